@@ -1,0 +1,57 @@
+#pragma once
+// Kinds of data the server polls from a device and stores.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "quorin_common/wire/record.hpp"
+
+namespace quorin_common::protocol::api {
+
+enum class PollDataType : std::uint8_t {
+  Current,
+  Hourly,
+  Daily,
+  Monthly,
+  Archive,
+  Integral,
+  EmergencyDaily,
+  Events,
+  ProtectedJournal,
+};
+
+inline constexpr std::array<PollDataType, 9> kAllPollDataTypes = {
+    PollDataType::Current,  PollDataType::Hourly,         PollDataType::Daily,
+    PollDataType::Monthly,  PollDataType::Archive,        PollDataType::Integral,
+    PollDataType::EmergencyDaily, PollDataType::Events,   PollDataType::ProtectedJournal,
+};
+
+// The wire string, e.g. "emergency_daily".
+std::string_view to_string(PollDataType t);
+std::optional<PollDataType> parse_poll_data_type(std::string_view wire);
+// The lower-case Russian name used in poll log lines, e.g. "часовые".
+std::string_view lower_name(PollDataType t);
+// The translation key of the manual poll panel's chip, e.g. "poll.hourly".
+std::string_view label_key(PollDataType t);
+// The value of the `data_type` query parameter: the bare wire string.
+std::string query_value(PollDataType t);
+
+}  // namespace quorin_common::protocol::api
+
+template <>
+struct quorin_common::wire::UnitEnumTraits<quorin_common::protocol::api::PollDataType> {
+  static constexpr std::string_view name = "PollDataType";
+  static constexpr std::array<std::string_view, 9> names = {
+      "current",  "hourly",          "daily",  "monthly",           "archive",
+      "integral", "emergency_daily", "events", "protected_journal",
+  };
+};
+
+template <>
+struct std::hash<quorin_common::protocol::api::PollDataType> {
+  std::size_t operator()(quorin_common::protocol::api::PollDataType t) const noexcept {
+    return static_cast<std::size_t>(t);
+  }
+};

@@ -1,0 +1,975 @@
+#include "quorin_common/wire/reader.hpp"
+
+#include <type_traits>
+
+#include "support/number_text.hpp"
+
+namespace quorin_common::wire {
+
+namespace {
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+int hex_value(int c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Checks UTF-8 well-formedness (no overlongs, no surrogates, at most U+10FFFF).
+bool valid_utf8(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const auto* e = p + s.size();
+  while (p < e) {
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int n;
+    std::uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (e - p <= n) return false;
+    for (int i = 1; i <= n; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    p += n + 1;
+  }
+  return true;
+}
+
+void push_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+class UnitVisitor final : public Visitor {
+ public:
+  std::string expecting() const override { return "unit"; }
+  Status visit_unit() override { return {}; }
+};
+
+}  // namespace
+
+// ---- the accessors handed to visitors ------------------------------------
+
+class JsonSeqAccess final : public SeqAccess {
+ public:
+  explicit JsonSeqAccess(JsonReader& r) : r_(r) {}
+  Result<bool> next_element(Seed seed) override {
+    int c = r_.parse_whitespace();
+    if (c < 0) return r_.peek_fail(SyntaxCode::EofWhileParsingList);
+    if (c == ']') return false;
+    if (first_) {
+      first_ = false;
+    } else if (c == ',') {
+      r_.eat();
+      int d = r_.parse_whitespace();
+      if (d == ']') return r_.peek_fail(SyntaxCode::TrailingComma);
+      if (d < 0) return r_.peek_fail(SyntaxCode::EofWhileParsingValue);
+    } else {
+      return r_.peek_fail(SyntaxCode::ExpectedListCommaOrEnd);
+    }
+    WIRE_TRY(seed(r_));
+    return true;
+  }
+
+ private:
+  JsonReader& r_;
+  bool first_ = true;
+};
+
+// Object keys: always strings; every form is read from the string text.
+class JsonMapKey final : public Deserializer {
+ public:
+  explicit JsonMapKey(JsonReader& r) : r_(r) {}
+  Status deserialize_any(Visitor& v) override {
+    r_.eat();
+    std::string_view s;
+    WIRE_TRY(r_.parse_str(s));
+    return v.visit_str(s);
+  }
+  Status deserialize_bool(Visitor& v) override { return deserialize_any(v); }
+  Status deserialize_integer(Visitor& v) override { return deserialize_any(v); }
+  Status deserialize_float(Visitor& v) override { return deserialize_any(v); }
+  Status deserialize_str(Visitor& v) override { return deserialize_any(v); }
+  Status deserialize_identifier(Visitor& v) override { return deserialize_any(v); }
+  Status deserialize_option(Visitor& v) override { return v.visit_some(*this); }
+  Status deserialize_unit(Visitor& v) override { return deserialize_any(v); }
+  Status deserialize_seq(Visitor& v) override { return deserialize_any(v); }
+  Status deserialize_map(Visitor& v) override { return deserialize_any(v); }
+  Status deserialize_struct(Visitor& v) override { return deserialize_any(v); }
+  Status deserialize_enum(Visitor& v) override { return r_.deserialize_enum(v); }
+  Status deserialize_ignored_any(Visitor& v) override { return deserialize_any(v); }
+
+ private:
+  JsonReader& r_;
+};
+
+class JsonMapAccess final : public MapAccess {
+ public:
+  explicit JsonMapAccess(JsonReader& r) : r_(r) {}
+  Result<bool> next_key(Seed seed) override {
+    int c = r_.parse_whitespace();
+    if (c < 0) return r_.peek_fail(SyntaxCode::EofWhileParsingObject);
+    if (c == '}') return false;
+    if (first_) {
+      first_ = false;
+      if (c != '"') return r_.peek_fail(SyntaxCode::KeyMustBeAString);
+    } else if (c == ',') {
+      r_.eat();
+      int d = r_.parse_whitespace();
+      if (d == '}') return r_.peek_fail(SyntaxCode::TrailingComma);
+      if (d < 0) return r_.peek_fail(SyntaxCode::EofWhileParsingValue);
+      if (d != '"') return r_.peek_fail(SyntaxCode::KeyMustBeAString);
+    } else {
+      return r_.peek_fail(SyntaxCode::ExpectedObjectCommaOrEnd);
+    }
+    JsonMapKey key(r_);
+    WIRE_TRY(seed(key));
+    return true;
+  }
+  Status next_value(Seed seed) override {
+    WIRE_TRY(r_.parse_object_colon());
+    return seed(r_);
+  }
+
+ private:
+  JsonReader& r_;
+  bool first_ = true;
+};
+
+class JsonVariantAccess final : public VariantAccess, public EnumAccess {
+ public:
+  explicit JsonVariantAccess(JsonReader& r) : r_(r) {}
+  Result<VariantAccess*> variant(Seed seed) override {
+    WIRE_TRY(seed(r_));
+    WIRE_TRY(r_.parse_object_colon());
+    return static_cast<VariantAccess*>(this);
+  }
+  Status unit_variant() override {
+    UnitVisitor unit;
+    return r_.deserialize_unit(unit);
+  }
+  Status newtype_variant(Seed seed) override { return seed(r_); }
+  Status struct_variant(Visitor& v) override { return r_.deserialize_struct(v); }
+
+ private:
+  JsonReader& r_;
+};
+
+class JsonUnitVariantAccess final : public VariantAccess, public EnumAccess {
+ public:
+  explicit JsonUnitVariantAccess(JsonReader& r) : r_(r) {}
+  Result<VariantAccess*> variant(Seed seed) override {
+    WIRE_TRY(seed(r_));
+    return static_cast<VariantAccess*>(this);
+  }
+  Status unit_variant() override { return {}; }
+  Status newtype_variant(Seed) override {
+    return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::UnitVariant), "newtype variant"));
+  }
+  Status struct_variant(Visitor&) override {
+    return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::UnitVariant), "struct variant"));
+  }
+
+ private:
+  JsonReader& r_;
+};
+
+// ---- low-level scanning ---------------------------------------------------
+
+int JsonReader::parse_whitespace() {
+  while (index_ < input_.size()) {
+    char c = input_[index_];
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      ++index_;
+    } else {
+      return static_cast<unsigned char>(c);
+    }
+  }
+  return -1;
+}
+
+Error JsonReader::error_at(std::size_t index, SyntaxCode code) const {
+  Error e{std::string(message_of(code))};
+  std::string_view before = input_.substr(0, index);
+  auto nl = before.rfind('\n');
+  std::size_t start_of_line = nl == std::string_view::npos ? 0 : nl + 1;
+  std::size_t lines = 1;
+  for (std::size_t i = 0; i < start_of_line; ++i) lines += input_[i] == '\n';
+  e.line = lines;
+  e.column = index - start_of_line;
+  return e;
+}
+
+Error JsonReader::peek_error(SyntaxCode code) const {
+  return error_at(std::min(input_.size(), index_ + 1), code);
+}
+
+Error JsonReader::fix_position(Error e) const {
+  if (e.positioned()) return e;
+  Error at = error_at(index_, SyntaxCode::EofWhileParsingValue);
+  e.line = at.line;
+  e.column = at.column;
+  return e;
+}
+
+Status JsonReader::parse_ident(std::string_view rest) {
+  for (char expected : rest) {
+    int c = next();
+    if (c < 0) return fail(SyntaxCode::EofWhileParsingValue);
+    if (c != static_cast<unsigned char>(expected)) return fail(SyntaxCode::ExpectedSomeIdent);
+  }
+  return {};
+}
+
+Result<std::uint16_t> JsonReader::decode_hex_escape() {
+  if (input_.size() - index_ < 4) {
+    index_ = input_.size();
+    return fail(SyntaxCode::EofWhileParsingString);
+  }
+  std::uint16_t n = 0;
+  for (int i = 0; i < 4; ++i) {
+    int h = hex_value(static_cast<unsigned char>(input_[index_]));
+    ++index_;
+    if (h < 0) return fail(SyntaxCode::InvalidEscape);
+    n = static_cast<std::uint16_t>((n << 4) | h);
+  }
+  return n;
+}
+
+Status JsonReader::parse_escape(std::string& out) {
+  int c = next();
+  switch (c) {
+    case -1: return fail(SyntaxCode::EofWhileParsingString);
+    case '"': out.push_back('"'); return {};
+    case '\\': out.push_back('\\'); return {};
+    case '/': out.push_back('/'); return {};
+    case 'b': out.push_back('\b'); return {};
+    case 'f': out.push_back('\f'); return {};
+    case 'n': out.push_back('\n'); return {};
+    case 'r': out.push_back('\r'); return {};
+    case 't': out.push_back('\t'); return {};
+    case 'u': break;
+    default: return fail(SyntaxCode::InvalidEscape);
+  }
+  auto n1 = decode_hex_escape();
+  if (!n1) return std::unexpected(std::move(n1.error()));
+  if (*n1 >= 0xDC00 && *n1 <= 0xDFFF) return fail(SyntaxCode::LoneLeadingSurrogateInHexEscape);
+  if (*n1 < 0xD800 || *n1 > 0xDBFF) {
+    push_utf8(out, *n1);
+    return {};
+  }
+  if (peek() < 0) return fail(SyntaxCode::EofWhileParsingString);
+  if (peek() != '\\') {
+    eat();
+    return fail(SyntaxCode::UnexpectedEndOfHexEscape);
+  }
+  eat();
+  if (peek() < 0) return fail(SyntaxCode::EofWhileParsingString);
+  if (peek() != 'u') {
+    eat();
+    return fail(SyntaxCode::UnexpectedEndOfHexEscape);
+  }
+  eat();
+  auto n2 = decode_hex_escape();
+  if (!n2) return std::unexpected(std::move(n2.error()));
+  if (*n2 < 0xDC00 || *n2 > 0xDFFF) return fail(SyntaxCode::LoneLeadingSurrogateInHexEscape);
+  std::uint32_t cp = ((static_cast<std::uint32_t>(*n1) - 0xD800) << 10 | (*n2 - 0xDC00u)) + 0x10000;
+  push_utf8(out, cp);
+  return {};
+}
+
+Status JsonReader::parse_str(std::string_view& out) {
+  bool copied = false;
+  bool utf8_ok = true;
+  std::size_t start = index_;
+  const char* data = input_.data();
+  const std::size_t size = input_.size();
+  while (true) {
+    std::size_t i = index_;
+    while (i < size) {
+      auto c = static_cast<unsigned char>(data[i]);
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++i;
+    }
+    if (i == size) {
+      index_ = size;
+      return fail(SyntaxCode::EofWhileParsingString);
+    }
+    std::string_view run(data + start, i - start);
+    auto c = static_cast<unsigned char>(data[i]);
+    if (c == '"') {
+      index_ = i + 1;
+      if (copied) {
+        utf8_ok = utf8_ok && valid_utf8(run);
+        scratch_.append(run);
+        out = scratch_;
+      } else {
+        utf8_ok = valid_utf8(run);
+        out = run;
+      }
+      if (!utf8_ok) return fail(SyntaxCode::InvalidUnicodeCodePoint);
+      return {};
+    }
+    if (c == '\\') {
+      if (!copied) {
+        scratch_.clear();
+        copied = true;
+      }
+      utf8_ok = utf8_ok && valid_utf8(run);
+      scratch_.append(run);
+      index_ = i + 1;
+      WIRE_TRY(parse_escape(scratch_));
+      start = index_;
+      continue;
+    }
+    // A control character.
+    index_ = i + 1;
+    return fail(SyntaxCode::ControlCharacterWhileParsingString);
+  }
+}
+
+Status JsonReader::ignore_str() {
+  std::string_view ignored;
+  return parse_str(ignored);
+}
+
+Result<JsonReader::Number> JsonReader::parse_number(bool positive, std::size_t start) {
+  int c = next();
+  if (c < 0) return fail(SyntaxCode::EofWhileParsingValue);
+  std::uint64_t significand = 0;
+  bool overflow = false;
+  if (c == '0') {
+    if (is_digit(peek())) return peek_fail(SyntaxCode::InvalidNumber);
+  } else if (c >= '1' && c <= '9') {
+    significand = static_cast<std::uint64_t>(c - '0');
+    while (is_digit(peek())) {
+      auto digit = static_cast<std::uint64_t>(peek() - '0');
+      if (!overflow && significand > (UINT64_MAX - digit) / 10) overflow = true;
+      if (!overflow) significand = significand * 10 + digit;
+      eat();
+    }
+  } else {
+    return fail(SyntaxCode::InvalidNumber);
+  }
+  bool is_float = overflow;
+  if (peek() == '.') {
+    is_float = true;
+    eat();
+    std::size_t digits = 0;
+    while (is_digit(peek())) {
+      eat();
+      ++digits;
+    }
+    if (digits == 0) {
+      if (peek() < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+      return peek_fail(SyntaxCode::InvalidNumber);
+    }
+  }
+  if (peek() == 'e' || peek() == 'E') {
+    is_float = true;
+    eat();
+    if (peek() == '+' || peek() == '-') eat();
+    int d = next();
+    if (d < 0) return fail(SyntaxCode::EofWhileParsingValue);
+    if (!is_digit(d)) return fail(SyntaxCode::InvalidNumber);
+    while (is_digit(peek())) eat();
+  }
+  Number n{};
+  if (is_float) {
+    auto f = support::parse_f64(input_.substr(start, index_ - start));
+    if (!f) return fail(SyntaxCode::NumberOutOfRange);
+    n.kind = Number::Kind::F64;
+    n.f = *f;
+    return n;
+  }
+  if (positive) {
+    n.kind = Number::Kind::U64;
+    n.u = significand;
+  } else if (significand == 0 || significand > (std::uint64_t{1} << 63)) {
+    // "-0" and values below the signed range are floats.
+    n.kind = Number::Kind::F64;
+    n.f = -static_cast<double>(significand);
+  } else {
+    n.kind = Number::Kind::I64;
+    n.i = static_cast<std::int64_t>(0 - significand);
+  }
+  return n;
+}
+
+Status JsonReader::visit_number(const Number& n, Visitor& v) {
+  switch (n.kind) {
+    case Number::Kind::U64: return v.visit_u64(n.u);
+    case Number::Kind::I64: return v.visit_i64(n.i);
+    case Number::Kind::F64: return v.visit_f64(n.f);
+  }
+  return {};
+}
+
+Error JsonReader::peek_invalid_type(Visitor& v) {
+  Error err;
+  int c = peek();
+  switch (c) {
+    case 'n':
+      eat();
+      if (auto s = parse_ident("ull"); !s) return s.error();
+      err = v.invalid_type(Unexpected::of(Unexpected::Kind::Unit));
+      break;
+    case 't':
+      eat();
+      if (auto s = parse_ident("rue"); !s) return s.error();
+      err = v.invalid_type(Unexpected::of_bool(true));
+      break;
+    case 'f':
+      eat();
+      if (auto s = parse_ident("alse"); !s) return s.error();
+      err = v.invalid_type(Unexpected::of_bool(false));
+      break;
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': {
+      std::size_t start = index_;
+      bool positive = c != '-';
+      if (!positive) eat();
+      auto n = parse_number(positive, start);
+      if (!n) return n.error();
+      switch (n->kind) {
+        case Number::Kind::U64: err = v.invalid_type(Unexpected::of_unsigned(n->u)); break;
+        case Number::Kind::I64: err = v.invalid_type(Unexpected::of_signed(n->i)); break;
+        case Number::Kind::F64: err = v.invalid_type(Unexpected::of_float(n->f)); break;
+      }
+      break;
+    }
+    case '"': {
+      eat();
+      std::string_view s;
+      if (auto st = parse_str(s); !st) return st.error();
+      err = v.invalid_type(Unexpected::of_str(s));
+      break;
+    }
+    case '[': err = v.invalid_type(Unexpected::of(Unexpected::Kind::Seq)); break;
+    case '{': err = v.invalid_type(Unexpected::of(Unexpected::Kind::Map)); break;
+    default: return peek_error(SyntaxCode::ExpectedSomeValue);
+  }
+  return fix_position(std::move(err));
+}
+
+Status JsonReader::enter() {
+  if (remaining_depth_ == 0) return peek_fail(SyntaxCode::RecursionLimitExceeded);
+  --remaining_depth_;
+  return {};
+}
+
+Status JsonReader::end_seq() {
+  int c = parse_whitespace();
+  if (c == ']') {
+    eat();
+    return {};
+  }
+  if (c == ',') {
+    eat();
+    if (parse_whitespace() == ']') return peek_fail(SyntaxCode::TrailingComma);
+    return peek_fail(SyntaxCode::TrailingCharacters);
+  }
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingList);
+  return peek_fail(SyntaxCode::TrailingCharacters);
+}
+
+Status JsonReader::end_map() {
+  int c = parse_whitespace();
+  if (c == '}') {
+    eat();
+    return {};
+  }
+  if (c == ',') return peek_fail(SyntaxCode::TrailingComma);
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingObject);
+  return peek_fail(SyntaxCode::TrailingCharacters);
+}
+
+Status JsonReader::parse_object_colon() {
+  int c = parse_whitespace();
+  if (c == ':') {
+    eat();
+    return {};
+  }
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingObject);
+  return peek_fail(SyntaxCode::ExpectedColon);
+}
+
+Status JsonReader::end() {
+  if (parse_whitespace() >= 0) return peek_fail(SyntaxCode::TrailingCharacters);
+  return {};
+}
+
+// Skips a value without building anything; iterative, so deep input costs no
+// stack, but the nesting limit still holds.
+Status JsonReader::ignore_value() {
+  std::string frames;  // the open brackets
+  while (true) {
+    int c = parse_whitespace();
+    if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+    bool opened = false;
+    switch (c) {
+      case 'n': eat(); WIRE_TRY(parse_ident("ull")); break;
+      case 't': eat(); WIRE_TRY(parse_ident("rue")); break;
+      case 'f': eat(); WIRE_TRY(parse_ident("alse")); break;
+      case '-': {
+        std::size_t start = index_;
+        eat();
+        auto n = parse_number(false, start);
+        if (!n) return std::unexpected(std::move(n.error()));
+        break;
+      }
+      case '"': eat(); WIRE_TRY(ignore_str()); break;
+      case '[':
+      case '{':
+        WIRE_TRY(enter());
+        eat();
+        frames.push_back(static_cast<char>(c));
+        opened = true;
+        break;
+      default:
+        if (is_digit(c)) {
+          auto n = parse_number(true, index_);
+          if (!n) return std::unexpected(std::move(n.error()));
+          break;
+        }
+        return peek_fail(SyntaxCode::ExpectedSomeValue);
+    }
+    if (frames.empty()) return {};
+    // Close finished containers, then position at the next value.
+    bool accept_comma = !opened;
+    while (true) {
+      char frame = frames.back();
+      int d = parse_whitespace();
+      if (d == ',' && accept_comma) {
+        eat();
+        if (frame == '[' && parse_whitespace() == ']') return peek_fail(SyntaxCode::TrailingComma);
+        if (frame == '{' && parse_whitespace() == '}') return peek_fail(SyntaxCode::TrailingComma);
+        break;
+      }
+      if ((d == ']' && frame == '[') || (d == '}' && frame == '{')) {
+        eat();
+        leave();
+        frames.pop_back();
+        if (frames.empty()) return {};
+        accept_comma = true;
+        continue;
+      }
+      if (d < 0) {
+        return peek_fail(frame == '[' ? SyntaxCode::EofWhileParsingList : SyntaxCode::EofWhileParsingObject);
+      }
+      if (accept_comma) {
+        return peek_fail(frame == '[' ? SyntaxCode::ExpectedListCommaOrEnd : SyntaxCode::ExpectedObjectCommaOrEnd);
+      }
+      break;
+    }
+    if (frames.back() == '{') {
+      int k = parse_whitespace();
+      if (k < 0) return peek_fail(SyntaxCode::EofWhileParsingObject);
+      if (k != '"') return peek_fail(SyntaxCode::KeyMustBeAString);
+      eat();
+      WIRE_TRY(ignore_str());
+      WIRE_TRY(parse_object_colon());
+    }
+  }
+}
+
+// ---- the deserializer -------------------------------------------------------
+
+Status JsonReader::deserialize_any(Visitor& v) {
+  int c = parse_whitespace();
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  Status r;
+  switch (c) {
+    case 'n':
+      eat();
+      WIRE_TRY(parse_ident("ull"));
+      r = v.visit_unit();
+      break;
+    case 't':
+      eat();
+      WIRE_TRY(parse_ident("rue"));
+      r = v.visit_bool(true);
+      break;
+    case 'f':
+      eat();
+      WIRE_TRY(parse_ident("alse"));
+      r = v.visit_bool(false);
+      break;
+    case '"': {
+      eat();
+      std::string_view s;
+      WIRE_TRY(parse_str(s));
+      r = v.visit_str(s);
+      break;
+    }
+    case '[': {
+      WIRE_TRY(enter());
+      eat();
+      JsonSeqAccess seq(*this);
+      r = v.visit_seq(seq);
+      leave();
+      auto e = end_seq();
+      if (r && !e) r = e;
+      break;
+    }
+    case '{': {
+      WIRE_TRY(enter());
+      eat();
+      JsonMapAccess map(*this);
+      r = v.visit_map(map);
+      leave();
+      auto e = end_map();
+      if (r && !e) r = e;
+      break;
+    }
+    default:
+      if (c == '-' || is_digit(c)) {
+        std::size_t start = index_;
+        if (c == '-') eat();
+        auto n = parse_number(c != '-', start);
+        if (!n) return std::unexpected(std::move(n.error()));
+        r = visit_number(*n, v);
+        break;
+      }
+      return peek_fail(SyntaxCode::ExpectedSomeValue);
+  }
+  if (!r) return std::unexpected(fix_position(std::move(r.error())));
+  return r;
+}
+
+Status JsonReader::deserialize_bool(Visitor& v) {
+  int c = parse_whitespace();
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  Status r;
+  if (c == 't') {
+    eat();
+    WIRE_TRY(parse_ident("rue"));
+    r = v.visit_bool(true);
+  } else if (c == 'f') {
+    eat();
+    WIRE_TRY(parse_ident("alse"));
+    r = v.visit_bool(false);
+  } else {
+    r = std::unexpected(peek_invalid_type(v));
+  }
+  if (!r) return std::unexpected(fix_position(std::move(r.error())));
+  return r;
+}
+
+Status JsonReader::deserialize_integer(Visitor& v) {
+  int c = parse_whitespace();
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  Status r;
+  if (c == '-' || is_digit(c)) {
+    std::size_t start = index_;
+    if (c == '-') eat();
+    auto n = parse_number(c != '-', start);
+    if (!n) return std::unexpected(std::move(n.error()));
+    r = visit_number(*n, v);
+  } else {
+    r = std::unexpected(peek_invalid_type(v));
+  }
+  if (!r) return std::unexpected(fix_position(std::move(r.error())));
+  return r;
+}
+
+Status JsonReader::deserialize_float(Visitor& v) { return deserialize_integer(v); }
+
+Status JsonReader::deserialize_str(Visitor& v) {
+  int c = parse_whitespace();
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  Status r;
+  if (c == '"') {
+    eat();
+    std::string_view s;
+    WIRE_TRY(parse_str(s));
+    r = v.visit_str(s);
+  } else {
+    r = std::unexpected(peek_invalid_type(v));
+  }
+  if (!r) return std::unexpected(fix_position(std::move(r.error())));
+  return r;
+}
+
+Status JsonReader::deserialize_identifier(Visitor& v) { return deserialize_str(v); }
+
+Status JsonReader::deserialize_option(Visitor& v) {
+  if (parse_whitespace() == 'n') {
+    eat();
+    WIRE_TRY(parse_ident("ull"));
+    return v.visit_none();
+  }
+  return v.visit_some(*this);
+}
+
+Status JsonReader::deserialize_unit(Visitor& v) {
+  int c = parse_whitespace();
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  Status r;
+  if (c == 'n') {
+    eat();
+    WIRE_TRY(parse_ident("ull"));
+    r = v.visit_unit();
+  } else {
+    r = std::unexpected(peek_invalid_type(v));
+  }
+  if (!r) return std::unexpected(fix_position(std::move(r.error())));
+  return r;
+}
+
+Status JsonReader::deserialize_seq(Visitor& v) {
+  int c = parse_whitespace();
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  Status r;
+  if (c == '[') {
+    WIRE_TRY(enter());
+    eat();
+    JsonSeqAccess seq(*this);
+    r = v.visit_seq(seq);
+    leave();
+    auto e = end_seq();
+    if (r && !e) r = e;
+  } else {
+    r = std::unexpected(peek_invalid_type(v));
+  }
+  if (!r) return std::unexpected(fix_position(std::move(r.error())));
+  return r;
+}
+
+Status JsonReader::deserialize_map(Visitor& v) {
+  int c = parse_whitespace();
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  Status r;
+  if (c == '{') {
+    WIRE_TRY(enter());
+    eat();
+    JsonMapAccess map(*this);
+    r = v.visit_map(map);
+    leave();
+    auto e = end_map();
+    if (r && !e) r = e;
+  } else {
+    r = std::unexpected(peek_invalid_type(v));
+  }
+  if (!r) return std::unexpected(fix_position(std::move(r.error())));
+  return r;
+}
+
+Status JsonReader::deserialize_struct(Visitor& v) {
+  int c = parse_whitespace();
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  if (c == '[') return deserialize_seq(v);
+  if (c == '{') return deserialize_map(v);
+  return std::unexpected(peek_invalid_type(v));
+}
+
+Status JsonReader::deserialize_enum(Visitor& v) {
+  int c = parse_whitespace();
+  if (c == '{') {
+    WIRE_TRY(enter());
+    eat();
+    JsonVariantAccess access(*this);
+    auto r = v.visit_enum(access);
+    leave();
+    if (!r) return r;
+    int d = parse_whitespace();
+    if (d == '}') {
+      eat();
+      return {};
+    }
+    if (d < 0) return fail(SyntaxCode::EofWhileParsingObject);
+    return fail(SyntaxCode::ExpectedSomeValue);
+  }
+  if (c == '"') {
+    JsonUnitVariantAccess access(*this);
+    return v.visit_enum(access);
+  }
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  return peek_fail(SyntaxCode::ExpectedSomeValue);
+}
+
+Status JsonReader::deserialize_ignored_any(Visitor& v) {
+  WIRE_TRY(ignore_value());
+  return v.visit_unit();
+}
+
+// ---- direct tree readers ------------------------------------------------
+
+template <class Tree>
+Status JsonReader::read_tree(Tree& out) {
+  constexpr bool kValue = std::is_same_v<Tree, Value>;
+  int c = parse_whitespace();
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  switch (c) {
+    case 'n':
+      eat();
+      WIRE_TRY(parse_ident("ull"));
+      if constexpr (kValue) out = Value();
+      else out.kind = Content::Kind::Null;
+      return {};
+    case 't':
+    case 'f':
+      eat();
+      WIRE_TRY(parse_ident(c == 't' ? "rue" : "alse"));
+      if constexpr (kValue) {
+        out = Value(c == 't');
+      } else {
+        out.kind = Content::Kind::Bool;
+        out.boolean = c == 't';
+      }
+      return {};
+    case '"': {
+      eat();
+      std::string_view s;
+      WIRE_TRY(parse_str(s));
+      if constexpr (kValue) {
+        out = Value(std::string(s));
+      } else {
+        out.kind = Content::Kind::String;
+        out.string.assign(s);
+      }
+      return {};
+    }
+    case '[': {
+      WIRE_TRY(enter());
+      eat();
+      std::vector<Tree> items;
+      bool first = true;
+      while (true) {
+        int d = parse_whitespace();
+        if (d < 0) return peek_fail(SyntaxCode::EofWhileParsingList);
+        if (d == ']') break;
+        if (first) {
+          first = false;
+        } else if (d == ',') {
+          eat();
+          int e = parse_whitespace();
+          if (e == ']') return peek_fail(SyntaxCode::TrailingComma);
+          if (e < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+        } else {
+          return peek_fail(SyntaxCode::ExpectedListCommaOrEnd);
+        }
+        items.emplace_back();
+        WIRE_TRY(read_tree(items.back()));
+      }
+      leave();
+      eat();
+      if constexpr (kValue) {
+        out = Value(Array(std::move(items)));
+      } else {
+        out.kind = Content::Kind::Seq;
+        out.seq = std::move(items);
+      }
+      return {};
+    }
+    case '{': {
+      WIRE_TRY(enter());
+      eat();
+      std::vector<std::pair<std::string, Tree>> members;
+      bool first = true;
+      while (true) {
+        int d = parse_whitespace();
+        if (d < 0) return peek_fail(SyntaxCode::EofWhileParsingObject);
+        if (d == '}') break;
+        if (first) {
+          first = false;
+          if (d != '"') return peek_fail(SyntaxCode::KeyMustBeAString);
+        } else if (d == ',') {
+          eat();
+          int e = parse_whitespace();
+          if (e == '}') return peek_fail(SyntaxCode::TrailingComma);
+          if (e < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+          if (e != '"') return peek_fail(SyntaxCode::KeyMustBeAString);
+        } else {
+          return peek_fail(SyntaxCode::ExpectedObjectCommaOrEnd);
+        }
+        eat();
+        std::string_view key;
+        WIRE_TRY(parse_str(key));
+        members.emplace_back(std::string(key), Tree{});
+        WIRE_TRY(parse_object_colon());
+        WIRE_TRY(read_tree(members.back().second));
+      }
+      leave();
+      eat();
+      if constexpr (kValue) {
+        out = Value(Object::from_members(std::move(members)));
+      } else {
+        out.kind = Content::Kind::Map;
+        out.map = std::move(members);
+      }
+      return {};
+    }
+    default:
+      if (c == '-' || is_digit(c)) {
+        std::size_t start = index_;
+        if (c == '-') eat();
+        auto n = parse_number(c != '-', start);
+        if (!n) return std::unexpected(std::move(n.error()));
+        if constexpr (kValue) {
+          switch (n->kind) {
+            case Number::Kind::U64: out = Value(n->u); break;
+            case Number::Kind::I64: out = Value(n->i); break;
+            case Number::Kind::F64: out = Value(n->f); break;
+          }
+        } else {
+          switch (n->kind) {
+            case Number::Kind::U64: out.kind = Content::Kind::U64; out.u64 = n->u; break;
+            case Number::Kind::I64: out.kind = Content::Kind::I64; out.i64 = n->i; break;
+            case Number::Kind::F64: out.kind = Content::Kind::F64; out.f64 = n->f; break;
+          }
+        }
+        return {};
+      }
+      return peek_fail(SyntaxCode::ExpectedSomeValue);
+  }
+}
+
+Status JsonReader::read_value(Value& out) { return read_tree(out); }
+Status JsonReader::read_content(Content& out) { return read_tree(out); }
+
+template Status JsonReader::read_tree<Value>(Value&);
+template Status JsonReader::read_tree<Content>(Content&);
+
+}  // namespace quorin_common::wire

@@ -1,0 +1,96 @@
+#pragma once
+// The JSON text reader: reads one value from bytes, tracking the position for
+// error messages, with a nesting limit of 128 arrays and objects.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "quorin_common/wire/content.hpp"
+#include "quorin_common/wire/de.hpp"
+#include "quorin_common/wire/value.hpp"
+
+namespace quorin_common::wire {
+
+inline constexpr int kNestingLimit = 128;
+
+class JsonReader final : public Deserializer {
+ public:
+  explicit JsonReader(std::string_view input) : input_(input) {}
+
+  Status deserialize_any(Visitor& v) override;
+  Status deserialize_bool(Visitor& v) override;
+  Status deserialize_integer(Visitor& v) override;
+  Status deserialize_float(Visitor& v) override;
+  Status deserialize_str(Visitor& v) override;
+  Status deserialize_identifier(Visitor& v) override;
+  Status deserialize_option(Visitor& v) override;
+  Status deserialize_unit(Visitor& v) override;
+  Status deserialize_seq(Visitor& v) override;
+  Status deserialize_map(Visitor& v) override;
+  Status deserialize_struct(Visitor& v) override;
+  Status deserialize_enum(Visitor& v) override;
+  Status deserialize_ignored_any(Visitor& v) override;
+
+  // Direct readers of the generic trees, without visitor dispatch.
+  Status read_value(Value& out);
+  Status read_content(Content& out);
+
+  // After the value: only whitespace may follow.
+  Status end();
+  // Gives an unpositioned error the current position.
+  Error fix_position(Error e) const;
+
+  std::size_t index() const { return index_; }
+
+ private:
+  friend class JsonSeqAccess;
+  friend class JsonMapAccess;
+  friend class JsonMapKey;
+  friend class JsonVariantAccess;
+  friend class JsonUnitVariantAccess;
+
+  struct Number {
+    enum class Kind { U64, I64, F64 } kind;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double f = 0;
+  };
+
+  int peek() const { return index_ < input_.size() ? static_cast<unsigned char>(input_[index_]) : -1; }
+  void eat() { ++index_; }
+  int next() { return index_ < input_.size() ? static_cast<unsigned char>(input_[index_++]) : -1; }
+  int parse_whitespace();
+
+  Error error_at(std::size_t index, SyntaxCode code) const;
+  Error error(SyntaxCode code) const { return error_at(index_, code); }
+  Error peek_error(SyntaxCode code) const;
+  std::unexpected<Error> fail(SyntaxCode code) const { return std::unexpected(error(code)); }
+  std::unexpected<Error> peek_fail(SyntaxCode code) const { return std::unexpected(peek_error(code)); }
+
+  Status parse_ident(std::string_view rest);
+  // After the opening quote; the text points into the input or the scratch.
+  Status parse_str(std::string_view& out);
+  Status parse_escape(std::string& out);
+  Result<std::uint16_t> decode_hex_escape();
+  Status ignore_str();
+  // After an optional '-' already eaten when !positive.
+  Result<Number> parse_number(bool positive, std::size_t start);
+  Status visit_number(const Number& n, Visitor& v);
+  Error peek_invalid_type(Visitor& v);
+  Status enter();
+  void leave() { ++remaining_depth_; }
+  Status end_seq();
+  Status end_map();
+  Status parse_object_colon();
+  Status ignore_value();
+
+  template <class Tree>
+  Status read_tree(Tree& out);
+
+  std::string_view input_;
+  std::size_t index_ = 0;
+  int remaining_depth_ = kNestingLimit;
+  std::string scratch_;
+};
+
+}  // namespace quorin_common::wire

@@ -1,0 +1,323 @@
+#pragma once
+// Records and enumerations without content, described once by a field table
+// that serves reading (object and positional forms) and writing.
+//
+//   template <> struct RecordTraits<Facility> {
+//     static constexpr std::string_view name = "Facility";
+//     static constexpr auto fields = std::make_tuple(
+//         required("id", &Facility::id),
+//         optional("address", &Facility::address),            // written as null
+//         optional("note", &Facility::note, Absent::Omit),     // left out
+//         defaulted("tags", &Facility::tags));                 // absent: T{}'s value
+//   };
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "quorin_common/wire/serde.hpp"
+
+namespace quorin_common::wire {
+
+enum class Presence { Required, Optional, Defaulted };
+// How an optional field without a value is written.
+enum class Absent { Null, Omit };
+
+template <class T, class M>
+struct Field {
+  using Record = T;
+  using Member = M;
+  std::string_view name;
+  M T::*member;
+  Presence presence;
+  Absent absent = Absent::Null;
+  M (*make_default)() = nullptr;                 // Defaulted; nullptr: T{}'s value
+  Status (*reader)(Deserializer&, M&) = nullptr;  // nullptr: Serde<M>
+  void (*writer)(JsonWriter&, const M&) = nullptr;
+
+  constexpr Field read_with(Status (*r)(Deserializer&, M&)) const {
+    Field f = *this;
+    f.reader = r;
+    return f;
+  }
+  constexpr Field write_with(void (*w)(JsonWriter&, const M&)) const {
+    Field f = *this;
+    f.writer = w;
+    return f;
+  }
+  constexpr Field default_with(M (*d)()) const {
+    Field f = *this;
+    f.make_default = d;
+    return f;
+  }
+
+  Status read_value(Deserializer& d, T& out) const {
+    if (reader) return reader(d, out.*member);
+    return Serde<M>::read(d, out.*member);
+  }
+  void write_value(JsonWriter& w, const T& v) const {
+    if (writer) writer(w, v.*member);
+    else Serde<M>::write(w, v.*member);
+  }
+  bool omitted(const T& v) const {
+    if constexpr (requires { (v.*member).has_value(); }) {
+      return absent == Absent::Omit && !(v.*member).has_value();
+    } else {
+      return false;
+    }
+  }
+  void set_default(T& out) const {
+    if (make_default) out.*member = make_default();
+    else out.*member = T{}.*member;
+  }
+  void set_absent(T& out) const {
+    if constexpr (requires { (out.*member).reset(); }) (out.*member).reset();
+  }
+};
+
+template <class T, class M>
+constexpr Field<T, M> required(std::string_view name, M T::*member) {
+  return {name, member, Presence::Required};
+}
+// Absent or null gives none.
+template <class T, class M>
+constexpr Field<T, M> optional(std::string_view name, M T::*member, Absent absent = Absent::Null) {
+  return {name, member, Presence::Optional, absent};
+}
+// Absent gives the default; null is an error (unless M is optional).
+template <class T, class M>
+constexpr Field<T, M> defaulted(std::string_view name, M T::*member) {
+  return {name, member, Presence::Defaulted};
+}
+
+template <class T>
+struct RecordTraits;
+
+template <class T>
+concept Record = requires {
+  RecordTraits<T>::name;
+  RecordTraits<T>::fields;
+};
+
+// Identifies a field by name (or, from buffered content, by position);
+// -1 for a key that names no field.
+class FieldIdVisitor final : public Visitor {
+ public:
+  FieldIdVisitor(const std::string_view* names, std::size_t count, int& out) : names_(names), count_(count), out_(out) {}
+  std::string expecting() const override { return "field identifier"; }
+  Status visit_str(std::string_view v) override {
+    out_ = -1;
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (names_[i] == v) {
+        out_ = static_cast<int>(i);
+        break;
+      }
+    }
+    return {};
+  }
+  Status visit_u64(std::uint64_t v) override {
+    out_ = v < count_ ? static_cast<int>(v) : -1;
+    return {};
+  }
+
+ private:
+  const std::string_view* names_;
+  std::size_t count_;
+  int& out_;
+};
+
+std::string positional_expecting(std::string_view expecting, std::size_t count);
+
+// Reads the fields of `Fields` (a tuple of Field) into `out`, from an object
+// or a positional array; `expecting` is "struct X" or "struct variant E::V".
+template <class T, class Fields>
+class StructVisitor final : public Visitor {
+ public:
+  static constexpr std::size_t kCount = std::tuple_size_v<Fields>;
+
+  StructVisitor(T& out, const Fields& fields, std::string_view expecting)
+      : out_(out), fields_(fields), expecting_(expecting) {
+    std::size_t i = 0;
+    std::apply([&](const auto&... field) { ((names_[i++] = field.name), ...); }, fields_);
+  }
+
+  std::string expecting() const override { return std::string(expecting_); }
+
+  Status visit_map(MapAccess& map) override {
+    const auto& names = names_;
+    std::bitset<kCount> seen;
+    while (true) {
+      int id = -1;
+      auto more = map.next_key([&](Deserializer& d) {
+        FieldIdVisitor v(names.data(), kCount, id);
+        return d.deserialize_identifier(v);
+      });
+      if (!more) return std::unexpected(std::move(more.error()));
+      if (!*more) break;
+      if (id < 0) {
+        WIRE_TRY(map.next_value([](Deserializer& d) { return ignore_value(d); }));
+        continue;
+      }
+      if (seen[static_cast<std::size_t>(id)]) return std::unexpected(duplicate_field(names[static_cast<std::size_t>(id)]));
+      seen[static_cast<std::size_t>(id)] = true;
+      WIRE_TRY(map.next_value([&](Deserializer& d) { return read_field(static_cast<std::size_t>(id), d); }));
+    }
+    return settle(seen);
+  }
+
+  Status visit_seq(SeqAccess& seq) override {
+    Status status;
+    std::size_t index = 0;
+    std::apply(
+        [&](const auto&... field) {
+          ((status = status ? read_positional(seq, field, index++) : status), ...);
+        },
+        fields_);
+    return status;
+  }
+
+ private:
+  Status read_field(std::size_t id, Deserializer& d) {
+    Status status;
+    std::size_t i = 0;
+    std::apply([&](const auto&... field) { ((i++ == id ? (status = field.read_value(d, out_), 0) : 0), ...); },
+               fields_);
+    return status;
+  }
+
+  template <class F>
+  Status read_positional(SeqAccess& seq, const F& field, std::size_t index) {
+    auto more = seq.next_element([&](Deserializer& d) { return field.read_value(d, out_); });
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (*more) return {};
+    if (field.presence == Presence::Defaulted) {
+      field.set_default(out_);
+      return {};
+    }
+    return std::unexpected(invalid_length(index, positional_expecting(expecting_, kCount)));
+  }
+
+  Status settle(const std::bitset<kCount>& seen) {
+    Status status;
+    std::size_t i = 0;
+    std::apply(
+        [&](const auto&... field) {
+          (
+              [&] {
+                std::size_t id = i++;
+                if (!status || seen[id]) return;
+                switch (field.presence) {
+                  case Presence::Required: status = std::unexpected(missing_field(field.name)); break;
+                  case Presence::Optional: field.set_absent(out_); break;
+                  case Presence::Defaulted: field.set_default(out_); break;
+                }
+              }(),
+              ...);
+        },
+        fields_);
+    return status;
+  }
+
+  T& out_;
+  const Fields& fields_;
+  std::string_view expecting_;
+  std::array<std::string_view, kCount> names_{};
+};
+
+template <class T, class Fields>
+Status read_struct(Deserializer& d, T& out, const Fields& fields, std::string_view expecting) {
+  StructVisitor<T, Fields> v(out, fields, expecting);
+  return d.deserialize_struct(v);
+}
+
+template <class T, class Fields>
+void write_struct(JsonWriter& w, const T& value, const Fields& fields) {
+  w.begin_object();
+  std::apply(
+      [&](const auto&... field) {
+        (
+            [&] {
+              if (field.omitted(value)) return;
+              w.key(field.name);
+              field.write_value(w, value);
+            }(),
+            ...);
+      },
+      fields);
+  w.end_object();
+}
+
+template <Record T>
+struct Serde<T> {
+  static const std::string& expecting() {
+    static const std::string text = fmt::format("struct {}", RecordTraits<T>::name);
+    return text;
+  }
+  static Status read(Deserializer& d, T& out) { return read_struct(d, out, RecordTraits<T>::fields, expecting()); }
+  static void write(JsonWriter& w, const T& v) { write_struct(w, v, RecordTraits<T>::fields); }
+};
+
+// ---- enumerations without content -----------------------------------------
+
+//   template <> struct UnitEnumTraits<PollDataType> {
+//     static constexpr std::string_view name = "PollDataType";
+//     static constexpr std::array<std::string_view, 9> names = {"current", ...};
+//   };
+// The enumerators are 0..N-1 in the order of `names`.
+template <class E>
+struct UnitEnumTraits;
+
+template <class E>
+concept UnitEnum = std::is_enum_v<E> && requires {
+  UnitEnumTraits<E>::name;
+  UnitEnumTraits<E>::names;
+};
+
+// Identifies a variant by name (or, from buffered content, by index).
+class VariantIdVisitor final : public Visitor {
+ public:
+  VariantIdVisitor(std::span<const std::string_view> names, int& out) : names_(names), out_(out) {}
+  std::string expecting() const override { return "variant identifier"; }
+  Status visit_str(std::string_view v) override;
+  Status visit_u64(std::uint64_t v) override;
+
+ private:
+  std::span<const std::string_view> names_;
+  int& out_;
+};
+
+// Reads which variant an enumeration value names, and checks it has no content.
+Status read_unit_enum(Deserializer& d, std::span<const std::string_view> names, std::string_view expecting, int& out);
+
+template <UnitEnum E>
+std::string_view to_string(E e) {
+  return UnitEnumTraits<E>::names[static_cast<std::size_t>(e)];
+}
+
+template <UnitEnum E>
+std::optional<E> parse_enum(std::string_view text) {
+  const auto& names = UnitEnumTraits<E>::names;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == text) return static_cast<E>(i);
+  }
+  return std::nullopt;
+}
+
+template <UnitEnum E>
+struct Serde<E> {
+  static Status read(Deserializer& d, E& out) {
+    static const std::string expecting = fmt::format("enum {}", UnitEnumTraits<E>::name);
+    int id = 0;
+    WIRE_TRY(read_unit_enum(d, UnitEnumTraits<E>::names, expecting, id));
+    out = static_cast<E>(id);
+    return {};
+  }
+  static void write(JsonWriter& w, const E& v) { w.string(to_string(v)); }
+};
+
+}  // namespace quorin_common::wire

@@ -1,0 +1,78 @@
+#pragma once
+// The generic JSON value: numbers keep their kind (u64, i64, f64), a key that
+// occurs twice keeps its last value, and object keys are held and written in
+// ascending byte order.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quorin_common::wire {
+
+class Value;
+
+// Object members sorted by key bytes, keys unique.
+class Object {
+ public:
+  using Member = std::pair<std::string, Value>;
+
+  Object() = default;
+  // Takes members in document order; the last of equal keys wins.
+  static Object from_members(std::vector<Member> members);
+
+  const Value* find(std::string_view key) const;
+  Value* find(std::string_view key);
+  // Inserts or replaces.
+  void set(std::string key, Value value);
+  std::size_t size() const { return members_.size(); }
+  bool empty() const { return members_.empty(); }
+  auto begin() const { return members_.begin(); }
+  auto end() const { return members_.end(); }
+  friend bool operator==(const Object&, const Object&);
+
+ private:
+  std::vector<Member> members_;
+};
+
+using Array = std::vector<Value>;
+
+class Value {
+ public:
+  enum class Kind : std::uint8_t { Null, Bool, U64, I64, F64, String, Array, Object };
+
+  Value() = default;
+  Value(std::nullptr_t) {}
+  Value(bool v) : data_(v) {}
+  Value(std::uint64_t v) : data_(v) {}
+  Value(std::int64_t v) : data_(v) {}
+  Value(int v) : data_(static_cast<std::int64_t>(v)) {
+    if (v >= 0) data_ = static_cast<std::uint64_t>(v);
+  }
+  Value(double v) : data_(v) {}
+  Value(std::string v) : data_(std::move(v)) {}
+  Value(const char* v) : data_(std::string(v)) {}
+  Value(Array v) : data_(std::move(v)) {}
+  Value(Object v) : data_(std::move(v)) {}
+
+  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
+  const bool* as_bool() const { return std::get_if<bool>(&data_); }
+  const std::uint64_t* as_u64() const { return std::get_if<std::uint64_t>(&data_); }
+  const std::int64_t* as_i64() const { return std::get_if<std::int64_t>(&data_); }
+  const double* as_f64() const { return std::get_if<double>(&data_); }
+  const std::string* as_string() const { return std::get_if<std::string>(&data_); }
+  const Array* as_array() const { return std::get_if<Array>(&data_); }
+  const Object* as_object() const { return std::get_if<Object>(&data_); }
+  Array* as_array() { return std::get_if<Array>(&data_); }
+  Object* as_object() { return std::get_if<Object>(&data_); }
+
+  // Numbers compare by kind and value, as the reader keeps them.
+  friend bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
+
+ private:
+  std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> data_;
+};
+
+}  // namespace quorin_common::wire

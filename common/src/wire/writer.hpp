@@ -1,0 +1,58 @@
+#pragma once
+// The JSON text writer: compact (no whitespace at all) or pretty (two-space
+// indent, ": " after keys). Writing never fails.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorin_common/wire/value.hpp"
+
+namespace quorin_common::wire {
+
+class JsonWriter {
+ public:
+  enum class Style { Compact, Pretty };
+  explicit JsonWriter(Style style = Style::Compact) : style_(style) {}
+
+  void null();
+  void boolean(bool v);
+  void u64(std::uint64_t v);
+  void i64(std::int64_t v);
+  void f64(double v);  // not finite: null
+  void string(std::string_view v);
+  // Already-encoded JSON text, written as one value.
+  void raw(std::string_view json);
+  void value(const Value& v);
+
+  void begin_object();
+  void key(std::string_view k);
+  void end_object();
+  void begin_array();
+  void end_array();
+
+  const std::string& text() const { return out_; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void before_value();
+  void newline_indent();
+
+  Style style_;
+  std::string out_;
+  struct Frame {
+    bool array;
+    bool empty = true;
+  };
+  std::vector<Frame> frames_;
+  bool after_key_ = false;
+};
+
+// Appends `text` as a JSON string: only the quotation mark, the backslash and
+// control characters are escaped.
+void append_json_string(std::string& out, std::string_view text);
+
+// The compact text of a generic value.
+std::string to_json(const Value& v);
+
+}  // namespace quorin_common::wire

@@ -1,0 +1,182 @@
+#include "support/log.hpp"
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace support::log {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+spdlog::level::level_enum to_spd(Level level) {
+  switch (level) {
+    case Level::Trace: return spdlog::level::trace;
+    case Level::Debug: return spdlog::level::debug;
+    case Level::Info: return spdlog::level::info;
+    case Level::Warn: return spdlog::level::warn;
+    case Level::Error: return spdlog::level::err;
+    case Level::Off: return spdlog::level::off;
+  }
+  return spdlog::level::off;
+}
+
+struct State {
+  std::mutex mutex;
+  bool installed = false;
+  Filter filter;
+  std::shared_ptr<spdlog::logger> logger;
+  std::vector<std::string>* capture = nullptr;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+void install_locked(State& s, Filter filter, bool colour) {
+  s.filter = std::move(filter);
+  spdlog::sink_ptr sink;
+  if (colour) {
+    sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::always);
+  } else {
+    sink = std::make_shared<spdlog::sinks::stdout_sink_mt>();
+  }
+  s.logger = std::make_shared<spdlog::logger>("quorin", std::move(sink));
+  s.logger->set_pattern("%Y-%m-%dT%H:%M:%S.%fZ %^%5l%$ %v", spdlog::pattern_time_type::utc);
+  s.logger->set_level(spdlog::level::trace);
+  s.installed = true;
+}
+
+void ensure_installed(State& s) {
+  if (s.installed) return;
+  Filter f(Level::Warn);
+  if (const char* env = std::getenv("SPDLOG_LEVEL")) f.add_directives(env);
+  install_locked(s, std::move(f), colour_from_env());
+}
+
+}  // namespace
+
+std::string_view to_string(Level level) {
+  switch (level) {
+    case Level::Trace: return "trace";
+    case Level::Debug: return "debug";
+    case Level::Info: return "info";
+    case Level::Warn: return "warn";
+    case Level::Error: return "error";
+    case Level::Off: return "off";
+  }
+  return "off";
+}
+
+std::optional<Level> parse_level(std::string_view text) {
+  std::string t;
+  for (char c : trim(text)) t.push_back(lower(c));
+  if (t == "trace") return Level::Trace;
+  if (t == "debug") return Level::Debug;
+  if (t == "info") return Level::Info;
+  if (t == "warn" || t == "warning") return Level::Warn;
+  if (t == "error" || t == "err") return Level::Error;
+  if (t == "off" || t == "none") return Level::Off;
+  return std::nullopt;
+}
+
+bool target_matches(std::string_view target, std::string_view prefix) {
+  if (prefix.empty()) return true;
+  if (target.size() < prefix.size() || target.substr(0, prefix.size()) != prefix) return false;
+  if (target.size() == prefix.size()) return true;
+  return target.substr(prefix.size(), 2) == "::";
+}
+
+void Filter::add(std::string target, Level level) {
+  for (auto& d : directives_) {
+    if (d.target == target) {
+      d.level = level;
+      return;
+    }
+  }
+  directives_.push_back({std::move(target), level});
+}
+
+void Filter::add_directives(std::string_view text) {
+  while (!text.empty()) {
+    auto comma = text.find(',');
+    std::string_view item = trim(text.substr(0, comma));
+    text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+    if (item.empty()) continue;
+    auto eq = item.find('=');
+    if (eq == std::string_view::npos) {
+      if (auto level = parse_level(item)) {
+        add("", *level);
+      } else {
+        // A bare target enables everything for it.
+        add(std::string(item), Level::Trace);
+      }
+      continue;
+    }
+    auto level = parse_level(item.substr(eq + 1));
+    std::string_view target = trim(item.substr(0, eq));
+    if (level) add(std::string(target), *level);
+  }
+}
+
+bool Filter::enabled(std::string_view target, Level level) const {
+  const Directive* best = nullptr;
+  for (const auto& d : directives_) {
+    if (target_matches(target, d.target) && (!best || d.target.size() > best->target.size())) best = &d;
+  }
+  Level threshold = best ? best->level : Level::Error;
+  return level != Level::Off && level >= threshold;
+}
+
+bool colour_from_env() {
+  const char* v = std::getenv("NO_COLOR");
+  return !(v && *v);
+}
+
+void install(Filter filter, bool colour) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  install_locked(s, std::move(filter), colour);
+}
+
+void install_from_env(Level default_level, std::vector<Directive> fixed) {
+  Filter f(default_level);
+  if (const char* env = std::getenv("SPDLOG_LEVEL")) f.add_directives(env);
+  for (auto& d : fixed) f.add(std::move(d.target), d.level);
+  install(std::move(f), colour_from_env());
+}
+
+bool enabled(std::string_view target, Level level) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  ensure_installed(s);
+  return s.filter.enabled(target, level);
+}
+
+void write(Level level, std::string_view target, std::string_view message) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  ensure_installed(s);
+  if (s.capture) s.capture->push_back(fmt::format("{} {}: {}", to_string(level), target, message));
+  s.logger->log(to_spd(level), "{}: {}", target, message);
+}
+
+void set_capture(std::vector<std::string>* lines) {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  s.capture = lines;
+}
+
+}  // namespace support::log

@@ -1,0 +1,39 @@
+#pragma once
+// The record types the inspection tool knows, by name.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "quorin_common/wire/decode.hpp"
+
+namespace quorin_tools {
+
+enum class ReadPath { Body, WebSocket, Buffered };
+
+struct WireType {
+  std::string_view name;
+  // Reads the input as TYPE (or a list of TYPE) and returns its compact text.
+  std::function<quorin_common::wire::Result<std::string>(std::string_view input, ReadPath path, bool list)> decode;
+};
+
+template <class T>
+quorin_common::wire::Result<std::string> decode_as(std::string_view input, ReadPath path) {
+  using namespace quorin_common::wire;
+  Result<T> r = path == ReadPath::Buffered ? from_buffered<T>(input)
+                : path == ReadPath::WebSocket ? from_ws_text<T>(input)
+                                              : from_body<T>(input);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return to_json(*r);
+}
+
+template <class T>
+WireType wire_type(std::string_view name) {
+  return {name, [](std::string_view input, ReadPath path, bool list) {
+            return list ? decode_as<std::vector<T>>(input, path) : decode_as<T>(input, path);
+          }};
+}
+
+const std::vector<WireType>& wire_types();
+
+}  // namespace quorin_tools
