@@ -71,5 +71,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "decode") return decode(argc, argv);
+  if (cmd == "settings-entry") return quorin_tools::settings_entry_command(argc, argv);
+  if (cmd == "encode-client") return quorin_tools::encode_client_command(argc, argv);
+  if (cmd == "debug") return quorin_tools::debug_command(argc, argv);
   return usage();
 }

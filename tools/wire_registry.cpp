@@ -1,16 +1,16 @@
 #include "wire_registry.hpp"
 
-#include "quorin_common/protocol/api.hpp"
-#include "quorin_common/wire/value.hpp"
-
 namespace quorin_tools {
 
 const std::vector<WireType>& wire_types() {
-  using namespace quorin_common;
-  static const std::vector<WireType> types = {
-      wire_type<wire::Value>("Value"),
-      wire_type<protocol::api::PollDataType>("PollDataType"),
-  };
+  static const std::vector<WireType> types = [] {
+    std::vector<WireType> t;
+    add_base_types(t);
+    add_model_types_a(t);
+    add_model_types_b(t);
+    add_protocol_types(t);
+    return t;
+  }();
   return types;
 }
 

@@ -36,4 +36,15 @@ WireType wire_type(std::string_view name) {
 
 const std::vector<WireType>& wire_types();
 
+// Each area adds its types in a file of its own (wire_types_*.cpp).
+void add_base_types(std::vector<WireType>& out);
+void add_model_types_a(std::vector<WireType>& out);     // devices .. overrides
+void add_model_types_b(std::vector<WireType>& out);     // archive status .. driver config
+void add_protocol_types(std::vector<WireType>& out);    // requests, responses, WebSocket messages
+
+// Further subcommands; each returns the exit code.
+int settings_entry_command(int argc, char** argv);  // quorin-wire settings-entry ...
+int encode_client_command(int argc, char** argv);   // quorin-wire encode-client KIND [ARGS]
+int debug_command(int argc, char** argv);           // quorin-wire debug TYPE < document
+
 }  // namespace quorin_tools
