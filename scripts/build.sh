@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree: build.sh DIR [cmake options...]
+# BUILD_TARGET=name builds that target only.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"; shift
@@ -8,4 +9,4 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
-cmake --build "$dir" -- -j"${JOBS:-$(nproc)}"
+cmake --build "$dir" ${BUILD_TARGET:+--target "$BUILD_TARGET"} -- -j"${JOBS:-$(nproc)}"
