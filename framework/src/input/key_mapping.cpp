@@ -1,0 +1,117 @@
+#include "lumbra2/input/key_mapping.hpp"
+
+namespace lumbra2::input {
+
+namespace {
+
+// The keys both tables name the same way once letters, digits and function
+// keys are handled: they differ only in how the code is written.
+Key map_named_scancode(std::uint32_t sc) {
+  namespace s = scancode;
+  switch (sc) {
+    case s::kReturn:
+      return Key::Enter;
+    case s::kEscape:
+      return Key::Escape;
+    case s::kBackspace:
+      return Key::Backspace;
+    case s::kTab:
+      return Key::Tab;
+    case s::kSpace:
+      return Key::Space;
+    case s::kInsert:
+      return Key::Insert;
+    case s::kHome:
+      return Key::Home;
+    case s::kPageUp:
+      return Key::PageUp;
+    case s::kDelete:
+      return Key::Delete;
+    case s::kEnd:
+      return Key::End;
+    case s::kPageDown:
+      return Key::PageDown;
+    case s::kRight:
+      return Key::Right;
+    case s::kLeft:
+      return Key::Left;
+    case s::kDown:
+      return Key::Down;
+    case s::kUp:
+      return Key::Up;
+    case s::kLeftCtrl:
+    case s::kRightCtrl:
+      return Key::Ctrl;
+    case s::kLeftShift:
+    case s::kRightShift:
+      return Key::Shift;
+    case s::kLeftAlt:
+    case s::kRightAlt:
+      return Key::Alt;
+    case s::kLeftMeta:
+    case s::kRightMeta:
+      return Key::Meta;
+    default:
+      return Key::Unknown;
+  }
+}
+
+Key map_function_key(std::uint32_t sc) {
+  if (sc >= scancode::kF1 && sc <= scancode::kF12) {
+    return static_cast<Key::Name>(Key::F1 + (sc - scancode::kF1));
+  }
+  return Key::Unknown;
+}
+
+}  // namespace
+
+Key map_key_code(std::uint32_t code) {
+  namespace k = keycode;
+  if (code >= k::kA && code <= k::kZ) return static_cast<Key::Name>(Key::A + (code - k::kA));
+  if (code >= k::kDigit0 && code <= k::kDigit9) {
+    return static_cast<Key::Name>(Key::Num0 + (code - k::kDigit0));
+  }
+  switch (code) {
+    case k::kReturn:
+      return Key::Enter;
+    case k::kEscape:
+      return Key::Escape;
+    case k::kBackspace:
+      return Key::Backspace;
+    case k::kTab:
+      return Key::Tab;
+    case k::kSpace:
+      return Key::Space;
+    case k::kDelete:
+      return Key::Delete;
+    default:
+      break;
+  }
+  if ((code & k::kScancodeMask) != 0) {
+    const std::uint32_t sc = code & ~k::kScancodeMask;
+    // Keys with a character code never arrive in the masked form.
+    if (sc != scancode::kReturn && sc != scancode::kEscape && sc != scancode::kBackspace &&
+        sc != scancode::kTab && sc != scancode::kSpace && sc != scancode::kDelete) {
+      Key key = map_function_key(sc);
+      if (key.name == Key::Unknown) key = map_named_scancode(sc);
+      if (key.name != Key::Unknown) return key;
+    }
+  }
+  return Key::unknown(code);
+}
+
+Key map_scancode(std::uint32_t code) {
+  if (code >= scancode::kA && code <= scancode::kZ) {
+    return static_cast<Key::Name>(Key::A + (code - scancode::kA));
+  }
+  if (code >= scancode::kDigit1 && code <= scancode::kDigit9) {
+    return static_cast<Key::Name>(Key::Num1 + (code - scancode::kDigit1));
+  }
+  if (code == scancode::kDigit0) return Key::Num0;
+  Key key = map_function_key(code);
+  if (key.name == Key::Unknown) key = map_named_scancode(code);
+  if (key.name != Key::Unknown) return key;
+  return Key::unknown(code);
+}
+
+}  // namespace lumbra2::input

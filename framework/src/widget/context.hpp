@@ -1,0 +1,136 @@
+#pragma once
+// The values the tree hands to elements: UpdateContext during an update,
+// EventContext during event handling, BuildContext to a window's root builder,
+// and the shared text measurer and clipboard.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lumbra2/input/events.hpp"
+#include "lumbra2/widget/element.hpp"
+
+namespace lumbra2::widget {
+
+// Pointer shapes, in their fixed order; the style property "cursor" names the
+// first ten, elements set the resize shapes themselves.
+enum class CursorKind : std::uint8_t {
+  Default,
+  Pointer,
+  Text,
+  Grab,
+  Grabbing,
+  Move,
+  NotAllowed,
+  Crosshair,
+  ColResize,
+  RowResize,
+  NwResize,
+  NeResize,
+  SeResize,
+  SwResize,
+  NResize,
+  EResize,
+  SResize,
+  WResize,
+};
+
+// Text measuring in logical pixels; the font atlas implements it and locks
+// itself on every call.
+class TextMeasure {
+ public:
+  virtual ~TextMeasure() = default;
+  // Width of at most `max_chars` leading characters.
+  virtual float measure_text_width(std::string_view text, float font_size,
+                                   std::size_t max_chars) = 0;
+  virtual float measure_text_width_styled(std::string_view text, float font_size,
+                                          std::size_t max_chars, bool bold,
+                                          std::optional<std::string_view> family) = 0;
+  // Index of the character boundary nearest to the x offset.
+  virtual std::size_t hit_test_char(std::string_view text, float font_size, float x) = 0;
+  virtual std::size_t hit_test_char_styled(std::string_view text, float font_size, float x,
+                                           std::optional<std::string_view> family) = 0;
+};
+
+// The platform's plain-text clipboard.
+class Clipboard {
+ public:
+  virtual ~Clipboard() = default;
+  // False when the clipboard could not be opened or set.
+  virtual bool set_text(std::string_view text) = 0;
+  // Absent when there is no text or reading failed.
+  virtual std::optional<std::string> get_text() = 0;
+};
+
+// A clipboard shared by the application and the trees, behind a lock. A
+// holder that failed while holding it leaves it unusable (`broken`).
+struct SharedClipboard {
+  std::mutex mutex;
+  std::unique_ptr<Clipboard> clipboard;
+  bool broken = false;
+
+  explicit SharedClipboard(std::unique_ptr<Clipboard> c) : clipboard(std::move(c)) {}
+};
+
+// Handed to Element::update. After the update the tree marks the element
+// dirty with needs_layout + 2 * needs_paint when either is set.
+struct UpdateContext {
+  ElementId id = 0;
+  bool needs_layout = false;
+  bool needs_paint = false;
+
+  DirtyFlags dirty_flags() const {
+    return (needs_layout ? kDirtyLayout : 0u) | (needs_paint ? kDirtyPaint : 0u);
+  }
+};
+
+// Handed to a window's root builder; the builders read nothing from it.
+struct BuildContext {};
+
+// Created by the tree for one handle_event call; the tree applies the
+// requests left in it after the handler returns.
+class EventContext {
+ public:
+  std::optional<input::DragData> drag_request;
+  ElementId target = 0;
+  Point pointer;  // where a requested drag starts
+  std::shared_ptr<TextMeasure> text_measure;
+  std::shared_ptr<SharedClipboard> clipboard;
+  Size viewport;
+  bool scroll_into_view = false;
+  input::Modifiers modifiers;
+  Point overlay_position;
+  Size overlay_size;
+  std::optional<bool> open_overlay;  // present: open as overlay; the value is `modal`
+  DirtyFlags dirty = 0;
+  bool close_overlay = false;
+  bool request_window_drag = false;
+  bool request_close = false;
+  bool request_minimize = false;
+  bool request_toggle_maximize = false;
+  bool request_toggle_fullscreen = false;
+  bool request_hide = false;
+  bool request_show = false;
+  bool request_toggle_visibility = false;
+  std::optional<bool> ime_allowed;
+  std::optional<CursorKind> cursor;
+  std::uint8_t window_flags = 0;  // bit 0 maximised, bit 1 full screen, bit 2 focused
+
+  // The drag starts after the handler returns; a second call replaces the first.
+  void start_drag(input::DragData data) { drag_request = std::move(data); }
+
+  // Absent without a text measurer.
+  std::optional<std::size_t> hit_test_char(std::string_view text, float font_size, float x) const;
+
+  void set_text_measure(std::shared_ptr<TextMeasure> measure) { text_measure = std::move(measure); }
+
+  // Failures are swallowed: copying then does nothing.
+  void copy_to_clipboard(std::string_view text) const;
+
+  // Absent without a clipboard, with an unusable one, or without text on it.
+  std::optional<std::string> paste_from_clipboard() const;
+};
+
+}  // namespace lumbra2::widget

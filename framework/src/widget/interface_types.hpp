@@ -1,0 +1,184 @@
+#pragma once
+// Value types of the layout, paint, style and accessibility modules that the
+// element interface names. They are declared here, with their fields only,
+// until those modules exist; the modules then take them over. Types the
+// element interface only passes by reference are forward-declared.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace lumbra2::layout {
+
+// The size range offered to an element, and the reference size that its
+// percentages resolve against.
+struct Constraints {
+  float parent_width = 0;
+  float parent_height = 0;
+  float min_width = 0;
+  float max_width = 0;
+  float min_height = 0;
+  float max_height = 0;
+
+  friend bool operator==(const Constraints&, const Constraints&) = default;
+};
+
+enum class MainAxisAlignment : std::uint8_t {
+  Start,
+  End,
+  Center,
+  SpaceBetween,
+  SpaceAround,
+  SpaceEvenly
+};
+enum class CrossAxisAlignment : std::uint8_t { Start, End, Center, Stretch, Baseline };
+
+}  // namespace lumbra2::layout
+
+namespace lumbra2::core {
+
+// Linear-light RGBA with straight alpha.
+struct Color {
+  float r = 0;
+  float g = 0;
+  float b = 0;
+  float a = 0;
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
+struct ColorStop {
+  Color color;
+  std::optional<float> position;
+  friend bool operator==(const ColorStop&, const ColorStop&) = default;
+};
+
+enum class RadialShape : std::uint8_t { Circle = 0, Ellipse = 1 };
+
+struct LinearGradient {
+  float angle = 180;
+  std::vector<ColorStop> stops;
+  friend bool operator==(const LinearGradient&, const LinearGradient&) = default;
+};
+struct RadialGradient {
+  std::uint8_t segments = 24;
+  RadialShape shape = RadialShape::Circle;
+  float center_x = 0.5f;
+  float center_y = 0.5f;
+  std::vector<ColorStop> stops;
+  friend bool operator==(const RadialGradient&, const RadialGradient&) = default;
+};
+struct ConicGradient {
+  std::uint8_t segments = 24;
+  float from_angle = 0;
+  float center_x = 0.5f;
+  float center_y = 0.5f;
+  std::vector<ColorStop> stops;
+  friend bool operator==(const ConicGradient&, const ConicGradient&) = default;
+};
+
+// Kinds in the order of their number.
+using Gradient = std::variant<LinearGradient, RadialGradient, ConicGradient>;
+
+}  // namespace lumbra2::core
+
+namespace lumbra2::render {
+class DisplayList;
+class ImageStore;
+}  // namespace lumbra2::render
+
+namespace lumbra2::zss {
+
+// A style colour: sRGB bytes as written in the sheet.
+struct Color {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  std::uint8_t a = 255;
+  friend bool operator==(const Color&, const Color&) = default;
+};
+
+enum class LengthUnit : std::uint8_t { Px, Percent, Em, Rem, Vw, Vh };
+
+// The value of one style property.
+struct StyleValue {
+  struct Length {
+    float value = 0;
+    LengthUnit unit = LengthUnit::Px;
+    friend bool operator==(const Length&, const Length&) = default;
+  };
+  // A "var(" reference; the name keeps its leading "--".
+  struct Var {
+    std::string name;
+    friend bool operator==(const Var&, const Var&) = default;
+  };
+  struct Inherit {
+    friend bool operator==(const Inherit&, const Inherit&) = default;
+  };
+  struct Initial {
+    friend bool operator==(const Initial&, const Initial&) = default;
+  };
+  struct Unset {
+    friend bool operator==(const Unset&, const Unset&) = default;
+  };
+  struct Empty {
+    friend bool operator==(const Empty&, const Empty&) = default;
+  };
+  using List = std::vector<StyleValue>;
+  // Variants in declaration order: colour, length, text, number, var, list,
+  // gradient, inherit, initial, unset, empty.
+  using Kind = std::variant<Color, Length, std::string, float, Var, List, core::Gradient, Inherit,
+                            Initial, Unset, Empty>;
+
+  Kind value;
+
+  friend bool operator==(const StyleValue& a, const StyleValue& b) { return a.value == b.value; }
+};
+
+class ComputedStyle;
+class ZssFields;
+class StyleEngine;
+
+}  // namespace lumbra2::zss
+
+namespace lumbra2::a11y {
+
+// Role codes; the values between the named ones exist but no element reports them.
+enum class A11yRole : std::uint8_t {
+  Window = 1,
+  Group = 2,
+  Button = 3,
+  CheckBox = 4,
+  RadioGroup = 5,
+  TextInput = 6,
+  SpinButton = 7,
+  Page = 8,
+  ProgressBar = 9,
+  ComboBox = 10,
+  List = 11,
+  Menu = 12,
+  Label = 16,
+  Image = 20,
+};
+
+// What an element reports for the accessibility tree and the focus order.
+struct AccessibilityInfo {
+  std::optional<std::string> label;
+  std::optional<std::string> description;
+  std::optional<std::string> value;
+  std::optional<std::string> placeholder;
+  std::optional<std::string> extra_text;
+  std::uint8_t extra_kind = 3;
+  A11yRole role = A11yRole::Group;
+  bool disabled = false;
+  bool focused = false;
+  bool hidden = false;
+  bool pressed = false;
+  bool selected = false;
+  std::optional<bool> checked;   // absent: not applicable
+  std::optional<bool> expanded;  // absent: not applicable
+
+  friend bool operator==(const AccessibilityInfo&, const AccessibilityInfo&) = default;
+};
+
+}  // namespace lumbra2::a11y

@@ -1,0 +1,122 @@
+#include "lumbra2/widget/tree.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "lumbra2/input/utf8.hpp"
+
+namespace lumbra2::widget {
+
+bool layout_log_requested() {
+  const char* value = std::getenv("LUMBRA_LAYOUT_LOG");
+  return value != nullptr && input::is_valid_utf8(value);
+}
+
+ElementTree::ElementTree() : layout_log(layout_log_requested()) {}
+
+ElementTree::~ElementTree() = default;
+
+ElementId ElementTree::insert_with_type_id_and_inline(std::unique_ptr<Element> element,
+                                                      std::optional<ElementId> parent,
+                                                      std::type_index type_id,
+                                                      InlineStyles inline_styles) {
+  // Ids come from the one process-wide counter, so elements of different
+  // windows never share an id (and with it signal subscriptions).
+  const ElementId id = next_element_id();
+  element->set_id(id);
+  element->mount(*this);
+
+  const bool rebuild = element->needs_rebuild();
+  const bool own = element->manages_own_children();
+  LayoutHint hint = element->layout_hint();
+
+  ElementNode node;
+  node.parent = parent;
+  node.inline_styles = std::move(inline_styles);
+  node.hint = std::move(hint);
+  node.element = std::move(element);
+  node.id = id;
+  node.type_id = type_id;
+  node.needs_restyle = true;
+  storage.insert(id, std::move(node));
+
+  if (own) own_children.insert(id);
+  if (rebuild) rebuild_pending.insert(id);
+
+  if (!parent) {
+    root = id;
+  } else if (ElementNode* parent_node = storage.get(*parent)) {
+    parent_node->children.push_back(id);
+    parent_node->child_slots.push_back(*storage.slot_of(id));
+  }
+  return id;
+}
+
+ElementId ElementTree::insert_with_type_id(std::unique_ptr<Element> element,
+                                           std::optional<ElementId> parent,
+                                           std::type_index type_id) {
+  return insert_with_type_id_and_inline(std::move(element), parent, type_id, {});
+}
+
+Element* ElementTree::get(ElementId id) {
+  ElementNode* node = storage.get(id);
+  return node ? node->element.get() : nullptr;
+}
+
+const Element* ElementTree::get(ElementId id) const {
+  const ElementNode* node = storage.get(id);
+  return node ? node->element.get() : nullptr;
+}
+
+bool ElementTree::set_window_flags(std::uint8_t flags) {
+  if (flags == window_flags) return false;
+  window_flags = flags;
+  for (ElementNode& node : storage.values_mut()) node.needs_restyle = true;
+  return true;
+}
+
+void ElementTree::mark_all_dirty(DirtyFlags flags) {
+  for (ElementNode& node : storage.values_mut()) {
+    if (node.element) node.element->mark_dirty(flags);
+  }
+}
+
+std::vector<std::string> ElementTree::element_classes(ElementId id) const {
+  const Element* element = get(id);
+  return element ? element->get_classes() : std::vector<std::string>{};
+}
+
+std::string_view ElementTree::element_type_name(ElementId id) const {
+  const Element* element = get(id);
+  return element ? element->element_type_name() : std::string_view{};
+}
+
+std::optional<ElementId> ElementTree::parent_id(ElementId id) const {
+  const ElementNode* node = storage.get(id);
+  return node ? node->parent : std::nullopt;
+}
+
+std::optional<std::pair<const std::vector<ElementId>*, std::size_t>> ElementTree::sibling_position(
+    ElementId id) const {
+  const ElementNode* node = storage.get(id);
+  if (!node || !node->parent) return std::nullopt;
+  const ElementNode* parent = storage.get(*node->parent);
+  if (!parent) return std::nullopt;
+  auto it = std::find(parent->children.begin(), parent->children.end(), id);
+  if (it == parent->children.end()) return std::nullopt;
+  return std::pair{&parent->children, static_cast<std::size_t>(it - parent->children.begin())};
+}
+
+std::optional<ElementId> ElementTree::previous_sibling(ElementId id) const {
+  auto pos = sibling_position(id);
+  if (!pos || pos->second == 0) return std::nullopt;
+  return (*pos->first)[pos->second - 1];
+}
+
+std::vector<ElementId> ElementTree::previous_siblings(ElementId id) const {
+  auto pos = sibling_position(id);
+  if (!pos) return {};
+  return {pos->first->begin(), pos->first->begin() + static_cast<std::ptrdiff_t>(pos->second)};
+}
+
+}  // namespace lumbra2::widget

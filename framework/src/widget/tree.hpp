@@ -1,0 +1,144 @@
+#pragma once
+// The retained tree of one window: owns every live element in slot storage,
+// knows the root, hands out element ids and keeps the interaction state that
+// routing, overlays, drag and drop and the window need between events.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_set>
+#include <vector>
+
+#include "lumbra2/input/events.hpp"
+#include "lumbra2/widget/context.hpp"
+#include "lumbra2/widget/element.hpp"
+#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/widget/tree/storage.hpp"
+
+namespace lumbra2::widget {
+
+using tree::ElementNode;
+using tree::ElementStorage;
+
+// Window state bits of `window_flags`.
+inline constexpr std::uint8_t kWindowMaximized = 1;
+inline constexpr std::uint8_t kWindowFullscreen = 2;
+inline constexpr std::uint8_t kWindowFocused = 4;
+
+// One open overlay; `position` and `size` form the rectangle routing tests.
+struct OverlayEntry {
+  Point position;
+  Size size;
+  ElementId element = 0;
+  bool modal = false;
+  bool requested = false;  // mirrors the element's overlay_request
+  friend bool operator==(const OverlayEntry&, const OverlayEntry&) = default;
+};
+
+// The drag in progress.
+struct DragState {
+  input::DragData data;
+  Point current;
+  Point grab_offset;  // pointer minus the source's top-left at the start
+  Rect source_bounds;
+};
+
+// The cached measure result of one storage slot.
+struct LayoutCache {
+  static constexpr std::uint64_t kEmptyKey = ~std::uint64_t{0};
+  Size size;
+  std::uint64_t constraints_key = kEmptyKey;
+  bool valid = false;  // measured for a visible element
+
+  bool empty() const { return constraints_key == kEmptyKey; }
+  friend bool operator==(const LayoutCache&, const LayoutCache&) = default;
+};
+
+struct ScrollCullContext {
+  float viewport_height = 0;
+  float scroll_y = 0;
+};
+
+class ElementTree {
+ public:
+  ElementTree();
+  ElementTree(const ElementTree&) = delete;
+  ElementTree& operator=(const ElementTree&) = delete;
+  ElementTree(ElementTree&&) = default;
+  ElementTree& operator=(ElementTree&&) = default;
+  ~ElementTree();
+
+  // Inserts an element: takes a fresh id, calls set_id and then mount on the
+  // element, reads needs_rebuild, manages_own_children and layout_hint, stores
+  // the node and links it under `parent` (or makes it the root).
+  ElementId insert_with_type_id_and_inline(std::unique_ptr<Element> element,
+                                           std::optional<ElementId> parent, std::type_index type_id,
+                                           InlineStyles inline_styles);
+  ElementId insert_with_type_id(std::unique_ptr<Element> element, std::optional<ElementId> parent,
+                                std::type_index type_id);
+
+  Element* get(ElementId id);
+  const Element* get(ElementId id) const;
+
+  // False (and nothing changes) when the value is the current one; otherwise
+  // stores it and marks every node for restyle.
+  bool set_window_flags(std::uint8_t flags);
+
+  void mark_all_dirty(DirtyFlags flags);
+
+  // Answers of the selector matcher; ids that are not live answer like an
+  // element without classes, type name, parent or siblings.
+  std::vector<std::string> element_classes(ElementId id) const;
+  std::string_view element_type_name(ElementId id) const;
+  std::optional<ElementId> parent_id(ElementId id) const;
+  std::optional<ElementId> previous_sibling(ElementId id) const;
+  std::vector<ElementId> previous_siblings(ElementId id) const;
+
+  ElementStorage storage;
+  std::optional<ElementId> root;  // the element inserted without a parent most recently
+  std::optional<ElementId> focused;
+  std::optional<ElementId> last_click;
+  std::optional<ElementId> pressed;
+  std::vector<ElementId> hover_path;  // outermost first
+  std::optional<DragState> drag;
+  std::vector<OverlayEntry> overlay_stack;  // bottom first
+  std::vector<ElementId> drop_targets;      // registration order
+  std::unordered_set<ElementId> rebuild_pending;
+  std::unordered_set<ElementId> own_children;
+  std::shared_ptr<TextMeasure> text_measure;
+  std::shared_ptr<SharedClipboard> clipboard;
+  std::shared_ptr<render::ImageStore> image_store;
+  input::Modifiers modifiers;
+  std::uint8_t window_flags = 0;
+  bool request_window_drag = false;
+  bool request_close = false;
+  bool request_minimize = false;
+  bool request_toggle_maximize = false;
+  bool request_toggle_fullscreen = false;
+  bool request_hide = false;
+  bool request_show = false;
+  bool request_toggle_visibility = false;
+  std::optional<CursorKind> cursor;
+
+  // Layout state.
+  std::vector<LayoutCache> layout_cache;  // by storage slot
+  std::uint64_t last_root_key = 0;
+  Size window_size{1280, 720};
+  bool layout_log = false;
+  std::uint64_t log_depth = 0;
+  bool rebuilt_this_frame = false;
+  std::vector<ScrollCullContext> scroll_cull_stack;
+
+ private:
+  // The parent's child list, when `id` is live, has a live parent and that
+  // parent lists it; with the position of `id` in it.
+  std::optional<std::pair<const std::vector<ElementId>*, std::size_t>> sibling_position(
+      ElementId id) const;
+};
+
+// True when the layout trace variable holds valid UTF-8 text (also empty).
+bool layout_log_requested();
+
+}  // namespace lumbra2::widget

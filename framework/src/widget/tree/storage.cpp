@@ -1,0 +1,72 @@
+#include "lumbra2/widget/tree/storage.hpp"
+
+namespace lumbra2::widget::tree {
+
+std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node) {
+  node.id = id;
+  if (auto it = index_.find(id); it != index_.end()) {
+    std::optional<ElementNode>& slot = slots_[it->second];
+    std::optional<ElementNode> old = std::move(slot);
+    if (!old) ++len_;  // the index named an empty slot: the node is new
+    slot = std::move(node);
+    return old;
+  }
+  std::uint32_t slot;
+  if (!free_slots_.empty()) {
+    slot = free_slots_.back();
+    free_slots_.pop_back();
+    if (slots_[slot]) {
+      // A node left in a freed slot is dropped; keep the index honest.
+      index_.erase(slots_[slot]->id);
+      slots_[slot].reset();
+      --len_;
+    }
+    slots_[slot] = std::move(node);
+  } else {
+    slot = static_cast<std::uint32_t>(slots_.size());
+    slots_.emplace_back(std::move(node));
+  }
+  index_.emplace(id, slot);
+  ++len_;
+  return std::nullopt;
+}
+
+std::optional<ElementNode> ElementStorage::remove(ElementId id) {
+  auto it = index_.find(id);
+  if (it == index_.end()) return std::nullopt;
+  const std::uint32_t slot = it->second;
+  index_.erase(it);
+  if (!slots_[slot]) return std::nullopt;
+  std::optional<ElementNode> node = std::move(slots_[slot]);
+  slots_[slot].reset();
+  free_slots_.push_back(slot);
+  --len_;
+  return node;
+}
+
+ElementNode* ElementStorage::get(ElementId id) {
+  auto it = index_.find(id);
+  if (it == index_.end() || !slots_[it->second]) return nullptr;
+  return &*slots_[it->second];
+}
+
+const ElementNode* ElementStorage::get(ElementId id) const {
+  return const_cast<ElementStorage*>(this)->get(id);
+}
+
+std::optional<std::uint32_t> ElementStorage::slot_of(ElementId id) const {
+  auto it = index_.find(id);
+  if (it == index_.end() || !slots_[it->second]) return std::nullopt;
+  return it->second;
+}
+
+ElementNode* ElementStorage::at_slot(std::uint32_t slot) {
+  if (slot >= slots_.size() || !slots_[slot]) return nullptr;
+  return &*slots_[slot];
+}
+
+const ElementNode* ElementStorage::at_slot(std::uint32_t slot) const {
+  return const_cast<ElementStorage*>(this)->at_slot(slot);
+}
+
+}  // namespace lumbra2::widget::tree
