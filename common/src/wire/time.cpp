@@ -7,7 +7,6 @@ namespace quorin_common::wire {
 namespace {
 
 constexpr std::string_view kOutOfRange = "input is out of range";
-constexpr std::string_view kImpossible = "no possible date and time matching input";
 constexpr std::string_view kInvalid = "input contains invalid characters";
 constexpr std::string_view kTooShort = "premature end of input";
 constexpr std::string_view kTooLong = "trailing input";
@@ -338,7 +337,8 @@ std::expected<DateTime, std::string> DateTime::parse(std::string_view s) {
 }
 
 std::expected<DateTime, std::string> DateTime::parse_strict(std::string_view s) {
-  auto digits = [&](std::size_t n) -> std::expected<std::int64_t, std::string> {
+  // Fixed-width fields, each range-checked as soon as it is read.
+  auto digits = [&](std::size_t n, std::int64_t lo = 0, std::int64_t hi = 9999) -> std::expected<std::int64_t, std::string> {
     if (s.size() < n) return fail(kTooShort);
     std::int64_t v = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -346,27 +346,28 @@ std::expected<DateTime, std::string> DateTime::parse_strict(std::string_view s) 
       v = v * 10 + (s[i] - '0');
     }
     s.remove_prefix(n);
+    if (v < lo || v > hi) return fail(kOutOfRange);
     return v;
   };
   CivilDateTime c{};
   auto year = digits(4);
   if (!year) return std::unexpected(year.error());
   if (auto r = literal(s, '-'); !r) return std::unexpected(r.error());
-  auto month = digits(2);
+  auto month = digits(2, 1, 12);
   if (!month) return std::unexpected(month.error());
   if (auto r = literal(s, '-'); !r) return std::unexpected(r.error());
-  auto day = digits(2);
+  auto day = digits(2, 1, 31);
   if (!day) return std::unexpected(day.error());
   if (s.empty()) return fail(kTooShort);
   if (s[0] != 'T' && s[0] != 't' && s[0] != ' ') return fail(kInvalid);
   s.remove_prefix(1);
-  auto hour = digits(2);
+  auto hour = digits(2, 0, 23);
   if (!hour) return std::unexpected(hour.error());
   if (auto r = literal(s, ':'); !r) return std::unexpected(r.error());
-  auto minute = digits(2);
+  auto minute = digits(2, 0, 59);
   if (!minute) return std::unexpected(minute.error());
   if (auto r = literal(s, ':'); !r) return std::unexpected(r.error());
-  auto second = digits(2);
+  auto second = digits(2, 0, 60);
   if (!second) return std::unexpected(second.error());
   if (!s.empty() && s[0] == '.') {
     s.remove_prefix(1);
@@ -377,9 +378,6 @@ std::expected<DateTime, std::string> DateTime::parse_strict(std::string_view s) 
   auto off = offset(s, true);
   if (!off) return std::unexpected(off.error());
   if (!s.empty()) return fail(kTooLong);
-  if (*month < 1 || *month > 12 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 60) {
-    return fail(kOutOfRange);
-  }
   c.year = *year;
   c.month = static_cast<unsigned>(*month);
   c.day = static_cast<unsigned>(*day);

@@ -85,6 +85,8 @@ TEST(Time, StrictReader) {
   EXPECT_EQ(strict("2024-1-15T09:00:00Z"), "input contains invalid characters");
   EXPECT_EQ(strict("2024-01-15T09:00:00Z "), "trailing input");
   EXPECT_EQ(strict("2024-01-15T09:00:00+0500"), "input contains invalid characters");
+  // Each field is checked as it is read.
+  EXPECT_EQ(strict("2024-13-01T00:00:00"), "input is out of range");
 }
 
 TEST(Uuid, FourFormsReadTheSame) {
