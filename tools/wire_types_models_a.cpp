@@ -1,13 +1,117 @@
+// Devices, facilities, readings and their statuses, overrides, polling rules,
+// scheduler settings and journal progress.
+//
+// The settings file's device filters can be tried too:
+//
+//   quorin-wire settings-entry device-type|resource-type [--key KEY] [--depth N] [--after]  < value
+//
+// reads one JSON value (the optional filter value, null for none) and prints
+// the entry as the settings file writes it: the line break (after "," with
+// --after, i.e. when another entry comes before it in its object), the
+// indentation of depth N (default 1, two spaces per level), the key
+// (default "device_type" or "resource_type"), ": " and the value. A value that
+// does not read prints the reading error and exits with 1.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+#include "quorin_common/models/device.hpp"
+#include "quorin_common/models/facility.hpp"
+#include "quorin_common/models/reading.hpp"
+#include "quorin_common/models/reading_override.hpp"
+#include "quorin_common/models/reading_status.hpp"
+#include "quorin_common/models/schedule.hpp"
+#include "quorin_common/models/scheduler_config.hpp"
+#include "quorin_common/models/scheduler_journal.hpp"
 #include "wire_registry.hpp"
 
 namespace quorin_tools {
 
-void add_model_types_a(std::vector<WireType>& out) { (void)out; }
+void add_model_types_a(std::vector<WireType>& out) {
+  using namespace quorin_common;
+  out.push_back(wire_type<models::Device>("Device"));
+  out.push_back(wire_type<models::DeviceType>("DeviceType"));
+  out.push_back(wire_type<models::ResourceType>("ResourceType"));
+  out.push_back(wire_type<models::ConnectionMode>("ConnectionMode"));
+  out.push_back(wire_type<models::Facility>("Facility"));
+  out.push_back(wire_type<models::Reading>("Reading"));
+  out.push_back(wire_type<models::RegisterValue>("RegisterValue"));
+  out.push_back(wire_type<models::ReadingStatus>("ReadingStatus"));
+  out.push_back(wire_type<models::DeviceReadingStatus>("DeviceReadingStatus"));
+  out.push_back(wire_type<models::PollSchedule>("PollSchedule"));
+  out.push_back(wire_type<models::PollPeriod>("PollPeriod"));
+  out.push_back(wire_type<models::SchedulerConfig>("SchedulerConfig"));
+  out.push_back(wire_type<models::JournalProgress>("JournalProgress"));
+  out.push_back(wire_type<models::ReadingOverride>("ReadingOverride"));
+}
 
-}  // namespace quorin_tools
+namespace {
 
-namespace quorin_tools {
+int settings_usage() {
+  std::fputs("usage: quorin-wire settings-entry device-type|resource-type [--key KEY] [--depth N] [--after] < value\n",
+             stderr);
+  return 2;
+}
 
-int settings_entry_command(int, char**) { return 2; }
+template <class T>
+int print_entry(std::string_view key, int depth, bool after) {
+  using namespace quorin_common;
+  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+  auto value = wire::from_json<std::optional<T>>(input);
+  if (!value) {
+    std::printf("%s\n", value.error().to_string().c_str());
+    return 1;
+  }
+  // Open the enclosing objects (and an earlier entry when asked), then cut
+  // the text of this entry out of the writer's output.
+  wire::JsonWriter w(wire::JsonWriter::Style::Pretty);
+  w.begin_object();
+  for (int i = 1; i < depth; ++i) {
+    w.key("outer");
+    w.begin_object();
+  }
+  if (after) {
+    w.key("before");
+    w.null();
+  }
+  const std::size_t cut = w.text().size();
+  models::write_settings_entry(w, key, *value);
+  std::string entry = w.text().substr(cut);
+  std::printf("%s\n", entry.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int settings_entry_command(int argc, char** argv) {
+  if (argc < 3) return settings_usage();
+  std::string_view kind = argv[2];
+  std::string key;
+  int depth = 1;
+  bool after = false;
+  for (int i = 3; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "--key" && i + 1 < argc) {
+      key = argv[++i];
+    } else if (a == "--depth" && i + 1 < argc) {
+      depth = std::atoi(argv[++i]);
+      if (depth < 1 || depth > 64) return settings_usage();
+    } else if (a == "--after") {
+      after = true;
+    } else {
+      return settings_usage();
+    }
+  }
+  if (kind == "device-type") {
+    return print_entry<quorin_common::models::DeviceType>(key.empty() ? "device_type" : key, depth, after);
+  }
+  if (kind == "resource-type") {
+    return print_entry<quorin_common::models::ResourceType>(key.empty() ? "resource_type" : key, depth, after);
+  }
+  return settings_usage();
+}
 
 }  // namespace quorin_tools

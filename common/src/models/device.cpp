@@ -1,0 +1,184 @@
+#include "quorin_common/models/device.hpp"
+
+#include <tuple>
+
+#include "quorin_common/wire/error.hpp"
+
+namespace quorin_common::models {
+
+const std::array<std::string_view, DeviceType::kCount> kDeviceTypeCodes = {
+    "karat307",      "sks3",          "vzlet_tsrv03x", "vzlet_tsrv024", "vzlet_tsrv026", "vzlet_tsrv042",
+    "vzlet_tsrv043", "aswega",        "vkt7",          "ergomera125",   "km5",           "magika",
+    "spt941",        "tv7",           "uvr_t_m2",      "dravik_automatic", "custom",
+};
+
+std::string_view to_string(DeviceType::Kind kind) { return kDeviceTypeCodes[static_cast<std::size_t>(kind)]; }
+
+wire::Value to_value(const DeviceType& type) {
+  if (!type.is_custom()) return wire::Value(std::string(to_string(type.kind())));
+  wire::Object o;
+  o.set("custom", wire::Value(type.custom_text()));
+  return wire::Value(std::move(o));
+}
+
+std::string type_code(const DeviceType& type) {
+  // A custom model never matches a driver's code.
+  const wire::Value v = to_value(type);
+  const std::string* s = v.as_string();
+  return s ? *s : std::string();
+}
+
+std::optional<ResourceType> parse_resource_type(std::string_view code) { return wire::parse_enum<ResourceType>(code); }
+
+void write_settings_entry(wire::JsonWriter& w, std::string_view key, const std::optional<DeviceType>& type) {
+  w.key(key);
+  wire::write(w, type);
+}
+
+void write_settings_entry(wire::JsonWriter& w, std::string_view key, const std::optional<ResourceType>& type) {
+  w.key(key);
+  wire::write(w, type);
+}
+
+namespace {
+
+class DeviceTypeVisitor final : public wire::Visitor {
+ public:
+  explicit DeviceTypeVisitor(DeviceType& out) : out_(out) {}
+  std::string expecting() const override { return "enum DeviceType"; }
+  wire::Status visit_enum(wire::EnumAccess& data) override {
+    int id = 0;
+    auto variant = data.variant([&](wire::Deserializer& d) {
+      wire::VariantIdVisitor v(kDeviceTypeCodes, id);
+      return d.deserialize_identifier(v);
+    });
+    if (!variant) return std::unexpected(std::move(variant.error()));
+    auto kind = static_cast<DeviceType::Kind>(id);
+    if (kind != DeviceType::Kind::Custom) {
+      WIRE_TRY((*variant)->unit_variant());
+      out_ = DeviceType(kind);
+      return {};
+    }
+    std::string text;
+    WIRE_TRY((*variant)->newtype_variant([&](wire::Deserializer& d) { return wire::read(d, text); }));
+    out_ = DeviceType::custom(std::move(text));
+    return {};
+  }
+
+ private:
+  DeviceType& out_;
+};
+
+constexpr std::array<std::string_view, 2> kConnectionNames = {"client", "server"};
+
+constexpr auto kClientFields = std::make_tuple(wire::required("host", &ClientConnection::host),
+                                               wire::required("port", &ClientConnection::port));
+constexpr auto kServerFields = std::make_tuple(wire::required("listen_port", &ServerConnection::listen_port));
+
+class ConnectionVisitor final : public wire::Visitor {
+ public:
+  explicit ConnectionVisitor(ConnectionMode& out) : out_(out) {}
+  std::string expecting() const override { return "enum ConnectionMode"; }
+  wire::Status visit_enum(wire::EnumAccess& data) override {
+    int id = 0;
+    auto variant = data.variant([&](wire::Deserializer& d) {
+      wire::VariantIdVisitor v(kConnectionNames, id);
+      return d.deserialize_identifier(v);
+    });
+    if (!variant) return std::unexpected(std::move(variant.error()));
+    if (id == 0) {
+      ClientConnection c;
+      wire::StructVisitor<ClientConnection, decltype(kClientFields)> v(c, kClientFields,
+                                                                       "struct variant ConnectionMode::Client");
+      WIRE_TRY((*variant)->struct_variant(v));
+      out_ = std::move(c);
+      return {};
+    }
+    ServerConnection s;
+    wire::StructVisitor<ServerConnection, decltype(kServerFields)> v(s, kServerFields,
+                                                                     "struct variant ConnectionMode::Server");
+    WIRE_TRY((*variant)->struct_variant(v));
+    out_ = s;
+    return {};
+  }
+
+ private:
+  ConnectionMode& out_;
+};
+
+constexpr auto kDeviceFields = std::make_tuple(
+    wire::required("id", &Device::id), wire::required("name", &Device::name),
+    wire::required("device_type", &Device::device_type), wire::required("resource_type", &Device::resource_type),
+    wire::required("connection", &Device::connection), wire::required("modbus_address", &Device::modbus_address),
+    wire::optional("serial_number", &Device::serial_number), wire::optional("location", &Device::location),
+    wire::required("enabled", &Device::enabled), wire::required("created_at", &Device::created_at),
+    wire::required("updated_at", &Device::updated_at), wire::defaulted("metadata", &Device::metadata));
+
+}  // namespace
+
+}  // namespace quorin_common::models
+
+namespace quorin_common::wire {
+
+using models::ConnectionMode;
+using models::Device;
+using models::DeviceType;
+
+Status Serde<DeviceType>::read(Deserializer& d, DeviceType& out) {
+  models::DeviceTypeVisitor v(out);
+  return d.deserialize_enum(v);
+}
+
+void Serde<DeviceType>::write(JsonWriter& w, const DeviceType& v) {
+  if (!v.is_custom()) {
+    w.string(models::to_string(v.kind()));
+    return;
+  }
+  w.begin_object();
+  w.key("custom");
+  w.string(v.custom_text());
+  w.end_object();
+}
+
+Status Serde<ConnectionMode>::read(Deserializer& d, ConnectionMode& out) {
+  models::ConnectionVisitor v(out);
+  return d.deserialize_enum(v);
+}
+
+void Serde<ConnectionMode>::write(JsonWriter& w, const ConnectionMode& v) {
+  w.begin_object();
+  if (const auto* c = std::get_if<models::ClientConnection>(&v)) {
+    w.key("client");
+    write_struct(w, *c, models::kClientFields);
+  } else {
+    w.key("server");
+    write_struct(w, std::get<models::ServerConnection>(v), models::kServerFields);
+  }
+  w.end_object();
+}
+
+Status Serde<Device>::read(Deserializer& d, Device& out) {
+  return read_struct(d, out, models::kDeviceFields, "struct Device");
+}
+
+void Serde<Device>::write(JsonWriter& w, const Device& v) {
+  w.begin_object();
+  std::apply(
+      [&](const auto&... field) {
+        (
+            [&] {
+              // An empty metadata map is left out, key and all.
+              if constexpr (std::is_same_v<typename std::decay_t<decltype(field)>::Member,
+                                           decltype(Device::metadata)>) {
+                if ((v.*field.member).empty()) return;
+              }
+              w.key(field.name);
+              field.write_value(w, v);
+            }(),
+            ...);
+      },
+      models::kDeviceFields);
+  w.end_object();
+}
+
+}  // namespace quorin_common::wire
