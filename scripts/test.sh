@@ -16,7 +16,7 @@ echo "== normal build"
 
 echo "== fuzz smoke run"
 BUILD_TARGET=fuzz_wire_reader ./scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=Debug -DQUORIN_FUZZ=ON \
-  -DQUORIN_BENCH=OFF -DQUORIN_TESTS=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  -DQUORIN_BENCH=OFF -DQUORIN_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++-16
 mkdir -p build-fuzz/corpus
 build-fuzz/fuzz/fuzz_wire_reader -runs=20000 -max_len=4096 -seed=1 build-fuzz/corpus "$root/fuzz/seeds" 2>&1 | tail -n 3
 

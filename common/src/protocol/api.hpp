@@ -3,10 +3,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quorin_common/wire/record.hpp"
+#include "quorin_common/wire/time.hpp"
+#include "quorin_common/wire/uuid.hpp"
 
 namespace quorin_common::protocol::api {
 
@@ -54,4 +58,54 @@ struct std::hash<quorin_common::protocol::api::PollDataType> {
   std::size_t operator()(quorin_common::protocol::api::PollDataType t) const noexcept {
     return static_cast<std::size_t>(t);
   }
+};
+
+// ---- manual poll of one device ---------------------------------------------
+
+namespace quorin_common::protocol::api {
+
+// The body that starts a poll; every key is always written, an absent value
+// as null.
+struct StartPollRequest {
+  std::vector<PollDataType> data_types;
+  bool hex_data = false;
+  std::optional<wire::DateTime> from;
+  std::optional<wire::DateTime> to;
+  std::optional<std::uint16_t> from_index;
+  // None: all records.
+  std::optional<std::uint16_t> max_records;
+};
+
+struct StartPollResponse {
+  wire::Uuid session_id;
+};
+
+struct StopPollResponse {
+  bool stopped = false;
+};
+
+}  // namespace quorin_common::protocol::api
+
+template <>
+struct quorin_common::wire::RecordTraits<quorin_common::protocol::api::StartPollRequest> {
+  using T = quorin_common::protocol::api::StartPollRequest;
+  static constexpr std::string_view name = "StartPollRequest";
+  static constexpr auto fields =
+      std::make_tuple(required("data_types", &T::data_types), required("hex_data", &T::hex_data),
+                      optional("from", &T::from), optional("to", &T::to), optional("from_index", &T::from_index),
+                      optional("max_records", &T::max_records));
+};
+
+template <>
+struct quorin_common::wire::RecordTraits<quorin_common::protocol::api::StartPollResponse> {
+  using T = quorin_common::protocol::api::StartPollResponse;
+  static constexpr std::string_view name = "StartPollResponse";
+  static constexpr auto fields = std::make_tuple(required("session_id", &T::session_id));
+};
+
+template <>
+struct quorin_common::wire::RecordTraits<quorin_common::protocol::api::StopPollResponse> {
+  using T = quorin_common::protocol::api::StopPollResponse;
+  static constexpr std::string_view name = "StopPollResponse";
+  static constexpr auto fields = std::make_tuple(required("stopped", &T::stopped));
 };

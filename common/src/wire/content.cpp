@@ -4,6 +4,9 @@
 
 namespace quorin_common::wire {
 
+// Out of line: the member vectors hold Content itself.
+Content::Content() = default;
+
 Unexpected Content::unexpected() const {
   switch (kind) {
     case Kind::Null: return Unexpected::of(Unexpected::Kind::Unit);

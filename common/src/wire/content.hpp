@@ -12,6 +12,7 @@
 namespace quorin_common::wire {
 
 struct Content {
+  Content();
   enum class Kind : std::uint8_t { Null, Bool, U64, I64, F64, String, Seq, Map };
   Kind kind = Kind::Null;
   bool boolean = false;
