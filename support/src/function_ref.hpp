@@ -15,17 +15,31 @@ class FunctionRef<R(Args...)> {
  public:
   template <class F>
     requires(!std::is_same_v<std::remove_cvref_t<F>, FunctionRef> && std::is_invocable_r_v<R, F&, Args...>)
-  FunctionRef(F&& f) noexcept  // NOLINT(google-explicit-constructor)
-      : object_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
-        call_([](void* o, Args... args) -> R {
-          return std::invoke(*static_cast<std::remove_reference_t<F>*>(o), std::forward<Args>(args)...);
-        }) {}
+  FunctionRef(F&& f) noexcept {  // NOLINT(google-explicit-constructor)
+    using Target = std::remove_reference_t<F>;
+    if constexpr (std::is_function_v<Target>) {
+      // A plain function: keep its pointer, which is no object pointer.
+      target_.function = reinterpret_cast<void (*)()>(&f);
+      call_ = [](Storage s, Args... args) -> R {
+        return std::invoke(reinterpret_cast<Target*>(s.function), std::forward<Args>(args)...);
+      };
+    } else {
+      target_.object = const_cast<void*>(static_cast<const void*>(std::addressof(f)));
+      call_ = [](Storage s, Args... args) -> R {
+        return std::invoke(*static_cast<Target*>(s.object), std::forward<Args>(args)...);
+      };
+    }
+  }
 
-  R operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+  R operator()(Args... args) const { return call_(target_, std::forward<Args>(args)...); }
 
  private:
-  void* object_;
-  R (*call_)(void*, Args...);
+  union Storage {
+    void* object;
+    void (*function)();
+  };
+  Storage target_{};
+  R (*call_)(Storage, Args...);
 };
 
 }  // namespace support

@@ -1,5 +1,6 @@
 #include "quorin_common/wire/reader.hpp"
 
+#include <cstring>
 #include <type_traits>
 
 #include "support/number_text.hpp"
@@ -15,43 +16,6 @@ int hex_value(int c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Checks UTF-8 well-formedness (no overlongs, no surrogates, at most U+10FFFF).
-bool valid_utf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* e = p + s.size();
-  while (p < e) {
-    unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int n;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (e - p <= n) return false;
-    for (int i = 1; i <= n; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    p += n + 1;
-  }
-  return true;
 }
 
 void push_utf8(std::string& out, std::uint32_t cp) {
@@ -310,36 +274,94 @@ Status JsonReader::parse_escape(std::string& out) {
   return {};
 }
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// True when one of the eight bytes is '"', '\\', a control character or
+// not ASCII: the bytes that need a closer look inside a string.
+bool needs_attention(std::uint64_t v) {
+  auto has_zero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  return (has_zero(v ^ (kOnes * '"')) | has_zero(v ^ (kOnes * '\\')) | ((v - kOnes * 0x20) & ~v & kHighs) |
+          (v & kHighs)) != 0;
+}
+
+// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
+std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) {
+  unsigned char c = *p;
+  std::size_t n;
+  std::uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (static_cast<std::size_t>(end - p) < n) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
 Status JsonReader::parse_str(std::string_view& out) {
   bool copied = false;
   bool utf8_ok = true;
   std::size_t start = index_;
-  const char* data = input_.data();
+  const auto* data = reinterpret_cast<const unsigned char*>(input_.data());
   const std::size_t size = input_.size();
+  const unsigned char* end = data + size;
   while (true) {
     std::size_t i = index_;
-    while (i < size) {
-      auto c = static_cast<unsigned char>(data[i]);
+    while (true) {
+      while (i + 8 <= size) {
+        std::uint64_t v;
+        std::memcpy(&v, data + i, 8);
+        if (needs_attention(v)) break;
+        i += 8;
+      }
+      if (i == size) break;
+      unsigned char c = data[i];
       if (c == '"' || c == '\\' || c < 0x20) break;
-      ++i;
+      if (c < 0x80) {
+        ++i;
+        continue;
+      }
+      std::size_t n = utf8_sequence(data + i, end);
+      if (n == 0) {
+        utf8_ok = false;
+        n = 1;
+      }
+      i += n;
     }
-    if (i == size) {
+    if (i >= size) {
       index_ = size;
       return fail(SyntaxCode::EofWhileParsingString);
     }
-    std::string_view run(data + start, i - start);
-    auto c = static_cast<unsigned char>(data[i]);
+    std::string_view run(input_.data() + start, i - start);
+    unsigned char c = data[i];
     if (c == '"') {
       index_ = i + 1;
+      if (!utf8_ok) return fail(SyntaxCode::InvalidUnicodeCodePoint);
       if (copied) {
-        utf8_ok = utf8_ok && valid_utf8(run);
         scratch_.append(run);
         out = scratch_;
       } else {
-        utf8_ok = valid_utf8(run);
         out = run;
       }
-      if (!utf8_ok) return fail(SyntaxCode::InvalidUnicodeCodePoint);
       return {};
     }
     if (c == '\\') {
@@ -347,7 +369,6 @@ Status JsonReader::parse_str(std::string_view& out) {
         scratch_.clear();
         copied = true;
       }
-      utf8_ok = utf8_ok && valid_utf8(run);
       scratch_.append(run);
       index_ = i + 1;
       WIRE_TRY(parse_escape(scratch_));
@@ -874,7 +895,10 @@ Status JsonReader::read_tree(Tree& out) {
     case '[': {
       WIRE_TRY(enter());
       eat();
-      std::vector<Tree> items;
+      // Children collect on a stack shared by every level, so each finished
+      // array is allocated once at its exact size.
+      auto& stack = item_stack<Tree>();
+      const std::size_t base = stack.size();
       bool first = true;
       while (true) {
         int d = parse_whitespace();
@@ -890,11 +914,15 @@ Status JsonReader::read_tree(Tree& out) {
         } else {
           return peek_fail(SyntaxCode::ExpectedListCommaOrEnd);
         }
-        items.emplace_back();
-        WIRE_TRY(read_tree(items.back()));
+        Tree item;
+        WIRE_TRY(read_tree(item));
+        stack.push_back(std::move(item));
       }
       leave();
       eat();
+      std::vector<Tree> items(std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
+                              std::make_move_iterator(stack.end()));
+      stack.resize(base);
       if constexpr (kValue) {
         out = Value(Array(std::move(items)));
       } else {
@@ -906,7 +934,8 @@ Status JsonReader::read_tree(Tree& out) {
     case '{': {
       WIRE_TRY(enter());
       eat();
-      std::vector<std::pair<std::string, Tree>> members;
+      auto& stack = member_stack<Tree>();
+      const std::size_t base = stack.size();
       bool first = true;
       while (true) {
         int d = parse_whitespace();
@@ -927,15 +956,22 @@ Status JsonReader::read_tree(Tree& out) {
         eat();
         std::string_view key;
         WIRE_TRY(parse_str(key));
-        members.emplace_back(std::string(key), Tree{});
+        std::string name(key);
         WIRE_TRY(parse_object_colon());
-        WIRE_TRY(read_tree(members.back().second));
+        Tree item;
+        WIRE_TRY(read_tree(item));
+        stack.emplace_back(std::move(name), std::move(item));
       }
       leave();
       eat();
+      auto first_member = stack.begin() + static_cast<std::ptrdiff_t>(base);
       if constexpr (kValue) {
-        out = Value(Object::from_members(std::move(members)));
+        out = Value(Object::from_range(&*first_member, stack.data() + stack.size()));
+        stack.resize(base);
       } else {
+        std::vector<std::pair<std::string, Tree>> members(std::make_move_iterator(first_member),
+                                                          std::make_move_iterator(stack.end()));
+        stack.resize(base);
         out.kind = Content::Kind::Map;
         out.map = std::move(members);
       }

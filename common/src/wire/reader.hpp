@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "quorin_common/wire/content.hpp"
 #include "quorin_common/wire/de.hpp"
@@ -86,11 +89,25 @@ class JsonReader final : public Deserializer {
 
   template <class Tree>
   Status read_tree(Tree& out);
+  template <class Tree>
+  std::vector<Tree>& item_stack() {
+    if constexpr (std::is_same_v<Tree, Value>) return value_items_;
+    else return content_items_;
+  }
+  template <class Tree>
+  std::vector<std::pair<std::string, Tree>>& member_stack() {
+    if constexpr (std::is_same_v<Tree, Value>) return value_members_;
+    else return content_members_;
+  }
 
   std::string_view input_;
   std::size_t index_ = 0;
   int remaining_depth_ = kNestingLimit;
   std::string scratch_;
+  std::vector<Value> value_items_;
+  std::vector<Object::Member> value_members_;
+  std::vector<Content> content_items_;
+  std::vector<std::pair<std::string, Content>> content_members_;
 };
 
 }  // namespace quorin_common::wire

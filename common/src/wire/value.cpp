@@ -1,8 +1,34 @@
 #include "quorin_common/wire/value.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace quorin_common::wire {
+
+Object Object::from_range(Member* first, Member* last) {
+  const auto n = static_cast<std::size_t>(last - first);
+  Object o;
+  o.members_.reserve(n);
+  auto by_key = [](const Member& a, const Member& b) { return a.first < b.first; };
+  if (std::is_sorted(first, last, by_key) && std::adjacent_find(first, last, [](const Member& a, const Member& b) {
+                                                return a.first == b.first;
+                                              }) == last) {
+    o.members_.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+    return o;
+  }
+  // Sort positions, not the members themselves; equal keys keep document
+  // order, so the last of a run is the one that wins.
+  std::vector<std::uint32_t> order(n);
+  for (std::uint32_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return first[a].first < first[b].first; });
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + 1 < n && first[order[i + 1]].first == first[order[i]].first) continue;
+    o.members_.push_back(std::move(first[order[i]]));
+  }
+  return o;
+}
 
 Object Object::from_members(std::vector<Member> members) {
   Object o;

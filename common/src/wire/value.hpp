@@ -21,6 +21,8 @@ class Object {
   Object() = default;
   // Takes members in document order; the last of equal keys wins.
   static Object from_members(std::vector<Member> members);
+  // Moves the members of [first, last) in; the last of equal keys wins.
+  static Object from_range(Member* first, Member* last);
 
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
