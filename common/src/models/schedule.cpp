@@ -22,20 +22,6 @@ constexpr auto kDateRangeFields = std::make_tuple(wire::required("from", &PollPe
 constexpr std::string_view kLastNDaysExpecting = "struct variant PollPeriod::LastNDays";
 constexpr std::string_view kDateRangeExpecting = "struct variant PollPeriod::DateRange";
 
-// Takes a key's text whatever buffer the reader decoded it into.
-class KeyVisitor final : public wire::Visitor {
- public:
-  explicit KeyVisitor(std::string& out) : out_(out) {}
-  std::string expecting() const override { return "a string"; }
-  Status visit_str(std::string_view v) override {
-    out_.assign(v);
-    return {};
-  }
-
- private:
-  std::string& out_;
-};
-
 // Reads a tag value: a string naming one of the five variants.
 Status read_tag(Deserializer& d, int& id) {
   wire::VariantIdVisitor v(kPollPeriodTypes, id);
@@ -94,7 +80,7 @@ class PollPeriodVisitor final : public wire::Visitor {
     while (true) {
       std::string key;
       auto more = map.next_key([&](Deserializer& d) {
-        KeyVisitor v(key);
+        wire::StringVisitor v(key);
         return d.deserialize_identifier(v);
       });
       if (!more) return std::unexpected(std::move(more.error()));

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "support/number_text.hpp"
+#include "support/utf8.hpp"
 
 namespace quorin_common::wire {
 
@@ -16,24 +17,6 @@ int hex_value(int c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void push_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 class UnitVisitor final : public Visitor {
@@ -251,7 +234,7 @@ Status JsonReader::parse_escape(std::string& out) {
   if (!n1) return std::unexpected(std::move(n1.error()));
   if (*n1 >= 0xDC00 && *n1 <= 0xDFFF) return fail(SyntaxCode::LoneLeadingSurrogateInHexEscape);
   if (*n1 < 0xD800 || *n1 > 0xDBFF) {
-    push_utf8(out, *n1);
+    support::utf8::append(out, *n1);
     return {};
   }
   if (peek() < 0) return fail(SyntaxCode::EofWhileParsingString);
@@ -270,7 +253,7 @@ Status JsonReader::parse_escape(std::string& out) {
   if (!n2) return std::unexpected(std::move(n2.error()));
   if (*n2 < 0xDC00 || *n2 > 0xDFFF) return fail(SyntaxCode::LoneLeadingSurrogateInHexEscape);
   std::uint32_t cp = ((static_cast<std::uint32_t>(*n1) - 0xD800) << 10 | (*n2 - 0xDC00u)) + 0x10000;
-  push_utf8(out, cp);
+  support::utf8::append(out, cp);
   return {};
 }
 

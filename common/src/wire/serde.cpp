@@ -26,19 +26,6 @@ class BoolVisitor final : public Visitor {
   bool& out_;
 };
 
-class StringVisitor final : public Visitor {
- public:
-  explicit StringVisitor(std::string& out) : out_(out) {}
-  std::string expecting() const override { return "a string"; }
-  Status visit_str(std::string_view v) override {
-    out_.assign(v);
-    return {};
-  }
-
- private:
-  std::string& out_;
-};
-
 class UuidVisitor final : public Visitor {
  public:
   explicit UuidVisitor(Uuid& out) : out_(out) {}

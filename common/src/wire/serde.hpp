@@ -141,6 +141,20 @@ struct Serde<bool> {
   static void write(JsonWriter& w, const bool& v) { w.boolean(v); }
 };
 
+// Takes a text in whatever buffer the reader decoded it into.
+class StringVisitor final : public Visitor {
+ public:
+  explicit StringVisitor(std::string& out) : out_(out) {}
+  std::string expecting() const override { return "a string"; }
+  Status visit_str(std::string_view v) override {
+    out_.assign(v);
+    return {};
+  }
+
+ private:
+  std::string& out_;
+};
+
 template <>
 struct Serde<std::string> {
   static Status read(Deserializer& d, std::string& out);
