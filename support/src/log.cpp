@@ -40,9 +40,11 @@ struct State {
   std::vector<std::string>* capture = nullptr;
 };
 
+// Never destroyed: threads may still log while static objects are torn
+// down at exit.
 State& state() {
-  static State s;
-  return s;
+  static State* s = new State;
+  return *s;
 }
 
 void install_locked(State& s, Filter filter, bool colour) {

@@ -1,0 +1,106 @@
+#include "lumbra2/async_runtime/main_thread.hpp"
+
+namespace lumbra2::async_runtime {
+
+namespace {
+
+struct AsyncWindow {
+  std::mutex mutex;
+  std::shared_ptr<signal::RedrawNotifier> notifier;
+};
+
+// Never destroyed: background threads may still post while the process exits.
+AsyncWindow& async_window() {
+  static AsyncWindow* window = new AsyncWindow;
+  return *window;
+}
+
+}  // namespace
+
+bool MainChannel::send(MainThreadFn f) {
+  std::lock_guard lock(queue_mutex_);
+  queue_.push_back(std::move(f));
+  return true;
+}
+
+void MainChannel::receive_all(std::deque<MainThreadFn>& out) {
+  std::lock_guard lock(queue_mutex_);
+  if (out.empty()) {
+    out.swap(queue_);
+    return;
+  }
+  for (auto& f : queue_) out.push_back(std::move(f));
+  queue_.clear();
+}
+
+void MainChannel::restore_front(std::deque<MainThreadFn>& items) {
+  std::lock_guard lock(queue_mutex_);
+  while (!items.empty()) {
+    queue_.push_front(std::move(items.back()));
+    items.pop_back();
+  }
+}
+
+MainChannel& channel() {
+  static MainChannel* ch = new MainChannel;
+  return *ch;
+}
+
+namespace detail {
+
+void post_to_main_thread(MainThreadFn f) {
+  if (!channel().send(std::move(f))) return;
+  std::shared_ptr<signal::RedrawNotifier> notifier;
+  {
+    auto& window = async_window();
+    std::lock_guard lock(window.mutex);
+    notifier = window.notifier;
+  }
+  if (notifier) notifier->request_redraw();
+}
+
+}  // namespace detail
+
+void poll_main_thread_callbacks() {
+  auto& ch = channel();
+  std::unique_lock receiver(ch.receiver(), std::try_to_lock);
+  if (!receiver.owns_lock()) return;
+
+  std::deque<MainThreadFn> batch;
+  // A closure that throws leaves the drain; the ones not yet run go back to
+  // the front of the queue so that the next drain runs them in order.
+  struct Restore {
+    MainChannel& ch;
+    std::deque<MainThreadFn>& batch;
+    ~Restore() {
+      if (!batch.empty()) ch.restore_front(batch);
+    }
+  } restore{ch, batch};
+
+  for (;;) {
+    ch.receive_all(batch);
+    if (batch.empty()) return;
+    while (!batch.empty()) {
+      MainThreadFn f = std::move(batch.front());
+      batch.pop_front();
+      f();
+    }
+  }
+}
+
+void set_async_window(std::shared_ptr<signal::RedrawNotifier> window) {
+  std::shared_ptr<signal::RedrawNotifier> previous;
+  auto& slot = async_window();
+  std::lock_guard lock(slot.mutex);
+  previous = std::exchange(slot.notifier, std::move(window));
+}
+
+void clear_async_window() {
+  std::shared_ptr<signal::RedrawNotifier> previous;
+  auto& slot = async_window();
+  std::lock_guard lock(slot.mutex);
+  previous = std::move(slot.notifier);
+  slot.notifier.reset();
+}
+
+}  // namespace lumbra2::async_runtime

@@ -1,0 +1,99 @@
+#pragma once
+// Frame profiler of the UI thread, switched on by LUMBRA_PROFILE. When it is
+// off every entry point returns after one check of a cached flag.
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumbra2::perf {
+
+enum class PerfTimer : std::size_t { StylesUs, AnimateUs, MouseMoveUs, TextMeasureUs };
+inline constexpr std::size_t kTimerCount = 4;
+
+enum class PerfCounter : std::size_t {
+  RebuildVisits,
+  AnimateVisits,
+  AnimateReturningTrue,
+  AnimateTicking,
+  MeasureVisits,
+  MeasureCacheHits,
+  GridCalls,
+  GridChildren,
+  GridEstimated,
+  GridProbe,
+  ButtonLayouts,
+  TextMeasures,
+  DlVisits,
+  DlCulled,
+  DlInvisible,
+  TotalDispatchVisits,
+  MouseMoveDfsVisits,
+  MouseMoveDispatches,
+  StyleCalls,
+  StyleIter,
+  StyleRuleTests,
+  Draws,
+  Vertices,
+  Commands,
+};
+inline constexpr std::size_t kCounterCount = 24;
+
+using Clock = std::chrono::steady_clock;
+
+// What the frame pipeline reports for one rendered frame.
+struct FrameRecord {
+  Clock::duration rebuild{};
+  Clock::duration layout{};
+  Clock::duration display_list{};
+  Clock::duration render{};
+  std::uint64_t draws = 0;
+  std::uint64_t vertices = 0;
+  std::uint64_t commands = 0;
+};
+
+struct PerfCounters {
+  std::vector<std::uint64_t> frame_times;  // each frame's total (µs) since the last summary
+  std::optional<Clock::time_point> window_start;
+  std::uint64_t frames = 0;
+  std::uint64_t rebuild_us = 0;
+  std::uint64_t layout_us = 0;
+  std::uint64_t dl_us = 0;
+  std::uint64_t render_us = 0;
+  std::array<std::uint64_t, kTimerCount> timers{};
+  std::array<std::uint64_t, kCounterCount> counters{};
+  bool first_frame_reported = false;
+
+  std::uint64_t& operator[](PerfCounter c) { return counters[static_cast<std::size_t>(c)]; }
+  std::uint64_t operator[](PerfCounter c) const { return counters[static_cast<std::size_t>(c)]; }
+  std::uint64_t& operator[](PerfTimer t) { return timers[static_cast<std::size_t>(t)]; }
+  std::uint64_t operator[](PerfTimer t) const { return timers[static_cast<std::size_t>(t)]; }
+
+  // Counts the frame; returns the report text it produces (the first-frame
+  // report and/or a summary), empty when there is none.
+  std::string record_frame(const FrameRecord& frame, Clock::time_point now);
+  // Returns the summary of the window and starts a new one at `now`.
+  std::string flush(Clock::time_point now);
+};
+
+// Whether a value of LUMBRA_PROFILE switches profiling on: any valid UTF-8
+// text, the empty one included; absent (nullptr) or invalid text does not.
+bool enabled_by(const char* value) noexcept;
+// Decided from the environment on the first call, then cached.
+bool is_enabled();
+
+// The calling thread's counters (the UI thread is the only one that records).
+PerfCounters& thread_counters();
+
+void incr(PerfCounter counter);
+void add(PerfCounter counter, std::uint64_t count);
+void add_time(PerfTimer timer, Clock::duration elapsed);
+// Called once per rendered frame; writes the reports to standard error.
+void record_frame(const FrameRecord& frame);
+// Writes the summary to standard error and starts a new window at `now`.
+void flush(Clock::time_point now);
+
+}  // namespace lumbra2::perf

@@ -1,0 +1,23 @@
+#pragma once
+// The windows asked for a frame when a signal changes, and the UI thread's
+// main window.
+#include <memory>
+
+#include "lumbra2/signal/redraw_notifier.hpp"
+
+namespace lumbra2::signal {
+
+// Stores the main window and makes it the only notifier.
+void set_window(std::shared_ptr<MainWindow> window);
+// Registers a further window as a notifier.
+void add_window(std::shared_ptr<MainWindow> window);
+// Replaces every notifier with `notifier`.
+void set_notifier(std::shared_ptr<RedrawNotifier> notifier);
+// Appends `notifier` (a duplicate is kept and asked twice).
+void add_notifier(std::shared_ptr<RedrawNotifier> notifier);
+// Forgets the main window and every notifier.
+void clear_window();
+// Switches the main window between windowed and borderless full screen.
+void toggle_fullscreen();
+
+}  // namespace lumbra2::signal

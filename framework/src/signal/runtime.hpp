@@ -1,0 +1,139 @@
+#pragma once
+// The UI thread's reactive state: every signal value, the readers of each
+// signal, the effects, the dirty elements and the redraw notifiers. One record
+// per thread; only the UI thread's is meant to be used.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "lumbra2/signal/redraw_notifier.hpp"
+#include "lumbra2/signal/thread_cell.hpp"
+#include "lumbra2/widget/element_id.hpp"
+
+namespace lumbra2::signal {
+
+using widget::ElementId;
+using SignalId = std::uint64_t;
+using EffectId = std::uint64_t;
+
+using Cleanup = std::move_only_function<void()>;
+using EffectBody = std::move_only_function<std::optional<Cleanup>()>;
+
+namespace detail {
+
+template <class T>
+struct TypeTag {
+  static constexpr char id = 0;
+};
+template <class T>
+constexpr const void* type_tag() noexcept {
+  return &TypeTag<T>::id;
+}
+
+// A type-erased signal value that remembers its type.
+struct ValueBox {
+  explicit ValueBox(const void* t) noexcept : tag(t) {}
+  virtual ~ValueBox() = default;
+  const void* tag;
+};
+
+template <class T>
+struct TypedValue final : ValueBox {
+  template <class U>
+  explicit TypedValue(U&& v) : ValueBox(type_tag<T>()), value(std::forward<U>(v)) {}
+  T value;
+};
+
+struct SignalSlot {
+  std::unique_ptr<ValueBox> value;
+  std::unordered_set<ElementId> element_subscribers;
+  std::unordered_set<EffectId> effect_subscribers;
+};
+
+struct EffectSlot {
+  // Shared so that a run can keep the body alive after releasing the runtime.
+  std::shared_ptr<EffectBody> body;
+  std::unordered_set<SignalId> dependencies;
+  std::optional<Cleanup> cleanup;
+  bool alive = true;
+};
+
+}  // namespace detail
+
+struct SignalRuntime {
+  std::optional<EffectId> current_effect;
+  std::vector<detail::SignalSlot> signals;
+  std::vector<std::shared_ptr<RedrawNotifier>> notifiers;
+  std::vector<ElementId> tracking_stack;
+  std::vector<detail::EffectSlot> effects;
+  std::vector<ElementId> scope_stack;
+  std::unordered_set<ElementId> dirty_elements;
+  std::unordered_set<EffectId> pending_effects;
+  std::unordered_map<ElementId, std::vector<EffectId>> element_effects;
+  // The signals each element is subscribed to (the mirror of the slots'
+  // element_subscribers), so that dropping an element's subscriptions costs
+  // what the element read, not the number of signals ever created.
+  std::unordered_map<ElementId, std::vector<SignalId>> element_signals;
+};
+
+namespace detail {
+
+struct RuntimeTraits {
+  static constexpr std::string_view name = "signal runtime";
+  // Creating the runtime also records the UI thread when none is recorded yet.
+  static SignalRuntime* create();
+};
+
+using RuntimeCell = ThreadCell<SignalRuntime, RuntimeTraits>;
+
+SignalSlot& slot_at(SignalRuntime& rt, SignalId id);
+const SignalSlot& slot_at(const SignalRuntime& rt, SignalId id);
+// The read bookkeeping of `get`: subscribes the innermost tracked element and
+// the running effect, then returns the slot.
+SignalSlot& record_read(SignalRuntime& rt, SignalId id);
+void add_element_subscription(SignalRuntime& rt, SignalId id, ElementId element);
+void drop_element_subscriptions(SignalRuntime& rt, ElementId element, bool forget);
+void subscribe_element(SignalId id, ElementId element);
+[[noreturn]] void type_mismatch();
+
+template <class T>
+T& value_of(ValueBox& box) {
+  if (box.tag != type_tag<T>()) type_mismatch();
+  return static_cast<TypedValue<T>&>(box).value;
+}
+template <class T>
+const T& value_of(const ValueBox& box) {
+  if (box.tag != type_tag<T>()) type_mismatch();
+  return static_cast<const TypedValue<T>&>(box).value;
+}
+
+}  // namespace detail
+
+// Exclusive and shared access to the calling thread's runtime.
+using RuntimeAccess = detail::RuntimeCell::Exclusive;
+using SharedRuntimeAccess = detail::RuntimeCell::Shared;
+
+// Marks the signal's readers dirty, queues its effects and asks every
+// notifier for a redraw. The caller holds the runtime exclusively.
+void notify_subscribers(SignalRuntime& rt, SignalId signal);
+
+// Dependency tracking of element builds.
+void begin_tracking(ElementId element);
+void end_tracking();
+
+// The dirty set consumed by the element tree.
+bool is_element_dirty(ElementId element);
+std::vector<ElementId> dirty_element_ids();
+bool has_dirty_elements();
+void clear_element_dirty(ElementId element);
+void mark_all_reactive_dirty();
+
+// The UI thread record.
+void init_main_thread();
+bool is_main_thread();
+
+}  // namespace lumbra2::signal
