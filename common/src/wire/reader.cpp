@@ -949,7 +949,7 @@ Status JsonReader::read_tree(Tree& out) {
       eat();
       auto first_member = stack.begin() + static_cast<std::ptrdiff_t>(base);
       if constexpr (kValue) {
-        out = Value(Object::from_range(&*first_member, stack.data() + stack.size()));
+        out = Value(Object::from_range(stack.data() + base, stack.data() + stack.size()));
         stack.resize(base);
       } else {
         std::vector<std::pair<std::string, Tree>> members(std::make_move_iterator(first_member),
