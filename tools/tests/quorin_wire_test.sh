@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs the inspection tool the way a person would from a shell.
+set -u
+tool="$1"
+failures=0
+
+check() {  # check NAME EXPECTED_RC EXPECTED_OUTPUT -- COMMAND...
+  local name="$1" want_rc="$2" want="$3"
+  shift 4
+  local got rc
+  got="$("$@")"
+  rc=$?
+  if [ "$rc" != "$want_rc" ] || [ "$got" != "$want" ]; then
+    echo "FAIL $name: rc=$rc (want $want_rc)"
+    echo "  got:  $got"
+    echo "  want: $want"
+    failures=$((failures + 1))
+  fi
+}
+
+decode() { local input="$1"; shift; printf '%s\n' "$input" | "$tool" decode "$@"; }
+
+check hourly 0 '"hourly"' -- decode '"hourly"' PollDataType
+check weekly 1 'unknown variant `weekly`, expected one of `current`, `hourly`, `daily`, `monthly`, `archive`, `integral`, `emergency_daily`, `events`, `protected_journal` at line 1 column 8' \
+  -- decode '"weekly"' PollDataType
+check buffered-unit 0 '"daily"' -- decode '{"daily":{}}' PollDataType --from buffered
+check poll-config 0 '{"read_retries":3,"connect_retries":3,"connect_timeout_ms":8000,"response_timeout_ms":5000,"assembly_timeout_ms":1500,"overwrite_existing":false,"expected_records_per_day":24,"traffic_stats_period_hours":24}' \
+  -- decode '{}' PollConfig
+check value-list 0 '[{"a":1},{}]' -- decode '[{"a":2,"a":1},{}]' Value --list
+check ws-missing-data 1 'missing field `data` at line 1 column 23' -- decode '{"type":"notification"}' WsServerMessage --from ws
+check subscribe 0 '{"type":"subscribe","data":{"device_ids":["67e55044-10b1-426f-9247-bb680e5fe0c8"]}}' \
+  -- "$tool" encode-client subscribe 67E55044-10B1-426F-9247-BB680E5FE0C8
+check stop-scheduler 0 '{"type":"stop_scheduler"}' -- "$tool" encode-client stop_scheduler
+debug_auth() { printf '%s' '{"error":"Нет токена","code":"invalid_token"}' | "$tool" debug AuthError; }
+check auth-debug 0 'AuthError { error: "Нет токена", code: InvalidToken, missing_permission: None }' -- debug_auth
+custom_entry() { printf '%s' '"custom"' | "$tool" settings-entry device-type; }
+check settings-entry-error 1 'invalid type: unit variant, expected newtype variant at line 1 column 8' -- custom_entry
+
+types="$("$tool" types)"
+for t in Value PollDataType Device Reading PollSchedule ArchiveStatus Role WsServerMessage PollProgressEvent AuthError; do
+  if ! grep -qx "$t" <<<"$types"; then
+    echo "FAIL types: $t not listed"
+    failures=$((failures + 1))
+  fi
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "quorin-wire: all checks passed"
