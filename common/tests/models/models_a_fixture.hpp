@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "../outcome.hpp"
 #include "quorin_common/wire/decode.hpp"
 
 namespace models_a_test {
+
+using quorin_test::buffered_outcome;
+using quorin_test::outcome;
+using quorin_test::ws_outcome;
 
 namespace w = quorin_common::wire;
 
@@ -69,28 +74,6 @@ class Doc {
  private:
   std::vector<std::pair<std::string, std::string>> members_;
 };
-
-// "ok: " and the written value, or the error with its position.
-template <class T>
-std::string outcome(std::string_view doc) {
-  auto r = w::from_body<T>(doc);
-  if (!r) return r.error().to_string();
-  return "ok: " + w::to_json(*r);
-}
-
-template <class T>
-std::string ws_outcome(std::string_view doc) {
-  auto r = w::from_ws_text<T>(doc);
-  if (!r) return r.error().to_string();
-  return "ok: " + w::to_json(*r);
-}
-
-template <class T>
-std::string buffered_outcome(std::string_view doc) {
-  auto r = w::from_buffered<T>(doc);
-  if (!r) return r.error().to_string();
-  return "ok: " + w::to_json(*r);
-}
 
 // The error message without its position, or "ok".
 template <class T>

@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "../outcome.hpp"
 #include "quorin_common/wire/decode.hpp"
 
 namespace wire_test {
+
+using quorin_test::buffered_outcome;
+using quorin_test::outcome;
+using quorin_test::ws_outcome;
 
 namespace w = quorin_common::wire;
 
@@ -55,20 +60,5 @@ struct quorin_common::wire::RecordTraits<wire_test::One> {
 };
 
 namespace wire_test {
-
-// The error text of reading `doc` as T, or "ok: " and the written value.
-template <class T>
-std::string outcome(std::string_view doc) {
-  auto r = w::from_body<T>(doc);
-  if (!r) return r.error().to_string();
-  return "ok: " + w::to_json(*r);
-}
-
-template <class T>
-std::string buffered_outcome(std::string_view doc) {
-  auto r = w::from_buffered<T>(doc);
-  if (!r) return r.error().to_string();
-  return "ok: " + w::to_json(*r);
-}
 
 }  // namespace wire_test
