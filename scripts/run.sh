@@ -9,4 +9,4 @@ cd "$root"
 ./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "The desktop client does not exist yet; running the record inspection tool instead."
 echo "\$ echo '\"hourly\"' | quorin-wire decode PollDataType"
-echo '"hourly"' | build/tools/quorin-wire decode PollDataType
+echo '"hourly"' | build/bin/quorin-wire decode PollDataType

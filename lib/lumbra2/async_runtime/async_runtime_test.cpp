@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+
+#include <algorithm>
+#include <barrier>
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lumbra2/async_runtime/main_thread.hpp"
+#include "lumbra2/async_runtime/runtime.hpp"
+#include "lumbra2/testing/reactive.hpp"
+
+namespace {
+
+using namespace lumbra2::async_runtime;
+using reactive_test::CountingWindow;
+namespace asio = boost::asio;
+
+using MainThreadBridge = reactive_test::ReactiveTest;
+
+TEST_F(MainThreadBridge, PostedClosuresWaitForTheDrainAndRunInOrder) {
+  std::vector<int> order;
+  run_on_main_thread([&] { order.push_back(1); });
+  run_on_main_thread([&] { order.push_back(2); });
+  EXPECT_TRUE(order.empty()) << "never run at once, not even on the UI thread";
+  poll_main_thread_callbacks();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  poll_main_thread_callbacks();
+  EXPECT_EQ(order.size(), 2u) << "each closure runs once";
+}
+
+TEST_F(MainThreadBridge, PostsFromSeveralThreadsRunInPostingOrderInOneDrain) {
+  constexpr int kThreads = 4, kPerThread = 500;
+  std::mutex post_order;  // makes the order in which posts enter the queue known
+  int next_ticket = 0;
+  std::vector<int> ran;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kPerThread; ++i) {
+        std::lock_guard lock(post_order);
+        run_on_main_thread([&ran, ticket = next_ticket++] { ran.push_back(ticket); });
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  poll_main_thread_callbacks();
+  ASSERT_EQ(ran.size(), static_cast<size_t>(kThreads * kPerThread));
+  for (int i = 0; i < kThreads * kPerThread; ++i) ASSERT_EQ(ran[i], i);
+}
+
+TEST_F(MainThreadBridge, ClosurePostedDuringADrainRunsInTheSameDrainAfterTheQueued) {
+  std::vector<std::string> order;
+  run_on_main_thread([&] {
+    order.push_back("a");
+    run_on_main_thread([&] { order.push_back("posted by a"); });
+    poll_main_thread_callbacks();  // nested drain: returns at once
+    order.push_back("a done");
+  });
+  run_on_main_thread([&] { order.push_back("b"); });
+  poll_main_thread_callbacks();
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "a done", "b", "posted by a"}));
+}
+
+TEST_F(MainThreadBridge, TheRegisteredWindowIsWokenAndReplaced) {
+  run_on_main_thread([] {});  // no window yet: queued, nobody woken
+  auto first = std::make_shared<CountingWindow>();
+  auto second = std::make_shared<CountingWindow>();
+  std::weak_ptr<CountingWindow> first_alive = first;
+  set_async_window(first);
+  run_on_main_thread([] {});
+  std::thread([] { run_on_main_thread([] {}); }).join();
+  EXPECT_EQ(first->redraws, 2);
+
+  set_async_window(second);
+  first.reset();
+  EXPECT_TRUE(first_alive.expired()) << "the previous window is released";
+  run_on_main_thread([] {});
+  EXPECT_EQ(second->redraws, 1);
+
+  clear_async_window();
+  run_on_main_thread([] {});
+  EXPECT_EQ(second->redraws, 1);
+  int ran = 0;
+  run_on_main_thread([&] { ++ran; });
+  poll_main_thread_callbacks();
+  EXPECT_EQ(ran, 1);
+}
+
+TEST_F(MainThreadBridge, AThrowingClosureLeavesTheRestQueuedInOrder) {
+  std::vector<int> order;
+  run_on_main_thread([&] { order.push_back(1); });
+  run_on_main_thread([] { throw std::runtime_error("boom"); });
+  run_on_main_thread([&] { order.push_back(3); });
+  EXPECT_THROW(poll_main_thread_callbacks(), std::runtime_error);
+  run_on_main_thread([&] { order.push_back(4); });
+  poll_main_thread_callbacks();
+  EXPECT_EQ(order, (std::vector<int>{1, 3, 4}));
+}
+
+// --- the async runtime -------------------------------------------------------
+
+int threads_named(const std::string& name) {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    std::getline(comm, line);
+    if (line == name) ++count;
+  }
+  return count;
+}
+
+std::string this_thread_name() {
+  std::ifstream comm("/proc/thread-self/comm");
+  std::string line;
+  std::getline(comm, line);
+  return line;
+}
+
+TEST(AsyncRuntime, ConcurrentFirstCallsShareOneRuntimeAndOneThread) {
+  std::promise<void> go;
+  std::shared_future<void> start = go.get_future().share();
+  auto first = [start] {
+    start.wait();
+    return &runtime_handle();
+  };
+  auto a = std::async(std::launch::async, first);
+  auto b = std::async(std::launch::async, first);
+  go.set_value();
+  const RuntimeHandle* from_a = a.get();
+  EXPECT_EQ(from_a, b.get());
+  EXPECT_EQ(&runtime_handle(), from_a);
+  EXPECT_EQ(threads_named("lumbra2-async"), 1);
+  EXPECT_GE(threads_named("lumbra2-worker"), 1);
+}
+
+TEST(AsyncRuntime, TaskWaitsOnATimerAndHandsItsResultToTheUiThread) {
+  const auto& rt = runtime_handle();
+  std::promise<std::string> done;
+  rt.spawn([&done]() -> asio::awaitable<void> {
+    asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::milliseconds(5));
+    co_await timer.async_wait(asio::use_awaitable);
+    const std::string where = this_thread_name();
+    run_on_main_thread([&done, where] { done.set_value(where); });
+  });
+  auto result = done.get_future();
+  // Drain like the UI loop until the task's closure has run (bounded).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (result.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready &&
+         std::chrono::steady_clock::now() < deadline) {
+    poll_main_thread_callbacks();
+  }
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(result.get(), "lumbra2-worker");
+}
+
+TEST(AsyncRuntime, BlockingJobsReturnTheirResultOrAJoinError) {
+  const auto& rt = runtime_handle();
+  struct Outcome {
+    std::expected<std::string, JoinError> value;
+    std::expected<void, JoinError> failed;
+  };
+  std::promise<Outcome> done;
+  rt.spawn([&rt, &done]() -> asio::awaitable<void> {
+    auto value = co_await rt.spawn_blocking([] { return this_thread_name(); });
+    auto failed = co_await rt.spawn_blocking([] { throw std::runtime_error("disk full"); });
+    done.set_value(Outcome{std::move(value), std::move(failed)});
+  });
+  auto result = done.get_future();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  Outcome outcome = result.get();
+  ASSERT_TRUE(outcome.value.has_value());
+  EXPECT_EQ(*outcome.value, "lumbra2-block");
+  ASSERT_FALSE(outcome.failed.has_value());
+  EXPECT_EQ(outcome.failed.error().to_string(), "disk full");
+}
+
+TEST(AsyncRuntime, AFailingTaskDoesNotStopTheRuntime) {
+  const auto& rt = runtime_handle();
+  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+  rt.spawn([]() -> asio::awaitable<void> {
+    throw std::runtime_error("request failed");
+    co_return;
+  });
+  // More failing handlers than workers: each worker must survive its own.
+  for (unsigned i = 0; i <= workers; ++i) {
+    asio::post(rt.executor(), [] { throw std::logic_error("handler failed"); });
+  }
+  // One handler per worker, all waiting for each other: they can only finish
+  // when every worker is back at work (and done reporting its failure).
+  std::promise<void> all_back;
+  auto on_all = [&all_back]() noexcept { all_back.set_value(); };
+  auto barrier = std::make_shared<std::barrier<decltype(on_all)>>(static_cast<std::ptrdiff_t>(workers), on_all);
+  for (unsigned i = 0; i < workers; ++i) {
+    asio::post(rt.executor(), [barrier] { barrier->arrive_and_wait(); });
+  }
+  EXPECT_EQ(all_back.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+}  // namespace

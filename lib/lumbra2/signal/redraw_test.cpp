@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "lumbra2/signal/signal.hpp"
+#include "lumbra2/testing/reactive.hpp"
+
+namespace {
+
+using namespace lumbra2::signal;
+using reactive_test::CountingWindow;
+
+using RedrawNotifiers = reactive_test::ReactiveTest;
+
+TEST_F(RedrawNotifiers, SetWindowReplacesEveryNotifier) {
+  auto secondary = std::make_shared<CountingWindow>();
+  auto first = std::make_shared<CountingWindow>();
+  auto second = std::make_shared<CountingWindow>();
+  set_window(first);
+  add_notifier(secondary);
+  set_window(second);
+  auto s = use_signal(0);
+  s.set(1);
+  EXPECT_EQ(first->redraws, 0);
+  EXPECT_EQ(secondary->redraws, 0);
+  EXPECT_EQ(second->redraws, 1);
+
+  add_window(first);
+  s.set(2);
+  EXPECT_EQ(first->redraws, 1);
+  EXPECT_EQ(second->redraws, 2);
+}
+
+TEST_F(RedrawNotifiers, AfterClearWindowChangesStillMarkButWakeNobody) {
+  auto window = std::make_shared<CountingWindow>();
+  set_window(window);
+  clear_window();
+  auto s = use_signal(0);
+  const ElementId e = element();
+  begin_tracking(e);
+  (void)s.get();
+  end_tracking();
+  int runs = 0;
+  begin_element_scope(e);
+  create_effect([&] {
+    (void)s.get();
+    ++runs;
+  });
+  end_element_scope();
+
+  s.set(1);
+  EXPECT_TRUE(is_element_dirty(e));
+  drain_and_run_effects();
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(window->redraws, 0);
+  toggle_fullscreen();
+  EXPECT_EQ(window->switches, 0);
+}
+
+TEST_F(RedrawNotifiers, ToggleFullscreenSwitchesAndRedraws) {
+  auto window = std::make_shared<CountingWindow>();
+  set_window(window);
+  toggle_fullscreen();
+  EXPECT_TRUE(window->fullscreen);
+  toggle_fullscreen();
+  EXPECT_FALSE(window->fullscreen);
+  EXPECT_EQ(window->redraws, 2);
+
+  window->fullscreen = true;  // e.g. exclusive full screen: back to windowed first
+  toggle_fullscreen();
+  EXPECT_FALSE(window->fullscreen);
+}
+
+TEST_F(RedrawNotifiers, ToggleWithoutWindowDoesNothing) {
+  clear_window();
+  toggle_fullscreen();
+}
+
+}  // namespace

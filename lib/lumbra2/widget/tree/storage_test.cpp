@@ -1,0 +1,114 @@
+#include "lumbra2/widget/tree/storage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "lumbra2/testing/test_elements.hpp"
+
+namespace {
+
+using lumbra2::widget::ElementId;
+using lumbra2::widget::tree::ElementNode;
+using lumbra2::widget::tree::ElementStorage;
+
+ElementNode node_with_child_marker(ElementId marker) {
+  ElementNode node;
+  node.element = std::make_unique<lumbra2_test::PlainElement>();
+  node.children = {marker};
+  return node;
+}
+
+// Fills ids 1..n into slots 0..n-1.
+ElementStorage storage_with(int n) {
+  ElementStorage s;
+  for (int i = 1; i <= n; ++i) s.insert(static_cast<ElementId>(i), node_with_child_marker(0));
+  return s;
+}
+
+TEST(ElementStorage, NewIsEmpty) {
+  ElementStorage s;
+  EXPECT_EQ(s.len(), 0u);
+  EXPECT_EQ(s.slot_count(), 0u);
+  EXPECT_TRUE(s.free_slots().empty());
+  EXPECT_EQ(s.get(1), nullptr);
+  EXPECT_FALSE(s.remove(1).has_value());
+  EXPECT_TRUE(std::ranges::empty(s.keys()));
+}
+
+TEST(ElementStorage, InsertSetsIdAndFindsNode) {
+  ElementStorage s;
+  EXPECT_FALSE(s.insert(42, node_with_child_marker(7)).has_value());
+  ASSERT_NE(s.get(42), nullptr);
+  EXPECT_EQ(s.get(42)->id, 42u);
+  EXPECT_EQ(s.get(42)->children, std::vector<ElementId>{7});
+  EXPECT_EQ(s.slot_of(42), 0u);
+  EXPECT_EQ(s.len(), 1u);
+}
+
+TEST(ElementStorage, FreedSlotsAreReusedLastFreedFirst) {
+  ElementStorage s = storage_with(6);  // ids 1..6 in slots 0..5
+  ASSERT_EQ(s.slot_of(4), 3u);
+  ASSERT_EQ(s.slot_of(6), 5u);
+  ASSERT_TRUE(s.remove(4).has_value());  // slot 3
+  ASSERT_TRUE(s.remove(6).has_value());  // slot 5
+  EXPECT_EQ(s.free_slots(), (std::vector<std::uint32_t>{3, 5}));
+  EXPECT_EQ(s.len(), 4u);
+
+  s.insert(100, node_with_child_marker(0));
+  s.insert(101, node_with_child_marker(0));
+  s.insert(102, node_with_child_marker(0));
+  EXPECT_EQ(s.slot_of(100), 5u);
+  EXPECT_EQ(s.slot_of(101), 3u);
+  EXPECT_EQ(s.slot_of(102), 6u);  // free list exhausted: a new slot at the end
+  EXPECT_EQ(s.slot_count(), 7u);
+  EXPECT_EQ(s.len(), 7u);
+  EXPECT_TRUE(s.free_slots().empty());
+}
+
+TEST(ElementStorage, InsertingALiveIdReplacesInPlace) {
+  ElementStorage s = storage_with(3);
+  std::optional<ElementNode> old = s.insert(2, node_with_child_marker(99));
+  ASSERT_TRUE(old.has_value());
+  EXPECT_EQ(old->id, 2u);
+  EXPECT_TRUE(old->children == std::vector<ElementId>{0});
+  EXPECT_EQ(s.slot_of(2), 1u);
+  EXPECT_EQ(s.get(2)->children, std::vector<ElementId>{99});
+  EXPECT_EQ(s.len(), 3u);
+}
+
+TEST(ElementStorage, RemovedIdsAreGoneAlsoWhenTheirSlotIsReused) {
+  ElementStorage s = storage_with(2);
+  std::optional<ElementNode> removed = s.remove(1);
+  ASSERT_TRUE(removed.has_value());
+  EXPECT_EQ(removed->id, 1u);
+  EXPECT_FALSE(s.remove(1).has_value());  // second removal finds nothing
+  s.insert(9, node_with_child_marker(0));
+  EXPECT_EQ(s.slot_of(9), 0u);
+  EXPECT_EQ(s.get(1), nullptr);
+  EXPECT_FALSE(s.slot_of(1).has_value());
+  EXPECT_NE(s.get(9), nullptr);
+}
+
+TEST(ElementStorage, IteratesOccupiedSlotsInSlotOrder) {
+  ElementStorage s = storage_with(4);       // slots 0..3: ids 1..4
+  s.remove(2);                              // slot 1 empty
+  s.remove(3);                              // slot 2 empty
+  s.insert(50, node_with_child_marker(0));  // takes slot 2
+
+  std::vector<ElementId> keys(s.keys().begin(), s.keys().end());
+  EXPECT_EQ(keys, (std::vector<ElementId>{1, 50, 4}));
+
+  std::vector<std::pair<std::uint32_t, ElementId>> pairs;
+  for (auto [slot, node] : s.iter_idx()) pairs.emplace_back(slot, node.id);
+  EXPECT_EQ(pairs, (std::vector<std::pair<std::uint32_t, ElementId>>{{0, 1}, {2, 50}, {3, 4}}));
+
+  for (ElementNode& node : s.values_mut()) node.flex_grow = 2;
+  for (const ElementNode& node : s.iter()) EXPECT_EQ(node.flex_grow, 2);
+  EXPECT_EQ(s.at_slot(1), nullptr);
+  EXPECT_EQ(s.at_slot(17), nullptr);
+  ASSERT_NE(s.at_slot(2), nullptr);
+  EXPECT_EQ(s.at_slot(2)->id, 50u);
+}
+
+}  // namespace

@@ -1,0 +1,289 @@
+#include "lumbra2/widget/tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <thread>
+#include <typeindex>
+
+#include "lumbra2/testing/test_elements.hpp"
+
+namespace {
+
+using namespace lumbra2::widget;
+using lumbra2_test::PlainElement;
+using lumbra2_test::ProbeElement;
+
+struct WidgetTypeA {};
+struct WidgetTypeB {};
+const std::type_index kTypeA = typeid(WidgetTypeA);
+const std::type_index kTypeB = typeid(WidgetTypeB);
+
+ElementId add(ElementTree& tree, std::optional<ElementId> parent = std::nullopt) {
+  return tree.insert_with_type_id(std::make_unique<PlainElement>(), parent, kTypeA);
+}
+
+// A plain element with a fixed class list and type name.
+class NamedElement : public PlainElement {
+ public:
+  NamedElement(std::string name, std::vector<std::string> classes) : name_(std::move(name)) {
+    set_classes(std::move(classes));
+  }
+  std::string_view element_type_name() const override { return name_; }
+
+ private:
+  std::string name_;
+};
+
+TEST(ElementTree, NewTreeHoldsInitialState) {
+  ElementTree tree;
+  EXPECT_EQ(tree.storage.len(), 0u);
+  EXPECT_FALSE(tree.root.has_value());
+  EXPECT_FALSE(tree.focused || tree.pressed || tree.last_click || tree.drag || tree.cursor);
+  EXPECT_EQ(tree.window_flags, 0);
+  EXPECT_FALSE(tree.request_close || tree.request_window_drag || tree.request_show);
+  EXPECT_EQ(tree.window_size, (Size{1280, 720}));
+  EXPECT_EQ(tree.log_depth, 0u);
+}
+
+TEST(ElementTree, InsertionCallsSetIdThenMountThenTheQueries) {
+  ElementTree tree;
+  std::vector<std::string> log;
+  auto element = std::make_unique<ProbeElement>(&log);
+  ProbeElement* probe = element.get();
+  ElementId id = tree.insert_with_type_id(std::move(element), std::nullopt, kTypeA);
+
+  EXPECT_EQ(log, (std::vector<std::string>{"set_id", "mount(with id)", "needs_rebuild",
+                                           "manages_own_children", "layout_hint"}));
+  EXPECT_EQ(probe->id(), id);
+  EXPECT_EQ(probe->mounted_into, &tree);
+}
+
+TEST(ElementTree, NewNodeCarriesWhatInsertionWasGiven) {
+  ElementTree tree;
+  std::vector<std::string> log;
+  auto element = std::make_unique<ProbeElement>(&log);
+  element->hint = LayoutHint::Padding{1, 2, 3, 4};
+  InlineStyles styles = {
+      {"color", {lumbra2::zss::Color{1, 2, 3, 255}}},
+      {"width", {lumbra2::zss::StyleValue::Length{50, lumbra2::zss::LengthUnit::Percent}}}};
+  ElementId id =
+      tree.insert_with_type_id_and_inline(std::move(element), std::nullopt, kTypeB, styles);
+
+  const ElementNode* node = tree.storage.get(id);
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->id, id);
+  EXPECT_EQ(node->type_id, kTypeB);
+  EXPECT_EQ(node->hint, LayoutHint(LayoutHint::Padding{1, 2, 3, 4}));
+  EXPECT_EQ(node->inline_styles, styles);
+  EXPECT_FALSE(node->parent.has_value());
+  EXPECT_TRUE(node->children.empty() && node->child_slots.empty());
+  EXPECT_EQ(node->style_margin, Edges{});
+  EXPECT_EQ(node->flex_grow, 0);
+  EXPECT_FALSE(node->has_style_margin);
+  EXPECT_FALSE(node->has_style);
+  EXPECT_TRUE(node->needs_restyle);
+  EXPECT_TRUE(tree.rebuild_pending.empty());
+  EXPECT_TRUE(tree.own_children.empty());
+}
+
+TEST(ElementTree, InsertionRegistersRebuildAndOwnChildren) {
+  ElementTree tree;
+  std::vector<std::string> log;
+  auto rebuilding = std::make_unique<ProbeElement>(&log);
+  rebuilding->rebuild = true;
+  auto owning = std::make_unique<ProbeElement>(&log);
+  owning->own_children = true;
+  ElementId a = tree.insert_with_type_id(std::move(rebuilding), std::nullopt, kTypeA);
+  ElementId b = tree.insert_with_type_id(std::move(owning), a, kTypeA);
+  EXPECT_EQ(tree.rebuild_pending, (std::unordered_set<ElementId>{a}));
+  EXPECT_EQ(tree.own_children, (std::unordered_set<ElementId>{b}));
+}
+
+TEST(ElementTree, IdsAreNeverReusedWhileSlotsAre) {
+  ElementTree tree;
+  ElementId first = add(tree);
+  EXPECT_GE(first, 1u);
+  ASSERT_EQ(tree.storage.slot_of(first), 0u);
+  tree.storage.remove(first);
+
+  ElementId second = add(tree);
+  EXPECT_GT(second, first);
+  EXPECT_EQ(tree.storage.slot_of(second), 0u);  // the freed slot is taken again
+  EXPECT_EQ(tree.get(first), nullptr);          // the old id stays dead
+  ASSERT_NE(tree.get(second), nullptr);
+  EXPECT_EQ(tree.get(second)->id(), second);
+
+  std::set<ElementId> seen = {first, second};
+  for (int i = 0; i < 50; ++i) {
+    ElementId id = add(tree);
+    EXPECT_TRUE(seen.insert(id).second) << "id " << id << " handed out twice";
+    if (i % 3 == 0) tree.storage.remove(id);
+  }
+}
+
+TEST(ElementTree, TwoTreesNeverHandOutTheSameId) {
+  ElementTree main_window;
+  ElementTree second_window;
+  std::set<ElementId> main_ids, second_ids;
+  for (int i = 0; i < 20; ++i) {
+    main_ids.insert(add(main_window));
+    second_ids.insert(add(second_window));
+    if (i % 2 == 0) second_ids.insert(add(second_window));
+  }
+  for (ElementId id : second_ids) EXPECT_EQ(main_ids.count(id), 0u) << "id " << id << " shared";
+  EXPECT_EQ(main_ids.size(), 20u);
+  EXPECT_EQ(second_ids.size(), 30u);
+  // Each tree only knows its own ids.
+  for (ElementId id : second_ids) EXPECT_EQ(main_window.get(id), nullptr);
+}
+
+TEST(ElementTree, IdsStayUniqueAcrossThreads) {
+  constexpr int kPerThread = 2000;
+  std::vector<std::vector<ElementId>> got(4);
+  std::vector<std::thread> threads;
+  for (auto& out : got) {
+    threads.emplace_back([&out] {
+      for (int i = 0; i < kPerThread; ++i) out.push_back(next_element_id());
+    });
+  }
+  for (auto& t : threads) t.join();
+  std::set<ElementId> all;
+  for (const auto& v : got) all.insert(v.begin(), v.end());
+  EXPECT_EQ(all.size(), 4u * kPerThread);
+  EXPECT_EQ(all.count(0), 0u);
+}
+
+TEST(ElementTree, ParentlessInsertionsReplaceTheRootButKeepTheOldOne) {
+  ElementTree tree;
+  ElementId first = add(tree);
+  EXPECT_EQ(tree.root, first);
+  ElementId second = add(tree);
+  EXPECT_EQ(tree.root, second);
+  EXPECT_NE(tree.get(first), nullptr);
+  // A child does not move the root.
+  add(tree, second);
+  EXPECT_EQ(tree.root, second);
+}
+
+TEST(ElementTree, ChildrenAreLinkedWithTheirSlots) {
+  ElementTree tree;
+  ElementId root = add(tree);
+  ElementId spare = add(tree, root);
+  tree.storage.remove(spare);  // frees a slot the next child reuses
+  tree.storage.get(root)->children.clear();
+  tree.storage.get(root)->child_slots.clear();
+  ElementId a = add(tree, root);
+  ElementId b = add(tree, root);
+
+  const ElementNode* node = tree.storage.get(root);
+  EXPECT_EQ(node->children, (std::vector<ElementId>{a, b}));
+  EXPECT_EQ(node->child_slots,
+            (std::vector<std::uint32_t>{*tree.storage.slot_of(a), *tree.storage.slot_of(b)}));
+  EXPECT_EQ(node->child_slots[0], 1u);  // the reused slot
+  EXPECT_EQ(tree.storage.get(a)->parent, root);
+}
+
+TEST(ElementTree, ChildOfADeadParentIsStoredButListedNowhere) {
+  ElementTree tree;
+  ElementId root = add(tree);
+  ElementId gone = add(tree, root);
+  tree.storage.remove(gone);
+  ElementId orphan = add(tree, gone);
+  ASSERT_NE(tree.get(orphan), nullptr);
+  EXPECT_EQ(tree.parent_id(orphan), gone);
+  for (const ElementNode& node : tree.storage.iter()) {
+    EXPECT_TRUE(std::find(node.children.begin(), node.children.end(), orphan) ==
+                node.children.end());
+  }
+  EXPECT_EQ(tree.root, root);
+}
+
+TEST(ElementTree, AnswersTheSelectorMatcher) {
+  ElementTree tree;
+  ElementId root = tree.insert_with_type_id(
+      std::make_unique<NamedElement>("Column", std::vector<std::string>{}), std::nullopt, kTypeA);
+  ElementId c1 = tree.insert_with_type_id(
+      std::make_unique<NamedElement>("Button", std::vector<std::string>{"primary", "wide"}), root,
+      kTypeA);
+  ElementId c2 = add(tree, root);
+  ElementId c3 = add(tree, root);
+  ElementId dead = add(tree, root);
+  tree.storage.remove(dead);
+
+  EXPECT_EQ(tree.element_classes(c1), (std::vector<std::string>{"primary", "wide"}));
+  EXPECT_EQ(tree.element_type_name(c1), "Button");
+  EXPECT_EQ(tree.element_type_name(root), "Column");
+  EXPECT_EQ(tree.parent_id(c2), root);
+  EXPECT_FALSE(tree.parent_id(root).has_value());
+
+  EXPECT_EQ(tree.previous_sibling(c3), c2);
+  EXPECT_FALSE(tree.previous_sibling(c1).has_value());
+  EXPECT_FALSE(tree.previous_sibling(root).has_value());
+  EXPECT_EQ(tree.previous_siblings(c3), (std::vector<ElementId>{c1, c2}));
+  EXPECT_TRUE(tree.previous_siblings(c1).empty());
+  EXPECT_TRUE(tree.previous_siblings(root).empty());
+
+  // Ids that are not live answer like an element with nothing.
+  for (ElementId id : {dead, ElementId{0}}) {
+    EXPECT_TRUE(tree.element_classes(id).empty());
+    EXPECT_EQ(tree.element_type_name(id), "");
+    EXPECT_FALSE(tree.parent_id(id).has_value());
+    EXPECT_FALSE(tree.previous_sibling(id).has_value());
+    EXPECT_TRUE(tree.previous_siblings(id).empty());
+  }
+
+  // A child its parent does not list has no siblings.
+  tree.storage.get(root)->children = {c1, c2};
+  EXPECT_FALSE(tree.previous_sibling(c3).has_value());
+  EXPECT_TRUE(tree.previous_siblings(c3).empty());
+}
+
+TEST(ElementTree, WindowFlagsRestyleOnlyOnChange) {
+  ElementTree tree;
+  ElementId a = add(tree);
+  ElementId b = add(tree, a);
+  for (ElementNode& node : tree.storage.values_mut()) node.needs_restyle = false;
+
+  EXPECT_FALSE(tree.set_window_flags(0));
+  EXPECT_FALSE(tree.storage.get(a)->needs_restyle);
+  EXPECT_FALSE(tree.storage.get(b)->needs_restyle);
+
+  EXPECT_TRUE(tree.set_window_flags(kWindowMaximized | kWindowFocused));
+  EXPECT_EQ(tree.window_flags, 5);
+  EXPECT_TRUE(tree.storage.get(a)->needs_restyle);
+  EXPECT_TRUE(tree.storage.get(b)->needs_restyle);
+
+  for (ElementNode& node : tree.storage.values_mut()) node.needs_restyle = false;
+  EXPECT_FALSE(tree.set_window_flags(5));
+  EXPECT_FALSE(tree.storage.get(a)->needs_restyle);
+}
+
+TEST(ElementTree, MarkAllDirtyOrsTheFlagsIntoEveryElement) {
+  ElementTree tree;
+  ElementId a = add(tree);
+  ElementId b = add(tree, a);
+  tree.get(b)->mark_dirty(kDirtyPaint);
+  tree.mark_all_dirty(kDirtyLayout);
+  EXPECT_EQ(static_cast<PlainElement*>(tree.get(a))->dirty_word(), kDirtyLayout);
+  EXPECT_EQ(static_cast<PlainElement*>(tree.get(b))->dirty_word(), kDirtyAll);
+}
+
+class LayoutLogEnv : public ::testing::Test {
+ protected:
+  void TearDown() override { unsetenv("LUMBRA_LAYOUT_LOG"); }
+};
+
+TEST_F(LayoutLogEnv, LayoutTraceIsOnForAnyUnicodeValue) {
+  unsetenv("LUMBRA_LAYOUT_LOG");
+  EXPECT_FALSE(ElementTree().layout_log);
+  setenv("LUMBRA_LAYOUT_LOG", "", 1);
+  EXPECT_TRUE(ElementTree().layout_log);
+  setenv("LUMBRA_LAYOUT_LOG", "да", 1);
+  EXPECT_TRUE(ElementTree().layout_log);
+  setenv("LUMBRA_LAYOUT_LOG", "\xff", 1);
+  EXPECT_FALSE(ElementTree().layout_log);
+}
+
+}  // namespace

@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "quorin_common/testing/wire_fixture.hpp"
+
+namespace wire_test {
+namespace {
+
+struct Case {
+  const char* doc;
+  const char* expected;
+};
+
+TEST(Text, EscapesAreDecoded) {
+  const Case cases[] = {
+      {R"("a\"b\\c\/d\b\f\n\r\t")", R"(ok: "a\"b\\c/d\b\f\n\r\t")"},
+      {R"("\u00e9\u0416")", "ok: \"éЖ\""},
+      {R"("\ud83d\ude00")", "ok: \"\xF0\x9F\x98\x80\""},
+      {R"("\ude00")", "lone leading surrogate in hex escape at line 1 column 7"},
+      {R"("\ud83dx")", "unexpected end of hex escape at line 1 column 8"},
+      {R"("\x")", "invalid escape at line 1 column 3"},
+      {R"("\u12")", "EOF while parsing a string at line 1 column 6"},
+      {R"("\u12zz")", "invalid escape at line 1 column 6"},
+      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {R"("abc)", "EOF while parsing a string at line 1 column 4"},
+      {"\"\xFF\"", "invalid unicode code point at line 1 column 3"},
+      {"\"\xC3\"", "invalid unicode code point at line 1 column 3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome<std::string>(c.doc), c.expected) << c.doc;
+  EXPECT_EQ(outcome<std::string>("5"), "invalid type: integer `5`, expected a string at line 1 column 1");
+}
+
+TEST(Text, WriterEscapesOnlyWhatItMust) {
+  std::string text = "line\nfeed\ttab\x01 caf\xC3\xA9 /\"\\";
+  EXPECT_EQ(w::to_json(text), R"("line\nfeed\ttab\u0001 café /\"\\")");
+  EXPECT_EQ(w::to_json(std::string("\x1f\x7f")), "\"\\u001f\x7f\"");
+}
+
+TEST(Text, FoundStringsAreQuotedInErrors) {
+  EXPECT_EQ(outcome<std::uint8_t>(R"("a\"b\nc")"), R"(invalid type: string "a\"b\nc", expected u8 at line 1 column 9)");
+}
+
+TEST(Text, Literals) {
+  EXPECT_EQ(outcome<bool>("true"), "ok: true");
+  EXPECT_EQ(outcome<bool>("tru"), "EOF while parsing a value at line 1 column 3");
+  EXPECT_EQ(outcome<bool>("trux"), "expected ident at line 1 column 4");
+  EXPECT_EQ(outcome<bool>("1"), "invalid type: integer `1`, expected a boolean at line 1 column 1");
+  EXPECT_EQ(outcome<bool>("x"), "expected value at line 1 column 1");
+}
+
+}  // namespace
+}  // namespace wire_test

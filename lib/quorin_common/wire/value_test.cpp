@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "quorin_common/testing/wire_fixture.hpp"
+
+namespace wire_test {
+namespace {
+
+TEST(Value, KeysSortedLastDuplicateWinsNumbersKeepKind) {
+  EXPECT_EQ(outcome<w::Value>(R"({"b":1,"a":-1,"c":1.0,"a":2,"é":null,"Z":[]})"),
+            R"(ok: {"Z":[],"a":2,"b":1,"c":1.0,"é":null})");
+  EXPECT_EQ(outcome<w::Value>(R"( [1, -1, 1.5, 1e2, "s", true, false, null, {}] )"),
+            R"(ok: [1,-1,1.5,100.0,"s",true,false,null,{}])");
+  auto v = w::from_body<w::Value>(R"({"n":18446744073709551615,"m":-9223372036854775808})");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(*v->as_object()->find("n")->as_u64(), 18446744073709551615ull);
+  EXPECT_EQ(*v->as_object()->find("m")->as_i64(), std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(Value, SameThroughTheVisitorPath) {
+  // Buffered content reads the generic value through visitors, not the
+  // direct reader; both must agree.
+  const char* doc = R"({"b":[1,{"y":2,"x":[null,"\u00e9"]}],"a":-3.25,"b":7})";
+  auto direct = w::from_body<w::Value>(doc);
+  auto buffered = w::from_buffered<w::Value>(doc);
+  ASSERT_TRUE(direct);
+  ASSERT_TRUE(buffered);
+  EXPECT_EQ(*direct, *buffered);
+  EXPECT_EQ(w::to_json(*direct), R"({"a":-3.25,"b":7})");
+}
+
+TEST(Value, SyntaxErrors) {
+  struct Case {
+    const char* doc;
+    const char* expected;
+  } cases[] = {
+      {"[1,]", "trailing comma at line 1 column 4"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"[", "EOF while parsing a list at line 1 column 1"},
+      {"{\"a\":", "EOF while parsing a value at line 1 column 5"},
+      {"nul", "EOF while parsing a value at line 1 column 3"},
+      {"1 2", "trailing characters at line 1 column 3"},
+      {"\n\n  x", "expected value at line 3 column 3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome<w::Value>(c.doc), c.expected) << c.doc;
+}
+
+}  // namespace
+}  // namespace wire_test
