@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace support {
 
@@ -11,5 +12,20 @@ void fatal(std::string_view message) {
   std::fflush(stderr);
   std::abort();
 }
+
+namespace detail {
+
+void check_failed(std::string_view why, const char* file, int line) {
+  std::string message = "check failed: ";
+  message += why;
+  message += " (";
+  message += file;
+  message += ':';
+  message += std::to_string(line);
+  message += ')';
+  fatal(message);
+}
+
+}  // namespace detail
 
 }  // namespace support
