@@ -6,27 +6,76 @@
 
 #include "quorin_common/wire/decode.hpp"
 
+namespace quorin_common::testing {
+
+// The three ways a document reaches a record: an HTTP body, a WebSocket text
+// message, and buffered content (as a tagged enumeration reads it).
+enum class Path { Body, Ws, Buffered };
+
+template <class T>
+wire::Result<T> read(std::string_view doc, Path path = Path::Body) {
+  switch (path) {
+    case Path::Ws:
+      return wire::from_ws_text<T>(doc);
+    case Path::Buffered:
+      return wire::from_buffered<T>(doc);
+    case Path::Body:
+      break;
+  }
+  return wire::from_body<T>(doc);
+}
+
+// "ok: " and the compact text of the value, or the error with its position.
+template <class T>
+std::string describe(const wire::Result<T>& r) {
+  if (!r) return r.error().to_string();
+  return "ok: " + wire::to_json(*r);
+}
+
+template <class T>
+std::string outcome(std::string_view doc, Path path = Path::Body) {
+  return describe(read<T>(doc, path));
+}
+
+// The error message without its position, or "no error".
+template <class T>
+std::string error_of(std::string_view doc, Path path = Path::Body) {
+  auto r = read<T>(doc, path);
+  return r ? std::string("no error") : r.error().message;
+}
+
+// What every path gives when they agree: "ok: " and the value, or the error
+// message without its position (positions differ on buffered content, which
+// reports where the document ended). When the paths disagree, all three.
+template <class T>
+std::string on_every_path(std::string_view doc) {
+  auto text = [&](Path path) {
+    auto r = read<T>(doc, path);
+    return r ? describe(r) : r.error().message;
+  };
+  std::string body = text(Path::Body);
+  std::string ws = text(Path::Ws);
+  std::string buffered = text(Path::Buffered);
+  if (body == ws && body == buffered) return body;
+  return "paths differ: body `" + body + "`, ws `" + ws + "`, buffered `" + buffered + "`";
+}
+
+}  // namespace quorin_common::testing
+
+// Older names, kept until every test uses the ones above.
 namespace quorin_test {
 
-template <class T>
-std::string describe(const quorin_common::wire::Result<T>& r) {
-  if (!r) return r.error().to_string();
-  return "ok: " + quorin_common::wire::to_json(*r);
-}
-
-template <class T>
-std::string outcome(std::string_view doc) {
-  return describe(quorin_common::wire::from_body<T>(doc));
-}
+using quorin_common::testing::describe;
+using quorin_common::testing::outcome;
 
 template <class T>
 std::string ws_outcome(std::string_view doc) {
-  return describe(quorin_common::wire::from_ws_text<T>(doc));
+  return quorin_common::testing::outcome<T>(doc, quorin_common::testing::Path::Ws);
 }
 
 template <class T>
 std::string buffered_outcome(std::string_view doc) {
-  return describe(quorin_common::wire::from_buffered<T>(doc));
+  return quorin_common::testing::outcome<T>(doc, quorin_common::testing::Path::Buffered);
 }
 
 }  // namespace quorin_test

@@ -8,13 +8,7 @@
 #include "quorin_common/testing/outcome.hpp"
 #include "quorin_common/wire/decode.hpp"
 
-namespace wire_test {
-
-using quorin_test::buffered_outcome;
-using quorin_test::outcome;
-using quorin_test::ws_outcome;
-
-namespace w = quorin_common::wire;
+namespace quorin_common::testing {
 
 enum class Resource { Heating, Water };
 
@@ -35,30 +29,26 @@ struct One {
   friend bool operator==(const One&, const One&) = default;
 };
 
-}  // namespace wire_test
+}  // namespace quorin_common::testing
 
 template <>
-struct quorin_common::wire::UnitEnumTraits<wire_test::Resource> {
+struct quorin_common::wire::UnitEnumTraits<quorin_common::testing::Resource> {
   static constexpr std::string_view name = "Resource";
   static constexpr std::array<std::string_view, 2> names = {"heating", "water"};
 };
 
 template <>
-struct quorin_common::wire::RecordTraits<wire_test::Sample> {
+struct quorin_common::wire::RecordTraits<quorin_common::testing::Sample> {
   static constexpr std::string_view name = "Sample";
   static constexpr auto fields = std::make_tuple(
-      required("id", &wire_test::Sample::id), required("level", &wire_test::Sample::level),
-      required("ratio", &wire_test::Sample::ratio), optional("note", &wire_test::Sample::note),
-      optional("hidden", &wire_test::Sample::hidden, Absent::Omit), defaulted("retries", &wire_test::Sample::retries),
-      defaulted("values", &wire_test::Sample::values));
+      required("id", &quorin_common::testing::Sample::id), required("level", &quorin_common::testing::Sample::level),
+      required("ratio", &quorin_common::testing::Sample::ratio), optional("note", &quorin_common::testing::Sample::note),
+      optional("hidden", &quorin_common::testing::Sample::hidden, Absent::Omit), defaulted("retries", &quorin_common::testing::Sample::retries),
+      defaulted("values", &quorin_common::testing::Sample::values));
 };
 
 template <>
-struct quorin_common::wire::RecordTraits<wire_test::One> {
+struct quorin_common::wire::RecordTraits<quorin_common::testing::One> {
   static constexpr std::string_view name = "One";
-  static constexpr auto fields = std::make_tuple(required("n", &wire_test::One::n));
+  static constexpr auto fields = std::make_tuple(required("n", &quorin_common::testing::One::n));
 };
-
-namespace wire_test {
-
-}  // namespace wire_test

@@ -5,6 +5,9 @@
 namespace wire_test {
 namespace {
 
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
+
 struct Case {
   const char* doc;
   const char* expected;
@@ -115,7 +118,7 @@ TEST(RecordReading, BufferedContentPath) {
       {R"(["a",1,5,null,null,3,[],9])", "invalid length 8, expected 7 elements in sequence at line 1 column 26"},
       {R"("x")", "invalid type: string \"x\", expected struct Sample at line 1 column 3"},
   };
-  for (const auto& c : cases) EXPECT_EQ(buffered_outcome<Sample>(c.doc), c.expected) << c.doc;
+  for (const auto& c : cases) EXPECT_EQ(outcome<Sample>(c.doc, Path::Buffered), c.expected) << c.doc;
 }
 
 TEST(RecordReading, ListFailsAsAWhole) {
@@ -194,7 +197,7 @@ TEST(UnitEnums, BufferedContentPath) {
       {"null", "invalid type: null, expected string or map at line 1 column 4"},
       {R"("3")", "unknown variant `3`, expected `heating` or `water` at line 1 column 3"},
   };
-  for (const auto& c : cases) EXPECT_EQ(buffered_outcome<Resource>(c.doc), c.expected) << c.doc;
+  for (const auto& c : cases) EXPECT_EQ(outcome<Resource>(c.doc, Path::Buffered), c.expected) << c.doc;
 }
 
 TEST(Errors, ExpectedNameLists) {

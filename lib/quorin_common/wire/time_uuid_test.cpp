@@ -5,6 +5,9 @@
 namespace wire_test {
 namespace {
 
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
+
 struct Case {
   const char* text;
   const char* expected;  // the written time, or the error message

@@ -5,6 +5,9 @@
 namespace wire_test {
 namespace {
 
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
+
 TEST(Value, KeysSortedLastDuplicateWinsNumbersKeepKind) {
   EXPECT_EQ(outcome<w::Value>(R"({"b":1,"a":-1,"c":1.0,"a":2,"é":null,"Z":[]})"),
             R"(ok: {"Z":[],"a":2,"b":1,"c":1.0,"é":null})");
@@ -19,13 +22,10 @@ TEST(Value, KeysSortedLastDuplicateWinsNumbersKeepKind) {
 TEST(Value, SameThroughTheVisitorPath) {
   // Buffered content reads the generic value through visitors, not the
   // direct reader; both must agree.
-  const char* doc = R"({"b":[1,{"y":2,"x":[null,"\u00e9"]}],"a":-3.25,"b":7})";
-  auto direct = w::from_body<w::Value>(doc);
-  auto buffered = w::from_buffered<w::Value>(doc);
-  ASSERT_TRUE(direct);
-  ASSERT_TRUE(buffered);
-  EXPECT_EQ(*direct, *buffered);
-  EXPECT_EQ(w::to_json(*direct), R"({"a":-3.25,"b":7})");
+  EXPECT_EQ(on_every_path<w::Value>(R"({"b":[1,{"y":2,"x":[null,"\u00e9"]}],"a":-3.25,"b":7})"),
+            R"(ok: {"a":-3.25,"b":7})");
+  EXPECT_EQ(on_every_path<w::Value>(R"({"b":[1,{"y":2,"x":[null,"\u00e9"]}],"a":-3.25})"),
+            R"(ok: {"a":-3.25,"b":[1,{"x":[null,"é"],"y":2}]})");
 }
 
 TEST(Value, SyntaxErrors) {
