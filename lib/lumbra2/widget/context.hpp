@@ -74,6 +74,41 @@ struct SharedClipboard {
   explicit SharedClipboard(std::unique_ptr<Clipboard> c) : clipboard(std::move(c)) {}
 };
 
+// Window state bits of `window_flags`.
+inline constexpr std::uint8_t kWindowMaximized = 1;
+inline constexpr std::uint8_t kWindowFullscreen = 2;
+inline constexpr std::uint8_t kWindowFocused = 4;
+
+// What handlers ask of their window. A handler sets them in its EventContext,
+// the tree collects them, and the window handling reads and clears them.
+struct WindowRequests {
+  bool request_window_drag = false;  // start moving the window with the pointer
+  bool request_close = false;
+  bool request_minimize = false;
+  bool request_toggle_maximize = false;
+  bool request_toggle_fullscreen = false;
+  bool request_hide = false;
+  bool request_show = false;  // show and focus
+  bool request_toggle_visibility = false;
+
+  [[nodiscard]] bool any() const {
+    return request_window_drag || request_close || request_minimize || request_toggle_maximize ||
+           request_toggle_fullscreen || request_hide || request_show || request_toggle_visibility;
+  }
+  // Adds the requests of `other`; requests already set stay set.
+  void merge(const WindowRequests& other) {
+    request_window_drag |= other.request_window_drag;
+    request_close |= other.request_close;
+    request_minimize |= other.request_minimize;
+    request_toggle_maximize |= other.request_toggle_maximize;
+    request_toggle_fullscreen |= other.request_toggle_fullscreen;
+    request_hide |= other.request_hide;
+    request_show |= other.request_show;
+    request_toggle_visibility |= other.request_toggle_visibility;
+  }
+  friend bool operator==(const WindowRequests&, const WindowRequests&) = default;
+};
+
 // Handed to Element::update. After the update the tree marks the element
 // dirty with needs_layout + 2 * needs_paint when either is set.
 struct UpdateContext {
@@ -81,7 +116,7 @@ struct UpdateContext {
   bool needs_layout = false;
   bool needs_paint = false;
 
-  DirtyFlags dirty_flags() const {
+  [[nodiscard]] DirtyFlags dirty_flags() const {
     return (needs_layout ? kDirtyLayout : 0u) | (needs_paint ? kDirtyPaint : 0u);
   }
 };
@@ -106,23 +141,16 @@ class EventContext {
   std::optional<bool> open_overlay;  // present: open as overlay; the value is `modal`
   DirtyFlags dirty = 0;
   bool close_overlay = false;
-  bool request_window_drag = false;
-  bool request_close = false;
-  bool request_minimize = false;
-  bool request_toggle_maximize = false;
-  bool request_toggle_fullscreen = false;
-  bool request_hide = false;
-  bool request_show = false;
-  bool request_toggle_visibility = false;
+  WindowRequests window_requests;
   std::optional<bool> ime_allowed;
   std::optional<CursorKind> cursor;
-  std::uint8_t window_flags = 0;  // bit 0 maximised, bit 1 full screen, bit 2 focused
+  std::uint8_t window_flags = 0;  // kWindowMaximized | kWindowFullscreen | kWindowFocused
 
   // The drag starts after the handler returns; a second call replaces the first.
   void start_drag(input::DragData data) { drag_request = std::move(data); }
 
   // Absent without a text measurer.
-  std::optional<std::size_t> hit_test_char(std::string_view text, float font_size, float x) const;
+  [[nodiscard]] std::optional<std::size_t> hit_test_char(std::string_view text, float font_size, float x) const;
 
   void set_text_measure(std::shared_ptr<TextMeasure> measure) { text_measure = std::move(measure); }
 
@@ -130,7 +158,7 @@ class EventContext {
   void copy_to_clipboard(std::string_view text) const;
 
   // Absent without a clipboard, with an unusable one, or without text on it.
-  std::optional<std::string> paste_from_clipboard() const;
+  [[nodiscard]] std::optional<std::string> paste_from_clipboard() const;
 };
 
 }  // namespace lumbra2::widget

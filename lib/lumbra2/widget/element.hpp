@@ -65,6 +65,14 @@ inline constexpr DirtyFlags kDirtyAll = kDirtyLayout | kDirtyPaint;
 using InlineStyle = std::pair<std::string, zss::StyleValue>;
 using InlineStyles = std::vector<InlineStyle>;
 
+// Where a portal places its content in the window. The layout places any
+// other code like Center.
+enum class PortalAnchor : std::uint8_t { Center, BottomRight, TopRight, BottomLeft };
+
+// Where a tooltip places its content box, relative to the target. The layout
+// places any other code like Below.
+enum class TooltipPosition : std::uint8_t { Below, Above, Left, Right };
+
 // How the tree measures and places an element's children. The variant index
 // is the kind's tag.
 struct LayoutHint {
@@ -141,9 +149,8 @@ struct LayoutHint {
   struct Loose {
     friend bool operator==(const Loose&, const Loose&) = default;
   };
-  // anchor: 0 centred, 1 bottom-right, 2 top-right, 3 bottom-left.
   struct Portal {
-    std::uint8_t anchor = 0;
+    PortalAnchor anchor = PortalAnchor::Center;
     float margin_a = 0;
     float margin_b = 0;
     friend bool operator==(const Portal&, const Portal&) = default;
@@ -160,9 +167,8 @@ struct LayoutHint {
     layout::CrossAxisAlignment align_items = layout::CrossAxisAlignment::Start;
     friend bool operator==(const Flex&, const Flex&) = default;
   };
-  // position: 0 below, 1 above, 2 left, 3 right of the target.
   struct Tooltip {
-    std::uint8_t position = 0;
+    TooltipPosition position = TooltipPosition::Below;
     float gap = 0;
     float padding_l = 0;
     float padding_t = 0;
@@ -207,17 +213,17 @@ struct OverlayRequest {
 
 // An element's own answer to hit testing of its children.
 struct ChildHit {
-  enum Kind : std::uint8_t {
+  enum class Kind : std::uint8_t {
     Scan,     // no answer: the tree tests the children itself
     NoChild,  // no child lies at the point
     Child,    // the child at `index` of the element's child list
   };
-  Kind kind = Scan;
+  Kind kind = Kind::Scan;
   std::size_t index = 0;
 
   static constexpr ChildHit scan() { return {}; }
-  static constexpr ChildHit none() { return {NoChild, 0}; }
-  static constexpr ChildHit child(std::size_t i) { return {Child, i}; }
+  static constexpr ChildHit none() { return {Kind::NoChild, 0}; }
+  static constexpr ChildHit child(std::size_t i) { return {Kind::Child, i}; }
   friend bool operator==(const ChildHit&, const ChildHit&) = default;
 };
 
@@ -241,52 +247,62 @@ inline constexpr std::size_t kAllChildren = std::numeric_limits<std::size_t>::ma
 // Time since the previous animation tick.
 using TickDuration = std::chrono::nanoseconds;
 
-// The runtime interface, operations in their fixed order. Operations with a
+// The runtime interface. The operations keep their fixed order; those with a
 // body are the defaults an element gets when it does not supply its own.
 class Element {
  public:
   virtual ~Element() = default;
 
-  // 0: take over a new description of the element's own widget type.
+  // --- Update, measure and draw ----------------------------------------------
+  // Takes over a new description of the element's own widget type.
   virtual void update(const Widget& widget, UpdateContext& ctx) = 0;
-  // 1: measure; containers also record their final size here.
+  // Measures; containers also record their final size here.
   virtual Size layout(const layout::Constraints& constraints) = 0;
-  // 2, 3: drawing commands before and after the children.
+  // Drawing commands before and after the children.
   virtual void build_display_list(render::DisplayList& /*list*/, const Rect& /*clip*/) {}
   virtual void post_build_display_list(render::DisplayList& /*list*/, const Rect& /*clip*/) {}
-  // 4: true when handled; stops the routing.
+
+  // --- Events and own animations ---------------------------------------------
+  // True when handled; stops the routing.
   virtual bool handle_event(const input::Event& /*event*/, EventContext& /*ctx*/) { return false; }
-  // 5: advance own animations; true when it changed and needs a frame.
+  // Advances own animations; true when something changed and needs a frame.
   virtual bool animate(TickDuration /*dt*/) { return false; }
-  // 6: an animation is running.
+  // An animation is running.
   virtual bool needs_repaint() const { return false; }
-  // 7: child ids the element keeps itself.
+
+  // --- Children the element keeps itself -------------------------------------
   virtual std::vector<ElementId> children() const { return {}; }
-  // 8, 9: the rectangle given by the position pass.
+
+  // --- Geometry and dirty bits -----------------------------------------------
+  // The rectangle given by the position pass.
   virtual Rect bounds() const = 0;
   virtual void set_position(float x, float y) = 0;
-  // 10-12: dirty bits; is_dirty is true when every bit of `flags` is set.
+  // is_dirty is true when every bit of `flags` is set.
   virtual void mark_dirty(DirtyFlags flags) = 0;
   virtual void clear_dirty(DirtyFlags flags) = 0;
   virtual bool is_dirty(DirtyFlags flags) const = 0;
-  // 13, 14: identity, set once at insertion.
+
+  // --- Identity, set once at insertion ---------------------------------------
   virtual ElementId id() const = 0;
   virtual void set_id(ElementId id) = 0;
-  // 15: whether the point lies on the element.
+
+  // --- Hit testing, focus, overlays and mounting -----------------------------
+  // Whether the point lies on the element.
   virtual bool hit_test(float x, float y) const = 0;
-  // 16: true keeps Tab as an ordinary key for the focused element.
+  // True keeps Tab as an ordinary key for the focused element.
   virtual bool consumes_tab_key() const { return false; }
-  // 17: stays on a hit path only when one of its children is hit.
+  // Stays on a hit path only when one of its children is hit.
   virtual bool passthrough_hit_test() const { return false; }
-  // 18: present while the element wants to be in the overlay stack.
+  // Present while the element wants to be in the overlay stack.
   virtual std::optional<OverlayRequest> overlay_request() const { return std::nullopt; }
-  // 19: called once at insertion, after set_id.
+  // Called once at insertion, after set_id.
   virtual void mount(ElementTree& /*tree*/) {}
-  // 20: returns and clears a pending wish for keyboard focus.
-  virtual bool take_focus_request() { return false; }
-  // 21
+  // Returns and clears a pending wish for keyboard focus.
+  [[nodiscard]] virtual bool take_focus_request() { return false; }
+
+  // --- Layout inputs ---------------------------------------------------------
   virtual LayoutHint layout_hint() const { return LayoutHint::Center{}; }
-  // 22, 23: sizes fixed by style; percentages resolve against the parent size.
+  // Sizes fixed by style; percentages resolve against the parent size.
   virtual ExplicitDimensions explicit_dimensions(float /*parent_width*/,
                                                  float /*parent_height*/) const {
     return {};
@@ -295,23 +311,22 @@ class Element {
                                               float /*parent_height*/) const {
     return {};
   }
-  // 24
   virtual Edges margin() const { return {}; }
-  // 25, 26
+
+  // --- Style -----------------------------------------------------------------
   virtual void set_classes(std::vector<std::string> classes) = 0;
   virtual std::vector<std::string> get_classes() const = 0;
-  // 27, 28: the element's own copy of its inline styles.
+  // The element's own copy of its inline styles.
   virtual void set_inline_styles(InlineStyles /*styles*/) {}
   virtual InlineStyles get_inline_styles() const { return {}; }
-  // 29: the cascade's result.
+  // The cascade's result.
   virtual void apply_computed_style(const zss::ComputedStyle& style) = 0;
-  // 30: the typed style record, when the element has one.
+  // The typed style record, when the element has one.
   virtual zss::ZssFields* zss() { return nullptr; }
-  // 31
   virtual void reset_zss_styles() {}
-  // 32: the name selectors match ("Button", "TextField").
+  // The name selectors match ("Button", "TextField").
   virtual std::string_view element_type_name() const = 0;
-  // 33: the base style and the state styles hover, active, focus, selected,
+  // The base style and the state styles hover, active, focus, selected,
   // checked (null when absent).
   virtual void apply_transition_styles(const zss::ComputedStyle& /*base*/,
                                        const zss::ComputedStyle* /*hover*/,
@@ -319,48 +334,58 @@ class Element {
                                        const zss::ComputedStyle* /*focus*/,
                                        const zss::ComputedStyle* /*selected*/,
                                        const zss::ComputedStyle* /*checked*/) {}
-  // 34
   virtual void setup_keyframe_animation(const zss::ComputedStyle& /*base*/,
                                         const zss::StyleEngine& /*engine*/) {}
-  // 35: false takes the subtree out of hit testing, routing, drawing and
+
+  // --- Which children take part ----------------------------------------------
+  // False takes the subtree out of hit testing, routing, drawing and
   // animation, and measures it as 0 x 0.
   virtual bool is_visible() const { return true; }
-  // 36: how many children, from the first, take part; kAllChildren for all.
+  // How many children, from the first, take part; kAllChildren for all.
   virtual std::size_t active_child_count() const { return kAllChildren; }
-  // 37: receives events before (instead of) its descendants.
+  // Receives events before (instead of) its descendants.
   virtual bool intercepts_child_events() const { return false; }
-  // 38, 39
+
+  // --- Sizes handed over by the measure pass ---------------------------------
   virtual void set_content_size(float /*width*/, float /*height*/) {}
   virtual void set_viewport_size(float /*width*/, float /*height*/) {}
-  // 40
+
+  // --- Accessibility ---------------------------------------------------------
   virtual std::optional<a11y::AccessibilityInfo> accessibility_info() const = 0;
-  // 41, 42: clip children to the bounds, with these corner radii.
+
+  // --- Clipping and scrolling ------------------------------------------------
+  // Clip children to the bounds, with these corner radii.
   virtual bool clip_content() const { return false; }
   virtual std::array<float, 4> clip_corner_radius() const { return {0, 0, 0, 0}; }
-  // 43: offset by which the element scrolls its children.
+  // Offset by which the element scrolls its children.
   virtual Point scroll_offset() const { return {0, 0}; }
-  // 44, 45
   virtual bool is_scroll_container() const { return false; }
+  // Scrolls so that the rectangle becomes visible; true when it scrolled.
   virtual bool ensure_visible(const Rect& /*rect*/) { return false; }
-  // 46: the tree does not reconcile the children from the widget.
+
+  // --- Children built by the element itself ----------------------------------
+  // The tree does not reconcile the children from the widget.
   virtual bool manages_own_children() const { return false; }
-  // 47-49: children built again from the element's own builder.
+  // Children are built again from the element's own builder.
   virtual bool needs_rebuild() const { return false; }
   virtual std::vector<std::unique_ptr<Widget>> build_children();
   virtual void clear_rebuild() {}
-  // 50: rows (y, height) of a scroll container's content.
+
+  // --- Layout, culling and hit testing of large contents ---------------------
+  // Rows (y, height) of a scroll container's content.
   virtual void set_row_bounds(std::vector<std::pair<float, float>> /*rows*/) {}
-  // 51: a layout change inside stays inside.
+  // A layout change inside stays inside.
   virtual bool is_relayout_boundary() const { return false; }
-  // 52: fills the children to draw and answers true; false = the tree culls.
+  // Fills the children to draw and answers true; false: the tree culls.
   virtual bool visible_child_indices(const Rect& /*cull*/, std::vector<std::size_t>& /*out*/) {
     return false;
   }
-  // 53
   virtual ChildHit child_at_position(float /*x*/, float /*y*/) const { return ChildHit::scan(); }
-  // 54: for downcasting to the concrete type; null when not offered.
+
+  // --- Downcasting and the animation tick ------------------------------------
+  // The concrete element, for downcasting; null when not offered.
   virtual Element* as_any_mut() { return nullptr; }
-  // 55: wants animate calls every frame.
+  // Wants animate calls every frame.
   virtual bool wants_animate_tick() const { return false; }
 };
 

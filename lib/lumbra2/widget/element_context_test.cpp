@@ -22,7 +22,6 @@ TEST(Element, DefaultsOfAnElementThatSuppliesNothingOptional) {
   EXPECT_EQ(e.clip_corner_radius(), (std::array<float, 4>{0, 0, 0, 0}));
   EXPECT_EQ(e.scroll_offset(), (Point{0, 0}));
   EXPECT_TRUE(e.layout_hint().is<LayoutHint::Center>());
-  EXPECT_EQ(e.layout_hint().tag(), 0);
 
   EventContext ctx;
   EXPECT_FALSE(e.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::A}, ctx));
@@ -54,31 +53,6 @@ TEST(Element, DefaultsOfAnElementThatSuppliesNothingOptional) {
   EXPECT_FALSE(e.wants_animate_tick());
 }
 
-TEST(LayoutHint, TagsFollowTheKindOrder) {
-  const std::vector<std::pair<LayoutHint, int>> cases = {
-      {LayoutHint::Center{}, 0},     {LayoutHint::Column{}, 1},
-      {LayoutHint::Row{}, 2},        {LayoutHint::Stack{}, 3},
-      {LayoutHint::Padding{}, 4},    {LayoutHint::Grid{}, 5},
-      {LayoutHint::Scroll{}, 6},     {LayoutHint::HorizontalPages{}, 7},
-      {LayoutHint::Split{}, 8},      {LayoutHint::AnimatedSize{}, 9},
-      {LayoutHint::Container{}, 10}, {LayoutHint::Loose{}, 11},
-      {LayoutHint::Portal{}, 12},    {LayoutHint::FloatingWindow{}, 13},
-      {LayoutHint::Flex{}, 14},      {LayoutHint::Tooltip{}, 15},
-      {LayoutHint::TabBar{}, 16},
-  };
-  for (const auto& [hint, tag] : cases) EXPECT_EQ(hint.tag(), tag);
-  EXPECT_TRUE(LayoutHint().is<LayoutHint::Center>());
-  EXPECT_NE(LayoutHint(LayoutHint::Padding{1, 0, 0, 0}),
-            LayoutHint(LayoutHint::Container{1, 0, 0, 0}));
-}
-
-TEST(CursorKind, KeepsItsNumbering) {
-  EXPECT_EQ(static_cast<int>(CursorKind::Default), 0);
-  EXPECT_EQ(static_cast<int>(CursorKind::RowResize), 9);
-  EXPECT_EQ(static_cast<int>(CursorKind::NwResize), 10);
-  EXPECT_EQ(static_cast<int>(CursorKind::WResize), 17);
-}
-
 TEST(UpdateContext, DirtyValueIsLayoutPlusTwicePaint) {
   struct Case {
     bool layout, paint;
@@ -89,6 +63,25 @@ TEST(UpdateContext, DirtyValueIsLayoutPlusTwicePaint) {
     UpdateContext ctx{7, c.layout, c.paint};
     EXPECT_EQ(ctx.dirty_flags(), c.expected);
   }
+}
+
+TEST(WindowRequests, MergeAddsRequestsAndKeepsThoseAlreadySet) {
+  WindowRequests tree_side;
+  EXPECT_FALSE(tree_side.any());
+  tree_side.request_minimize = true;
+
+  EventContext ctx;
+  ctx.window_requests.request_close = true;
+  ctx.window_requests.request_toggle_visibility = true;
+  tree_side.merge(ctx.window_requests);
+  tree_side.merge(WindowRequests{});  // a handler that asked nothing clears nothing
+
+  WindowRequests expected;
+  expected.request_minimize = true;
+  expected.request_close = true;
+  expected.request_toggle_visibility = true;
+  EXPECT_EQ(tree_side, expected);
+  EXPECT_TRUE(tree_side.any());
 }
 
 class FixedMeasure : public TextMeasure {

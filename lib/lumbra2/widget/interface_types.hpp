@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "lumbra2/core/gradient.hpp"
+
 namespace lumbra2::layout {
 
 // The size range offered to an element, and the reference size that its
@@ -35,52 +37,6 @@ enum class MainAxisAlignment : std::uint8_t {
 enum class CrossAxisAlignment : std::uint8_t { Start, End, Center, Stretch, Baseline };
 
 }  // namespace lumbra2::layout
-
-namespace lumbra2::core {
-
-// Linear-light RGBA with straight alpha.
-struct Color {
-  float r = 0;
-  float g = 0;
-  float b = 0;
-  float a = 0;
-  friend bool operator==(const Color&, const Color&) = default;
-};
-
-struct ColorStop {
-  Color color;
-  std::optional<float> position;
-  friend bool operator==(const ColorStop&, const ColorStop&) = default;
-};
-
-enum class RadialShape : std::uint8_t { Circle = 0, Ellipse = 1 };
-
-struct LinearGradient {
-  float angle = 180;
-  std::vector<ColorStop> stops;
-  friend bool operator==(const LinearGradient&, const LinearGradient&) = default;
-};
-struct RadialGradient {
-  std::uint8_t segments = 24;
-  RadialShape shape = RadialShape::Circle;
-  float center_x = 0.5f;
-  float center_y = 0.5f;
-  std::vector<ColorStop> stops;
-  friend bool operator==(const RadialGradient&, const RadialGradient&) = default;
-};
-struct ConicGradient {
-  std::uint8_t segments = 24;
-  float from_angle = 0;
-  float center_x = 0.5f;
-  float center_y = 0.5f;
-  std::vector<ColorStop> stops;
-  friend bool operator==(const ConicGradient&, const ConicGradient&) = default;
-};
-
-// Kinds in the order of their number.
-using Gradient = std::variant<LinearGradient, RadialGradient, ConicGradient>;
-
-}  // namespace lumbra2::core
 
 namespace lumbra2::render {
 class DisplayList;
@@ -161,6 +117,10 @@ enum class A11yRole : std::uint8_t {
   Image = 20,
 };
 
+// The node kind an element reports besides its role. Every element of the
+// framework reports Default; other codes pass through unchanged.
+enum class A11yExtraKind : std::uint8_t { Default = 3 };
+
 // What an element reports for the accessibility tree and the focus order.
 struct AccessibilityInfo {
   std::optional<std::string> label;
@@ -168,7 +128,7 @@ struct AccessibilityInfo {
   std::optional<std::string> value;
   std::optional<std::string> placeholder;
   std::optional<std::string> extra_text;
-  std::uint8_t extra_kind = 3;
+  A11yExtraKind extra_kind = A11yExtraKind::Default;
   A11yRole role = A11yRole::Group;
   bool disabled = false;
   bool focused = false;

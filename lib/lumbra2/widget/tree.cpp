@@ -46,10 +46,41 @@ ElementId ElementTree::insert_with_type_id_and_inline(std::unique_ptr<Element> e
   if (!parent) {
     root = id;
   } else if (ElementNode* parent_node = storage.get(*parent)) {
-    parent_node->children.push_back(id);
-    parent_node->child_slots.push_back(*storage.slot_of(id));
+    parent_node->children_.push_back(id);
+    parent_node->child_slots_.push_back(*storage.slot_of(id));
   }
   return id;
+}
+
+void ElementTree::detach_child(ElementId parent, ElementId child) {
+  ElementNode* node = storage.get(parent);
+  if (!node) return;
+  auto it = std::find(node->children_.begin(), node->children_.end(), child);
+  if (it == node->children_.end()) return;
+  const auto at = it - node->children_.begin();
+  node->children_.erase(it);
+  node->child_slots_.erase(node->child_slots_.begin() + at);
+}
+
+void ElementTree::set_children(ElementId parent, std::vector<ElementId> children) {
+  ElementNode* node = storage.get(parent);
+  if (!node) return;
+  std::vector<std::uint32_t> slots;
+  slots.reserve(children.size());
+  std::erase_if(children, [&](ElementId child) {
+    const std::optional<std::uint32_t> slot = storage.slot_of(child);
+    if (slot) slots.push_back(*slot);
+    return !slot;
+  });
+  node->children_ = std::move(children);
+  node->child_slots_ = std::move(slots);
+}
+
+void ElementTree::clear_children(ElementId parent) {
+  ElementNode* node = storage.get(parent);
+  if (!node) return;
+  node->children_.clear();
+  node->child_slots_.clear();
 }
 
 ElementId ElementTree::insert_with_type_id(std::unique_ptr<Element> element,
@@ -102,9 +133,10 @@ std::optional<std::pair<const std::vector<ElementId>*, std::size_t>> ElementTree
   if (!node || !node->parent) return std::nullopt;
   const ElementNode* parent = storage.get(*node->parent);
   if (!parent) return std::nullopt;
-  auto it = std::find(parent->children.begin(), parent->children.end(), id);
-  if (it == parent->children.end()) return std::nullopt;
-  return std::pair{&parent->children, static_cast<std::size_t>(it - parent->children.begin())};
+  const std::vector<ElementId>& siblings = parent->children();
+  auto it = std::find(siblings.begin(), siblings.end(), id);
+  if (it == siblings.end()) return std::nullopt;
+  return std::pair{&siblings, static_cast<std::size_t>(it - siblings.begin())};
 }
 
 std::optional<ElementId> ElementTree::previous_sibling(ElementId id) const {

@@ -22,11 +22,6 @@ namespace lumbra2::widget {
 using tree::ElementNode;
 using tree::ElementStorage;
 
-// Window state bits of `window_flags`.
-inline constexpr std::uint8_t kWindowMaximized = 1;
-inline constexpr std::uint8_t kWindowFullscreen = 2;
-inline constexpr std::uint8_t kWindowFocused = 4;
-
 // One open overlay; `position` and `size` form the rectangle routing tests.
 struct OverlayEntry {
   Point position;
@@ -52,7 +47,7 @@ struct LayoutCache {
   std::uint64_t constraints_key = kEmptyKey;
   bool valid = false;  // measured for a visible element
 
-  bool empty() const { return constraints_key == kEmptyKey; }
+  [[nodiscard]] bool empty() const { return constraints_key == kEmptyKey; }
   friend bool operator==(const LayoutCache&, const LayoutCache&) = default;
 };
 
@@ -79,8 +74,18 @@ class ElementTree {
   ElementId insert_with_type_id(std::unique_ptr<Element> element, std::optional<ElementId> parent,
                                 std::type_index type_id);
 
-  Element* get(ElementId id);
-  const Element* get(ElementId id) const;
+  [[nodiscard]] Element* get(ElementId id);
+  [[nodiscard]] const Element* get(ElementId id) const;
+
+  // A node's `children` and `child_slots` change only through these, so the
+  // two lists always name the same children in the same order. Each does
+  // nothing for a parent that is not live.
+  // Takes the first occurrence of `child` out of the parent's lists.
+  void detach_child(ElementId parent, ElementId child);
+  // Replaces the parent's children with `children`, leaving out ids that are
+  // not live (they have no slot to list).
+  void set_children(ElementId parent, std::vector<ElementId> children);
+  void clear_children(ElementId parent);
 
   // False (and nothing changes) when the value is the current one; otherwise
   // stores it and marks every node for restyle.
@@ -90,11 +95,11 @@ class ElementTree {
 
   // Answers of the selector matcher; ids that are not live answer like an
   // element without classes, type name, parent or siblings.
-  std::vector<std::string> element_classes(ElementId id) const;
-  std::string_view element_type_name(ElementId id) const;
-  std::optional<ElementId> parent_id(ElementId id) const;
-  std::optional<ElementId> previous_sibling(ElementId id) const;
-  std::vector<ElementId> previous_siblings(ElementId id) const;
+  [[nodiscard]] std::vector<std::string> element_classes(ElementId id) const;
+  [[nodiscard]] std::string_view element_type_name(ElementId id) const;
+  [[nodiscard]] std::optional<ElementId> parent_id(ElementId id) const;
+  [[nodiscard]] std::optional<ElementId> previous_sibling(ElementId id) const;
+  [[nodiscard]] std::vector<ElementId> previous_siblings(ElementId id) const;
 
   ElementStorage storage;
   std::optional<ElementId> root;  // the element inserted without a parent most recently
@@ -111,15 +116,8 @@ class ElementTree {
   std::shared_ptr<SharedClipboard> clipboard;
   std::shared_ptr<render::ImageStore> image_store;
   input::Modifiers modifiers;
-  std::uint8_t window_flags = 0;
-  bool request_window_drag = false;
-  bool request_close = false;
-  bool request_minimize = false;
-  bool request_toggle_maximize = false;
-  bool request_toggle_fullscreen = false;
-  bool request_hide = false;
-  bool request_show = false;
-  bool request_toggle_visibility = false;
+  std::uint8_t window_flags = 0;  // kWindowMaximized | kWindowFullscreen | kWindowFocused
+  WindowRequests window_requests;
   std::optional<CursorKind> cursor;
 
   // Layout state.
@@ -139,6 +137,6 @@ class ElementTree {
 };
 
 // True when the layout trace variable holds valid UTF-8 text (also empty).
-bool layout_log_requested();
+[[nodiscard]] bool layout_log_requested();
 
 }  // namespace lumbra2::widget

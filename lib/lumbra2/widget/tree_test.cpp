@@ -42,7 +42,7 @@ TEST(ElementTree, NewTreeHoldsInitialState) {
   EXPECT_FALSE(tree.root.has_value());
   EXPECT_FALSE(tree.focused || tree.pressed || tree.last_click || tree.drag || tree.cursor);
   EXPECT_EQ(tree.window_flags, 0);
-  EXPECT_FALSE(tree.request_close || tree.request_window_drag || tree.request_show);
+  EXPECT_FALSE(tree.window_requests.any());
   EXPECT_EQ(tree.window_size, (Size{1280, 720}));
   EXPECT_EQ(tree.log_depth, 0u);
 }
@@ -78,7 +78,7 @@ TEST(ElementTree, NewNodeCarriesWhatInsertionWasGiven) {
   EXPECT_EQ(node->hint, LayoutHint(LayoutHint::Padding{1, 2, 3, 4}));
   EXPECT_EQ(node->inline_styles, styles);
   EXPECT_FALSE(node->parent.has_value());
-  EXPECT_TRUE(node->children.empty() && node->child_slots.empty());
+  EXPECT_TRUE(node->children().empty() && node->child_slots().empty());
   EXPECT_EQ(node->style_margin, Edges{});
   EXPECT_EQ(node->flex_grow, 0);
   EXPECT_FALSE(node->has_style_margin);
@@ -167,22 +167,59 @@ TEST(ElementTree, ParentlessInsertionsReplaceTheRootButKeepTheOldOne) {
   EXPECT_EQ(tree.root, second);
 }
 
+// The slots a node lists for its children, looked up again by id.
+std::vector<std::uint32_t> slots_of(const ElementTree& tree, const std::vector<ElementId>& ids) {
+  std::vector<std::uint32_t> slots;
+  for (ElementId id : ids) slots.push_back(*tree.storage.slot_of(id));
+  return slots;
+}
+
 TEST(ElementTree, ChildrenAreLinkedWithTheirSlots) {
   ElementTree tree;
   ElementId root = add(tree);
   ElementId spare = add(tree, root);
+  tree.detach_child(root, spare);
   tree.storage.remove(spare);  // frees a slot the next child reuses
-  tree.storage.get(root)->children.clear();
-  tree.storage.get(root)->child_slots.clear();
   ElementId a = add(tree, root);
   ElementId b = add(tree, root);
 
   const ElementNode* node = tree.storage.get(root);
-  EXPECT_EQ(node->children, (std::vector<ElementId>{a, b}));
-  EXPECT_EQ(node->child_slots,
-            (std::vector<std::uint32_t>{*tree.storage.slot_of(a), *tree.storage.slot_of(b)}));
-  EXPECT_EQ(node->child_slots[0], 1u);  // the reused slot
+  EXPECT_EQ(node->children(), (std::vector<ElementId>{a, b}));
+  EXPECT_EQ(node->child_slots(), (std::vector<std::uint32_t>{1, 2}));  // a took the freed slot
   EXPECT_EQ(tree.storage.get(a)->parent, root);
+}
+
+TEST(ElementTree, ChildListsChangeTogether) {
+  ElementTree tree;
+  ElementId root = add(tree);
+  ElementId a = add(tree, root);
+  ElementId b = add(tree, root);
+  ElementId c = add(tree, root);
+  // Looked up afresh each time: an insertion may move the nodes.
+  auto node = [&]() -> const ElementNode& { return *tree.storage.get(root); };
+
+  tree.detach_child(root, b);
+  EXPECT_EQ(node().children(), (std::vector<ElementId>{a, c}));
+  EXPECT_EQ(node().child_slots(), slots_of(tree, {a, c}));
+  tree.detach_child(root, b);  // no longer listed: nothing happens
+  EXPECT_EQ(node().children().size(), 2u);
+
+  // A reordered list, with an id that is no longer live left out of both.
+  ElementId gone = add(tree);
+  tree.storage.remove(gone);
+  tree.set_children(root, {c, gone, b, a});
+  EXPECT_EQ(node().children(), (std::vector<ElementId>{c, b, a}));
+  EXPECT_EQ(node().child_slots(), slots_of(tree, {c, b, a}));
+
+  tree.clear_children(root);
+  EXPECT_TRUE(node().children().empty());
+  EXPECT_TRUE(node().child_slots().empty());
+
+  // A parent that is not live: nothing to change, nothing fails.
+  tree.set_children(gone, {a});
+  tree.detach_child(gone, a);
+  tree.clear_children(gone);
+  EXPECT_EQ(tree.storage.get(gone), nullptr);
 }
 
 TEST(ElementTree, ChildOfADeadParentIsStoredButListedNowhere) {
@@ -194,8 +231,7 @@ TEST(ElementTree, ChildOfADeadParentIsStoredButListedNowhere) {
   ASSERT_NE(tree.get(orphan), nullptr);
   EXPECT_EQ(tree.parent_id(orphan), gone);
   for (const ElementNode& node : tree.storage.iter()) {
-    EXPECT_TRUE(std::find(node.children.begin(), node.children.end(), orphan) ==
-                node.children.end());
+    EXPECT_EQ(std::ranges::find(node.children(), orphan), node.children().end());
   }
   EXPECT_EQ(tree.root, root);
 }
@@ -235,7 +271,7 @@ TEST(ElementTree, AnswersTheSelectorMatcher) {
   }
 
   // A child its parent does not list has no siblings.
-  tree.storage.get(root)->children = {c1, c2};
+  tree.detach_child(root, c3);
   EXPECT_FALSE(tree.previous_sibling(c3).has_value());
   EXPECT_TRUE(tree.previous_siblings(c3).empty());
 }

@@ -12,26 +12,26 @@ namespace lumbra2::widget {
 
 class ElementTree;
 
-// Operations in their fixed order.
+// The description interface; the operations keep their fixed order.
 class Widget {
  public:
   virtual ~Widget() = default;
 
-  // 0: identity of the concrete type; reconciliation matches elements by it.
+  // Identity of the concrete type; reconciliation matches elements by it.
   virtual std::type_index type_id() const { return std::type_index(typeid(*this)); }
-  // 1: the element in its initial state.
+  // The element in its initial state.
   virtual std::unique_ptr<Element> create_element() const = 0;
-  // 2: whether the element is of this widget's element type.
+  // Whether the element is of this widget's element type.
   virtual bool can_update(const Element& element) const = 0;
-  // 3, 4: the widget as a dynamically typed value, for downcasting.
+  // The widget as a dynamically typed value, for downcasting.
   virtual const Widget& as_any() const { return *this; }
   virtual Widget& as_any_mut() { return *this; }
-  // 5: right after the element was inserted under `id`: containers create,
+  // Right after the element was inserted under `id`: containers create,
   // insert and mount their children's elements here; leaves do nothing.
   virtual void mount(ElementTree& /*tree*/, ElementId /*id*/) const {}
-  // 6: the child descriptions, in order.
+  // The child descriptions, in order.
   virtual std::vector<const Widget*> child_widgets() const { return {}; }
-  // 7, 8: classes and inline styles given by the styled wrapper.
+  // Classes and inline styles given by the styled wrapper.
   virtual std::vector<std::string> widget_classes() const { return {}; }
   virtual InlineStyles widget_inline_styles() const { return {}; }
 };

@@ -14,13 +14,19 @@
 
 #include "lumbra2/widget/element.hpp"
 
+namespace lumbra2::widget {
+class ElementTree;
+}  // namespace lumbra2::widget
+
 namespace lumbra2::widget::tree {
 
 // One element and its place in the tree.
 struct ElementNode {
   std::optional<ElementId> parent;  // absent for the root
-  std::vector<ElementId> children;
-  std::vector<std::uint32_t> child_slots;  // storage slots of `children`, same order
+  // The child elements in order, and their storage slots in the same order;
+  // the tree changes both together.
+  [[nodiscard]] const std::vector<ElementId>& children() const { return children_; }
+  [[nodiscard]] const std::vector<std::uint32_t>& child_slots() const { return child_slots_; }
   InlineStyles inline_styles;
   LayoutHint hint;
   std::unique_ptr<Element> element;
@@ -31,6 +37,11 @@ struct ElementNode {
   bool has_style_margin = false;
   bool has_style = false;
   bool needs_restyle = true;
+
+ private:
+  friend class lumbra2::widget::ElementTree;
+  std::vector<ElementId> children_;
+  std::vector<std::uint32_t> child_slots_;
 };
 
 class ElementStorage {

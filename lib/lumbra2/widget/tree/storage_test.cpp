@@ -12,17 +12,18 @@ using lumbra2::widget::ElementId;
 using lumbra2::widget::tree::ElementNode;
 using lumbra2::widget::tree::ElementStorage;
 
-ElementNode node_with_child_marker(ElementId marker) {
+// A node told apart from others by its flex-grow factor.
+ElementNode node_marked(float marker) {
   ElementNode node;
   node.element = std::make_unique<lumbra2_test::PlainElement>();
-  node.children = {marker};
+  node.flex_grow = marker;
   return node;
 }
 
 // Fills ids 1..n into slots 0..n-1.
 ElementStorage storage_with(int n) {
   ElementStorage s;
-  for (int i = 1; i <= n; ++i) s.insert(static_cast<ElementId>(i), node_with_child_marker(0));
+  for (int i = 1; i <= n; ++i) s.insert(static_cast<ElementId>(i), node_marked(0));
   return s;
 }
 
@@ -38,10 +39,10 @@ TEST(ElementStorage, NewIsEmpty) {
 
 TEST(ElementStorage, InsertSetsIdAndFindsNode) {
   ElementStorage s;
-  EXPECT_FALSE(s.insert(42, node_with_child_marker(7)).has_value());
+  EXPECT_FALSE(s.insert(42, node_marked(7)).has_value());
   ASSERT_NE(s.get(42), nullptr);
   EXPECT_EQ(s.get(42)->id, 42u);
-  EXPECT_EQ(s.get(42)->children, std::vector<ElementId>{7});
+  EXPECT_EQ(s.get(42)->flex_grow, 7);
   EXPECT_EQ(s.slot_of(42), 0u);
   EXPECT_EQ(s.len(), 1u);
 }
@@ -55,9 +56,9 @@ TEST(ElementStorage, FreedSlotsAreReusedLastFreedFirst) {
   EXPECT_EQ(s.free_slots(), (std::vector<std::uint32_t>{3, 5}));
   EXPECT_EQ(s.len(), 4u);
 
-  s.insert(100, node_with_child_marker(0));
-  s.insert(101, node_with_child_marker(0));
-  s.insert(102, node_with_child_marker(0));
+  s.insert(100, node_marked(0));
+  s.insert(101, node_marked(0));
+  s.insert(102, node_marked(0));
   EXPECT_EQ(s.slot_of(100), 5u);
   EXPECT_EQ(s.slot_of(101), 3u);
   EXPECT_EQ(s.slot_of(102), 6u);  // free list exhausted: a new slot at the end
@@ -68,12 +69,12 @@ TEST(ElementStorage, FreedSlotsAreReusedLastFreedFirst) {
 
 TEST(ElementStorage, InsertingALiveIdReplacesInPlace) {
   ElementStorage s = storage_with(3);
-  std::optional<ElementNode> old = s.insert(2, node_with_child_marker(99));
+  std::optional<ElementNode> old = s.insert(2, node_marked(99));
   ASSERT_TRUE(old.has_value());
   EXPECT_EQ(old->id, 2u);
-  EXPECT_TRUE(old->children == std::vector<ElementId>{0});
+  EXPECT_EQ(old->flex_grow, 0);
   EXPECT_EQ(s.slot_of(2), 1u);
-  EXPECT_EQ(s.get(2)->children, std::vector<ElementId>{99});
+  EXPECT_EQ(s.get(2)->flex_grow, 99);
   EXPECT_EQ(s.len(), 3u);
 }
 
@@ -83,7 +84,7 @@ TEST(ElementStorage, RemovedIdsAreGoneAlsoWhenTheirSlotIsReused) {
   ASSERT_TRUE(removed.has_value());
   EXPECT_EQ(removed->id, 1u);
   EXPECT_FALSE(s.remove(1).has_value());  // second removal finds nothing
-  s.insert(9, node_with_child_marker(0));
+  s.insert(9, node_marked(0));
   EXPECT_EQ(s.slot_of(9), 0u);
   EXPECT_EQ(s.get(1), nullptr);
   EXPECT_FALSE(s.slot_of(1).has_value());
@@ -94,7 +95,7 @@ TEST(ElementStorage, IteratesOccupiedSlotsInSlotOrder) {
   ElementStorage s = storage_with(4);       // slots 0..3: ids 1..4
   s.remove(2);                              // slot 1 empty
   s.remove(3);                              // slot 2 empty
-  s.insert(50, node_with_child_marker(0));  // takes slot 2
+  s.insert(50, node_marked(0));  // takes slot 2
 
   std::vector<ElementId> keys(s.keys().begin(), s.keys().end());
   EXPECT_EQ(keys, (std::vector<ElementId>{1, 50, 4}));
