@@ -160,4 +160,60 @@ std::optional<double> parse_f64(std::string_view text) {
   return v;
 }
 
+std::optional<float> parse_f32_text(std::string_view text) {
+  const char* b = text.data();
+  const char* e = b + text.size();
+  const char* p = b;
+  bool negative = false;
+  if (p < e && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  const char* number = p;  // from_chars takes no '+'
+  std::size_t digits = 0;
+  while (p < e && *p >= '0' && *p <= '9') ++p, ++digits;
+  if (p < e && *p == '.') {
+    ++p;
+    while (p < e && *p >= '0' && *p <= '9') ++p, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (p < e && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < e && (*p == '+' || *p == '-')) ++p;
+    const char* x = p;
+    while (p < e && *p >= '0' && *p <= '9') ++p;
+    if (p == x) return std::nullopt;
+  }
+  if (p != e) return std::nullopt;
+  float v = 0;
+  auto r = std::from_chars(number, e, v, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Out of range either way: overflow is refused, underflow reads zero.
+    // The double reading tells the two apart (a double overflow is an
+    // overflow of the f32 too).
+    double d = 0;
+    auto rd = std::from_chars(number, e, d, std::chars_format::general);
+    bool tiny = rd.ec == std::errc() ? std::fabs(d) < 1.0 : false;
+    if (rd.ec == std::errc::result_out_of_range) {
+      // Tell a double underflow by the exponent's sign ("1e-999").
+      const char* x = number;
+      while (x < e && *x != 'e' && *x != 'E') ++x;
+      tiny = x + 1 < e && x[1] == '-';
+    }
+    if (!tiny) return std::nullopt;
+    return negative ? -0.0f : 0.0f;
+  }
+  if (r.ec != std::errc() || r.ptr != e || !std::isfinite(v)) return std::nullopt;
+  return negative ? -v : v;
+}
+
+void append_f32(std::string& out, float value) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  out.append(buf, r.ptr);
+}
+
+std::string format_f32(float value) {
+  std::string s;
+  append_f32(s, value);
+  return s;
+}
+
 }  // namespace support

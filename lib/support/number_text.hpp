@@ -36,6 +36,18 @@ std::optional<std::int64_t> parse_i64(std::string_view text);
 // underflow gives zero.
 std::optional<double> parse_f64(std::string_view text);
 
+// A decimal number as style and paint text writes it: optional '+' or '-',
+// digits with an optional point (".5" and "5." included, "." alone not),
+// optional exponent. Only finite f32 values read: "inf", "nan" and
+// magnitudes beyond the f32 range give nullopt; underflow reads as zero.
+// No whitespace.
+std::optional<float> parse_f32_text(std::string_view text);
+
+// Plain decimal with the fewest digits that read back as the same f32
+// ("16", "0.5", "-0.25"); never an exponent.
+void append_f32(std::string& out, float value);
+std::string format_f32(float value);
+
 // Float to integer, truncating toward zero, clamped to the integer's range;
 // NaN gives 0.
 template <std::integral Int, std::floating_point F>

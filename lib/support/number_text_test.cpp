@@ -61,4 +61,43 @@ TEST(SaturatingCast, ClampsAndTruncates) {
   EXPECT_EQ((support::saturating_cast<std::uint64_t>(1e30)), std::numeric_limits<std::uint64_t>::max());
 }
 
+TEST(ParseF32Text, StyleNumbers) {
+  struct Case {
+    const char* text;
+    std::optional<float> value;
+  };
+  const Case cases[] = {
+      {"16", 16.0f},       {"+1.5", 1.5f},     {"-0.5", -0.5f},   {".5", 0.5f},       {"5.", 5.0f},
+      {"1e3", 1000.0f},    {"2.5E-1", 0.25f},  {"1e-50", 0.0f},   {"-1e-50", -0.0f},  {"3.4028235e38", 3.4028235e38f},
+      {"", std::nullopt},  {".", std::nullopt}, {"-", std::nullopt}, {"1e", std::nullopt}, {"1e+", std::nullopt},
+      {"nan", std::nullopt}, {"inf", std::nullopt}, {"-inf", std::nullopt}, {"1e39", std::nullopt},
+      {"-1e39", std::nullopt}, {"1e999", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
+      {"0x10", std::nullopt}, {"1.2.3", std::nullopt}, {"++1", std::nullopt}, {"1px", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto got = support::parse_f32_text(c.text);
+    ASSERT_EQ(got.has_value(), c.value.has_value()) << c.text;
+    if (got) {
+      EXPECT_EQ(*got, *c.value) << c.text;
+      EXPECT_EQ(std::signbit(*got), std::signbit(*c.value)) << c.text;
+    }
+  }
+}
+
+TEST(FormatF32, FewestDigitsPlain) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {16.0f, "16"},  {0.5f, "0.5"},       {-0.25f, "-0.25"}, {0.1f, "0.1"},
+      {0.0f, "0"},    {128.0f / 255.0f, "0.5019608"}, {1e-7f, "0.0000001"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(support::format_f32(c.value), c.text) << c.text;
+  // Every printed value reads back as the same float.
+  for (float v : {0.1f, 1.0f / 3.0f, 123456.78f, 3.4028235e38f, 1e-45f}) {
+    EXPECT_EQ(support::parse_f32_text(support::format_f32(v)), v);
+  }
+}
+
 }  // namespace
