@@ -1,0 +1,106 @@
+#include "lumbra2/core/text.hpp"
+
+#include "support/unicode.hpp"
+#include "support/utf8.hpp"
+
+namespace lumbra2::core {
+
+namespace {
+
+bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+}  // namespace
+
+std::string_view trim_start(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (!is_ascii_space(c)) break;
+      ++i;
+      continue;
+    }
+    auto d = support::utf8::decode(text, i);
+    if (!d || !support::unicode::is_whitespace(d->code_point)) break;
+    i += d->length;
+  }
+  return text.substr(i);
+}
+
+std::string_view trim_end(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    auto c = static_cast<unsigned char>(text[end - 1]);
+    if (c < 0x80) {
+      if (!is_ascii_space(c)) break;
+      --end;
+      continue;
+    }
+    std::size_t start = support::utf8::prev_boundary(text, end);
+    auto d = support::utf8::decode(text, start);
+    if (!d || start + d->length != end || !support::unicode::is_whitespace(d->code_point)) break;
+    end = start;
+  }
+  return text.substr(0, end);
+}
+
+std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
+
+std::string to_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return support::unicode::to_lower(text);
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return out;
+}
+
+bool strip_suffix(std::string_view& text, std::string_view suffix) {
+  if (!text.ends_with(suffix)) return false;
+  text.remove_suffix(suffix.size());
+  return true;
+}
+
+std::vector<std::string_view> split_top_level(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == sep && depth == 0) {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::vector<std::string_view> split_words_top_level(std::string_view text) {
+  std::vector<std::string_view> words;
+  int depth = 0;
+  std::size_t start = 0;
+  auto flush = [&](std::size_t end) {
+    auto w = trim(text.substr(start, end - start));
+    if (!w.empty()) words.push_back(w);
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if ((c == ' ' || c == '\t') && depth == 0) {
+      flush(i);
+      start = i + 1;
+    }
+  }
+  flush(text.size());
+  return words;
+}
+
+}  // namespace lumbra2::core
