@@ -90,6 +90,28 @@ TEST(RecordReading, FloatsReadAnyNumber) {
   for (const auto& c : cases) EXPECT_EQ(outcome<double>(c.doc), c.expected) << c.doc;
 }
 
+TEST(RecordReading, FloatsOutsideTheF32RangeFail) {
+  // An f32 that read as infinity would be written as null and no longer
+  // read back.
+  const Case cases[] = {
+      {"1e300", "invalid value: floating point `1e+300`, expected f32 at line 1 column 5"},
+      {"-1e300", "invalid value: floating point `-1e+300`, expected f32 at line 1 column 6"},
+      {"3.4028236e38", "invalid value: floating point `3.4028236e+38`, expected f32 at line 1 column 12"},
+      // Still rounds to the largest finite f32.
+      {"3.4028235e38", "ok: 3.4028234663852886e+38"},
+      {"-3.4028235e38", "ok: -3.4028234663852886e+38"},
+      {"18446744073709551615", "ok: 1.8446744073709552e+19"},
+      {"1e-300", "ok: 0.0"},
+      {"0.5", "ok: 0.5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome<float>(c.doc), c.expected) << c.doc;
+    EXPECT_EQ(outcome<float>(c.doc, Path::Buffered), c.expected) << c.doc;
+  }
+  EXPECT_EQ(outcome<std::vector<float>>("[1,1e39]"),
+            "invalid value: floating point `1e+39`, expected f32 at line 1 column 7");
+}
+
 TEST(RecordReading, PositionalForm) {
   const Case cases[] = {
       {R"(["a",1,5,null,null])", kSampleOut},

@@ -110,6 +110,13 @@ class FloatVisitor final : public Visitor {
   explicit FloatVisitor(F& out) : out_(out) {}
   std::string expecting() const override { return std::is_same_v<F, float> ? "f32" : "f64"; }
   Status visit_f64(double v) override {
+    if constexpr (std::is_same_v<F, float>) {
+      // Beyond this magnitude the nearest float is infinite, which would be
+      // written as null and no longer read back.
+      if (!(v > -0x1.ffffffp+127 && v < 0x1.ffffffp+127)) {
+        return std::unexpected(invalid_value(Unexpected::of_float(v), "f32"));
+      }
+    }
     out_ = static_cast<F>(v);
     return {};
   }
