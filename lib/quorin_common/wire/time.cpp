@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <type_traits>
+
 namespace quorin_common::wire {
 
 namespace {
@@ -217,8 +220,28 @@ DateTime DateTime::from_sys(std::chrono::system_clock::time_point tp) {
 
 DateTime DateTime::now() { return from_sys(std::chrono::system_clock::now()); }
 
+namespace {
+
+// seconds * per_second + sub, saturated at the limits of std::int64_t. `sub`
+// is below 2 * per_second (a leap second's fraction).
+std::int64_t saturating_ticks(std::int64_t seconds, std::int64_t per_second, std::int64_t sub) {
+  // Borrowing one second keeps the earliest representable second in range.
+  std::int64_t s = seconds;
+  if (s < 0) {
+    ++s;
+    sub -= per_second;
+  }
+  std::int64_t ticks;
+  if (__builtin_mul_overflow(s, per_second, &ticks) || __builtin_add_overflow(ticks, sub, &ticks)) {
+    return seconds < 0 ? INT64_MIN : INT64_MAX;
+  }
+  return ticks;
+}
+
+}  // namespace
+
 std::int64_t DateTime::unix_millis() const {
-  return seconds_ * 1000 + static_cast<std::int64_t>(nanos_ / 1'000'000u);
+  return saturating_ticks(seconds_, 1000, static_cast<std::int64_t>(nanos_ / 1'000'000u));
 }
 
 CivilDateTime DateTime::civil() const {
@@ -242,8 +265,13 @@ CivilDateTime DateTime::civil() const {
 }
 
 std::chrono::system_clock::time_point DateTime::to_sys() const {
-  using namespace std::chrono;
-  return system_clock::time_point(duration_cast<system_clock::duration>(seconds(seconds_) + nanoseconds(nanos_)));
+  using Duration = std::chrono::system_clock::duration;
+  static_assert(Duration::period::num == 1 && 1'000'000'000 % Duration::period::den == 0);
+  static_assert(std::is_same_v<Duration::rep, std::int64_t>);
+  constexpr std::int64_t kPerSecond = Duration::period::den;
+  constexpr std::uint32_t kNanosPerTick = 1'000'000'000 / kPerSecond;
+  const auto sub = static_cast<std::int64_t>(nanos_ / kNanosPerTick);
+  return std::chrono::system_clock::time_point(Duration(saturating_ticks(seconds_, kPerSecond, sub)));
 }
 
 void DateTime::append_rfc3339(std::string& out) const {

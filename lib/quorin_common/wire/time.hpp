@@ -40,8 +40,14 @@ class DateTime {
 
   std::int64_t unix_seconds() const { return seconds_; }
   std::uint32_t nanos() const { return nanos_; }
+  // Saturates at the limits of std::int64_t (only reachable through
+  // from_unix: every year the readers accept fits).
   std::int64_t unix_millis() const;
   CivilDateTime civil() const;
+  // Saturates at the clock's range: a time before its earliest point (about
+  // 1677-09-21 for a nanosecond clock) gives time_point::min(), one after its
+  // latest (about 2262-04-11), such as the "never expires" 9999-12-31, gives
+  // time_point::max().
   std::chrono::system_clock::time_point to_sys() const;
 
   // "2024-01-15T09:00:00Z", with 3, 6 or 9 fraction digits when there is a

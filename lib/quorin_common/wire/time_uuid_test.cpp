@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+
 #include "quorin_common/testing/wire_fixture.hpp"
 
 namespace wire_test {
@@ -68,6 +71,33 @@ TEST(Time, WriterFractionsAndYears) {
   EXPECT_EQ(at(-62167219200, 0), "0000-01-01T00:00:00Z");
   EXPECT_EQ(at(253402300800, 0), "+10000-01-01T00:00:00Z");
   EXPECT_EQ(at(-62198755200, 0), "-0001-01-01T00:00:00Z");
+}
+
+TEST(Time, ClockConversionsSaturate) {
+  using Clock = std::chrono::system_clock;
+  auto sys = [](std::string_view text) { return w::DateTime::parse(text).value().to_sys(); };
+  auto millis = [](std::string_view text) { return w::DateTime::parse(text).value().unix_millis(); };
+  // The "never expires" time and both ends of the accepted years.
+  EXPECT_EQ(sys("9999-12-31T23:59:59Z"), Clock::time_point::max());
+  EXPECT_EQ(sys("+262142-12-31T23:59:60.999999999Z"), Clock::time_point::max());
+  EXPECT_EQ(sys("-262143-01-01T00:00:00Z"), Clock::time_point::min());
+  EXPECT_EQ(millis("9999-12-31T23:59:59Z"), 253402300799000);
+  EXPECT_EQ(millis("+262142-12-31T23:59:59.999Z"), 8210266876799999);
+  EXPECT_EQ(millis("-262143-01-01T00:00:00Z"), -8334601228800000);
+  // The clock's own ends are exact; one nanosecond beyond saturates.
+  EXPECT_EQ(sys("2262-04-11T23:47:16.854775807Z").time_since_epoch().count(), INT64_MAX);
+  EXPECT_EQ(sys("2262-04-11T23:47:16.854775808Z"), Clock::time_point::max());
+  EXPECT_EQ(sys("1677-09-21T00:12:43.145224192Z").time_since_epoch().count(), INT64_MIN);
+  EXPECT_EQ(sys("1677-09-21T00:12:43.145224191Z"), Clock::time_point::min());
+  EXPECT_EQ(sys("1969-12-31T23:59:59.5Z").time_since_epoch().count(), -500'000'000);
+  // Inside the range the conversion goes both ways.
+  auto t = w::DateTime::parse("2024-01-15T09:00:00.123456789Z").value();
+  EXPECT_EQ(w::DateTime::from_sys(t.to_sys()), t);
+  EXPECT_EQ(t.unix_millis(), 1705309200123);
+  // Seconds beyond any accepted year still saturate.
+  EXPECT_EQ(w::DateTime::from_unix(INT64_MAX, 999'999'999).unix_millis(), INT64_MAX);
+  EXPECT_EQ(w::DateTime::from_unix(INT64_MIN).unix_millis(), INT64_MIN);
+  EXPECT_EQ(w::DateTime::from_unix(INT64_MIN).to_sys(), Clock::time_point::min());
 }
 
 TEST(Time, AsRecordField) {
