@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "support/fatal.hpp"
 #include "support/number_text.hpp"
 
 namespace quorin_common::wire {
@@ -48,11 +49,29 @@ void JsonWriter::before_value() {
     after_key_ = false;
     return;
   }
-  if (frames_.empty()) return;
+  if (frames_.empty()) {
+    QUORIN_CHECK(!complete_, "JsonWriter: a second value after the document's one value");
+    complete_ = true;
+    return;
+  }
   Frame& f = frames_.back();
+  QUORIN_CHECK(f.array, "JsonWriter: a value inside an object without key()");
   if (!f.empty) out_.push_back(',');
   f.empty = false;
   if (style_ == Style::Pretty) newline_indent();
+}
+
+const std::string& JsonWriter::text() const {
+  QUORIN_CHECK(frames_.empty() && !after_key_, "JsonWriter: the document is unfinished");
+  return out_;
+}
+
+std::string JsonWriter::take() {
+  QUORIN_CHECK(frames_.empty() && !after_key_, "JsonWriter: the document is unfinished");
+  complete_ = false;
+  std::string out = std::move(out_);
+  out_.clear();
+  return out;
 }
 
 void JsonWriter::null() {
@@ -101,6 +120,8 @@ void JsonWriter::begin_object() {
 }
 
 void JsonWriter::key(std::string_view k) {
+  QUORIN_CHECK(!frames_.empty() && !frames_.back().array, "JsonWriter: key() outside an object");
+  QUORIN_CHECK(!after_key_, "JsonWriter: key() twice without a value between");
   Frame& f = frames_.back();
   if (!f.empty) out_.push_back(',');
   f.empty = false;
@@ -111,6 +132,8 @@ void JsonWriter::key(std::string_view k) {
 }
 
 void JsonWriter::end_object() {
+  QUORIN_CHECK(!frames_.empty() && !frames_.back().array, "JsonWriter: end_object() with no object open");
+  QUORIN_CHECK(!after_key_, "JsonWriter: end_object() after a key without its value");
   bool empty = frames_.back().empty;
   frames_.pop_back();
   if (style_ == Style::Pretty && !empty) newline_indent();
@@ -124,6 +147,7 @@ void JsonWriter::begin_array() {
 }
 
 void JsonWriter::end_array() {
+  QUORIN_CHECK(!frames_.empty() && frames_.back().array, "JsonWriter: end_array() with no array open");
   bool empty = frames_.back().empty;
   frames_.pop_back();
   if (style_ == Style::Pretty && !empty) newline_indent();

@@ -1,6 +1,8 @@
 #pragma once
 // The JSON text writer: compact (no whitespace at all) or pretty (two-space
-// indent, ": " after keys). Writing never fails.
+// indent, ": " after keys). Writing never fails; misuse (a key outside an
+// object, an end without its begin, a value without its key, taking an
+// unfinished document) stops the program.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,8 +33,9 @@ class JsonWriter {
   void begin_array();
   void end_array();
 
-  const std::string& text() const { return out_; }
-  std::string take() { return std::move(out_); }
+  // The document written so far; every object and array must be closed.
+  [[nodiscard]] const std::string& text() const;
+  [[nodiscard]] std::string take();
 
  private:
   void before_value();
@@ -46,6 +49,7 @@ class JsonWriter {
   };
   std::vector<Frame> frames_;
   bool after_key_ = false;
+  bool complete_ = false;  // the document's one value has begun
 };
 
 // Appends `text` as a JSON string: only the quotation mark, the backslash and
