@@ -19,11 +19,21 @@ function(quorin_library name)
   target_link_libraries(${name} PUBLIC ${L_LIBS})
 endfunction()
 
+# quorin_test_pch() makes the one precompiled header every test binary
+# reuses: GoogleTest and GoogleMock cost more to parse than most tests.
+function(quorin_test_pch)
+  add_library(quorin_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+  target_link_libraries(quorin_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(quorin_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <string> <string_view> <vector> <memory> <optional> <functional>)
+endfunction()
+
 # quorin_add_test(NAME LABEL SOURCES... LIBS...) registers one gtest binary.
 function(quorin_add_test name label)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_precompile_headers(${name} REUSE_FROM quorin_test_pch)
   gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
 endfunction()
 
