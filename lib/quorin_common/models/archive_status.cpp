@@ -241,25 +241,42 @@ Status deserialize_day_hours_map(Deserializer& d, DayHoursMap& out) {
   std::map<std::string, DayValue> raw;
   DayMapVisitor visitor(raw);
   WIRE_TRY(d.deserialize_map(visitor));
-  DayHoursMap days;
-  days.reserve(raw.size());
+  // Keys and counts are checked first, in key order; then the hours over all
+  // days are bounded before any count is expanded.
+  std::vector<std::pair<std::uint32_t, DayValue*>> parsed;
+  parsed.reserve(raw.size());
+  std::uint64_t total = 0;
   for (auto& [key, value] : raw) {
     auto day = parse_u32(key);
     if (!day) return fail_status(std::move(day.error()));
-    std::vector<std::uint32_t> hours;
-    if (auto* list = std::get_if<std::vector<std::uint32_t>>(&value)) {
-      hours = std::move(*list);
+    if (const auto* list = std::get_if<std::vector<std::uint32_t>>(&value)) {
+      total += list->size();
     } else {
-      std::uint32_t count = std::get<std::uint32_t>(value);
+      const std::uint32_t count = std::get<std::uint32_t>(value);
       // The count comes from outside: expand only what a device can hold.
       if (count > kMaxDayRecordCount) {
         return fail_status(
             fmt::format("day {} record count {} exceeds the limit of {}", *day, count, kMaxDayRecordCount));
       }
+      total += count;
+    }
+    parsed.emplace_back(*day, &value);
+  }
+  if (total > kMaxTotalRecordCount) {
+    return fail_status(fmt::format("total record count {} exceeds the limit of {}", total, kMaxTotalRecordCount));
+  }
+  DayHoursMap days;
+  days.reserve(parsed.size());
+  for (auto& [day, value] : parsed) {
+    std::vector<std::uint32_t> hours;
+    if (auto* list = std::get_if<std::vector<std::uint32_t>>(value)) {
+      hours = std::move(*list);
+    } else {
+      const std::uint32_t count = std::get<std::uint32_t>(*value);
       hours.resize(count);
       for (std::uint32_t i = 0; i < count; ++i) hours[i] = i;
     }
-    days.insert_or_assign(*day, std::move(hours));
+    days.insert_or_assign(day, std::move(hours));
   }
   out = std::move(days);
   return {};

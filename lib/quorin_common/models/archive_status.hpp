@@ -20,6 +20,9 @@ using DayHoursMap = std::unordered_map<std::uint32_t, std::vector<std::uint32_t>
 // most records per hour a device stores. A larger count is refused rather
 // than allocated.
 inline constexpr std::uint32_t kMaxDayRecordCount = 10'000;
+// The most hours one status holds over all its days: a short reply of many
+// days of large counts would otherwise expand to hundreds of megabytes.
+inline constexpr std::uint64_t kMaxTotalRecordCount = 1'000'000;
 
 struct ArchiveStatus {
   wire::Uuid device_id;

@@ -134,6 +134,36 @@ TEST(ArchiveStatus, DayCountIsBounded) {
             "day 1 record count 4294967295 exceeds the limit of 10000");
 }
 
+// `full` days of `count` records, then day 101 holding the list `last`.
+std::string many_days(int full, std::string_view count, std::string_view last) {
+  std::string days = "{";
+  for (int day = 1; day <= full; ++day) days += '"' + std::to_string(day) + "\":" + std::string(count) + ",";
+  return days + "\"101\":" + std::string(last) + "}";
+}
+
+TEST(ArchiveStatus, TotalCountOverAllDaysIsBounded) {
+  // 99 days of 10000, one of 9999 and a list of one hour: exactly the limit.
+  std::string at_limit_days = many_days(99, "10000", "[7]");
+  at_limit_days.insert(1, "\"100\":9999,");
+  auto at_limit = from_body<ArchiveStatus>(status_with("\"days\":" + at_limit_days));
+  ASSERT_TRUE(at_limit) << at_limit.error().to_string();
+  ASSERT_EQ(at_limit->days.size(), 101u);
+  EXPECT_EQ(at_limit->days.at(100).size(), 9999u);
+  EXPECT_EQ(at_limit->days.at(101), Hours{7});
+
+  // One more: refused before any count is expanded, positioned after the map.
+  const std::string days = many_days(100, "10000", "[7]");
+  const std::string body = status_with("\"days\":" + days);
+  auto past = from_body<ArchiveStatus>(body);
+  ASSERT_FALSE(past);
+  const std::size_t map_end = kHead.size() + std::string_view(",\"days\":").size() + days.size();
+  EXPECT_EQ(past.error().to_string(),
+            "total record count 1000001 exceeds the limit of 1000000 at line 1 column " + std::to_string(map_end + 1));
+  // A day over its own limit is still named by the day's rule.
+  EXPECT_EQ(error_of(status_with("\"days\":" + many_days(100, "10000", "[7]").insert(1, "\"0\":10001,"))),
+            "day 0 record count 10001 exceeds the limit of 10000");
+}
+
 TEST(ArchiveStatus, UpdatedAtForms) {
   struct Case {
     std::string_view value;
