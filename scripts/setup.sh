@@ -10,6 +10,7 @@ packages=(
   libfmt-dev libspdlog-dev libicu-dev
   nlohmann-json3-dev libsimdjson-dev
   libboost-dev
+  libsdl2-dev libx11-dev libstb-dev
 )
 
 missing=()
