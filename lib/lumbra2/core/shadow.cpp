@@ -10,14 +10,6 @@ namespace lumbra2::core {
 
 namespace {
 
-// A decimal integer 0..255 with an optional leading "+".
-std::optional<std::uint8_t> parse_channel(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  auto v = support::parse_u64(text);
-  if (!v || *v > 255) return std::nullopt;
-  return static_cast<std::uint8_t>(*v);
-}
-
 std::optional<Color> parse_rgb_function(std::string_view token, std::string_view prefix, bool with_alpha) {
   while (token.starts_with(prefix)) token.remove_prefix(prefix.size());
   while (token.ends_with(')')) token.remove_suffix(1);
@@ -26,7 +18,7 @@ std::optional<Color> parse_rgb_function(std::string_view token, std::string_view
   if (parts.size() < needed) return std::nullopt;
   std::uint8_t ch[3];
   for (std::size_t i = 0; i < 3; ++i) {
-    auto v = parse_channel(trim(parts[i]));
+    auto v = parse_channel_byte(trim(parts[i]));
     if (!v) return std::nullopt;
     ch[i] = *v;
   }

@@ -1,5 +1,6 @@
 #include "lumbra2/core/text.hpp"
 
+#include "support/number_text.hpp"
 #include "support/unicode.hpp"
 #include "support/utf8.hpp"
 
@@ -59,6 +60,13 @@ bool strip_suffix(std::string_view& text, std::string_view suffix) {
   if (!text.ends_with(suffix)) return false;
   text.remove_suffix(suffix.size());
   return true;
+}
+
+std::optional<std::uint8_t> parse_channel_byte(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  auto v = support::parse_u64(text);
+  if (!v || *v > 255) return std::nullopt;
+  return static_cast<std::uint8_t>(*v);
 }
 
 std::vector<std::string_view> split_top_level(std::string_view text, char sep) {

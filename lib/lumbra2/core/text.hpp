@@ -2,6 +2,8 @@
 // Small text helpers shared by the paint and style readers: trimming by the
 // Unicode White_Space property, lower-casing for keyword comparison, and
 // splitting at separators that stand outside parentheses.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,10 @@ std::vector<std::string_view> split_top_level(std::string_view text, char sep);
 // Splits at spaces and tabs outside parentheses; pieces are trimmed and
 // empty ones dropped.
 std::vector<std::string_view> split_words_top_level(std::string_view text);
+
+// A decimal integer 0..255 with an optional leading "+" (colour channels
+// of rgb() and rgba()).
+std::optional<std::uint8_t> parse_channel_byte(std::string_view text);
 
 // True for the ASCII digits and letters a-f, A-F.
 constexpr bool is_hex_digit(char c) {

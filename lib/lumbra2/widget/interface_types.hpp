@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lumbra2/core/gradient.hpp"
+#include "lumbra2/zss/value.hpp"
 
 namespace lumbra2::layout {
 
@@ -44,52 +45,6 @@ class ImageStore;
 }  // namespace lumbra2::render
 
 namespace lumbra2::zss {
-
-// A style colour: sRGB bytes as written in the sheet.
-struct Color {
-  std::uint8_t r = 0;
-  std::uint8_t g = 0;
-  std::uint8_t b = 0;
-  std::uint8_t a = 255;
-  friend bool operator==(const Color&, const Color&) = default;
-};
-
-enum class LengthUnit : std::uint8_t { Px, Percent, Em, Rem, Vw, Vh };
-
-// The value of one style property.
-struct StyleValue {
-  struct Length {
-    float value = 0;
-    LengthUnit unit = LengthUnit::Px;
-    friend bool operator==(const Length&, const Length&) = default;
-  };
-  // A "var(" reference; the name keeps its leading "--".
-  struct Var {
-    std::string name;
-    friend bool operator==(const Var&, const Var&) = default;
-  };
-  struct Inherit {
-    friend bool operator==(const Inherit&, const Inherit&) = default;
-  };
-  struct Initial {
-    friend bool operator==(const Initial&, const Initial&) = default;
-  };
-  struct Unset {
-    friend bool operator==(const Unset&, const Unset&) = default;
-  };
-  struct Empty {
-    friend bool operator==(const Empty&, const Empty&) = default;
-  };
-  using List = std::vector<StyleValue>;
-  // Variants in declaration order: colour, length, text, number, var, list,
-  // gradient, inherit, initial, unset, empty.
-  using Kind = std::variant<Color, Length, std::string, float, Var, List, core::Gradient, Inherit,
-                            Initial, Unset, Empty>;
-
-  Kind value;
-
-  friend bool operator==(const StyleValue& a, const StyleValue& b) { return a.value == b.value; }
-};
 
 class ComputedStyle;
 class ZssFields;

@@ -1,0 +1,129 @@
+#include "lumbra2/zss/value.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lumbra2/core/text.hpp"
+#include "support/number_text.hpp"
+
+namespace lumbra2::zss {
+
+namespace {
+
+struct UnitInfo {
+  LengthUnit unit;
+  std::string_view text;
+};
+constexpr UnitInfo kUnits[] = {
+    {LengthUnit::Px, "px"}, {LengthUnit::Percent, "%"}, {LengthUnit::Em, "em"},
+    {LengthUnit::Rem, "rem"}, {LengthUnit::Vw, "vw"},     {LengthUnit::Vh, "vh"},
+};
+static_assert(std::size(kUnits) == kLengthUnitCount);
+
+struct NamedColor {
+  std::string_view name;
+  Color color;
+};
+constexpr NamedColor kNames[] = {
+    {"red", {255, 0, 0, 255}},       {"green", {0, 128, 0, 255}},       {"blue", {0, 0, 255, 255}},
+    {"black", {0, 0, 0, 255}},       {"white", {255, 255, 255, 255}},   {"transparent", {0, 0, 0, 0}},
+};
+
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
+
+std::optional<Color> parse_hex(std::string_view digits) {
+  for (char c : digits)
+    if (!core::is_hex_digit(c)) return std::nullopt;
+  auto pair = [&](std::size_t i) { return static_cast<std::uint8_t>(core::hex_pair(digits, i)); };
+  auto doubled = [&](std::size_t i) { return static_cast<std::uint8_t>(core::hex_value(digits[i]) * 17); };
+  switch (digits.size()) {
+    case 3: return Color{doubled(0), doubled(1), doubled(2), 255};
+    case 6: return Color{pair(0), pair(2), pair(4), 255};
+    case 8: return Color{pair(0), pair(2), pair(4), pair(6)};
+    default: return std::nullopt;
+  }
+}
+
+std::optional<Color> parse_rgb(std::string_view text) {
+  while (text.starts_with("rgb(")) text.remove_prefix(4);
+  while (text.starts_with("rgba(")) text.remove_prefix(5);
+  while (text.ends_with(')')) text.remove_suffix(1);
+  auto parts = core::split_top_level(text, ',');
+  if (parts.size() < 3) return std::nullopt;
+  auto r = core::parse_channel_byte(core::trim(parts[0]));
+  auto g = core::parse_channel_byte(core::trim(parts[1]));
+  auto b = core::parse_channel_byte(core::trim(parts[2]));
+  if (!r || !g || !b) return std::nullopt;
+  Color c{*r, *g, *b, 255};
+  if (parts.size() >= 4) {
+    auto alpha = support::parse_f32_text(core::trim(parts[3]));
+    if (!alpha) return std::nullopt;
+    c.a = std::isnan(*alpha) ? 0 : to_byte(*alpha * 255.0f);
+  }
+  return c;
+}
+
+// `name` is lower-case ASCII.
+bool equal_ascii_nocase(std::string_view text, std::string_view name) {
+  if (text.size() != name.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    if (c != name[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view to_string(LengthUnit unit) { return kUnits[static_cast<std::size_t>(unit)].text; }
+
+std::optional<LengthUnit> parse_length_unit(std::string_view text) {
+  for (const auto& u : kUnits)
+    if (u.text == text) return u.unit;
+  return std::nullopt;
+}
+
+std::optional<Color> Color::parse(std::string_view text) {
+  text = core::trim(text);
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '#') return parse_hex(text.substr(1));
+  if (text.starts_with("rgb(") || text.starts_with("rgba(")) return parse_rgb(text);
+  bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    for (const auto& n : kNames)
+      if (equal_ascii_nocase(text, n.name)) return n.color;
+    return std::nullopt;
+  }
+  // Other scripts can lower-case into a name (the Kelvin sign gives "k").
+  std::string lowered = core::to_lower(text);
+  for (const auto& n : kNames)
+    if (n.name == lowered) return n.color;
+  return std::nullopt;
+}
+
+std::optional<Color> Color::parse_color_function(std::string_view text) {
+  text = core::trim(text);
+  bool darken = text.starts_with("darken(");
+  if ((!darken && !text.starts_with("lighten(")) || !text.ends_with(')')) return std::nullopt;
+  std::size_t open = text.find('(');
+  std::string_view inner = text.substr(open + 1, text.size() - open - 2);
+  auto args = core::split_top_level(inner, ',');
+  auto base = Color::parse(core::trim(args[0]));
+  if (!base) return std::nullopt;
+  float amount = 0.1f;
+  if (args.size() >= 2) {
+    auto v = support::parse_f32_text(core::trim(args[1]));
+    if (!v) return std::nullopt;
+    amount = std::clamp(*v, 0.0f, 1.0f);
+  }
+  auto shift = [&](std::uint8_t c) {
+    float f = c;
+    return to_byte(darken ? f * (1.0f - amount) : f + (255.0f - f) * amount);
+  };
+  return Color{shift(base->r), shift(base->g), shift(base->b), base->a};
+}
+
+core::Color Color::to_linear() const { return core::Color::from_srgb(r, g, b, static_cast<float>(a) / 255.0f); }
+
+}  // namespace lumbra2::zss
