@@ -4,9 +4,14 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <utility>
+
+#include "support/fatal.hpp"
 
 namespace support::log {
 
@@ -20,16 +25,33 @@ std::string_view trim(std::string_view s) {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-spdlog::level::level_enum to_spd(Level level) {
-  switch (level) {
-    case Level::Trace: return spdlog::level::trace;
-    case Level::Debug: return spdlog::level::debug;
-    case Level::Info: return spdlog::level::info;
-    case Level::Warn: return spdlog::level::warn;
-    case Level::Error: return spdlog::level::err;
-    case Level::Off: return spdlog::level::off;
+struct LevelInfo {
+  Level level;
+  std::string_view name;  // the filter's and the capture's word for it
+  spdlog::level::level_enum spd;
+};
+
+constexpr std::array<LevelInfo, kLevelCount> kLevels = {{
+    {Level::Trace, "trace", spdlog::level::trace},
+    {Level::Debug, "debug", spdlog::level::debug},
+    {Level::Info, "info", spdlog::level::info},
+    {Level::Warn, "warn", spdlog::level::warn},
+    {Level::Error, "error", spdlog::level::err},
+    {Level::Off, "off", spdlog::level::off},
+}};
+
+constexpr bool in_enumeration_order() {
+  for (std::size_t i = 0; i < kLevels.size(); ++i) {
+    if (std::to_underlying(kLevels[i].level) != static_cast<int>(i)) return false;
   }
-  return spdlog::level::off;
+  return true;
+}
+static_assert(in_enumeration_order(), "kLevels lists every level once, in enumeration order");
+
+const LevelInfo& info(Level level) {
+  const auto index = static_cast<std::size_t>(std::to_underlying(level));
+  QUORIN_CHECK(index < kLevels.size(), "log level inside its table");
+  return kLevels[index];
 }
 
 struct State {
@@ -70,27 +92,18 @@ void ensure_installed(State& s) {
 
 }  // namespace
 
-std::string_view to_string(Level level) {
-  switch (level) {
-    case Level::Trace: return "trace";
-    case Level::Debug: return "debug";
-    case Level::Info: return "info";
-    case Level::Warn: return "warn";
-    case Level::Error: return "error";
-    case Level::Off: return "off";
-  }
-  return "off";
-}
+std::string_view to_string(Level level) { return info(level).name; }
 
 std::optional<Level> parse_level(std::string_view text) {
   std::string t;
   for (char c : trim(text)) t.push_back(lower(c));
-  if (t == "trace") return Level::Trace;
-  if (t == "debug") return Level::Debug;
-  if (t == "info") return Level::Info;
-  if (t == "warn" || t == "warning") return Level::Warn;
-  if (t == "error" || t == "err") return Level::Error;
-  if (t == "off" || t == "none") return Level::Off;
+  for (const LevelInfo& l : kLevels) {
+    if (t == l.name) return l.level;
+  }
+  // The other spellings the filter variable accepts.
+  if (t == "warning") return Level::Warn;
+  if (t == "err") return Level::Error;
+  if (t == "none") return Level::Off;
   return std::nullopt;
 }
 
@@ -172,7 +185,7 @@ void write(Level level, std::string_view target, std::string_view message) {
   std::lock_guard lock(s.mutex);
   ensure_installed(s);
   if (s.capture) s.capture->push_back(fmt::format("{} {}: {}", to_string(level), target, message));
-  s.logger->log(to_spd(level), "{}: {}", target, message);
+  s.logger->log(info(level).spd, "{}: {}", target, message);
 }
 
 void set_capture(std::vector<std::string>* lines) {

@@ -3,6 +3,7 @@
 // ("dravik_quorin::api::client"); filtering is by target prefix.
 #include <fmt/format.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,10 +12,13 @@
 
 namespace support::log {
 
+// In increasing severity; Off stays last (the level count follows from it).
 enum class Level { Trace = 0, Debug = 1, Info = 2, Warn = 3, Error = 4, Off = 5 };
+inline constexpr std::size_t kLevelCount = static_cast<std::size_t>(Level::Off) + 1;
 
-std::string_view to_string(Level level);
-std::optional<Level> parse_level(std::string_view text);
+[[nodiscard]] std::string_view to_string(Level level);
+// "trace" … "off", in any case; also "warning", "err" and "none".
+[[nodiscard]] std::optional<Level> parse_level(std::string_view text);
 
 struct Directive {
   std::string target;  // empty: every target
@@ -30,15 +34,15 @@ class Filter {
   // Adds "target=level,level,..." directives; malformed entries are ignored.
   void add_directives(std::string_view text);
   void add(std::string target, Level level);
-  bool enabled(std::string_view target, Level level) const;
-  const std::vector<Directive>& directives() const { return directives_; }
+  [[nodiscard]] bool enabled(std::string_view target, Level level) const;
+  [[nodiscard]] const std::vector<Directive>& directives() const { return directives_; }
 
  private:
   std::vector<Directive> directives_;
 };
 
 // True when `target` equals `prefix` or continues it after a "::".
-bool target_matches(std::string_view target, std::string_view prefix);
+[[nodiscard]] bool target_matches(std::string_view target, std::string_view prefix);
 
 // Installs the process-wide filter and output style. Without a call, warnings
 // and errors are written, and SPDLOG_LEVEL is read on first use.
@@ -46,9 +50,9 @@ void install(Filter filter, bool colour);
 // Builds a filter from `default_level` plus SPDLOG_LEVEL; colour unless
 // NO_COLOR is non-empty.
 void install_from_env(Level default_level, std::vector<Directive> fixed = {});
-bool colour_from_env();
+[[nodiscard]] bool colour_from_env();
 
-bool enabled(std::string_view target, Level level);
+[[nodiscard]] bool enabled(std::string_view target, Level level);
 void write(Level level, std::string_view target, std::string_view message);
 
 // Test hook: every written line also goes to the capture (nullptr stops it).

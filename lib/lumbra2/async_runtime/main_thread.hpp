@@ -17,7 +17,7 @@ class MainChannel {
  public:
   // The sending end; safe from any thread, never blocks on a drain. Returns
   // false (and destroys `f`) only if the queue refuses the closure.
-  bool send(MainThreadFn f);
+  [[nodiscard]] bool send(MainThreadFn f);
 
   // The receiving end's lock: one drain at a time.
   std::mutex& receiver() { return receiver_; }

@@ -25,7 +25,7 @@ namespace lumbra2::async_runtime {
 // A blocking job that ended with an exception instead of a result.
 struct JoinError {
   std::string message;
-  std::string to_string() const { return message; }
+  [[nodiscard]] std::string to_string() const { return message; }
   friend bool operator==(const JoinError&, const JoinError&) = default;
 };
 
@@ -39,7 +39,7 @@ struct TaskCompletion {
 std::string failure_text(std::exception_ptr failure);
 
 template <class R, class F>
-std::expected<R, JoinError> invoke_caught(F& f) {
+[[nodiscard]] std::expected<R, JoinError> invoke_caught(F& f) {
   try {
     if constexpr (std::is_void_v<R>) {
       std::invoke(f);
@@ -75,7 +75,7 @@ class RuntimeHandle {
   // Runs `f` on the blocking pool; the awaiting task resumes on the runtime
   // with the result, or with a JoinError when `f` threw.
   template <class F>
-  auto spawn_blocking(F f) const -> boost::asio::awaitable<std::expected<std::invoke_result_t<F&>, JoinError>> {
+  [[nodiscard]] auto spawn_blocking(F f) const -> boost::asio::awaitable<std::expected<std::invoke_result_t<F&>, JoinError>> {
     using R = std::invoke_result_t<F&>;
     using Result = std::expected<R, JoinError>;
     auto pool = blocking_->get_executor();
@@ -99,6 +99,6 @@ class RuntimeHandle {
 
 // The process-wide runtime, created with its thread on the first call (from
 // any thread); later calls return the same handle.
-const RuntimeHandle& runtime_handle();
+[[nodiscard]] const RuntimeHandle& runtime_handle();
 
 }  // namespace lumbra2::async_runtime

@@ -37,7 +37,7 @@ struct ContextStoreTraits {
 using ContextStoreCell = signal::detail::ThreadCell<ContextStore, ContextStoreTraits>;
 
 // The full name of a type, with its namespaces ("app::context::AppCtx").
-std::string type_name(const std::type_info& type);
+[[nodiscard]] std::string type_name(const std::type_info& type);
 [[noreturn]] void context_missing(const std::type_info& type);
 
 }  // namespace detail
@@ -54,7 +54,7 @@ void provide_context(T value) {
 // A copy of the value provided for `T` on this thread; stops the program when
 // there is none.
 template <class T>
-T use_context() {
+[[nodiscard]] T use_context() {
   static_assert(std::is_copy_constructible_v<T>, "context values must be copyable");
   detail::ContextStoreCell::Shared store;
   auto it = store->values.find(std::type_index(typeid(T)));

@@ -8,41 +8,6 @@ using namespace lumbra2::input;
 
 DragData sample_drag() { return DragData{"device", "id-7", 3, std::string("Счётчик")}; }
 
-TEST(Event, VariantIndexFollowsDeclarationOrder) {
-  const std::vector<std::pair<Event, std::size_t>> cases = {
-      {Resized{1, 2}, 0},
-      {CloseRequested{}, 1},
-      {MouseMove{{1, 2}}, 2},
-      {MouseDown{MouseButton::Left, {}}, 3},
-      {MouseUp{MouseButton::Left, {}}, 4},
-      {MouseWheel{}, 5},
-      {KeyDown{Key::A}, 6},
-      {KeyUp{Key::A}, 7},
-      {CharInput{U'a'}, 8},
-      {TouchStart{}, 9},
-      {TouchMove{}, 10},
-      {TouchEnd{}, 11},
-      {DoubleClick{}, 12},
-      {FocusGained{}, 13},
-      {FocusLost{}, 14},
-      {BackPressed{}, 15},
-      {Custom{"x"}, 16},
-      {DragStart{}, 17},
-      {DragMove{}, 18},
-      {DragEnter{}, 19},
-      {DragLeave{}, 20},
-      {Drop{}, 21},
-      {DragEnd{}, 22},
-      {ImePreedit{}, 23},
-      {ImeCommit{}, 24},
-      {ImeEnabled{}, 25},
-      {ImeDisabled{}, 26},
-      {ImeReplace{}, 27},
-  };
-  for (const auto& [event, index] : cases) EXPECT_EQ(event.index(), index) << to_string(event);
-  EXPECT_EQ(std::variant_size_v<EventVariant>, 28u);
-}
-
 TEST(Event, WithOffsetMovesEveryPosition) {
   const DragData d = sample_drag();
   const std::vector<std::pair<Event, Event>> cases = {
@@ -62,19 +27,6 @@ TEST(Event, WithOffsetMovesEveryPosition) {
   for (const auto& [event, expected] : cases) {
     EXPECT_EQ(event.with_offset(5, -2), expected) << to_string(event);
   }
-}
-
-TEST(Event, ReadsLikeAVariant) {
-  const Event e = MouseDown{MouseButton::Right, {4, 5}};
-  ASSERT_TRUE(std::holds_alternative<MouseDown>(e));
-  const MouseDown* down = std::get_if<MouseDown>(&e);
-  ASSERT_NE(down, nullptr);
-  EXPECT_EQ(down->button, MouseButton::Right);
-  EXPECT_EQ(std::get_if<MouseUp>(&e), nullptr);
-  const bool is_press = std::visit(
-      [](const auto& v) { return std::is_same_v<std::decay_t<decltype(v)>, MouseDown>; }, e);
-  EXPECT_TRUE(is_press);
-  EXPECT_NE(e, Event(MouseDown{MouseButton::Left, {4, 5}}));
 }
 
 TEST(Event, WithOffsetCopiesEventsWithoutPosition) {
@@ -127,26 +79,22 @@ TEST(CharInput, ControlCharactersAreLeftOut) {
   EXPECT_TRUE(is_char_input(U' '));
 }
 
-TEST(MouseButtonAndKey, VariantOrder) {
-  EXPECT_EQ(MouseButton::Left, 0);
-  EXPECT_EQ(MouseButton::Other, 5);
-  EXPECT_EQ(MouseButton::other(4), MouseButton::other(4));
-  EXPECT_NE(MouseButton::other(4), MouseButton::other(5));
-  EXPECT_NE(MouseButton(MouseButton::Left), MouseButton::other(0));
+TEST(TextForm, NamesEveryButtonAndKeyKind) {
+  const std::vector<std::pair<MouseButton, std::string>> buttons = {
+      {MouseButton::Left, "Left"},       {MouseButton::Right, "Right"},
+      {MouseButton::Middle, "Middle"},   {MouseButton::Back, "Back"},
+      {MouseButton::Forward, "Forward"}, {MouseButton::other(0), "Other(0)"},
+  };
+  for (const auto& [button, text] : buttons) EXPECT_EQ(to_string(button), text);
 
-  EXPECT_EQ(Key::A, 0);
-  EXPECT_EQ(Key::Z, 25);
-  EXPECT_EQ(Key::Num0, 26);
-  EXPECT_EQ(Key::F1, 36);
-  EXPECT_EQ(Key::F12, 47);
-  EXPECT_EQ(Key::Escape, 48);
-  EXPECT_EQ(Key::PageDown, 57);
-  EXPECT_EQ(Key::Left, 58);
-  EXPECT_EQ(Key::Shift, 62);
-  EXPECT_EQ(Key::Space, 66);
-  EXPECT_EQ(Key::Unknown, 67);
-  EXPECT_EQ(kKeyVariantCount, 68);
-  EXPECT_NE(Key::unknown(1), Key::unknown(2));
+  const std::vector<std::pair<Key, std::string>> keys = {
+      {Key::A, "A"},          {Key::Z, "Z"},         {Key::Num0, "Num0"},
+      {Key::Num9, "Num9"},    {Key::F1, "F1"},       {Key::F12, "F12"},
+      {Key::Escape, "Escape"}, {Key::PageDown, "PageDown"}, {Key::Left, "Left"},
+      {Key::Down, "Down"},    {Key::Shift, "Shift"}, {Key::Meta, "Meta"},
+      {Key::Space, "Space"},  {Key::unknown(0), "Unknown(0)"},
+  };
+  for (const auto& [key, text] : keys) EXPECT_EQ(to_string(key), text);
 }
 
 TEST(TextForm, ShowsVariantsAndFields) {

@@ -1,8 +1,16 @@
 #include "lumbra2/input/key_mapping.hpp"
 
+#include <utility>
+
 namespace lumbra2::input {
 
 namespace {
+
+// The key `offset` places after `first` in the name order (A..Z, Num0..Num9,
+// F1..F12 are runs).
+Key shifted(Key::Name first, std::uint32_t offset) {
+  return static_cast<Key::Name>(std::to_underlying(first) + offset);
+}
 
 // The keys both tables name the same way once letters, digits and function
 // keys are handled: they differ only in how the code is written.
@@ -58,7 +66,7 @@ Key map_named_scancode(std::uint32_t sc) {
 
 Key map_function_key(std::uint32_t sc) {
   if (sc >= scancode::kF1 && sc <= scancode::kF12) {
-    return static_cast<Key::Name>(Key::F1 + (sc - scancode::kF1));
+    return shifted(Key::F1, sc - scancode::kF1);
   }
   return Key::Unknown;
 }
@@ -67,10 +75,8 @@ Key map_function_key(std::uint32_t sc) {
 
 Key map_key_code(std::uint32_t code) {
   namespace k = keycode;
-  if (code >= k::kA && code <= k::kZ) return static_cast<Key::Name>(Key::A + (code - k::kA));
-  if (code >= k::kDigit0 && code <= k::kDigit9) {
-    return static_cast<Key::Name>(Key::Num0 + (code - k::kDigit0));
-  }
+  if (code >= k::kA && code <= k::kZ) return shifted(Key::A, code - k::kA);
+  if (code >= k::kDigit0 && code <= k::kDigit9) return shifted(Key::Num0, code - k::kDigit0);
   switch (code) {
     case k::kReturn:
       return Key::Enter;
@@ -101,11 +107,9 @@ Key map_key_code(std::uint32_t code) {
 }
 
 Key map_scancode(std::uint32_t code) {
-  if (code >= scancode::kA && code <= scancode::kZ) {
-    return static_cast<Key::Name>(Key::A + (code - scancode::kA));
-  }
+  if (code >= scancode::kA && code <= scancode::kZ) return shifted(Key::A, code - scancode::kA);
   if (code >= scancode::kDigit1 && code <= scancode::kDigit9) {
-    return static_cast<Key::Name>(Key::Num1 + (code - scancode::kDigit1));
+    return shifted(Key::Num1, code - scancode::kDigit1);
   }
   if (code == scancode::kDigit0) return Key::Num0;
   Key key = map_function_key(code);

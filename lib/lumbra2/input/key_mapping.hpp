@@ -89,10 +89,10 @@ inline constexpr std::uint32_t kRightMeta = from_scancode(scancode::kRightMeta);
 // F13 and above, punctuation and every other code become Unknown(code).
 // Key codes follow the active layout; for the physical position use
 // map_scancode.
-Key map_key_code(std::uint32_t code);
+[[nodiscard]] Key map_key_code(std::uint32_t code);
 
 // Scancode (physical position) → Key, the same table by position: the key at
 // the US layout's Q is Q whatever it types. Unknown carries the scancode.
-Key map_scancode(std::uint32_t code);
+[[nodiscard]] Key map_scancode(std::uint32_t code);
 
 }  // namespace lumbra2::input

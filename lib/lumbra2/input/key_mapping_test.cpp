@@ -89,7 +89,7 @@ TEST(MapScancode, FollowsThePhysicalPosition) {
 }
 
 TEST(KeyMapping, EveryNamedKeyIsReachable) {
-  std::set<int> by_keycode, by_scancode;
+  std::set<Key::Name> by_keycode, by_scancode;
   for (std::uint32_t code = 0; code < 512; ++code) {
     for (std::uint32_t c : {code, kc::from_scancode(code)}) {
       Key k = map_key_code(c);
@@ -98,8 +98,8 @@ TEST(KeyMapping, EveryNamedKeyIsReachable) {
     Key k = map_scancode(code);
     if (k.name != Key::Unknown) by_scancode.insert(k.name);
   }
-  EXPECT_EQ(by_keycode.size(), static_cast<std::size_t>(kKeyVariantCount - 1));
-  EXPECT_EQ(by_scancode.size(), static_cast<std::size_t>(kKeyVariantCount - 1));
+  EXPECT_EQ(by_keycode.size(), kKeyVariantCount - 1);
+  EXPECT_EQ(by_scancode.size(), kKeyVariantCount - 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace lumbra2::input {
 
@@ -9,7 +10,7 @@ namespace lumbra2::input {
 // key code of a key without a name of its own; for named keys `code` stays 0.
 struct Key {
   // clang-format off
-  enum Name : std::uint8_t {
+  enum class Name : std::uint8_t {
     A, B, C, D, E, F, G, H, I, J, K, L, M,
     N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
@@ -18,9 +19,10 @@ struct Key {
     Left, Right, Up, Down,
     Shift, Ctrl, Alt, Meta,
     Space,
-    Unknown,
+    Unknown,  // stays last: the name count follows from it
   };
   // clang-format on
+  using enum Name;
 
   Name name = Unknown;
   std::uint32_t code = 0;
@@ -36,7 +38,7 @@ struct Key {
   friend constexpr bool operator==(const Key&, const Key&) = default;
 };
 
-inline constexpr int kKeyVariantCount = Key::Unknown + 1;
+inline constexpr std::size_t kKeyVariantCount = std::to_underlying(Key::Unknown) + 1;
 
 // The modifier keys held, as the window last reported them.
 struct Modifiers {
@@ -49,6 +51,6 @@ struct Modifiers {
 };
 
 // "A", "Num5", "PageUp", …, "Unknown(1073741912)".
-std::string to_string(Key key);
+[[nodiscard]] std::string to_string(Key key);
 
 }  // namespace lumbra2::input

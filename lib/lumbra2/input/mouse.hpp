@@ -1,13 +1,22 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace lumbra2::input {
 
 // A mouse button. `Other` carries the platform's button number; for the named
 // buttons `number` stays 0, so plain equality compares buttons.
 struct MouseButton {
-  enum Kind : std::uint8_t { Left, Right, Middle, Back, Forward, Other };
+  enum class Kind : std::uint8_t {
+    Left,
+    Right,
+    Middle,
+    Back,
+    Forward,
+    Other,  // stays last: the kind count follows from it
+  };
+  using enum Kind;
 
   Kind kind = Left;
   std::uint16_t number = 0;
@@ -23,7 +32,9 @@ struct MouseButton {
   friend constexpr bool operator==(const MouseButton&, const MouseButton&) = default;
 };
 
+inline constexpr std::size_t kMouseButtonKindCount = std::to_underlying(MouseButton::Other) + 1;
+
 // "Left", …, "Other(9)".
-std::string to_string(MouseButton button);
+[[nodiscard]] std::string to_string(MouseButton button);
 
 }  // namespace lumbra2::input

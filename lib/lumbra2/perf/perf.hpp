@@ -7,12 +7,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumbra2::perf {
 
-enum class PerfTimer : std::size_t { StylesUs, AnimateUs, MouseMoveUs, TextMeasureUs };
-inline constexpr std::size_t kTimerCount = 4;
+enum class PerfTimer : std::size_t {
+  StylesUs,
+  AnimateUs,
+  MouseMoveUs,
+  TextMeasureUs,  // stays last: the timer count follows from it
+};
+inline constexpr std::size_t kTimerCount = std::to_underlying(PerfTimer::TextMeasureUs) + 1;
 
 enum class PerfCounter : std::size_t {
   RebuildVisits,
@@ -38,9 +44,9 @@ enum class PerfCounter : std::size_t {
   StyleRuleTests,
   Draws,
   Vertices,
-  Commands,
+  Commands,  // stays last: the counter count follows from it
 };
-inline constexpr std::size_t kCounterCount = 24;
+inline constexpr std::size_t kCounterCount = std::to_underlying(PerfCounter::Commands) + 1;
 
 using Clock = std::chrono::steady_clock;
 
@@ -67,23 +73,23 @@ struct PerfCounters {
   std::array<std::uint64_t, kCounterCount> counters{};
   bool first_frame_reported = false;
 
-  std::uint64_t& operator[](PerfCounter c) { return counters[static_cast<std::size_t>(c)]; }
-  std::uint64_t operator[](PerfCounter c) const { return counters[static_cast<std::size_t>(c)]; }
-  std::uint64_t& operator[](PerfTimer t) { return timers[static_cast<std::size_t>(t)]; }
-  std::uint64_t operator[](PerfTimer t) const { return timers[static_cast<std::size_t>(t)]; }
+  std::uint64_t& operator[](PerfCounter c) { return counters[std::to_underlying(c)]; }
+  std::uint64_t operator[](PerfCounter c) const { return counters[std::to_underlying(c)]; }
+  std::uint64_t& operator[](PerfTimer t) { return timers[std::to_underlying(t)]; }
+  std::uint64_t operator[](PerfTimer t) const { return timers[std::to_underlying(t)]; }
 
   // Counts the frame; returns the report text it produces (the first-frame
   // report and/or a summary), empty when there is none.
-  std::string record_frame(const FrameRecord& frame, Clock::time_point now);
+  [[nodiscard]] std::string record_frame(const FrameRecord& frame, Clock::time_point now);
   // Returns the summary of the window and starts a new one at `now`.
-  std::string flush(Clock::time_point now);
+  [[nodiscard]] std::string flush(Clock::time_point now);
 };
 
 // Whether a value of LUMBRA_PROFILE switches profiling on: any valid UTF-8
 // text, the empty one included; absent (nullptr) or invalid text does not.
-bool enabled_by(const char* value) noexcept;
+[[nodiscard]] bool enabled_by(const char* value) noexcept;
 // Decided from the environment on the first call, then cached.
-bool is_enabled();
+[[nodiscard]] bool is_enabled();
 
 // The calling thread's counters (the UI thread is the only one that records).
 PerfCounters& thread_counters();

@@ -126,14 +126,14 @@ void begin_tracking(ElementId element);
 void end_tracking();
 
 // The dirty set consumed by the element tree.
-bool is_element_dirty(ElementId element);
-std::vector<ElementId> dirty_element_ids();
-bool has_dirty_elements();
+[[nodiscard]] bool is_element_dirty(ElementId element);
+[[nodiscard]] std::vector<ElementId> dirty_element_ids();
+[[nodiscard]] bool has_dirty_elements();
 void clear_element_dirty(ElementId element);
 void mark_all_reactive_dirty();
 
 // The UI thread record.
 void init_main_thread();
-bool is_main_thread();
+[[nodiscard]] bool is_main_thread();
 
 }  // namespace lumbra2::signal

@@ -29,12 +29,12 @@ class RwSignal {
 
   // A copy of the value; subscribes the innermost tracked element and the
   // running effect.
-  T get() const {
+  [[nodiscard]] T get() const {
     RuntimeAccess rt;
     return detail::value_of<T>(*detail::record_read(*rt, id_).value);
   }
 
-  T get_untracked() const {
+  [[nodiscard]] T get_untracked() const {
     SharedRuntimeAccess rt;
     return detail::value_of<T>(*detail::slot_at(*rt, id_).value);
   }
@@ -102,7 +102,7 @@ class RwSignal {
 
 // Creates a signal holding `initial`.
 template <class T>
-RwSignal<T> use_signal(T initial) {
+[[nodiscard]] RwSignal<T> use_signal(T initial) {
   auto box = std::make_unique<detail::TypedValue<T>>(std::move(initial));
   RuntimeAccess rt;
   const SignalId id = rt->signals.size();

@@ -102,12 +102,12 @@ const Element* ElementTree::get(ElementId id) const {
 bool ElementTree::set_window_flags(std::uint8_t flags) {
   if (flags == window_flags) return false;
   window_flags = flags;
-  for (ElementNode& node : storage.values_mut()) node.needs_restyle = true;
+  for (ElementNode& node : storage) node.needs_restyle = true;
   return true;
 }
 
 void ElementTree::mark_all_dirty(DirtyFlags flags) {
-  for (ElementNode& node : storage.values_mut()) {
+  for (ElementNode& node : storage) {
     if (node.element) node.element->mark_dirty(flags);
   }
 }

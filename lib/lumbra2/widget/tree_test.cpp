@@ -38,7 +38,7 @@ class NamedElement : public PlainElement {
 
 TEST(ElementTree, NewTreeHoldsInitialState) {
   ElementTree tree;
-  EXPECT_EQ(tree.storage.len(), 0u);
+  EXPECT_EQ(tree.storage.size(), 0u);
   EXPECT_FALSE(tree.root.has_value());
   EXPECT_FALSE(tree.focused || tree.pressed || tree.last_click || tree.drag || tree.cursor);
   EXPECT_EQ(tree.window_flags, 0);
@@ -230,7 +230,7 @@ TEST(ElementTree, ChildOfADeadParentIsStoredButListedNowhere) {
   ElementId orphan = add(tree, gone);
   ASSERT_NE(tree.get(orphan), nullptr);
   EXPECT_EQ(tree.parent_id(orphan), gone);
-  for (const ElementNode& node : tree.storage.iter()) {
+  for (const ElementNode& node : tree.storage) {
     EXPECT_EQ(std::ranges::find(node.children(), orphan), node.children().end());
   }
   EXPECT_EQ(tree.root, root);
@@ -280,7 +280,7 @@ TEST(ElementTree, WindowFlagsRestyleOnlyOnChange) {
   ElementTree tree;
   ElementId a = add(tree);
   ElementId b = add(tree, a);
-  for (ElementNode& node : tree.storage.values_mut()) node.needs_restyle = false;
+  for (ElementNode& node : tree.storage) node.needs_restyle = false;
 
   EXPECT_FALSE(tree.set_window_flags(0));
   EXPECT_FALSE(tree.storage.get(a)->needs_restyle);
@@ -291,7 +291,7 @@ TEST(ElementTree, WindowFlagsRestyleOnlyOnChange) {
   EXPECT_TRUE(tree.storage.get(a)->needs_restyle);
   EXPECT_TRUE(tree.storage.get(b)->needs_restyle);
 
-  for (ElementNode& node : tree.storage.values_mut()) node.needs_restyle = false;
+  for (ElementNode& node : tree.storage) node.needs_restyle = false;
   EXPECT_FALSE(tree.set_window_flags(5));
   EXPECT_FALSE(tree.storage.get(a)->needs_restyle);
 }

@@ -7,7 +7,7 @@ std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node
   if (auto it = index_.find(id); it != index_.end()) {
     std::optional<ElementNode>& slot = slots_[it->second];
     std::optional<ElementNode> old = std::move(slot);
-    if (!old) ++len_;  // the index named an empty slot: the node is new
+    if (!old) ++size_;  // the index named an empty slot: the node is new
     slot = std::move(node);
     return old;
   }
@@ -19,7 +19,7 @@ std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node
       // A node left in a freed slot is dropped; keep the index honest.
       index_.erase(slots_[slot]->id);
       slots_[slot].reset();
-      --len_;
+      --size_;
     }
     slots_[slot] = std::move(node);
   } else {
@@ -27,7 +27,7 @@ std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node
     slots_.emplace_back(std::move(node));
   }
   index_.emplace(id, slot);
-  ++len_;
+  ++size_;
   return std::nullopt;
 }
 
@@ -40,7 +40,7 @@ std::optional<ElementNode> ElementStorage::remove(ElementId id) {
   std::optional<ElementNode> node = std::move(slots_[slot]);
   slots_[slot].reset();
   free_slots_.push_back(slot);
-  --len_;
+  --size_;
   return node;
 }
 

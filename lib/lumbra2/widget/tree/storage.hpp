@@ -2,10 +2,13 @@
 // Slot storage of a tree's nodes. A node keeps its slot for its whole life,
 // so slot indices are stable keys for side tables; freed slots are reused,
 // the most recently freed first.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ranges>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
 #include <unordered_map>
@@ -45,6 +48,8 @@ struct ElementNode {
 };
 
 class ElementStorage {
+  using Slots = std::vector<std::optional<ElementNode>>;
+
   // Indices of the occupied slots, in order.
   auto occupied() const {
     return std::views::iota(std::uint32_t{0}, static_cast<std::uint32_t>(slots_.size())) |
@@ -52,6 +57,48 @@ class ElementStorage {
   }
 
  public:
+  // Walks the occupied slots in slot order; `slot()` is the current one.
+  template <bool Const>
+  class NodeIterator {
+    using SlotsRef = std::conditional_t<Const, const Slots, Slots>;
+
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = ElementNode;
+    using difference_type = std::ptrdiff_t;
+    using pointer = std::conditional_t<Const, const ElementNode*, ElementNode*>;
+    using reference = std::conditional_t<Const, const ElementNode&, ElementNode&>;
+
+    NodeIterator() = default;
+    NodeIterator(SlotsRef* slots, std::size_t slot) : slots_(slots), slot_(slot) { skip_empty(); }
+
+    reference operator*() const { return *(*slots_)[slot_]; }
+    pointer operator->() const { return &*(*slots_)[slot_]; }
+    NodeIterator& operator++() {
+      ++slot_;
+      skip_empty();
+      return *this;
+    }
+    NodeIterator operator++(int) {
+      NodeIterator before = *this;
+      ++*this;
+      return before;
+    }
+    [[nodiscard]] std::uint32_t slot() const { return static_cast<std::uint32_t>(slot_); }
+    friend bool operator==(const NodeIterator& a, const NodeIterator& b) {
+      return a.slot_ == b.slot_;
+    }
+
+   private:
+    void skip_empty() {
+      while (slot_ < slots_->size() && !(*slots_)[slot_]) ++slot_;
+    }
+    SlotsRef* slots_ = nullptr;
+    std::size_t slot_ = 0;
+  };
+  using iterator = NodeIterator<false>;
+  using const_iterator = NodeIterator<true>;
+
   ElementStorage() = default;
 
   // Stores `node` under `id` (and sets its id). An id already present has its
@@ -61,42 +108,46 @@ class ElementStorage {
   // Removes and returns the node of `id`; its slot goes onto the free list.
   std::optional<ElementNode> remove(ElementId id);
 
-  ElementNode* get(ElementId id);
-  const ElementNode* get(ElementId id) const;
-  ElementNode* get_mut(ElementId id) { return get(id); }
+  // The node of a live id. Pointers to nodes stay valid until the next
+  // insertion, which may move them.
+  [[nodiscard]] ElementNode* get(ElementId id);
+  [[nodiscard]] const ElementNode* get(ElementId id) const;
 
-  std::optional<std::uint32_t> slot_of(ElementId id) const;
-  ElementNode* at_slot(std::uint32_t slot);
-  const ElementNode* at_slot(std::uint32_t slot) const;
+  [[nodiscard]] std::optional<std::uint32_t> slot_of(ElementId id) const;
+  [[nodiscard]] ElementNode* at_slot(std::uint32_t slot);
+  [[nodiscard]] const ElementNode* at_slot(std::uint32_t slot) const;
 
-  std::size_t len() const { return len_; }
-  bool empty() const { return len_ == 0; }
-  std::size_t slot_count() const { return slots_.size(); }
-  const std::vector<std::uint32_t>& free_slots() const { return free_slots_; }
+  // Number of live nodes.
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  [[nodiscard]] std::size_t slot_count() const { return slots_.size(); }
+  [[nodiscard]] const std::vector<std::uint32_t>& free_slots() const { return free_slots_; }
 
-  // Occupied slots in slot order.
-  auto keys() const {
+  // The live nodes in slot order.
+  [[nodiscard]] iterator begin() { return {&slots_, 0}; }
+  [[nodiscard]] iterator end() { return {&slots_, slots_.size()}; }
+  [[nodiscard]] const_iterator begin() const { return {&slots_, 0}; }
+  [[nodiscard]] const_iterator end() const { return {&slots_, slots_.size()}; }
+
+  // The live ids in slot order.
+  [[nodiscard]] auto keys() const {
     return occupied() | std::views::transform([this](std::uint32_t i) { return slots_[i]->id; });
   }
-  auto iter() const {
-    return occupied() | std::views::transform(
-                            [this](std::uint32_t i) -> const ElementNode& { return *slots_[i]; });
-  }
-  auto values_mut() {
-    return occupied() |
-           std::views::transform([this](std::uint32_t i) -> ElementNode& { return *slots_[i]; });
-  }
-  auto iter_idx() const {
+  // Pairs of slot index and node, in slot order.
+  [[nodiscard]] auto indexed() const {
     return occupied() | std::views::transform([this](std::uint32_t i) {
              return std::pair<std::uint32_t, const ElementNode&>(i, *slots_[i]);
            });
   }
 
  private:
-  std::vector<std::optional<ElementNode>> slots_;
+  Slots slots_;
   std::vector<std::uint32_t> free_slots_;
   std::unordered_map<ElementId, std::uint32_t> index_;
-  std::size_t len_ = 0;
+  std::size_t size_ = 0;
 };
+
+static_assert(std::forward_iterator<ElementStorage::iterator>);
+static_assert(std::forward_iterator<ElementStorage::const_iterator>);
 
 }  // namespace lumbra2::widget::tree

@@ -29,7 +29,7 @@ ElementStorage storage_with(int n) {
 
 TEST(ElementStorage, NewIsEmpty) {
   ElementStorage s;
-  EXPECT_EQ(s.len(), 0u);
+  EXPECT_EQ(s.size(), 0u);
   EXPECT_EQ(s.slot_count(), 0u);
   EXPECT_TRUE(s.free_slots().empty());
   EXPECT_EQ(s.get(1), nullptr);
@@ -44,7 +44,7 @@ TEST(ElementStorage, InsertSetsIdAndFindsNode) {
   EXPECT_EQ(s.get(42)->id, 42u);
   EXPECT_EQ(s.get(42)->flex_grow, 7);
   EXPECT_EQ(s.slot_of(42), 0u);
-  EXPECT_EQ(s.len(), 1u);
+  EXPECT_EQ(s.size(), 1u);
 }
 
 TEST(ElementStorage, FreedSlotsAreReusedLastFreedFirst) {
@@ -54,7 +54,7 @@ TEST(ElementStorage, FreedSlotsAreReusedLastFreedFirst) {
   ASSERT_TRUE(s.remove(4).has_value());  // slot 3
   ASSERT_TRUE(s.remove(6).has_value());  // slot 5
   EXPECT_EQ(s.free_slots(), (std::vector<std::uint32_t>{3, 5}));
-  EXPECT_EQ(s.len(), 4u);
+  EXPECT_EQ(s.size(), 4u);
 
   s.insert(100, node_marked(0));
   s.insert(101, node_marked(0));
@@ -63,7 +63,7 @@ TEST(ElementStorage, FreedSlotsAreReusedLastFreedFirst) {
   EXPECT_EQ(s.slot_of(101), 3u);
   EXPECT_EQ(s.slot_of(102), 6u);  // free list exhausted: a new slot at the end
   EXPECT_EQ(s.slot_count(), 7u);
-  EXPECT_EQ(s.len(), 7u);
+  EXPECT_EQ(s.size(), 7u);
   EXPECT_TRUE(s.free_slots().empty());
 }
 
@@ -75,7 +75,7 @@ TEST(ElementStorage, InsertingALiveIdReplacesInPlace) {
   EXPECT_EQ(old->flex_grow, 0);
   EXPECT_EQ(s.slot_of(2), 1u);
   EXPECT_EQ(s.get(2)->flex_grow, 99);
-  EXPECT_EQ(s.len(), 3u);
+  EXPECT_EQ(s.size(), 3u);
 }
 
 TEST(ElementStorage, RemovedIdsAreGoneAlsoWhenTheirSlotIsReused) {
@@ -101,11 +101,15 @@ TEST(ElementStorage, IteratesOccupiedSlotsInSlotOrder) {
   EXPECT_EQ(keys, (std::vector<ElementId>{1, 50, 4}));
 
   std::vector<std::pair<std::uint32_t, ElementId>> pairs;
-  for (auto [slot, node] : s.iter_idx()) pairs.emplace_back(slot, node.id);
+  for (auto [slot, node] : s.indexed()) pairs.emplace_back(slot, node.id);
   EXPECT_EQ(pairs, (std::vector<std::pair<std::uint32_t, ElementId>>{{0, 1}, {2, 50}, {3, 4}}));
+  std::vector<std::pair<std::uint32_t, ElementId>> walked;
+  for (auto it = s.begin(); it != s.end(); ++it) walked.emplace_back(it.slot(), it->id);
+  EXPECT_EQ(walked, pairs);
 
-  for (ElementNode& node : s.values_mut()) node.flex_grow = 2;
-  for (const ElementNode& node : s.iter()) EXPECT_EQ(node.flex_grow, 2);
+  for (ElementNode& node : s) node.flex_grow = 2;
+  const ElementStorage& view = s;
+  EXPECT_EQ(std::ranges::count_if(view, [](const ElementNode& n) { return n.flex_grow == 2; }), 3);
   EXPECT_EQ(s.at_slot(1), nullptr);
   EXPECT_EQ(s.at_slot(17), nullptr);
   ASSERT_NE(s.at_slot(2), nullptr);
