@@ -12,8 +12,11 @@ namespace lumbra2::signal {
 // that keep changing each other's signals cannot hang the UI thread.
 inline constexpr std::size_t kMaxEffectRunsPerDrain = 10'000;
 
-// Registers `body` and attaches it to the innermost element scope; does not run it.
-EffectId create_effect_with_cleanup(EffectBody body);
+// Registers `body` and attaches it to the innermost element scope; does not
+// run it. The cleanup a run returns is called before the next run and when
+// the effect is disposed, while the signal runtime is held: a cleanup must
+// not set (nor read) a signal. One that does stops the program.
+[[nodiscard]] EffectId create_effect_with_cleanup(EffectBody body);
 // Registers `f` and runs it at once.
 void create_effect(std::move_only_function<void()> f);
 // Runs one effect: its previous cleanup, then its body with fresh dependencies.

@@ -240,4 +240,37 @@ TEST(EffectDeath, CleanupUsingTheRuntimeStops) {
   EXPECT_DEATH(run_effect(1u << 30), "effect index out of range");
 }
 
+// A cleanup runs while the runtime is held, before the next run and at
+// disposal; setting a signal there stops the program on both paths.
+TEST(EffectDeath, CleanupSettingASignalStops) {
+  reactive_test::use_threadsafe_death_tests();
+  const auto effect_whose_cleanup_sets = [](RwSignal<int> read, RwSignal<int> written) {
+    return create_effect_with_cleanup([read, written]() -> std::optional<Cleanup> {
+      (void)read.get();
+      return Cleanup([written] { written.set(1); });
+    });
+  };
+  EXPECT_DEATH(
+      {
+        auto s = use_signal(0);
+        auto other = use_signal(0);
+        const EffectId id = effect_whose_cleanup_sets(s, other);
+        run_effect(id);
+        s.set(1);
+        drain_and_run_effects();  // the rerun calls the cleanup first
+      },
+      "^re-entrant use of the signal runtime");
+  EXPECT_DEATH(
+      {
+        auto s = use_signal(0);
+        const ElementId e = reactive_test::new_element();
+        begin_element_scope(e);
+        const EffectId id = effect_whose_cleanup_sets(s, s);
+        end_element_scope();
+        run_effect(id);
+        cleanup_element(e);  // disposal calls the cleanup
+      },
+      "^re-entrant use of the signal runtime");
+}
+
 }  // namespace
