@@ -94,9 +94,10 @@ void SdlEventTranslator::translate(const SDL_Event& event, std::vector<PlatformE
     }
     case SDL_MOUSEWHEEL: {
       if (event.wheel.which == SDL_TOUCH_MOUSEID) return;
-      const double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+      const bool flipped = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED;
+      auto unflip = [flipped](float v) { return flipped && v != 0 ? -double(v) : double(v); };
       return emit(event.wheel.windowID,
-                  MouseWheel{MouseWheel::Unit::Lines, flip * event.wheel.preciseX, flip * event.wheel.preciseY});
+                  MouseWheel{MouseWheel::Unit::Lines, unflip(event.wheel.preciseX), unflip(event.wheel.preciseY)});
     }
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:

@@ -1,0 +1,82 @@
+#include "lumbra2/window/sdl_platform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "lumbra2/window/event_loop.hpp"
+
+namespace lumbra2::window {
+namespace {
+
+// SDL's offscreen driver needs no display server; skipped where SDL
+// cannot start at all.
+std::optional<EventLoop> offscreen_loop() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  auto loop = EventLoop::create();
+  if (!loop) return std::nullopt;
+  return std::move(*loop);
+}
+
+class OneWindow : public ApplicationHandler {
+ public:
+  std::shared_ptr<Window> window;
+  std::optional<EventLoopProxy> proxy;
+  std::thread poster;
+  int redraws = 0;
+  std::vector<std::string> users;
+
+  void on_resume(ActiveEventLoop& loop) override {
+    WindowBuilder b = WindowBuilder::new_().with_title("sdl test");
+    b.width = 320;
+    b.height = 200;
+    b.min_width = 100;
+    b.min_height = 100;
+    window = Window::new_(loop, b);
+    window->request_redraw();
+  }
+  void on_window_event(ActiveEventLoop&, WindowId id, const WindowEvent& event) override {
+    if (id != window->id() || !std::holds_alternative<RedrawRequested>(event)) return;
+    if (++redraws != 1) return;
+    // Both wake the loop out of SDL_WaitEvent from another thread.
+    poster = std::thread([this, w = window, p = *proxy] {
+      w->request_redraw();
+      w->request_redraw();
+      (void)p.send_event(LumbraUserEvent::menu_item("m"));
+      (void)p.send_event(LumbraUserEvent::exit());
+    });
+  }
+  void on_user_event(ActiveEventLoop& loop, LumbraUserEvent event) override {
+    users.push_back(to_string(event));
+    if (std::holds_alternative<ExitEvent>(event)) loop.exit();
+  }
+  void before_wait(ActiveEventLoop&) override {}
+};
+
+TEST(SdlPlatform, WindowRedrawsAndPostsFromOtherThreadsWakeTheLoop) {
+  auto loop = offscreen_loop();
+  if (!loop) GTEST_SKIP() << "SDL video cannot start here";
+  EXPECT_FALSE(EventLoop::create()) << "one SDL loop at a time";
+  auto monitor = loop->active().primary_monitor();
+  ASSERT_TRUE(monitor);
+  const double scale = monitor->scale_factor;
+
+  OneWindow handler;
+  handler.proxy = loop->create_proxy();
+  auto result = run_event_loop(*loop, handler);
+  if (handler.poster.joinable()) handler.poster.join();
+  ASSERT_TRUE(result) << result.error().to_string();
+  ASSERT_TRUE(handler.window);
+  EXPECT_EQ(handler.window->size(), (PhysicalSize{static_cast<std::uint32_t>(320 * scale),
+                                                  static_cast<std::uint32_t>(200 * scale)}));
+  EXPECT_EQ(handler.window->scale_factor(), scale);
+  EXPECT_FALSE(handler.window->window_handle().headless);
+  EXPECT_GE(handler.redraws, 1);
+  EXPECT_LE(handler.redraws, 2);
+  EXPECT_EQ(handler.users, (std::vector<std::string>{"MenuItem(\"m\")", "Exit"}));
+  EXPECT_FALSE(handler.proxy->send_event(LumbraUserEvent::show()));
+}
+
+}  // namespace
+}  // namespace lumbra2::window
