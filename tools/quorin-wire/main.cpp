@@ -1,11 +1,6 @@
 // quorin-wire: reads and writes the records exchanged with the server, so each
-// record can be tried from a shell.
-//
-//   quorin-wire types
-//   quorin-wire decode TYPE [--list] [--from body|ws|buffered]   < document
-#include <cstdio>
-#include <iostream>
-#include <iterator>
+// record can be tried from a shell. The subcommands are listed by usage()
+// and in README.md.
 #include <string>
 #include <string_view>
 
@@ -14,16 +9,13 @@
 namespace {
 
 int usage() {
-  std::fputs(
+  quorin_tools::write_error_line(
       "usage: quorin-wire types\n"
-      "       quorin-wire decode TYPE [--list] [--from body|ws|buffered] < document\n",
-      stderr);
+      "       quorin-wire decode TYPE [--list] [--from body|ws|buffered] < document\n"
+      "       quorin-wire settings-entry device-type|resource-type [--key KEY] [--depth N] [--after] < value\n"
+      "       quorin-wire encode-client KIND [ID...]\n"
+      "       quorin-wire debug AuthError < document");
   return 2;
-}
-
-std::string read_stdin() {
-  std::string s((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-  return s;
 }
 
 int decode(int argc, char** argv) {
@@ -47,17 +39,15 @@ int decode(int argc, char** argv) {
   }
   for (const auto& t : quorin_tools::wire_types()) {
     if (t.name != name) continue;
-    std::string input = read_stdin();
-    auto r = t.decode(input, path, list);
+    auto r = t.decode(quorin_tools::read_stdin(), path, list);
     if (!r) {
-      std::printf("%s\n", r.error().to_string().c_str());
+      quorin_tools::write_line(r.error().to_string());
       return 1;
     }
-    std::printf("%s\n", r->c_str());
+    quorin_tools::write_line(*r);
     return 0;
   }
-  std::fprintf(stderr, "quorin-wire: unknown type %.*s (see: quorin-wire types)\n", static_cast<int>(name.size()),
-               name.data());
+  quorin_tools::write_error_line("quorin-wire: unknown type " + std::string(name) + " (see: quorin-wire types)");
   return 2;
 }
 
@@ -67,7 +57,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return usage();
   std::string_view cmd = argv[1];
   if (cmd == "types") {
-    for (const auto& t : quorin_tools::wire_types()) std::printf("%.*s\n", static_cast<int>(t.name.size()), t.name.data());
+    for (const auto& t : quorin_tools::wire_types()) quorin_tools::write_line(t.name);
     return 0;
   }
   if (cmd == "decode") return decode(argc, argv);

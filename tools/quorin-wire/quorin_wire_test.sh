@@ -18,6 +18,26 @@ check() {  # check NAME EXPECTED_RC EXPECTED_OUTPUT -- COMMAND...
   fi
 }
 
+# check_fails NAME EXPECTED_RC EXPECTED_STDERR_FIRST_LINE -- COMMAND...: a refusal
+# with nothing on stdout.
+check_fails() {
+  local name="$1" want_rc="$2" want="$3"
+  shift 4
+  local out err rc errfile
+  errfile="$(mktemp)"
+  out="$("$@" 2>"$errfile")"
+  rc=$?
+  err="$(head -n 1 "$errfile")"
+  rm -f "$errfile"
+  if [ "$rc" != "$want_rc" ] || [ -n "$out" ] || [ "$err" != "$want" ]; then
+    echo "FAIL $name: rc=$rc (want $want_rc)"
+    echo "  stdout: $out"
+    echo "  stderr: $err"
+    echo "  want:   $want"
+    failures=$((failures + 1))
+  fi
+}
+
 decode() { local input="$1"; shift; printf '%s\n' "$input" | "$tool" decode "$@"; }
 
 check hourly 0 '"hourly"' -- decode '"hourly"' PollDataType
@@ -34,7 +54,35 @@ check stop-scheduler 0 '{"type":"stop_scheduler"}' -- "$tool" encode-client stop
 debug_auth() { printf '%s' '{"error":"Нет токена","code":"invalid_token"}' | "$tool" debug AuthError; }
 check auth-debug 0 'AuthError { error: "Нет токена", code: InvalidToken, missing_permission: None }' -- debug_auth
 custom_entry() { printf '%s' '"custom"' | "$tool" settings-entry device-type; }
+entry() { local input="$1"; shift; printf '%s' "$input" | "$tool" settings-entry "$@"; }
+check settings-entry-none 0 $'\n  "device_type": null' -- entry 'null' device-type
+check settings-entry-nested 0 $',\n    "filter": {\n      "custom": "Логика"\n    }' \
+  -- entry '{"custom":"Логика"}' device-type --key filter --depth 2 --after
+check settings-entry-resource 0 $'\n  "resource_type": "hot_water"' -- entry '"hot_water"' resource-type
 check settings-entry-error 1 'invalid type: unit variant, expected newtype variant at line 1 column 8' -- custom_entry
+
+# A decoded NUL inside an error's text is written whole (shown here as @).
+nul_permission() {
+  set -o pipefail
+  printf '%s' '"devices:read\u0000"' | "$tool" decode Permission | tr '\0' '@'
+}
+check nul-in-error 1 'unknown permission: devices:read@ at line 1 column 20' -- nul_permission
+check list-bad-element 1 'unknown variant `weekly`, expected one of `current`, `hourly`, `daily`, `monthly`, `archive`, `integral`, `emergency_daily`, `events`, `protected_journal` at line 1 column 18' \
+  -- decode '["hourly","weekly"]' PollDataType --list
+
+usage_line='usage: quorin-wire types'
+check_fails unknown-type 2 'quorin-wire: unknown type Nope (see: quorin-wire types)' -- decode '1' Nope
+check_fails bad-flag 2 "$usage_line" -- decode '1' Value --fast
+check_fails bad-read-path 2 "$usage_line" -- decode '1' Value --from file
+check_fails no-subcommand 2 "$usage_line" -- "$tool"
+check_fails unknown-subcommand 2 "$usage_line" -- "$tool" encode
+usage_text="$("$tool" 2>&1)"
+for sub in types decode settings-entry encode-client debug; do
+  if ! grep -q "^ *\(usage: \)\?quorin-wire $sub\( \|$\)" <<<"$usage_text"; then
+    echo "FAIL usage: $sub not listed"
+    failures=$((failures + 1))
+  fi
+done
 
 types="$("$tool" types)"
 for t in Value PollDataType Device Reading PollSchedule ArchiveStatus Role WsServerMessage PollProgressEvent AuthError; do

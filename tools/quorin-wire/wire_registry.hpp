@@ -36,6 +36,12 @@ WireType wire_type(std::string_view name) {
 
 const std::vector<WireType>& wire_types();
 
+// Output by length, so a text holding a NUL is written whole.
+void write_line(std::string_view text);        // stdout
+void write_error_line(std::string_view text);  // stderr
+// All of standard input.
+std::string read_stdin();
+
 // Each area adds its types in a file of its own (wire_types_*.cpp).
 void add_base_types(std::vector<WireType>& out);
 void add_model_types_a(std::vector<WireType>& out);     // devices .. overrides

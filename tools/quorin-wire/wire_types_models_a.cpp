@@ -11,10 +11,7 @@
 // indentation of depth N (default 1, two spaces per level), the key
 // (default "device_type" or "resource_type"), ": " and the value. A value that
 // does not read prints the reading error and exits with 1.
-#include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -51,22 +48,24 @@ void add_model_types_a(std::vector<WireType>& out) {
 namespace {
 
 int settings_usage() {
-  std::fputs("usage: quorin-wire settings-entry device-type|resource-type [--key KEY] [--depth N] [--after] < value\n",
-             stderr);
+  write_error_line("usage: quorin-wire settings-entry device-type|resource-type [--key KEY] [--depth N] [--after] < value");
   return 2;
 }
 
 template <class T>
 int print_entry(std::string_view key, int depth, bool after) {
   using namespace quorin_common;
-  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-  auto value = wire::from_json<std::optional<T>>(input);
+  auto value = wire::from_json<std::optional<T>>(read_stdin());
   if (!value) {
-    std::printf("%s\n", value.error().to_string().c_str());
+    write_line(value.error().to_string());
     return 1;
   }
-  // Open the enclosing objects (and an earlier entry when asked), then cut
-  // the text of this entry out of the writer's output.
+  // Write the entry inside its enclosing objects (after an earlier entry when
+  // asked) with a marker member after it, then cut the entry out of the
+  // finished document: it starts after the prefix and ends before the
+  // marker's ",", line break and indentation.
+  constexpr std::string_view kBefore = "\"before\": null";
+  constexpr std::string_view kMarker = "\"\\u0001\"";
   wire::JsonWriter w(wire::JsonWriter::Style::Pretty);
   w.begin_object();
   for (int i = 1; i < depth; ++i) {
@@ -77,10 +76,19 @@ int print_entry(std::string_view key, int depth, bool after) {
     w.key("before");
     w.null();
   }
-  const std::size_t cut = w.text().size();
   models::write_settings_entry(w, key, *value);
-  std::string entry = w.text().substr(cut);
-  std::printf("%s\n", entry.c_str());
+  w.key("\x01");
+  w.null();
+  for (int i = 0; i < depth; ++i) w.end_object();
+  const std::string text = w.take();
+  std::size_t start = 0;
+  if (after) {
+    start = text.find(kBefore) + kBefore.size();
+  } else {
+    for (int i = 0; i < depth; ++i) start = text.find('{', start) + 1;
+  }
+  const std::size_t end = text.rfind(kMarker) - 2 - 2 * static_cast<std::size_t>(depth);
+  write_line(std::string_view(text).substr(start, end - start));
   return 0;
 }
 

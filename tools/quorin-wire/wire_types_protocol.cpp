@@ -12,9 +12,6 @@
 //   quorin-wire debug AuthError < document
 //     reads an AuthError body and prints its debug text; on bad input prints
 //     the reading error and exits with 1.
-#include <cstdio>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -62,10 +59,9 @@ namespace ws = quorin_common::protocol::ws;
 namespace wire = quorin_common::wire;
 
 int encode_usage() {
-  std::fputs(
+  write_error_line(
       "usage: quorin-wire encode-client subscribe [ID...] | unsubscribe [ID...] | poll_now ID | run_rule_now ID\n"
-      "       quorin-wire encode-client start_scheduler | stop_scheduler | pause_scheduler | get_scheduler_status\n",
-      stderr);
+      "       quorin-wire encode-client start_scheduler | stop_scheduler | pause_scheduler | get_scheduler_status");
   return 2;
 }
 
@@ -73,7 +69,7 @@ bool parse_ids(int argc, char** argv, int first, std::vector<wire::Uuid>& out) {
   for (int i = first; i < argc; ++i) {
     auto id = wire::Uuid::parse(argv[i]);
     if (!id) {
-      std::fprintf(stderr, "quorin-wire: invalid id %s: %s\n", argv[i], id.error().c_str());
+      write_error_line("quorin-wire: invalid id " + std::string(argv[i]) + ": " + id.error());
       return false;
     }
     out.push_back(*id);
@@ -109,22 +105,21 @@ int encode_client_command(int argc, char** argv) {
   } else {
     return encode_usage();
   }
-  std::printf("%s\n", ws::encode(message).c_str());
+  write_line(ws::encode(message));
   return 0;
 }
 
 int debug_command(int argc, char** argv) {
   if (argc != 3 || std::string_view(argv[2]) != "AuthError") {
-    std::fputs("usage: quorin-wire debug AuthError < document\n", stderr);
+    write_error_line("usage: quorin-wire debug AuthError < document");
     return 2;
   }
-  std::string input((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-  auto error = wire::from_body<quorin_common::protocol::auth::AuthError>(input);
+  auto error = wire::from_body<quorin_common::protocol::auth::AuthError>(read_stdin());
   if (!error) {
-    std::printf("%s\n", error.error().to_string().c_str());
+    write_line(error.error().to_string());
     return 1;
   }
-  std::printf("%s\n", quorin_common::protocol::auth::debug_text(*error).c_str());
+  write_line(quorin_common::protocol::auth::debug_text(*error));
   return 0;
 }
 
