@@ -11,6 +11,8 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev
   libboost-dev
   libsdl2-dev libx11-dev libstb-dev
+  libfreetype-dev libfontconfig-dev
+  fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont
 )
 
 missing=()
