@@ -1,0 +1,228 @@
+#include "lumbra2/zss/parser/gradient.hpp"
+
+#include "lumbra2/core/text.hpp"
+#include "support/number_text.hpp"
+
+namespace lumbra2::zss::parser {
+
+namespace {
+
+using core::trim;
+
+struct Direction {
+  std::string_view words;
+  float angle;
+};
+constexpr Direction kDirections[] = {
+    {"to top", 0},           {"to right", 90},         {"to bottom", 180},       {"to left", 270},
+    {"to top right", 45},    {"to right top", 45},     {"to bottom right", 135}, {"to right bottom", 135},
+    {"to bottom left", 225}, {"to left bottom", 225},  {"to top left", 315},     {"to left top", 315},
+};
+
+std::optional<float> number_before(std::string_view text, std::size_t suffix) {
+  return support::parse_f32_text(trim(text.substr(0, text.size() - suffix)));
+}
+
+// "circle at top left" -> "top left"; nullopt without "at ".
+std::optional<std::string_view> after_at(std::string_view lowered) {
+  std::size_t at = lowered.find("at ");
+  if (at == std::string_view::npos) return std::nullopt;
+  return trim(lowered.substr(at + 3));
+}
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+enum class Side { Horizontal, Vertical, Either };
+
+Side side_of(std::string_view word) {
+  if (word == "left" || word == "right") return Side::Horizontal;
+  if (word == "top" || word == "bottom") return Side::Vertical;
+  return Side::Either;
+}
+
+}  // namespace
+
+std::optional<float> parse_angle_value(std::string_view text) {
+  text = trim(text);
+  if (text.ends_with("deg")) return number_before(text, 3);
+  if (text.size() > 3 && text.ends_with("turn")) {
+    auto v = number_before(text, 4);
+    if (!v) return std::nullopt;
+    return *v * 360.0f;
+  }
+  if (text.size() > 3 && text.ends_with("grad")) {
+    auto v = number_before(text, 4);
+    if (!v) return std::nullopt;
+    return *v * 360.0f / 400.0f;
+  }
+  if (text.ends_with("rad")) {
+    auto v = number_before(text, 3);
+    if (!v) return std::nullopt;
+    return *v * 57.29578f;
+  }
+  return support::parse_f32_text(text);
+}
+
+std::vector<std::string_view> split_gradient_args(std::string_view text) {
+  auto parts = core::split_top_level(text, ',');
+  for (auto& p : parts) p = trim(p);
+  if (!parts.empty() && parts.back().empty()) parts.pop_back();
+  return parts;
+}
+
+std::optional<std::vector<core::ColorStop>> parse_color_stops(std::span<const std::string_view> args) {
+  std::vector<core::ColorStop> stops;
+  stops.reserve(args.size());
+  for (auto raw : args) {
+    std::string_view arg = trim(raw);
+    if (arg.empty()) continue;
+    std::string_view color_text = arg;
+    std::string_view position_text;
+    if (arg.starts_with("rgb(") || arg.starts_with("rgba(")) {
+      std::size_t close = arg.find(')');
+      if (close != std::string_view::npos) {
+        color_text = arg.substr(0, close + 1);
+        position_text = trim(arg.substr(close + 1));
+      }
+    } else if (std::size_t space = arg.rfind(' '); space != std::string_view::npos) {
+      std::string_view tail = trim(arg.substr(space + 1));
+      if (tail.ends_with('%') || support::parse_f32_text(tail)) {
+        position_text = tail;
+        color_text = trim(arg.substr(0, space));
+      }
+    }
+    auto color = Color::parse(color_text);
+    if (!color) return std::nullopt;
+    core::ColorStop stop{color->to_linear(), std::nullopt};
+    if (!position_text.empty()) {
+      if (position_text.ends_with('%')) {
+        if (auto v = number_before(position_text, 1)) stop.position = *v / 100.0f;
+      } else {
+        stop.position = support::parse_f32_text(position_text);
+      }
+    }
+    stops.push_back(stop);
+  }
+  if (stops.empty()) return std::nullopt;
+  return stops;
+}
+
+float parse_position_component(std::string_view word) {
+  word = trim(word);
+  if (word == "left" || word == "top") return 0.0f;
+  if (word == "center") return 0.5f;
+  if (word == "right" || word == "bottom") return 1.0f;
+  if (word.ends_with('%')) {
+    auto v = number_before(word, 1);
+    return v ? *v / 100.0f : 0.5f;
+  }
+  core::strip_suffix(word, "px");
+  return support::parse_f32_text(word).value_or(0.5f);
+}
+
+std::pair<float, float> parse_gradient_position(std::string_view text) {
+  text = trim(text);
+  if (text == "center") return {0.5f, 0.5f};
+  if (text == "top") return {0.5f, 0.0f};
+  if (text == "bottom") return {0.5f, 1.0f};
+  if (text == "left") return {0.0f, 0.5f};
+  if (text == "right") return {1.0f, 0.5f};
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    std::size_t start = i;
+    while (i < text.size() && !(text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  if (words.empty()) return {0.5f, 0.5f};
+  if (words.size() == 1) {
+    float v = parse_position_component(words[0]);
+    return {v, v};
+  }
+  // A horizontal word gives x and a vertical word y in either order
+  // ("top right" is the top-right corner).
+  Side first = side_of(words[0]);
+  Side second = side_of(words[1]);
+  bool swap = (first == Side::Vertical && second != Side::Vertical) ||
+              (second == Side::Horizontal && first != Side::Horizontal);
+  if (swap) std::swap(words[0], words[1]);
+  return {parse_position_component(words[0]), parse_position_component(words[1])};
+}
+
+std::optional<StyleValue> parse_gradient(std::string_view text) {
+  text = trim(text);
+  enum class Kind { Linear, Radial, Conic } kind;
+  std::size_t prefix = 0;
+  if (text.starts_with("linear-gradient(")) {
+    kind = Kind::Linear;
+    prefix = 16;
+  } else if (text.starts_with("radial-gradient(")) {
+    kind = Kind::Radial;
+    prefix = 16;
+  } else if (text.starts_with("conic-gradient(")) {
+    kind = Kind::Conic;
+    prefix = 15;
+  } else {
+    return std::nullopt;
+  }
+  if (!text.ends_with(')')) return std::nullopt;
+  auto args = split_gradient_args(text.substr(prefix, text.size() - prefix - 1));
+  if (args.size() < 2) return std::nullopt;
+
+  std::string first = core::to_lower(trim(args[0]));
+  std::size_t stops_from = 0;
+  core::Gradient gradient;
+  switch (kind) {
+    case Kind::Linear: {
+      core::LinearGradient g;
+      if (auto angle = parse_angle_value(args[0])) {
+        g.angle = *angle;
+        stops_from = 1;
+      } else {
+        for (const auto& d : kDirections) {
+          if (first == d.words) {
+            g.angle = d.angle;
+            stops_from = 1;
+            break;
+          }
+        }
+      }
+      gradient = std::move(g);
+      break;
+    }
+    case Kind::Radial: {
+      core::RadialGradient g;
+      g.shape = core::RadialShape::Ellipse;
+      if (contains(first, "circle") || contains(first, "ellipse") || first.starts_with("at ") ||
+          contains(first, " at ")) {
+        stops_from = 1;
+        g.shape = contains(first, "circle") ? core::RadialShape::Circle : core::RadialShape::Ellipse;
+        if (auto at = after_at(first)) std::tie(g.center_x, g.center_y) = parse_gradient_position(*at);
+      }
+      gradient = std::move(g);
+      break;
+    }
+    case Kind::Conic: {
+      core::ConicGradient g;
+      if (first.starts_with("from ") || first.starts_with("at ") || contains(first, " at ")) {
+        stops_from = 1;
+        std::string_view f = first;
+        if (std::size_t from = f.find("from "); from != std::string_view::npos) {
+          std::string_view rest = f.substr(from + 5);
+          std::size_t at = rest.find(" at ");
+          g.from_angle = parse_angle_value(rest.substr(0, at)).value_or(0.0f);
+        }
+        if (auto at = after_at(first)) std::tie(g.center_x, g.center_y) = parse_gradient_position(*at);
+      }
+      gradient = std::move(g);
+      break;
+    }
+  }
+  auto stops = parse_color_stops(std::span(args).subspan(stops_from));
+  if (!stops || stops->size() < 2) return std::nullopt;
+  std::visit([&](auto& g) { g.stops = std::move(*stops); }, gradient);
+  return StyleValue{std::move(gradient)};
+}
+
+}  // namespace lumbra2::zss::parser
