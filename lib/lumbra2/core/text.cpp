@@ -88,7 +88,7 @@ std::vector<std::string_view> split_top_level(std::string_view text, char sep) {
   return parts;
 }
 
-std::vector<std::string_view> split_words_top_level(std::string_view text) {
+std::vector<std::string_view> split_words_top_level(std::string_view text, std::string_view separators) {
   std::vector<std::string_view> words;
   int depth = 0;
   std::size_t start = 0;
@@ -102,7 +102,7 @@ std::vector<std::string_view> split_words_top_level(std::string_view text) {
       ++depth;
     } else if (c == ')') {
       if (depth > 0) --depth;
-    } else if ((c == ' ' || c == '\t') && depth == 0) {
+    } else if (depth == 0 && separators.find(c) != std::string_view::npos) {
       flush(i);
       start = i + 1;
     }

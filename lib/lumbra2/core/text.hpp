@@ -26,9 +26,9 @@ bool strip_suffix(std::string_view& text, std::string_view suffix);
 // lowers it while above 0). Every piece is kept, empty ones included.
 std::vector<std::string_view> split_top_level(std::string_view text, char sep);
 
-// Splits at spaces and tabs outside parentheses; pieces are trimmed and
+// Splits at any of `separators` outside parentheses; pieces are trimmed and
 // empty ones dropped.
-std::vector<std::string_view> split_words_top_level(std::string_view text);
+std::vector<std::string_view> split_words_top_level(std::string_view text, std::string_view separators = " \t");
 
 // A decimal integer 0..255 with an optional leading "+" (colour channels
 // of rgb() and rgba()).

@@ -1,0 +1,244 @@
+#include "lumbra2/zss/parser/value.hpp"
+
+#include "lumbra2/core/text.hpp"
+#include "lumbra2/zss/parser/gradient.hpp"
+#include "lumbra2/zss/parser/transform.hpp"
+#include "support/number_text.hpp"
+#include "support/unicode.hpp"
+
+namespace lumbra2::zss::parser {
+
+namespace {
+
+bool is_identifier_char(char32_t c) {
+  if (c < 0x80) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  }
+  return support::unicode::is_alphabetic(c) || support::unicode::is_numeric(c);
+}
+
+std::optional<StyleValue> read_length(std::string_view t) {
+  std::size_t i = 0;
+  while (i < t.size() && ((t[i] >= '0' && t[i] <= '9') || t[i] == '.' || t[i] == '-')) ++i;
+  auto unit = parse_length_unit(t.substr(i));
+  if (!unit) return std::nullopt;
+  auto number = support::parse_f32_text(t.substr(0, i));
+  if (!number) return std::nullopt;
+  return StyleValue{StyleValue::Length{*number, *unit}};
+}
+
+// A token of a shorthand read on its own cursor; nullopt when it errs.
+std::optional<StyleValue> read_token(std::string_view token) {
+  ParserCursor c(token);
+  auto v = parse_value(c);
+  if (!v) return std::nullopt;
+  return std::move(*v);
+}
+
+std::optional<Expansion> expand_four(const std::array<std::string_view, 4>& names, const StyleValue& value) {
+  std::array<const StyleValue*, 4> picked{};
+  std::vector<StyleValue> read;
+  if (std::holds_alternative<StyleValue::Length>(value.value) || std::holds_alternative<float>(value.value) ||
+      std::holds_alternative<StyleValue::Var>(value.value)) {
+    picked = {&value, &value, &value, &value};
+  } else if (const auto* text = std::get_if<std::string>(&value.value)) {
+    auto tokens = tokenize_shorthand(*text);
+    if (tokens.empty() || tokens.size() > 4) return std::nullopt;
+    read.reserve(tokens.size());
+    for (auto t : tokens) {
+      auto v = read_token(t);
+      if (!v) return std::nullopt;
+      read.push_back(std::move(*v));
+    }
+    const auto& r = read;
+    switch (r.size()) {
+      case 1: picked = {&r[0], &r[0], &r[0], &r[0]}; break;
+      case 2: picked = {&r[0], &r[1], &r[0], &r[1]}; break;
+      case 3: picked = {&r[0], &r[1], &r[2], &r[1]}; break;
+      default: picked = {&r[0], &r[1], &r[2], &r[3]}; break;
+    }
+  } else {
+    return std::nullopt;
+  }
+  Expansion out;
+  out.reserve(4);
+  for (std::size_t i = 0; i < 4; ++i) out.emplace_back(std::string(names[i]), *picked[i]);
+  return out;
+}
+
+constexpr std::string_view kBorderStyles[] = {"none",  "solid", "dashed", "dotted", "double",
+                                              "groove", "ridge", "inset",  "outset", "hidden"};
+
+bool is_border_style(std::string_view t) {
+  for (auto s : kBorderStyles)
+    if (s == t) return true;
+  return false;
+}
+
+constexpr std::array<std::string_view, 4> kMargin = {"margin-top", "margin-right", "margin-bottom", "margin-left"};
+constexpr std::array<std::string_view, 4> kPadding = {"padding-top", "padding-right", "padding-bottom",
+                                                      "padding-left"};
+constexpr std::array<std::string_view, 4> kBorderWidth = {"border-top-width", "border-right-width",
+                                                          "border-bottom-width", "border-left-width"};
+constexpr std::array<std::string_view, 4> kRadius = {"border-top-left-radius", "border-top-right-radius",
+                                                     "border-bottom-right-radius", "border-bottom-left-radius"};
+
+}  // namespace
+
+StyleValue classify_value(std::string_view t) {
+  if (t == "inherit") return StyleValue{StyleValue::Inherit{}};
+  if (t == "initial") return StyleValue{StyleValue::Initial{}};
+  if (t == "unset") return StyleValue{StyleValue::Unset{}};
+  if (auto g = parse_gradient(t)) return std::move(*g);
+  if (auto c = Color::parse_color_function(t)) return StyleValue{*c};
+  if (auto c = Color::parse(t)) return StyleValue{*c};
+  if (t.find(' ') == std::string_view::npos) {
+    if (auto l = read_length(t)) return std::move(*l);
+    if (auto n = support::parse_f32_text(t)) return StyleValue{*n};
+  }
+  return StyleValue{std::string(t)};
+}
+
+std::expected<StyleValue, ParseError> parse_value(ParserCursor& cursor) {
+  cursor.skip_whitespace();
+  if (cursor.starts_with("var(")) {
+    cursor.consume("var(");
+    cursor.skip_whitespace();
+    if (!cursor.starts_with("--")) {
+      return std::unexpected(ParseError::invalid_value("var()", "Expected --variable", cursor.line));
+    }
+    auto name = parse_variable_name(cursor);
+    if (!name) return std::unexpected(std::move(name.error()));
+    cursor.skip_whitespace();
+    if (cursor.peek() != U')') {
+      return std::unexpected(
+          ParseError::unexpected_token("Expected ')', got " + debug_optional_char(cursor.peek()), cursor.line));
+    }
+    cursor.advance();
+    return StyleValue{StyleValue::Var{std::move(*name)}};
+  }
+  // Every delimiter is ASCII, so a byte walk stops on character
+  // boundaries.
+  const std::string_view text = cursor.text;
+  const std::size_t start = cursor.pos;
+  std::size_t p = start;
+  int depth = 0;
+  for (; p < text.size(); ++p) {
+    char c = text[p];
+    if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ')' || c == ']') {
+      if (depth > 0) --depth;
+    } else if (c == '}') {
+      if (depth == 0) break;
+      --depth;
+    } else if (c == ';') {
+      if (depth == 0) break;
+    } else if (c == '\n') {
+      ++cursor.line;
+    }
+  }
+  cursor.pos = p;
+  std::string_view value = core::trim(text.substr(start, p - start));
+  if (value.empty()) return std::unexpected(ParseError::invalid_value("empty", "value expected", cursor.line));
+  return classify_value(value);
+}
+
+std::expected<std::string, ParseError> parse_identifier(ParserCursor& cursor) {
+  std::size_t start = cursor.pos;
+  while (true) {
+    auto c = cursor.peek();
+    if (!c || !is_identifier_char(*c)) break;
+    cursor.advance();
+  }
+  if (cursor.pos == start) return std::unexpected(ParseError::unexpected_token("Expected identifier", cursor.line));
+  return std::string(cursor.text.substr(start, cursor.pos - start));
+}
+
+std::expected<std::string, ParseError> parse_variable_name(ParserCursor& cursor) {
+  if (!cursor.starts_with("--")) {
+    return std::unexpected(ParseError::invalid_property("Expected CSS variable (--name)", cursor.line));
+  }
+  cursor.consume("--");
+  auto ident = parse_identifier(cursor);
+  if (!ident) return std::unexpected(std::move(ident.error()));
+  return "--" + *ident;
+}
+
+std::vector<std::string_view> tokenize_shorthand(std::string_view text) {
+  return core::split_words_top_level(text, " \t\n\f\r");
+}
+
+std::optional<Expansion> expand_edge_shorthand(const std::array<std::string_view, 4>& names,
+                                               const StyleValue& value) {
+  return expand_four(names, value);
+}
+
+std::optional<Expansion> expand_border_radius_shorthand(const StyleValue& value) {
+  return expand_four(kRadius, value);
+}
+
+std::optional<Expansion> expand_border_shorthand(const StyleValue& value) {
+  const auto* text = std::get_if<std::string>(&value.value);
+  if (!text) return std::nullopt;
+  auto tokens = tokenize_shorthand(*text);
+  if (tokens.size() < 2) return std::nullopt;
+  std::string_view width = tokens[0];
+  if (!width.ends_with("px") && !support::parse_f32_text(width)) return std::nullopt;
+  std::size_t color_from = 1;
+  if (is_border_style(tokens[1])) {
+    if (tokens.size() == 2) return std::nullopt;
+    color_from = 2;
+  }
+  std::string color;
+  for (std::size_t i = color_from; i < tokens.size(); ++i) {
+    if (!color.empty()) color += ' ';
+    color += tokens[i];
+  }
+  auto w = read_token(width);
+  auto c = read_token(color);
+  if (!w || !c) return std::nullopt;
+  Expansion out;
+  out.emplace_back("border-width", std::move(*w));
+  out.emplace_back("border-color", std::move(*c));
+  return out;
+}
+
+void insert_with_shorthand_expansion(Declarations& declarations, std::string name, StyleValue value) {
+  std::optional<Expansion> expansion;
+  if (name == "border") {
+    expansion = expand_border_shorthand(value);
+  } else if (name == "margin") {
+    expansion = expand_edge_shorthand(kMargin, value);
+  } else if (name == "padding") {
+    expansion = expand_edge_shorthand(kPadding, value);
+  } else if (name == "border-width") {
+    expansion = expand_edge_shorthand(kBorderWidth, value);
+  } else if (name == "border-radius") {
+    expansion = expand_border_radius_shorthand(value);
+  } else if (name == "transform") {
+    expansion = expand_transform_shorthand(value);
+  }
+  if (!expansion) {
+    declarations.insert_or_assign(std::move(name), std::move(value));
+    return;
+  }
+  for (auto& [longhand, v] : *expansion) insert_with_shorthand_expansion(declarations, std::move(longhand), std::move(v));
+}
+
+std::string parse_selector_string(ParserCursor& cursor) {
+  std::string out;
+  while (!cursor.at_end()) {
+    if (cursor.starts_with("{")) break;
+    if (cursor.starts_with("/*")) {
+      cursor.skip_comment();
+      continue;
+    }
+    std::size_t before = cursor.pos;
+    cursor.advance();
+    out.append(cursor.text.substr(before, cursor.pos - before));
+  }
+  return std::string(core::trim(out));
+}
+
+}  // namespace lumbra2::zss::parser
