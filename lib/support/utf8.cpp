@@ -49,28 +49,10 @@ std::size_t char_count(std::string_view text) {
 
 std::optional<Decoded> decode(std::string_view text, std::size_t index) {
   if (index >= text.size()) return std::nullopt;
-  unsigned char b0 = byte_at(text, index);
-  if (b0 < 0x80) return Decoded{b0, 1};
-  std::size_t len;
-  char32_t cp;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, cp = b0 & 0x1F, min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, cp = b0 & 0x0F, min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    return std::nullopt;  // continuation byte, C0/C1 or F5..FF
-  }
-  if (text.size() - index < len) return std::nullopt;
-  for (std::size_t k = 1; k < len; ++k) {
-    unsigned char b = byte_at(text, index + k);
-    if (!is_continuation(b)) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  return Decoded{cp, len};
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  Decoded d = decode_at(data + index, data + text.size());
+  if (d.length == 0) return std::nullopt;
+  return d;
 }
 
 bool is_valid(std::string_view text) {
@@ -108,6 +90,50 @@ void append(std::string& out, char32_t cp) {
 
 std::string_view truncate(std::string_view text, std::size_t max_bytes) {
   return text.substr(0, floor_boundary(text, max_bytes));
+}
+
+LossyStep decode_lossy(std::string_view text, std::size_t index) {
+  if (auto d = decode(text, index)) return {d->code_point, d->length};
+  const unsigned char b0 = byte_at(text, index);
+  // The continuation bytes that may follow b0 in a valid sequence: the first
+  // one has a narrower range after the leads that could otherwise spell an
+  // overlong form, a surrogate or a value past U+10FFFF.
+  std::size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  }
+  std::size_t length = 1;
+  while (length <= need && index + length < text.size()) {
+    const unsigned char b = byte_at(text, index + length);
+    const bool fits = length == 1 ? (b >= lo && b <= hi) : is_continuation(b);
+    if (!fits) break;
+    ++length;
+  }
+  return {std::nullopt, length};
+}
+
+std::string to_valid_lossy(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const LossyStep step = decode_lossy(text, i);
+    if (step.code_point) {
+      out.append(text.substr(i, step.length));
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    i += step.length;
+  }
+  return out;
 }
 
 }  // namespace support::utf8

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "support/utf8.hpp"
+
 namespace quorin_common::wire {
 
 namespace {
@@ -22,16 +24,20 @@ std::size_t whitespace_length(std::string_view s) {
   if (s.empty()) return 0;
   auto c = static_cast<unsigned char>(s[0]);
   if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-  if (c < 0x80 || s.size() < 2) return 0;
-  auto c1 = static_cast<unsigned char>(s[1]);
-  if (c == 0xC2 && (c1 == 0x85 || c1 == 0xA0)) return 2;
-  if (s.size() < 3) return 0;
-  auto c2 = static_cast<unsigned char>(s[2]);
-  if (c == 0xE1 && c1 == 0x9A && c2 == 0x80) return 3;  // U+1680
-  if (c == 0xE2 && c1 == 0x80 && (c2 <= 0x8A || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF)) return 3;
-  if (c == 0xE2 && c1 == 0x81 && c2 == 0x9F) return 3;  // U+205F
-  if (c == 0xE3 && c1 == 0x80 && c2 == 0x80) return 3;  // U+3000
-  return 0;
+  if (c < 0x80) return 0;
+  auto d = support::utf8::decode(s, 0);
+  if (!d) return 0;
+  switch (d->code_point) {
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000: return d->length;
+    default: return d->code_point >= 0x2000 && d->code_point <= 0x200A ? d->length : 0;
+  }
 }
 
 std::string_view trim_start(std::string_view s) {

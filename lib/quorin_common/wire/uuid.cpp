@@ -6,6 +6,8 @@
 #include <cstring>
 #include <random>
 
+#include "support/utf8.hpp"
+
 namespace quorin_common::wire {
 
 namespace {
@@ -37,13 +39,6 @@ bool read_hex(std::string_view s, bool hyphenated, std::array<std::uint8_t, 16>&
   return j == 32;
 }
 
-std::size_t utf8_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  return 2;
-}
-
 // Why `text` is no UUID.
 std::string diagnose(std::string_view input) {
   std::string_view body = input;
@@ -62,13 +57,12 @@ std::string diagnose(std::string_view input) {
   std::size_t bounds[4] = {0, 0, 0, 0};
   for (std::size_t i = 0; i < body.size();) {
     auto c = static_cast<unsigned char>(body[i]);
-    std::size_t len = utf8_length(c);
+    const std::size_t len = support::utf8::next_boundary(body, i) - i;
     if (c == '-') {
       if (hyphens < 4) bounds[hyphens] = i;
       ++hyphens;
     } else if (len > 1 || hex(static_cast<char>(c)) < 0) {
-      return fmt::format("invalid character: found `{}` at {}", body.substr(i, std::min(len, body.size() - i)),
-                         i + offset + 1);
+      return fmt::format("invalid character: found `{}` at {}", body.substr(i, len), i + offset + 1);
     }
     i += len;
   }
