@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "support/debug_text.hpp"
 #include "support/number_text.hpp"
 
 namespace quorin_common::wire {
@@ -40,40 +41,13 @@ std::string_view message_of(SyntaxCode code) {
   return "";
 }
 
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case 0: out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", c);
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
-          // C1 control characters.
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[i + 1]));
-          ++i;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string Unexpected::describe() const {
   switch (kind) {
     case Kind::Bool: return fmt::format("boolean `{}`", boolean ? "true" : "false");
     case Kind::Unsigned: return fmt::format("integer `{}`", unsigned_value);
     case Kind::Signed: return fmt::format("integer `{}`", signed_value);
     case Kind::Float: return fmt::format("floating point `{}`", support::format_f64(float_value));
-    case Kind::Str: return "string " + debug_quoted(text);
+    case Kind::Str: return "string " + support::debug_quote(text);
     case Kind::Unit: return "null";
     case Kind::Option: return "Option value";
     case Kind::Seq: return "sequence";

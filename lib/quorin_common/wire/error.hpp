@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quorin_common::wire {
 
@@ -22,9 +23,23 @@ struct Error {
   friend bool operator==(const Error&, const Error&) = default;
 };
 
-using Status = std::expected<void, Error>;
+// The outcome of a read: nothing or a value, or the error. Classes rather
+// than aliases of std::expected so that a dropped one does not compile
+// quietly.
+class [[nodiscard]] Status : public std::expected<void, Error> {
+ public:
+  using std::expected<void, Error>::expected;
+  constexpr Status() = default;
+  constexpr Status(std::expected<void, Error> other) : std::expected<void, Error>(std::move(other)) {}
+};
+
 template <class T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  constexpr Result() = default;
+  constexpr Result(std::expected<T, Error> other) : std::expected<T, Error>(std::move(other)) {}
+};
 
 #define WIRE_TRY(expr)                                            \
   do {                                                            \
@@ -120,18 +135,15 @@ struct Unexpected {
 };
 
 // Unpositioned errors; the reader fixes their position.
-Error custom_error(std::string message);
-Error invalid_type(const Unexpected& found, std::string_view expected);
-Error invalid_value(const Unexpected& found, std::string_view expected);
-Error invalid_length(std::size_t length, std::string_view expected);
-Error unknown_variant(std::string_view name, std::span<const std::string_view> expected);
-Error missing_field(std::string_view name);
-Error duplicate_field(std::string_view name);
+[[nodiscard]] Error custom_error(std::string message);
+[[nodiscard]] Error invalid_type(const Unexpected& found, std::string_view expected);
+[[nodiscard]] Error invalid_value(const Unexpected& found, std::string_view expected);
+[[nodiscard]] Error invalid_length(std::size_t length, std::string_view expected);
+[[nodiscard]] Error unknown_variant(std::string_view name, std::span<const std::string_view> expected);
+[[nodiscard]] Error missing_field(std::string_view name);
+[[nodiscard]] Error duplicate_field(std::string_view name);
 
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
 std::string one_of(std::span<const std::string_view> names);
-
-// Text as a debug-quoted string: "a\"b\n".
-std::string debug_quoted(std::string_view text);
 
 }  // namespace quorin_common::wire

@@ -26,17 +26,17 @@ class DateTime {
   // `nanos` above 999999999 marks a leap second (the 60th second of a minute).
   static DateTime from_unix(std::int64_t seconds, std::uint32_t nanos = 0);
   // Fails outside the representable years.
-  static std::expected<DateTime, std::string> from_unix_millis(std::int64_t millis);
-  static std::expected<DateTime, std::string> from_civil(const CivilDateTime& c);
+  [[nodiscard]] static std::expected<DateTime, std::string> from_unix_millis(std::int64_t millis);
+  [[nodiscard]] static std::expected<DateTime, std::string> from_civil(const CivilDateTime& c);
   static DateTime from_sys(std::chrono::system_clock::time_point t);
   static DateTime now();
 
   // The lenient RFC 3339 reader: one- or two-digit fields, whitespace before
   // numbers, "T", "t" or space, offsets "Z", "UTC", "+hh:mm", "+hh mm",
   // "−hhmm". Errors are the date-time parser's texts.
-  static std::expected<DateTime, std::string> parse(std::string_view text);
+  [[nodiscard]] static std::expected<DateTime, std::string> parse(std::string_view text);
   // The strict form: fixed-width fields, a required offset, nothing after.
-  static std::expected<DateTime, std::string> parse_strict(std::string_view text);
+  [[nodiscard]] static std::expected<DateTime, std::string> parse_strict(std::string_view text);
 
   std::int64_t unix_seconds() const { return seconds_; }
   std::uint32_t nanos() const { return nanos_; }

@@ -19,7 +19,7 @@ class Uuid {
   static Uuid new_v4();
   static constexpr Uuid nil() { return Uuid(); }
   // On failure: the cause text, e.g. "invalid group count: expected 5, found 3".
-  static std::expected<Uuid, std::string> parse(std::string_view text);
+  [[nodiscard]] static std::expected<Uuid, std::string> parse(std::string_view text);
 
   const std::array<std::uint8_t, 16>& bytes() const { return bytes_; }
   bool is_nil() const { return *this == Uuid(); }
