@@ -33,19 +33,8 @@ class JsonSeqAccess final : public SeqAccess {
  public:
   explicit JsonSeqAccess(JsonReader& r) : r_(r) {}
   Result<bool> next_element(Seed seed) override {
-    int c = r_.parse_whitespace();
-    if (c < 0) return r_.peek_fail(SyntaxCode::EofWhileParsingList);
-    if (c == ']') return false;
-    if (first_) {
-      first_ = false;
-    } else if (c == ',') {
-      r_.eat();
-      int d = r_.parse_whitespace();
-      if (d == ']') return r_.peek_fail(SyntaxCode::TrailingComma);
-      if (d < 0) return r_.peek_fail(SyntaxCode::EofWhileParsingValue);
-    } else {
-      return r_.peek_fail(SyntaxCode::ExpectedListCommaOrEnd);
-    }
+    auto more = r_.next_in_list<']'>(first_);
+    if (!more || !*more) return more;
     WIRE_TRY(seed(r_));
     return true;
   }
@@ -86,21 +75,8 @@ class JsonMapAccess final : public MapAccess {
  public:
   explicit JsonMapAccess(JsonReader& r) : r_(r) {}
   Result<bool> next_key(Seed seed) override {
-    int c = r_.parse_whitespace();
-    if (c < 0) return r_.peek_fail(SyntaxCode::EofWhileParsingObject);
-    if (c == '}') return false;
-    if (first_) {
-      first_ = false;
-      if (c != '"') return r_.peek_fail(SyntaxCode::KeyMustBeAString);
-    } else if (c == ',') {
-      r_.eat();
-      int d = r_.parse_whitespace();
-      if (d == '}') return r_.peek_fail(SyntaxCode::TrailingComma);
-      if (d < 0) return r_.peek_fail(SyntaxCode::EofWhileParsingValue);
-      if (d != '"') return r_.peek_fail(SyntaxCode::KeyMustBeAString);
-    } else {
-      return r_.peek_fail(SyntaxCode::ExpectedObjectCommaOrEnd);
-    }
+    auto more = r_.next_in_list<'}'>(first_);
+    if (!more || !*more) return more;
     JsonMapKey key(r_);
     WIRE_TRY(seed(key));
     return true;
@@ -200,6 +176,42 @@ Status JsonReader::parse_ident(std::string_view rest) {
   return {};
 }
 
+template <char Close>
+Result<bool> JsonReader::next_in_list(bool& first) {
+  constexpr bool kObject = Close == '}';
+  int c = parse_whitespace();
+  if (c < 0) return peek_fail(kObject ? SyntaxCode::EofWhileParsingObject : SyntaxCode::EofWhileParsingList);
+  if (c == Close) return false;
+  if (first) {
+    first = false;
+  } else if (c == ',') {
+    eat();
+    c = parse_whitespace();
+    if (c == Close) return peek_fail(SyntaxCode::TrailingComma);
+    if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  } else {
+    return peek_fail(kObject ? SyntaxCode::ExpectedObjectCommaOrEnd : SyntaxCode::ExpectedListCommaOrEnd);
+  }
+  if (kObject && c != '"') return peek_fail(SyntaxCode::KeyMustBeAString);
+  return true;
+}
+
+template <char Close, class Each>
+Status JsonReader::read_list(Each each) {
+  WIRE_TRY(enter());
+  eat();
+  bool first = true;
+  while (true) {
+    auto more = next_in_list<Close>(first);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    WIRE_TRY(each());
+  }
+  leave();
+  eat();
+  return {};
+}
+
 Result<std::uint16_t> JsonReader::decode_hex_escape() {
   if (input_.size() - index_ < 4) {
     index_ = input_.size();
@@ -270,34 +282,6 @@ bool needs_attention(std::uint64_t v) {
           (v & kHighs)) != 0;
 }
 
-// Length of the well-formed UTF-8 sequence at p (lead byte >= 0x80), or 0.
-std::size_t utf8_sequence(const unsigned char* p, const unsigned char* end) {
-  unsigned char c = *p;
-  std::size_t n;
-  std::uint32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (static_cast<std::size_t>(end - p) < n) return 0;
-  for (std::size_t i = 1; i < n; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    return 0;
-  }
-  return n;
-}
-
 }  // namespace
 
 Status JsonReader::parse_str(std::string_view& out) {
@@ -323,7 +307,7 @@ Status JsonReader::parse_str(std::string_view& out) {
         ++i;
         continue;
       }
-      std::size_t n = utf8_sequence(data + i, end);
+      std::size_t n = support::utf8::decode_at(data + i, end).length;
       if (n == 0) {
         utf8_ok = false;
         n = 1;
@@ -620,120 +604,104 @@ Status JsonReader::ignore_value() {
 
 // ---- the deserializer -------------------------------------------------------
 
-Status JsonReader::deserialize_any(Visitor& v) {
+// The skeleton of every typed read: end of input, then either the value the
+// visitor expects (when `accepts` the first byte) or the invalid-type error
+// for what stands there; a visitor's own error gets the current position.
+template <class Accepts, class Read>
+Status JsonReader::read_expected(Visitor& v, Accepts accepts, Read read) {
   int c = parse_whitespace();
   if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
-  Status r;
-  switch (c) {
-    case 'n':
-      eat();
-      WIRE_TRY(parse_ident("ull"));
-      r = v.visit_unit();
-      break;
-    case 't':
-      eat();
-      WIRE_TRY(parse_ident("rue"));
-      r = v.visit_bool(true);
-      break;
-    case 'f':
-      eat();
-      WIRE_TRY(parse_ident("alse"));
-      r = v.visit_bool(false);
-      break;
-    case '"': {
-      eat();
-      std::string_view s;
-      WIRE_TRY(parse_str(s));
-      r = v.visit_str(s);
-      break;
-    }
-    case '[': {
-      WIRE_TRY(enter());
-      eat();
-      JsonSeqAccess seq(*this);
-      r = v.visit_seq(seq);
-      leave();
-      auto e = end_seq();
-      if (r && !e) r = e;
-      break;
-    }
-    case '{': {
-      WIRE_TRY(enter());
-      eat();
-      JsonMapAccess map(*this);
-      r = v.visit_map(map);
-      leave();
-      auto e = end_map();
-      if (r && !e) r = e;
-      break;
-    }
-    default:
-      if (c == '-' || is_digit(c)) {
-        std::size_t start = index_;
-        if (c == '-') eat();
-        auto n = parse_number(c != '-', start);
-        if (!n) return std::unexpected(std::move(n.error()));
-        r = visit_number(*n, v);
-        break;
-      }
-      return peek_fail(SyntaxCode::ExpectedSomeValue);
-  }
+  Status r = accepts(c) ? read(c) : Status(std::unexpected(peek_invalid_type(v)));
   if (!r) return std::unexpected(fix_position(std::move(r.error())));
   return r;
+}
+
+Status JsonReader::visit_seq_here(Visitor& v) {
+  WIRE_TRY(enter());
+  eat();
+  JsonSeqAccess seq(*this);
+  Status r = v.visit_seq(seq);
+  leave();
+  auto e = end_seq();
+  if (r && !e) r = e;
+  return r;
+}
+
+Status JsonReader::visit_map_here(Visitor& v) {
+  WIRE_TRY(enter());
+  eat();
+  JsonMapAccess map(*this);
+  Status r = v.visit_map(map);
+  leave();
+  auto e = end_map();
+  if (r && !e) r = e;
+  return r;
+}
+
+Status JsonReader::visit_number_here(int c, Visitor& v) {
+  std::size_t start = index_;
+  if (c == '-') eat();
+  auto n = parse_number(c != '-', start);
+  if (!n) return std::unexpected(std::move(n.error()));
+  return visit_number(*n, v);
+}
+
+Status JsonReader::visit_str_here(Visitor& v) {
+  eat();
+  std::string_view s;
+  WIRE_TRY(parse_str(s));
+  return v.visit_str(s);
+}
+
+Status JsonReader::visit_bool_here(int c, Visitor& v) {
+  eat();
+  WIRE_TRY(parse_ident(c == 't' ? "rue" : "alse"));
+  return v.visit_bool(c == 't');
+}
+
+Status JsonReader::visit_null_here(Visitor& v) {
+  eat();
+  WIRE_TRY(parse_ident("ull"));
+  return v.visit_unit();
+}
+
+namespace {
+
+bool is_number_start(int c) { return c == '-' || is_digit(c); }
+
+}  // namespace
+
+Status JsonReader::deserialize_any(Visitor& v) {
+  return read_expected(
+      v, [](int) { return true; },
+      [&](int c) -> Status {
+        switch (c) {
+          case 'n': return visit_null_here(v);
+          case 't':
+          case 'f': return visit_bool_here(c, v);
+          case '"': return visit_str_here(v);
+          case '[': return visit_seq_here(v);
+          case '{': return visit_map_here(v);
+          default:
+            if (is_number_start(c)) return visit_number_here(c, v);
+            return peek_fail(SyntaxCode::ExpectedSomeValue);
+        }
+      });
 }
 
 Status JsonReader::deserialize_bool(Visitor& v) {
-  int c = parse_whitespace();
-  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
-  Status r;
-  if (c == 't') {
-    eat();
-    WIRE_TRY(parse_ident("rue"));
-    r = v.visit_bool(true);
-  } else if (c == 'f') {
-    eat();
-    WIRE_TRY(parse_ident("alse"));
-    r = v.visit_bool(false);
-  } else {
-    r = std::unexpected(peek_invalid_type(v));
-  }
-  if (!r) return std::unexpected(fix_position(std::move(r.error())));
-  return r;
+  return read_expected(
+      v, [](int c) { return c == 't' || c == 'f'; }, [&](int c) { return visit_bool_here(c, v); });
 }
 
 Status JsonReader::deserialize_integer(Visitor& v) {
-  int c = parse_whitespace();
-  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
-  Status r;
-  if (c == '-' || is_digit(c)) {
-    std::size_t start = index_;
-    if (c == '-') eat();
-    auto n = parse_number(c != '-', start);
-    if (!n) return std::unexpected(std::move(n.error()));
-    r = visit_number(*n, v);
-  } else {
-    r = std::unexpected(peek_invalid_type(v));
-  }
-  if (!r) return std::unexpected(fix_position(std::move(r.error())));
-  return r;
+  return read_expected(v, is_number_start, [&](int c) { return visit_number_here(c, v); });
 }
 
 Status JsonReader::deserialize_float(Visitor& v) { return deserialize_integer(v); }
 
 Status JsonReader::deserialize_str(Visitor& v) {
-  int c = parse_whitespace();
-  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
-  Status r;
-  if (c == '"') {
-    eat();
-    std::string_view s;
-    WIRE_TRY(parse_str(s));
-    r = v.visit_str(s);
-  } else {
-    r = std::unexpected(peek_invalid_type(v));
-  }
-  if (!r) return std::unexpected(fix_position(std::move(r.error())));
-  return r;
+  return read_expected(v, [](int c) { return c == '"'; }, [&](int) { return visit_str_here(v); });
 }
 
 Status JsonReader::deserialize_identifier(Visitor& v) { return deserialize_str(v); }
@@ -748,56 +716,15 @@ Status JsonReader::deserialize_option(Visitor& v) {
 }
 
 Status JsonReader::deserialize_unit(Visitor& v) {
-  int c = parse_whitespace();
-  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
-  Status r;
-  if (c == 'n') {
-    eat();
-    WIRE_TRY(parse_ident("ull"));
-    r = v.visit_unit();
-  } else {
-    r = std::unexpected(peek_invalid_type(v));
-  }
-  if (!r) return std::unexpected(fix_position(std::move(r.error())));
-  return r;
+  return read_expected(v, [](int c) { return c == 'n'; }, [&](int) { return visit_null_here(v); });
 }
 
 Status JsonReader::deserialize_seq(Visitor& v) {
-  int c = parse_whitespace();
-  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
-  Status r;
-  if (c == '[') {
-    WIRE_TRY(enter());
-    eat();
-    JsonSeqAccess seq(*this);
-    r = v.visit_seq(seq);
-    leave();
-    auto e = end_seq();
-    if (r && !e) r = e;
-  } else {
-    r = std::unexpected(peek_invalid_type(v));
-  }
-  if (!r) return std::unexpected(fix_position(std::move(r.error())));
-  return r;
+  return read_expected(v, [](int c) { return c == '['; }, [&](int) { return visit_seq_here(v); });
 }
 
 Status JsonReader::deserialize_map(Visitor& v) {
-  int c = parse_whitespace();
-  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
-  Status r;
-  if (c == '{') {
-    WIRE_TRY(enter());
-    eat();
-    JsonMapAccess map(*this);
-    r = v.visit_map(map);
-    leave();
-    auto e = end_map();
-    if (r && !e) r = e;
-  } else {
-    r = std::unexpected(peek_invalid_type(v));
-  }
-  if (!r) return std::unexpected(fix_position(std::move(r.error())));
-  return r;
+  return read_expected(v, [](int c) { return c == '{'; }, [&](int) { return visit_map_here(v); });
 }
 
 Status JsonReader::deserialize_struct(Visitor& v) {
@@ -876,33 +803,16 @@ Status JsonReader::read_tree(Tree& out) {
       return {};
     }
     case '[': {
-      WIRE_TRY(enter());
-      eat();
       // Children collect on a stack shared by every level, so each finished
       // array is allocated once at its exact size.
       auto& stack = item_stack<Tree>();
       const std::size_t base = stack.size();
-      bool first = true;
-      while (true) {
-        int d = parse_whitespace();
-        if (d < 0) return peek_fail(SyntaxCode::EofWhileParsingList);
-        if (d == ']') break;
-        if (first) {
-          first = false;
-        } else if (d == ',') {
-          eat();
-          int e = parse_whitespace();
-          if (e == ']') return peek_fail(SyntaxCode::TrailingComma);
-          if (e < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
-        } else {
-          return peek_fail(SyntaxCode::ExpectedListCommaOrEnd);
-        }
+      WIRE_TRY(read_list<']'>([&]() -> Status {
         Tree item;
         WIRE_TRY(read_tree(item));
         stack.push_back(std::move(item));
-      }
-      leave();
-      eat();
+        return {};
+      }));
       std::vector<Tree> items(std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
                               std::make_move_iterator(stack.end()));
       stack.resize(base);
@@ -915,27 +825,9 @@ Status JsonReader::read_tree(Tree& out) {
       return {};
     }
     case '{': {
-      WIRE_TRY(enter());
-      eat();
       auto& stack = member_stack<Tree>();
       const std::size_t base = stack.size();
-      bool first = true;
-      while (true) {
-        int d = parse_whitespace();
-        if (d < 0) return peek_fail(SyntaxCode::EofWhileParsingObject);
-        if (d == '}') break;
-        if (first) {
-          first = false;
-          if (d != '"') return peek_fail(SyntaxCode::KeyMustBeAString);
-        } else if (d == ',') {
-          eat();
-          int e = parse_whitespace();
-          if (e == '}') return peek_fail(SyntaxCode::TrailingComma);
-          if (e < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
-          if (e != '"') return peek_fail(SyntaxCode::KeyMustBeAString);
-        } else {
-          return peek_fail(SyntaxCode::ExpectedObjectCommaOrEnd);
-        }
+      WIRE_TRY(read_list<'}'>([&]() -> Status {
         eat();
         std::string_view key;
         WIRE_TRY(parse_str(key));
@@ -944,9 +836,8 @@ Status JsonReader::read_tree(Tree& out) {
         Tree item;
         WIRE_TRY(read_tree(item));
         stack.emplace_back(std::move(name), std::move(item));
-      }
-      leave();
-      eat();
+        return {};
+      }));
       auto first_member = stack.begin() + static_cast<std::ptrdiff_t>(base);
       if constexpr (kValue) {
         out = Value(Object::from_range(stack.data() + base, stack.data() + stack.size()));

@@ -41,7 +41,7 @@ class JsonReader final : public Deserializer {
   // After the value: only whitespace may follow.
   Status end();
   // Gives an unpositioned error the current position.
-  Error fix_position(Error e) const;
+  [[nodiscard]] Error fix_position(Error e) const;
 
   std::size_t index() const { return index_; }
 
@@ -71,6 +71,24 @@ class JsonReader final : public Deserializer {
   std::unexpected<Error> peek_fail(SyntaxCode code) const { return std::unexpected(peek_error(code)); }
 
   Status parse_ident(std::string_view rest);
+  // Before each element of an array (Close ']') or member of an object
+  // (Close '}'): true when one follows (after its comma, at its key's quote),
+  // false at the closing bracket, which is left unread.
+  template <char Close>
+  [[nodiscard]] Result<bool> next_in_list(bool& first);
+  // From the opening bracket to the closing one, calling `each` at every
+  // element (at a member's key quote).
+  template <char Close, class Each>
+  [[nodiscard]] Status read_list(Each each);
+  template <class Accepts, class Read>
+  [[nodiscard]] Status read_expected(Visitor& v, Accepts accepts, Read read);
+  // At the first byte of the value, which they read and visit.
+  [[nodiscard]] Status visit_seq_here(Visitor& v);
+  [[nodiscard]] Status visit_map_here(Visitor& v);
+  [[nodiscard]] Status visit_number_here(int c, Visitor& v);
+  [[nodiscard]] Status visit_str_here(Visitor& v);
+  [[nodiscard]] Status visit_bool_here(int c, Visitor& v);
+  [[nodiscard]] Status visit_null_here(Visitor& v);
   // After the opening quote; the text points into the input or the scratch.
   Status parse_str(std::string_view& out);
   Status parse_escape(std::string& out);
