@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "quorin_common/wire/content.hpp"
-#include "quorin_common/wire/reader.hpp"
 
 namespace quorin_common::protocol::detail {
 
@@ -36,12 +35,6 @@ class EnvelopeKeyVisitor final : public wire::Visitor {
   EnvelopeKey& out_;
 };
 
-Status read_buffered(Deserializer& d, wire::Content& out) {
-  // The text reader fills the tree directly, without visitor dispatch.
-  if (auto* json = dynamic_cast<wire::JsonReader*>(&d)) return json->read_content(out);
-  return wire::read_content(d, out);
-}
-
 class AdjacentVisitor final : public wire::Visitor {
  public:
   AdjacentVisitor(const AdjacentTagging& tagging, ReadVariantContent read) : tagging_(tagging), read_(read) {}
@@ -66,7 +59,7 @@ class AdjacentVisitor final : public wire::Visitor {
     }
 
     wire::Content content;
-    WIRE_TRY(map.next_value([&](Deserializer& d) { return read_buffered(d, content); }));
+    WIRE_TRY(map.next_value([&](Deserializer& d) { return wire::read_content(d, content); }));
     auto second = next_relevant_key(map);
     if (!second) return std::unexpected(std::move(second.error()));
     if (!*second) return std::unexpected(wire::missing_field(tagging_.tag));

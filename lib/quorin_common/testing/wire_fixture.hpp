@@ -3,10 +3,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "quorin_common/testing/outcome.hpp"
 #include "quorin_common/wire/decode.hpp"
+#include "quorin_common/wire/untagged.hpp"
 
 namespace quorin_common::testing {
 
@@ -29,7 +31,45 @@ struct One {
   friend bool operator==(const One&, const One&) = default;
 };
 
+// An untagged choice: a list of hours, a count or a label.
+struct Choice {
+  std::variant<std::vector<std::uint32_t>, std::uint32_t, std::string> value;
+};
+
+// Unit variants and one whose content is a text.
+struct Model {
+  static constexpr std::array<std::string_view, 3> kNames = {"km5", "tv7", "custom"};
+  static constexpr int kCustom = 2;
+  int kind = 0;
+  std::string text;
+};
+
 }  // namespace quorin_common::testing
+
+template <>
+struct quorin_common::wire::Serde<quorin_common::testing::Choice> {
+  static Status read(Deserializer& d, quorin_common::testing::Choice& out) {
+    return read_untagged(d, out.value, "Choice");
+  }
+  static void write(JsonWriter& w, const quorin_common::testing::Choice& v) {
+    std::visit([&](const auto& alternative) { wire::write(w, alternative); }, v.value);
+  }
+};
+
+template <>
+struct quorin_common::wire::Serde<quorin_common::testing::Model> {
+  using Model = quorin_common::testing::Model;
+  static Status read(Deserializer& d, Model& out) {
+    return read_text_variant_enum(d, Model::kNames, Model::kCustom, "enum Model", out.kind, out.text);
+  }
+  static void write(JsonWriter& w, const Model& v) {
+    if (v.kind != Model::kCustom) return w.string(Model::kNames[static_cast<std::size_t>(v.kind)]);
+    w.begin_object();
+    w.key("custom");
+    w.string(v.text);
+    w.end_object();
+  }
+};
 
 template <>
 struct quorin_common::wire::UnitEnumTraits<quorin_common::testing::Resource> {

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "quorin_common/wire/reader.hpp"
+#include "quorin_common/wire/untagged.hpp"
+
 namespace quorin_common::wire {
 
 // Out of line: the member vectors hold Content itself.
@@ -187,8 +190,14 @@ class ContentEnumAccess final : public EnumAccess {
 }  // namespace
 
 Status read_content(Deserializer& d, Content& out) {
+  // The text reader fills the tree directly, without visitor dispatch.
+  if (auto* json = dynamic_cast<JsonReader*>(&d)) return json->read_content(out);
   ContentVisitor v(out);
   return d.deserialize_any(v);
+}
+
+Error untagged_mismatch(std::string_view name) {
+  return custom_error(fmt::format("data did not match any variant of untagged enum {}", name));
 }
 
 Status visit_content_seq(const std::vector<Content>& items, Visitor& v) {

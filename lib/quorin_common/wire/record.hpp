@@ -292,7 +292,15 @@ class VariantIdVisitor final : public Visitor {
 };
 
 // Reads which variant an enumeration value names, and checks it has no content.
-Status read_unit_enum(Deserializer& d, std::span<const std::string_view> names, std::string_view expecting, int& out);
+[[nodiscard]] Status read_unit_enum(Deserializer& d, std::span<const std::string_view> names,
+                                    std::string_view expecting, int& out);
+
+// An enumeration of unit variants and one variant whose content is a text,
+// `"km5"` or `{"custom":"x"}`: `out` is the variant's index in `names`, and
+// `text` is set when it is `text_variant`.
+[[nodiscard]] Status read_text_variant_enum(Deserializer& d, std::span<const std::string_view> names,
+                                            int text_variant, std::string_view expecting, int& out,
+                                            std::string& text);
 
 template <UnitEnum E>
 std::string_view to_string(E e) {

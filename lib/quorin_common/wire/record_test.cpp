@@ -222,6 +222,35 @@ TEST(UnitEnums, BufferedContentPath) {
   for (const auto& c : cases) EXPECT_EQ(outcome<Resource>(c.doc, Path::Buffered), c.expected) << c.doc;
 }
 
+TEST(Choices, UntaggedAlternativesInOrder) {
+  const Case cases[] = {
+      {"[1,2]", "ok: [1,2]"},
+      {"7", "ok: 7"},
+      {R"("x")", R"(ok: "x")"},
+      {"-1", "data did not match any variant of untagged enum Choice at line 1 column 2"},
+      {R"([1,"a"])", "data did not match any variant of untagged enum Choice at line 1 column 7"},
+      {"[1,", "EOF while parsing a value at line 1 column 3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome<Choice>(c.doc), c.expected) << c.doc;
+  EXPECT_EQ(on_every_path<std::vector<Choice>>(R"([[0],3,"y"])"), R"(ok: [[0],3,"y"])");
+  EXPECT_EQ(on_every_path<std::vector<Choice>>("[[0],3,null]"), "data did not match any variant of untagged enum Choice");
+}
+
+TEST(Choices, OneVariantCarriesText) {
+  const Case cases[] = {
+      {R"("km5")", R"(ok: "km5")"},
+      {R"({"tv7":null})", R"(ok: "tv7")"},
+      {R"({"custom":"Логика"})", R"(ok: {"custom":"Логика"})"},
+      {R"("custom")", "invalid type: unit variant, expected newtype variant at line 1 column 8"},
+      {R"({"custom":1})", "invalid type: integer `1`, expected a string at line 1 column 11"},
+      {R"({"custom":"x","a":1})", "expected value at line 1 column 13"},
+      {R"({"km5":"x"})", "invalid type: string \"x\", expected unit at line 1 column 10"},
+      {R"("tv9")", "unknown variant `tv9`, expected one of `km5`, `tv7`, `custom` at line 1 column 5"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome<Model>(c.doc), c.expected) << c.doc;
+  EXPECT_EQ(on_every_path<Model>(R"({"custom":"x"})"), R"(ok: {"custom":"x"})");
+}
+
 TEST(Errors, ExpectedNameLists) {
   std::string_view one[] = {"a"};
   std::string_view two[] = {"a", "b"};

@@ -162,10 +162,13 @@ Status VariantIdVisitor::visit_u64(std::uint64_t v) {
 
 namespace {
 
-class UnitEnumVisitor final : public Visitor {
+// Unit variants and, when `text_variant` names one, a variant whose content
+// is a text.
+class EnumVisitor final : public Visitor {
  public:
-  UnitEnumVisitor(std::span<const std::string_view> names, std::string_view expecting, int& out)
-      : names_(names), expecting_(expecting), out_(out) {}
+  EnumVisitor(std::span<const std::string_view> names, int text_variant, std::string_view expecting, int& out,
+              std::string* text)
+      : names_(names), text_variant_(text_variant), expecting_(expecting), out_(out), text_(text) {}
   std::string expecting() const override { return std::string(expecting_); }
   Status visit_enum(EnumAccess& data) override {
     auto variant = data.variant([&](Deserializer& d) {
@@ -173,19 +176,28 @@ class UnitEnumVisitor final : public Visitor {
       return d.deserialize_identifier(id);
     });
     if (!variant) return std::unexpected(std::move(variant.error()));
-    return (*variant)->unit_variant();
+    if (out_ != text_variant_) return (*variant)->unit_variant();
+    return (*variant)->newtype_variant([&](Deserializer& d) { return Serde<std::string>::read(d, *text_); });
   }
 
  private:
   std::span<const std::string_view> names_;
+  int text_variant_;
   std::string_view expecting_;
   int& out_;
+  std::string* text_;
 };
 
 }  // namespace
 
+Status read_text_variant_enum(Deserializer& d, std::span<const std::string_view> names, int text_variant,
+                              std::string_view expecting, int& out, std::string& text) {
+  EnumVisitor v(names, text_variant, expecting, out, &text);
+  return d.deserialize_enum(v);
+}
+
 Status read_unit_enum(Deserializer& d, std::span<const std::string_view> names, std::string_view expecting, int& out) {
-  UnitEnumVisitor v(names, expecting, out);
+  EnumVisitor v(names, -1, expecting, out, nullptr);
   return d.deserialize_enum(v);
 }
 
