@@ -1,0 +1,129 @@
+#pragma once
+// The drawing commands of one frame. Elements append commands here and never
+// touch the GPU; the batcher turns the list into draws. Only clips and
+// effect bounds are mapped to window space here, because they are compared
+// across transforms; everything else keeps the element's coordinates.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lumbra2/render/display_list/types.hpp"
+
+namespace lumbra2::render::display_list {
+
+class DisplayList {
+ public:
+  using Commands = std::vector<DrawCommand>;
+
+  DisplayList();
+
+  // Ready for the next frame; the main list keeps its capacity.
+  void clear();
+
+  struct Stats {
+    std::size_t main_commands = 0;
+    std::size_t overlay_commands = 0;
+    std::size_t main_capacity = 0;
+    friend bool operator==(const Stats&, const Stats&) = default;
+  };
+  Stats stats() const;
+
+  // Drawing commands; each takes the current clip.
+  void push_rect(const core::Rect& rect, const core::Color& color, const Radii& corner_radii);
+  void push_rect_bordered(const core::Rect& rect, const core::Color& color, const Radii& corner_radii,
+                          const Border& border);
+  void push_rect_per_side_border(const core::Rect& rect, const core::Color& color, const Radii& corner_radii,
+                                 std::optional<Border> border, const SideBorders& sides);
+  void push_gradient_rect(const core::Rect& rect, core::Gradient gradient, const Radii& corner_radii);
+  void push_shadow(const core::Rect& rect, const core::Color& color, float blur, float offset_x, float offset_y,
+                   const Radii& corner_radii);
+  void push_inner_shadow(const core::Rect& rect, const core::Color& color, float blur, float offset_x,
+                         float offset_y, const Radii& corner_radii);
+  void push_glow_shadow(const core::Rect& rect, const core::Color& color, float blur, float offset_x,
+                        float offset_y, const Radii& corner_radii);
+  // The ring lies outside `rect`, `offset` away; radii are kept as given.
+  void push_outline(const core::Rect& rect, const core::Color& color, float width, float offset,
+                    const Radii& corner_radii);
+  void push_image(const core::Rect& rect, std::uint32_t texture_id, const core::Rect& uv_rect,
+                  const core::Color& tint);
+
+  // Left and vertically centred, weight 400, no family, no decoration.
+  void push_text(std::string_view text, const core::Rect& bounds, const core::Color& color, float font_size);
+  void push_text_centered(std::string_view text, const core::Rect& bounds, const core::Color& color,
+                          float font_size);
+  void push_text_aligned(std::string_view text, const core::Rect& bounds, const core::Color& color,
+                         float font_size, TextAlign align, TextDecoration decoration, std::uint16_t font_weight);
+  void push_text_styled(std::string_view text, const core::Rect& bounds, const core::Color& color,
+                        float font_size, TextAlign align, TextDecoration decoration, std::uint16_t font_weight,
+                        std::optional<std::string> font_family);
+  void push_text_full(std::string_view text, const core::Rect& bounds, const core::Color& color, float font_size,
+                      TextAlign align, TextDecoration decoration, std::uint16_t font_weight,
+                      std::optional<std::string> font_family, float letter_spacing,
+                      std::optional<zss::TextShadow> shadow);
+  void push_text_cursor_styled(std::string_view text, std::size_t cursor, float x, float y, float height,
+                               float font_size, std::uint16_t font_weight, const core::Color& color,
+                               std::optional<std::string> font_family);
+  // Nothing is appended when start >= end.
+  void push_text_selection(std::string_view text, std::size_t start, std::size_t end, float x, float y,
+                           float height, float font_size, const core::Color& color);
+  void push_text_selection_styled(std::string_view text, std::size_t start, std::size_t end, float x, float y,
+                                  float height, float font_size, const core::Color& color,
+                                  std::optional<std::string> font_family);
+  // Nothing is appended without vertices.
+  void push_canvas(std::vector<Vertex> vertices, std::vector<std::uint32_t> indices);
+  // Nothing is appended below two points.
+  void push_line_strip(std::vector<core::Point> points, const core::Color& color, float width);
+
+  // State commands.
+  void push_clip(const core::Rect& rect);
+  void push_clip_rounded(const core::Rect& rect, const Radii& corner_radii);
+  void pop_clip();
+  void push_transform(const core::Transform& transform);
+  void pop_transform();
+  void push_opacity(float opacity);
+  void pop_opacity();
+  void push_effect_layer(Effect effect, const core::Rect& bounds);
+  void pop_effect_layer();
+  void push_z_barrier();
+
+  // Overlays draw after the main list, unclipped by the clips open when
+  // they begin; an ordinary overlay keeps the current transform, an
+  // absolute one draws in window coordinates.
+  void begin_overlay();
+  void begin_overlay_absolute();
+  void end_overlay();
+
+  const Commands& commands() const { return commands_; }
+  const std::vector<Commands>& overlays() const { return overlays_; }
+  const ClipRect& current_clip() const { return clip_stack_.back(); }
+  std::size_t clip_depth() const { return clip_stack_.size(); }
+  const core::Transform& transform() const { return transform_; }
+  std::size_t overlay_depth() const { return overlay_depth_; }
+
+ private:
+  struct OpenOverlay {
+    core::Transform began_with;
+    bool absolute = false;
+  };
+
+  Commands& target();
+  void push_drawing(DrawCommand command);
+
+  Commands commands_;
+  std::vector<Commands> overlays_;
+  std::vector<ClipRect> clip_stack_;
+  std::vector<std::vector<ClipRect>> saved_clip_stacks_;
+  std::vector<core::Transform> transform_stack_;
+  std::vector<OpenOverlay> overlay_transforms_;
+  std::vector<core::Transform> absolute_saved_transforms_;
+  std::size_t overlay_depth_ = 0;
+  core::Transform transform_;
+};
+
+// Radii limited to half the smaller side (never below 0; NaN stays NaN).
+Radii clamp_radii(const core::Rect& rect, const Radii& corner_radii);
+
+}  // namespace lumbra2::render::display_list
