@@ -616,26 +616,27 @@ Status JsonReader::read_expected(Visitor& v, Accepts accepts, Read read) {
   return r;
 }
 
-Status JsonReader::visit_seq_here(Visitor& v) {
+// Inside one more level of nesting: visits the elements or members, then
+// checks the closing bracket (a visitor's error comes first).
+template <class Visit>
+Status JsonReader::visit_nested(Visit visit, Status (JsonReader::*close)()) {
   WIRE_TRY(enter());
   eat();
-  JsonSeqAccess seq(*this);
-  Status r = v.visit_seq(seq);
+  Status r = visit();
   leave();
-  auto e = end_seq();
+  auto e = (this->*close)();
   if (r && !e) r = e;
   return r;
 }
 
+Status JsonReader::visit_seq_here(Visitor& v) {
+  JsonSeqAccess seq(*this);
+  return visit_nested([&] { return v.visit_seq(seq); }, &JsonReader::end_seq);
+}
+
 Status JsonReader::visit_map_here(Visitor& v) {
-  WIRE_TRY(enter());
-  eat();
   JsonMapAccess map(*this);
-  Status r = v.visit_map(map);
-  leave();
-  auto e = end_map();
-  if (r && !e) r = e;
-  return r;
+  return visit_nested([&] { return v.visit_map(map); }, &JsonReader::end_map);
 }
 
 Status JsonReader::visit_number_here(int c, Visitor& v) {

@@ -82,6 +82,8 @@ class JsonReader final : public Deserializer {
   [[nodiscard]] Status read_list(Each each);
   template <class Accepts, class Read>
   [[nodiscard]] Status read_expected(Visitor& v, Accepts accepts, Read read);
+  template <class Visit>
+  Status visit_nested(Visit visit, Status (JsonReader::*close)());
   // At the first byte of the value, which they read and visit.
   [[nodiscard]] Status visit_seq_here(Visitor& v);
   [[nodiscard]] Status visit_map_here(Visitor& v);
