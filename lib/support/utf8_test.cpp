@@ -138,4 +138,33 @@ TEST(Utf8, AppendEncodesAndReplacesNonScalars) {
   }
 }
 
+// Each invalid run becomes one U+FFFD: a lead byte with the continuation bytes
+// that could still start a valid sequence, or any other single byte.
+TEST(Utf8, LossyReadingReplacesEachInvalidRun) {
+  struct Case {
+    std::string_view bytes;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"plain Ж€😀", "plain Ж€😀"},
+      {"\xff\xfe", "\uFFFD\uFFFD"},
+      {"a\xe2\x82.b", "a\uFFFD.b"},                   // truncated sequence: one run
+      {"\xe2\x82", "\uFFFD"},                         // ... also at the end
+      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},          // a surrogate is no start
+      {"\xe0\x80\x80", "\uFFFD\uFFFD\uFFFD"},          // nor an overlong form
+      {"\xf4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // nor past U+10FFFF
+      {"\xf0\x9f\x98", "\uFFFD"},
+      {"\x80\xbfx", "\uFFFD\uFFFDx"},                  // lone continuation bytes
+      {"\xc0\xafx", "\uFFFD\uFFFDx"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8::to_valid_lossy(c.bytes), c.text) << c.bytes;
+
+  const utf8::LossyStep valid = utf8::decode_lossy("Ж", 0);
+  EXPECT_EQ(valid.code_point, U'Ж');
+  EXPECT_EQ(valid.length, 2u);
+  const utf8::LossyStep invalid = utf8::decode_lossy("\xf0\x9f\x98!", 0);
+  EXPECT_FALSE(invalid.code_point.has_value());
+  EXPECT_EQ(invalid.length, 3u);
+}
+
 }  // namespace

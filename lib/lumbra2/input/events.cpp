@@ -5,9 +5,13 @@
 #include <cmath>
 #include <type_traits>
 
-#include "lumbra2/input/utf8.hpp"
+#include "support/debug_text.hpp"
+#include "support/utf8.hpp"
 
 namespace lumbra2::input {
+
+using support::debug_char;
+using support::debug_quote;
 
 namespace {
 
@@ -22,50 +26,6 @@ std::string float_text(float v) {
   std::string s = fmt::format("{}", v);
   if (s.find_first_of(".eE") == std::string::npos) s += ".0";
   return s;
-}
-
-std::string quote_text(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20u) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
-std::string char_text(char32_t c) {
-  std::string out = "'";
-  if (c == U'\'') {
-    out += "\\'";
-  } else if (c == U'\\') {
-    out += "\\\\";
-  } else if (c < 0x20u || (c >= 0x7Fu && c <= 0x9Fu)) {
-    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-  } else {
-    append_utf8(out, c);
-  }
-  return out + "'";
 }
 
 template <class T>
@@ -91,7 +51,7 @@ std::string event_text(const MouseWheel& e) {
 }
 std::string event_text(const KeyDown& e) { return "KeyDown(" + to_string(e.key) + ")"; }
 std::string event_text(const KeyUp& e) { return "KeyUp(" + to_string(e.key) + ")"; }
-std::string event_text(const CharInput& e) { return "CharInput(" + char_text(e.ch) + ")"; }
+std::string event_text(const CharInput& e) { return "CharInput(" + debug_char(e.ch) + ")"; }
 std::string touch_text(std::string_view name, std::uint64_t id, const Point& p) {
   return fmt::format("{} {{ id: {}, position: {} }}", name, id, to_string(p));
 }
@@ -105,7 +65,7 @@ std::string event_text(const DoubleClick& e) {
 std::string event_text(const FocusGained&) { return "FocusGained"; }
 std::string event_text(const FocusLost&) { return "FocusLost"; }
 std::string event_text(const BackPressed&) { return "BackPressed"; }
-std::string event_text(const Custom& e) { return "Custom(" + quote_text(e.text) + ")"; }
+std::string event_text(const Custom& e) { return "Custom(" + debug_quote(e.text) + ")"; }
 std::string drag_text(std::string_view name, const Point& p, const DragData& d) {
   return std::string(name) + " { position: " + to_string(p) + ", data: " + to_string(d) + " }";
 }
@@ -118,15 +78,15 @@ std::string event_text(const DragEnd& e) {
   return fmt::format("DragEnd {{ cancelled: {} }}", e.cancelled);
 }
 std::string event_text(const ImePreedit& e) {
-  return "ImePreedit { text: " + quote_text(e.text) + ", cursor: " +
+  return "ImePreedit { text: " + debug_quote(e.text) + ", cursor: " +
          optional_text(e.cursor,
                        [](const auto& c) { return fmt::format("({}, {})", c.first, c.second); }) +
          " }";
 }
-std::string event_text(const ImeCommit& e) { return "ImeCommit(" + quote_text(e.text) + ")"; }
+std::string event_text(const ImeCommit& e) { return "ImeCommit(" + debug_quote(e.text) + ")"; }
 std::string event_text(const ImeEnabled&) { return "ImeEnabled"; }
 std::string event_text(const ImeDisabled&) { return "ImeDisabled"; }
-std::string event_text(const ImeReplace& e) { return "ImeReplace(" + quote_text(e.text) + ")"; }
+std::string event_text(const ImeReplace& e) { return "ImeReplace(" + debug_quote(e.text) + ")"; }
 
 // The last named component of a path, as a path's file name: absent for a
 // root, for "." alone and for a path that ends in "..".
@@ -150,8 +110,8 @@ DragData DragData::external_file(const std::filesystem::path& path) {
   const std::string& bytes = path.native();
   DragData data;
   data.drag_type = "file";
-  data.payload = utf8_lossy(bytes);
-  if (auto name = last_component(bytes)) data.label = utf8_lossy(*name);
+  data.payload = support::utf8::to_valid_lossy(bytes);
+  if (auto name = last_component(bytes)) data.label = support::utf8::to_valid_lossy(*name);
   data.source_id = 0;
   return data;
 }
@@ -174,8 +134,8 @@ bool is_char_input(char32_t c) { return !(c < 0x20u || (c >= 0x7Fu && c <= 0x9Fu
 std::vector<Event> char_inputs_from_text(std::string_view text) {
   std::vector<Event> out;
   for (std::size_t pos = 0; pos < text.size();) {
-    const Utf8Step step = decode_utf8_at(text, pos);
-    const char32_t c = step.value.value_or(U'\uFFFD');
+    const support::utf8::LossyStep step = support::utf8::decode_lossy(text, pos);
+    const char32_t c = step.code_point.value_or(U'\uFFFD');
     if (is_char_input(c)) out.emplace_back(CharInput{c});
     pos += step.length;
   }
@@ -187,10 +147,10 @@ std::string to_string(const Point& point) {
 }
 
 std::string to_string(const DragData& data) {
-  return "DragData { drag_type: " + quote_text(data.drag_type) +
-         ", payload: " + quote_text(data.payload) +
+  return "DragData { drag_type: " + debug_quote(data.drag_type) +
+         ", payload: " + debug_quote(data.payload) +
          ", source_id: " + std::to_string(data.source_id) +
-         ", label: " + optional_text(data.label, [](const auto& l) { return quote_text(l); }) +
+         ", label: " + optional_text(data.label, [](const auto& l) { return debug_quote(l); }) +
          " }";
 }
 

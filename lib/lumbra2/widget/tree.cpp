@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "lumbra2/input/utf8.hpp"
+#include "support/utf8.hpp"
 
 namespace lumbra2::widget {
 
 bool layout_log_requested() {
   const char* value = std::getenv("LUMBRA_LAYOUT_LOG");
-  return value != nullptr && input::is_valid_utf8(value);
+  return value != nullptr && support::utf8::is_valid(value);
 }
 
 ElementTree::ElementTree() : layout_log(layout_log_requested()) {}
