@@ -58,6 +58,7 @@ struct State {
   std::mutex mutex;
   bool installed = false;
   Filter filter;
+  bool colour = false;
   std::shared_ptr<spdlog::logger> logger;
   std::vector<std::string>* capture = nullptr;
 };
@@ -71,6 +72,7 @@ State& state() {
 
 void install_locked(State& s, Filter filter, bool colour) {
   s.filter = std::move(filter);
+  s.colour = colour;
   spdlog::sink_ptr sink;
   if (colour) {
     sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::always);
@@ -171,6 +173,13 @@ void install_from_env(Level default_level, std::vector<Directive> fixed) {
   if (const char* env = std::getenv("SPDLOG_LEVEL")) f.add_directives(env);
   for (auto& d : fixed) f.add(std::move(d.target), d.level);
   install(std::move(f), colour_from_env());
+}
+
+Installed installed() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  ensure_installed(s);
+  return {s.filter, s.colour};
 }
 
 bool enabled(std::string_view target, Level level) {

@@ -52,6 +52,14 @@ void install(Filter filter, bool colour);
 void install_from_env(Level default_level, std::vector<Directive> fixed = {});
 [[nodiscard]] bool colour_from_env();
 
+// The filter and output style in use; the defaults when nothing was
+// installed yet. Lets a test put back what it found.
+struct Installed {
+  Filter filter;
+  bool colour = false;
+};
+[[nodiscard]] Installed installed();
+
 [[nodiscard]] bool enabled(std::string_view target, Level level);
 void write(Level level, std::string_view target, std::string_view message);
 
