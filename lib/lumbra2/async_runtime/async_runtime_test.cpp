@@ -23,10 +23,10 @@
 namespace {
 
 using namespace lumbra2::async_runtime;
-using reactive_test::CountingWindow;
+using lumbra2::testing::CountingWindow;
 namespace asio = boost::asio;
 
-using MainThreadBridge = reactive_test::ReactiveTest;
+using MainThreadBridge = lumbra2::testing::ReactiveTest;
 
 TEST_F(MainThreadBridge, PostedClosuresWaitForTheDrainAndRunInOrder) {
   std::vector<int> order;

@@ -50,7 +50,7 @@ TEST(ContextStore, TypeNamesAreFull) {
 }
 
 TEST(ContextStoreDeath, MissingContextNamesTheTypeTwice) {
-  reactive_test::use_threadsafe_death_tests();
+  lumbra2::testing::use_threadsafe_death_tests();
   EXPECT_DEATH((void)use_context<NeverProvided>(),
                "^Context not provided for type: lumbra2_tests::ctx::NeverProvided\\. Call "
                "provide_context::<lumbra2_tests::ctx::NeverProvided>\\(\\) first\\.\n$");
@@ -69,7 +69,7 @@ struct Reentrant {
 };
 
 TEST(ContextStoreDeath, ReentrantUseStops) {
-  reactive_test::use_threadsafe_death_tests();
+  lumbra2::testing::use_threadsafe_death_tests();
   EXPECT_DEATH(
       {
         provide_context(Reentrant{});

@@ -106,7 +106,7 @@ TEST(Profiler, DisabledEntryPointsTouchNothing) {
 }
 
 TEST(Profiler, EnvironmentSwitchesTheFirstFrameReportOn) {
-  reactive_test::use_threadsafe_death_tests();
+  lumbra2::testing::use_threadsafe_death_tests();
   EXPECT_EXIT(
       {
         setenv("LUMBRA_PROFILE", "", 1);

@@ -12,7 +12,7 @@ namespace {
 
 using namespace lumbra2::signal;
 
-class EffectTest : public reactive_test::ReactiveTest {
+class EffectTest : public lumbra2::testing::ReactiveTest {
  protected:
   // The reactive container's build: tracking and a scope around the builder.
   template <class F>
@@ -189,7 +189,30 @@ TEST_F(EffectTest, NestedRunKeepsTheOuterEffectRecording) {
   EXPECT_EQ(inner_runs, 2);
 }
 
-TEST_F(EffectTest, EmptyDrainReturns) { drain_and_run_effects(); }
+TEST_F(EffectTest, DrainRunsOnlyPendingEffects) {
+  auto s = use_signal(0);
+  int registered_runs = 0, reader_runs = 0;
+  const EffectId registered = create_effect_with_cleanup([&]() -> std::optional<Cleanup> {
+    (void)s.get();
+    ++registered_runs;
+    return std::nullopt;
+  });
+  create_effect([&] {
+    (void)s.get();
+    ++reader_runs;
+  });
+  std::vector<std::string> lines;
+  support::log::set_capture(&lines);
+  drain_and_run_effects();  // nothing changed: nothing runs
+  s.set(1);
+  drain_and_run_effects();
+  support::log::set_capture(nullptr);
+  EXPECT_EQ(registered_runs, 0) << "never run, so it read nothing it could wait for";
+  EXPECT_EQ(reader_runs, 2);
+  EXPECT_TRUE(lines.empty());
+  run_effect(registered);
+  EXPECT_EQ(registered_runs, 1);
+}
 
 TEST_F(EffectTest, RunawayEffectIsStoppedAfterTheBoundAndResumedNextDrain) {
   auto s = use_signal(0);
@@ -225,7 +248,7 @@ TEST_F(EffectTest, RunawayEffectIsStoppedAfterTheBoundAndResumedNextDrain) {
 }
 
 TEST(EffectDeath, CleanupUsingTheRuntimeStops) {
-  reactive_test::use_threadsafe_death_tests();
+  lumbra2::testing::use_threadsafe_death_tests();
   EXPECT_DEATH(
       {
         auto s = use_signal(0);
@@ -243,7 +266,7 @@ TEST(EffectDeath, CleanupUsingTheRuntimeStops) {
 // A cleanup runs while the runtime is held, before the next run and at
 // disposal; setting a signal there stops the program on both paths.
 TEST(EffectDeath, CleanupSettingASignalStops) {
-  reactive_test::use_threadsafe_death_tests();
+  lumbra2::testing::use_threadsafe_death_tests();
   const auto effect_whose_cleanup_sets = [](RwSignal<int> read, RwSignal<int> written) {
     return create_effect_with_cleanup([read, written]() -> std::optional<Cleanup> {
       (void)read.get();
@@ -263,7 +286,7 @@ TEST(EffectDeath, CleanupSettingASignalStops) {
   EXPECT_DEATH(
       {
         auto s = use_signal(0);
-        const ElementId e = reactive_test::new_element();
+        const ElementId e = lumbra2::testing::new_element();
         begin_element_scope(e);
         const EffectId id = effect_whose_cleanup_sets(s, s);
         end_element_scope();

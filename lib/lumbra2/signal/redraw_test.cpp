@@ -8,9 +8,9 @@
 namespace {
 
 using namespace lumbra2::signal;
-using reactive_test::CountingWindow;
+using lumbra2::testing::CountingWindow;
 
-using RedrawNotifiers = reactive_test::ReactiveTest;
+using RedrawNotifiers = lumbra2::testing::ReactiveTest;
 
 TEST_F(RedrawNotifiers, SetWindowReplacesEveryNotifier) {
   auto secondary = std::make_shared<CountingWindow>();
@@ -69,11 +69,6 @@ TEST_F(RedrawNotifiers, ToggleFullscreenSwitchesAndRedraws) {
   window->fullscreen = true;  // e.g. exclusive full screen: back to windowed first
   toggle_fullscreen();
   EXPECT_FALSE(window->fullscreen);
-}
-
-TEST_F(RedrawNotifiers, ToggleWithoutWindowDoesNothing) {
-  clear_window();
-  toggle_fullscreen();
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ namespace {
 using namespace lumbra2::signal;
 using lumbra2::async_runtime::poll_main_thread_callbacks;
 using lumbra2::async_runtime::run_on_main_thread;
-using reactive_test::CountingWindow;
+using lumbra2::testing::CountingWindow;
 
-class SignalTest : public reactive_test::ReactiveTest {
+class SignalTest : public lumbra2::testing::ReactiveTest {
  protected:
   // An element build that reads through `read`.
   template <class F>
@@ -159,13 +159,20 @@ TEST_F(SignalTest, SubscribeElementAndOutOfRangeHandle) {
   EXPECT_EQ(dirty_element_ids(), std::vector<ElementId>{e});
 }
 
-TEST_F(SignalTest, EmptyStacksAndCleanSetsAreHarmless) {
+TEST_F(SignalTest, EndingTrackingTooOftenAndClearingACleanElementChangeNothing) {
+  auto s = use_signal(0);
+  const ElementId outer = element(), inner = element(), clean = element();
+  end_tracking();  // nothing tracked: nothing to end
+  begin_tracking(outer);
+  begin_tracking(inner);
   end_tracking();
   end_tracking();
-  const ElementId e = element();
-  clear_element_dirty(e);
-  EXPECT_FALSE(has_dirty_elements());
-  EXPECT_TRUE(dirty_element_ids().empty());
+  end_tracking();  // one too many: the stack stays empty
+  (void)s.get();   // read outside any build
+  build(inner, [&] { (void)s.get(); });
+  s.set(1);
+  clear_element_dirty(clean);
+  EXPECT_EQ(dirty_element_ids(), std::vector<ElementId>{inner});
 }
 
 TEST_F(SignalTest, MarkAllReactiveDirtyMarksEveryReaderOnce) {
@@ -281,7 +288,7 @@ TEST_F(SignalTest, ForwardedEqualSetChangesNothing) {
 
 // Fresh processes: the UI thread record is process-wide and set once.
 TEST(MainThreadRecord, FirstInitWinsAndEveryThreadCountsBeforeIt) {
-  reactive_test::use_threadsafe_death_tests();
+  lumbra2::testing::use_threadsafe_death_tests();
   EXPECT_EXIT(
       {
         bool ok = is_main_thread();
@@ -298,7 +305,7 @@ TEST(MainThreadRecord, FirstInitWinsAndEveryThreadCountsBeforeIt) {
 }
 
 TEST(MainThreadRecord, CreatingTheRuntimeRecordsTheUiThreadSoEarlySetsAreForwarded) {
-  reactive_test::use_threadsafe_death_tests();
+  lumbra2::testing::use_threadsafe_death_tests();
   EXPECT_EXIT(
       {
         // No init_main_thread: the window does not exist yet.
@@ -327,7 +334,7 @@ struct Tripwire {
 };
 
 TEST(SignalDeath, ProgrammingErrorsStopTheProgram) {
-  reactive_test::use_threadsafe_death_tests();
+  lumbra2::testing::use_threadsafe_death_tests();
   EXPECT_DEATH(
       {
         auto s = use_signal(1);

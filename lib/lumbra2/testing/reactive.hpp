@@ -11,13 +11,13 @@
 #include "lumbra2/signal/signal.hpp"
 #include "lumbra2/widget/element_id.hpp"
 
-namespace reactive_test {
+namespace lumbra2::testing {
 
 // Death tests re-run the binary instead of forking: safe with the runtime's
 // threads around, and the child starts with fresh process-wide state.
 inline void use_threadsafe_death_tests() { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
-class CountingWindow : public lumbra2::signal::MainWindow {
+class CountingWindow : public signal::MainWindow {
  public:
   void request_redraw() override { redraws.fetch_add(1); }
   bool is_fullscreen() const override { return fullscreen; }
@@ -30,12 +30,11 @@ class CountingWindow : public lumbra2::signal::MainWindow {
   int switches = 0;
 };
 
-inline lumbra2::widget::ElementId new_element() { return lumbra2::widget::next_element_id(); }
+inline widget::ElementId new_element() { return widget::next_element_id(); }
 
 // Clears what earlier tests left on this thread: dirty marks, pending
 // effects and callbacks, registered windows.
 inline void reset_ui_thread() {
-  using namespace lumbra2;
   async_runtime::poll_main_thread_callbacks();
   signal::drain_and_run_effects();
   for (auto id : signal::dirty_element_ids()) signal::clear_element_dirty(id);
@@ -47,14 +46,14 @@ class ReactiveTest : public ::testing::Test {
  protected:
   void SetUp() override { reset_ui_thread(); }
   void TearDown() override {
-    for (auto id : elements_) lumbra2::signal::cleanup_element(id);
+    for (auto id : elements_) signal::cleanup_element(id);
     reset_ui_thread();
   }
   // A fresh element id, forgotten by the runtime when the test ends.
-  lumbra2::widget::ElementId element() { return elements_.emplace_back(new_element()); }
+  widget::ElementId element() { return elements_.emplace_back(new_element()); }
 
  private:
-  std::vector<lumbra2::widget::ElementId> elements_;
+  std::vector<widget::ElementId> elements_;
 };
 
-}  // namespace reactive_test
+}  // namespace lumbra2::testing

@@ -7,15 +7,15 @@
 #include "lumbra2/widget/element.hpp"
 #include "lumbra2/widget/tree.hpp"
 
-namespace lumbra2_test {
+namespace lumbra2::testing {
 
-using namespace lumbra2::widget;
+using namespace widget;
 
 // Supplies only the operations every element must supply.
 class PlainElement : public Element {
  public:
   void update(const Widget&, UpdateContext&) override {}
-  Size layout(const lumbra2::layout::Constraints&) override { return {}; }
+  Size layout(const layout::Constraints&) override { return {}; }
   Rect bounds() const override { return bounds_; }
   void set_position(float x, float y) override {
     bounds_.x = x;
@@ -29,9 +29,9 @@ class PlainElement : public Element {
   bool hit_test(float x, float y) const override { return bounds_.contains(x, y); }
   void set_classes(std::vector<std::string> c) override { classes_ = std::move(c); }
   std::vector<std::string> get_classes() const override { return classes_; }
-  void apply_computed_style(const lumbra2::zss::ComputedStyle&) override {}
+  void apply_computed_style(const zss::ComputedStyle&) override {}
   std::string_view element_type_name() const override { return "Plain"; }
-  std::optional<lumbra2::a11y::AccessibilityInfo> accessibility_info() const override {
+  std::optional<a11y::AccessibilityInfo> accessibility_info() const override {
     return std::nullopt;
   }
 
@@ -84,4 +84,4 @@ class ProbeElement : public PlainElement {
   std::string type_name_;
 };
 
-}  // namespace lumbra2_test
+}  // namespace lumbra2::testing

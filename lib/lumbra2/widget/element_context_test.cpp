@@ -11,7 +11,7 @@ namespace {
 
 using namespace lumbra2::widget;
 using lumbra2::input::DragData;
-using lumbra2_test::PlainElement;
+using lumbra2::testing::PlainElement;
 
 TEST(Element, DefaultsOfAnElementThatSuppliesNothingOptional) {
   PlainElement e;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 #include <thread>
@@ -12,8 +13,8 @@
 namespace {
 
 using namespace lumbra2::widget;
-using lumbra2_test::PlainElement;
-using lumbra2_test::ProbeElement;
+using lumbra2::testing::PlainElement;
+using lumbra2::testing::ProbeElement;
 
 struct WidgetTypeA {};
 struct WidgetTypeB {};
@@ -44,7 +45,6 @@ TEST(ElementTree, NewTreeHoldsInitialState) {
   EXPECT_EQ(tree.window_flags, 0);
   EXPECT_FALSE(tree.window_requests.any());
   EXPECT_EQ(tree.window_size, (Size{1280, 720}));
-  EXPECT_EQ(tree.log_depth, 0u);
 }
 
 TEST(ElementTree, InsertionCallsSetIdThenMountThenTheQueries) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "lumbra2/testing/test_elements.hpp"
@@ -15,7 +16,7 @@ using lumbra2::widget::tree::ElementStorage;
 // A node told apart from others by its flex-grow factor.
 ElementNode node_marked(float marker) {
   ElementNode node;
-  node.element = std::make_unique<lumbra2_test::PlainElement>();
+  node.element = std::make_unique<lumbra2::testing::PlainElement>();
   node.flex_grow = marker;
   return node;
 }
