@@ -34,7 +34,7 @@ struct DragData {
   // A file dropped onto the window from outside: kind "file", the whole path
   // as payload, the file name as label (absent when the path has none).
   // Bytes that are not UTF-8 become U+FFFD.
-  static DragData external_file(const std::filesystem::path& path);
+  [[nodiscard]] static DragData external_file(const std::filesystem::path& path);
 
   friend bool operator==(const DragData&, const DragData&) = default;
 };
@@ -182,22 +182,22 @@ class Event : public EventVariant {
 
   // A copy with every position moved by (dx, dy); variants without a
   // position come back unchanged.
-  Event with_offset(float dx, float dy) const;
+  [[nodiscard]] Event with_offset(float dx, float dy) const;
 
   friend bool operator==(const Event& a, const Event& b) { return a.variant() == b.variant(); }
 };
 
 // Control characters (below U+0020 and U+007F..U+009F) are never CharInput.
-bool is_char_input(char32_t c);
+[[nodiscard]] bool is_char_input(char32_t c);
 
 // The CharInput events of a typed UTF-8 text: one per scalar value, control
 // characters left out, invalid bytes as U+FFFD.
-std::vector<Event> char_inputs_from_text(std::string_view text);
+[[nodiscard]] std::vector<Event> char_inputs_from_text(std::string_view text);
 
 // Diagnostic text forms, as the developer panel's event log shows them:
 // "FocusGained", "KeyDown(Enter)", "MouseDown { button: Left, position: (1.0, 2.0) }".
-std::string to_string(const Point& point);
-std::string to_string(const DragData& data);
-std::string to_string(const Event& event);
+[[nodiscard]] std::string to_string(const Point& point);
+[[nodiscard]] std::string to_string(const DragData& data);
+[[nodiscard]] std::string to_string(const Event& event);
 
 }  // namespace lumbra2::input

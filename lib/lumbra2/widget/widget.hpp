@@ -38,7 +38,7 @@ class Widget {
 
 // The widget as its concrete type, or null.
 template <class T>
-const T* downcast_widget(const Widget& widget) {
+[[nodiscard]] const T* downcast_widget(const Widget& widget) {
   return dynamic_cast<const T*>(&widget.as_any());
 }
 
