@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/testing/fake_glyph_shaper.hpp"
+#include "support/siphash.hpp"
+
+namespace lumbra2::render::batcher {
+namespace {
+
+using core::Color;
+using core::Point;
+using core::Rect;
+using core::Transform;
+using display_list::DisplayList;
+
+const Color kRed{1, 0, 0, 1};
+const Color kBlue{0, 0, 1, 1};
+
+class BatcherTest : public ::testing::Test {
+ protected:
+  std::vector<RenderOp> run() { return batcher.process(list, atlas); }
+  static const Draw& draw(const std::vector<RenderOp>& ops, std::size_t i) { return std::get<Draw>(ops.at(i)); }
+
+  DisplayList list;
+  Batcher batcher;
+  lumbra2::testing::FakeGlyphShaper atlas;
+};
+
+TEST_F(BatcherTest, StateOnlyListsMakeNoDraws) {
+  EXPECT_TRUE(run().empty());
+  list.push_clip({0, 0, 10, 10});
+  list.push_transform(Transform::translate(1, 1));
+  list.push_opacity(0.5f);
+  list.pop_opacity();
+  list.pop_transform();
+  list.push_z_barrier();
+  list.pop_clip();
+  EXPECT_TRUE(run().empty());
+
+  list.push_effect_layer(display_list::Effect::make(display_list::EffectKind::Blur, {4}), {0, 0, 200, 100});
+  list.pop_effect_layer();
+  const auto ops = run();
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(std::get<BeginEffect>(ops[0]).effect.kind, display_list::EffectKind::Blur);
+  EXPECT_EQ(std::get<BeginEffect>(ops[0]).bounds, (Rect{0, 0, 200, 100}));
+  EXPECT_TRUE(std::holds_alternative<EndEffect>(ops[1]));
+}
+
+TEST_F(BatcherTest, RectsOfOneClipShareOneDraw) {
+  list.push_clip({0, 0, 500, 500});
+  for (int i = 0; i < 100; ++i) list.push_rect({float(i), 0, 4, 4}, kRed, {});
+  const auto ops = run();
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(draw(ops, 0).vertices.size(), 400u);
+  EXPECT_EQ(draw(ops, 0).indices.size(), 600u);
+  EXPECT_EQ(draw(ops, 0).pipeline, PipelineKind::Rect);
+  EXPECT_EQ(draw(ops, 0).clip, (ClipRect{0, 0, 500, 500, {}, true}));
+  // The second quad's indices count from its own first vertex.
+  EXPECT_EQ(std::vector<std::uint32_t>(draw(ops, 0).indices.begin() + 6, draw(ops, 0).indices.begin() + 12),
+            (std::vector<std::uint32_t>{4, 5, 6, 4, 6, 7}));
+}
+
+TEST_F(BatcherTest, GroupsDrawByPriorityAndFlushPointsKeepPaintersOrder) {
+  list.push_image({0, 0, 4, 4}, 3, {0, 0, 1, 1}, kRed);
+  list.push_image({0, 0, 4, 4}, 1, {0, 0, 1, 1}, kRed);
+  list.push_line_strip({{0, 0}, {5, 5}}, kRed, 1);
+  list.push_rect({0, 0, 4, 4}, kRed, {});
+  auto ops = run();
+  ASSERT_EQ(ops.size(), 4u);
+  EXPECT_EQ(draw(ops, 0).pipeline, PipelineKind::Rect);
+  EXPECT_EQ(draw(ops, 1).pipeline, PipelineKind::Line);
+  EXPECT_EQ(draw(ops, 2).texture, TextureId::image_id(1));
+  EXPECT_EQ(draw(ops, 3).texture, TextureId::image_id(3));
+
+  list.clear();
+  list.push_image({0, 0, 4, 4}, 1, {0, 0, 1, 1}, kRed);
+  list.push_z_barrier();
+  list.push_rect({0, 0, 4, 4}, kRed, {});
+  ops = run();
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(draw(ops, 0).pipeline, PipelineKind::Image);
+  EXPECT_EQ(draw(ops, 1).pipeline, PipelineKind::Rect);
+}
+
+TEST_F(BatcherTest, ShadowsAndGlowsFlushWhatCameBefore) {
+  list.push_rect({0, 0, 10, 10}, kRed, {});
+  list.push_shadow({0, 0, 10, 10}, kRed, 4, 0, 0, {});
+  list.push_rect({0, 0, 10, 10}, kRed, {});
+  list.push_glow_shadow({0, 0, 10, 10}, kRed, 4, 0, 0, {});
+  const auto ops = run();
+  ASSERT_EQ(ops.size(), 4u);
+  EXPECT_EQ(draw(ops, 0).pipeline, PipelineKind::Rect);
+  // The shadow's group also holds the next rect, which draws over it.
+  EXPECT_EQ(draw(ops, 1).pipeline, PipelineKind::Shadow);
+  EXPECT_EQ(draw(ops, 2).pipeline, PipelineKind::Rect);
+  EXPECT_EQ(draw(ops, 3).pipeline, PipelineKind::Glow);
+}
+
+TEST_F(BatcherTest, KeysDifferingOnlyInClipRadiiKeepCreationOrder) {
+  const ClipRect round{0, 0, 10, 10, {4, 4, 4, 4}, true};
+  const ClipRect square{0, 0, 10, 10, {0, 0, 0, 0}, true};
+  for (const bool round_first : {true, false}) {
+    const ClipRect& first = round_first ? round : square;
+    const ClipRect& second = round_first ? square : round;
+    batcher.process_command(display_list::RoundedRect{{}, {}, first, {0, 0, 1, 1}, kRed, {}}, atlas);
+    batcher.process_command(display_list::RoundedRect{{}, {}, second, {0, 0, 1, 1}, kBlue, {}}, atlas);
+    batcher.process_command(display_list::RoundedRect{{}, {}, first, {0, 0, 1, 1}, kRed, {}}, atlas);
+    batcher.flush_all_buckets();
+    const auto ops = batcher.take_ops();
+    ASSERT_EQ(ops.size(), 2u);
+    EXPECT_EQ(draw(ops, 0).clip, first);
+    EXPECT_EQ(draw(ops, 0).vertices.size(), 8u);
+    EXPECT_EQ(draw(ops, 1).clip, second);
+  }
+}
+
+using Triangle = std::array<std::array<float, 2>, 3>;
+
+std::vector<Triangle> triangles_of(const std::vector<RenderOp>& ops) {
+  std::vector<Triangle> out;
+  for (const RenderOp& op : ops) {
+    const Draw& d = std::get<Draw>(op);
+    EXPECT_LE(d.vertices.size(), kMaxDrawVertices);
+    EXPECT_EQ(d.indices.size() % 3, 0u);
+    for (std::size_t i = 0; i + 2 < d.indices.size(); i += 3) {
+      Triangle t;
+      for (std::size_t c = 0; c < 3; ++c) {
+        const std::uint32_t index = d.indices[i + c];
+        if (index >= d.vertices.size()) {
+          ADD_FAILURE() << "index " << index << " outside " << d.vertices.size() << " vertices";
+          return out;
+        }
+        t[c] = d.vertices[index].position;
+      }
+      out.push_back(t);
+    }
+  }
+  return out;
+}
+
+TEST_F(BatcherTest, QuadBucketsSplitAtTheVertexLimit) {
+  for (int q = 0; q < 16384; ++q) list.push_rect({float(q), 0, 0.5f, 0.5f}, kRed, {});
+  auto ops = run();
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(draw(ops, 0).vertices.size(), 65536u);
+
+  list.push_rect({-1, 0, 0.5f, 0.5f}, kRed, {});  // 16,385 quads
+  ops = run();
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(draw(ops, 0).vertices.size(), 65536u);
+  EXPECT_EQ(draw(ops, 0).indices.size(), 98304u);
+  EXPECT_EQ(draw(ops, 1).vertices.size(), 4u);
+  EXPECT_EQ(draw(ops, 1).indices, (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
+  EXPECT_EQ(draw(ops, 1).vertices[0].position, (std::array<float, 2>{-1, 0}));
+}
+
+// A fan refers back to its centre from every triangle: a chunk boundary must
+// fall between triangles and the centre must be copied into the next chunk.
+TEST_F(BatcherTest, SplitKeepsWholeTrianglesInOrder) {
+  struct Case {
+    int quads;
+    int fan_points;
+  } cases[] = {{16383, 200}, {0, 70000}, {16000, 70000}};
+  for (const Case& c : cases) {
+    list.clear();
+    std::vector<Triangle> want;
+    for (int q = 0; q < c.quads; ++q) {
+      const float x = float(q);
+      list.push_rect({x, 0, 0.5f, 0.5f}, kRed, {});
+      const std::array<float, 2> p0{x, 0}, p1{x + 0.5f, 0}, p2{x + 0.5f, 0.5f}, p3{x, 0.5f};
+      want.push_back({p0, p1, p2});
+      want.push_back({p0, p2, p3});
+    }
+    std::vector<Vertex> fan(c.fan_points);
+    std::vector<std::uint32_t> indices;
+    for (int k = 0; k < c.fan_points; ++k) fan[k].position = {float(k), 1000};
+    for (int k = 1; k + 1 < c.fan_points; ++k) {
+      indices.insert(indices.end(), {0u, std::uint32_t(k), std::uint32_t(k + 1)});
+      want.push_back({fan[0].position, fan[k].position, fan[k + 1].position});
+    }
+    list.push_canvas(fan, indices);
+    const auto ops = run();
+    EXPECT_GE(ops.size(), 2u);
+    EXPECT_EQ(triangles_of(ops), want) << c.quads << " quads, " << c.fan_points << " fan points";
+  }
+}
+
+TEST_F(BatcherTest, TransformAndOpacityApplyWhenVerticesAreMade) {
+  list.pop_opacity();  // nothing to pop: stays 1
+  list.push_rect({0, 0, 10, 10}, kRed, {});
+  list.push_transform(Transform::translate(5, 7));
+  list.push_opacity(0.5f);
+  list.push_opacity(0.5f);
+  list.push_rect({1, 1, 10, 10}, kRed, {});
+  list.pop_opacity();
+  list.pop_transform();
+  list.push_rect({1, 1, 10, 10}, kRed, {});
+  const auto ops = run();
+  ASSERT_EQ(ops.size(), 1u);
+  const auto& v = draw(ops, 0).vertices;
+  EXPECT_EQ(v[0].color[3], 1.0f);
+  EXPECT_EQ(v[4].position, (std::array<float, 2>{6, 8}));
+  EXPECT_EQ(v[6].position, (std::array<float, 2>{16, 18}));
+  EXPECT_EQ(v[4].color[3], 0.25f);
+  EXPECT_EQ(v[8].position, (std::array<float, 2>{1, 1}));
+  EXPECT_EQ(v[8].color[3], 0.5f);
+}
+
+TEST(ShapedTextKey, HashesTextAndFamilyWithTheirTerminators) {
+  support::SipHasher13 text;
+  text.write("ab");
+  text.write_u8(0xFF);
+  support::SipHasher13 family;
+  family.write_u64(1);
+  family.write("Mono");
+  family.write_u8(0xFF);
+  support::SipHasher13 no_family;
+  no_family.write_u64(0);
+  const ShapedTextKey key = ShapedTextKey::make("ab", "Mono", 12, 0, false, 0);
+  EXPECT_EQ(key.text_hash, text.finish());
+  EXPECT_EQ(key.family_hash, family.finish());
+  EXPECT_EQ(ShapedTextKey::make("ab", std::nullopt, 12, 0, false, 0).family_hash, no_family.finish());
+  EXPECT_FALSE(key == ShapedTextKey::make("ab", "Mono", 12, -0.0f, false, 0));  // by bits
+}
+
+TEST_F(BatcherTest, ShapedRunsLiveTwoFramesPastTheirLastUse) {
+  const auto shape = [&](std::string_view text) {
+    return batcher.shape_text_cached_spacing(atlas, text, 12, 0, false, std::nullopt, 0);
+  };
+  const auto key = [](std::string_view text) { return ShapedTextKey::make(text, std::nullopt, 12, 0, false, 0); };
+  while (batcher.frame() < 5) run();
+  const GlyphRun first = shape("five");
+  shape("six");
+  EXPECT_EQ(atlas.shape_calls, 2);
+  run();  // frame 6
+  EXPECT_EQ(shape("six"), batcher.shape_text_cached_spacing(atlas, "six", 12, 0, false, std::nullopt, 0));
+  EXPECT_EQ(atlas.shape_calls, 2);  // hits do not shape
+  run();  // 7
+  EXPECT_TRUE(batcher.is_cached(key("five")));
+  run();  // 8: sweep
+  EXPECT_FALSE(batcher.is_cached(key("five")));
+  EXPECT_TRUE(batcher.is_cached(key("six")));
+  EXPECT_EQ(first->size(), 4u);  // a caller's reference outlives the entry
+  while (batcher.frame() < 11) run();
+  EXPECT_TRUE(batcher.is_cached(key("six")));
+  run();  // 12
+  EXPECT_FALSE(batcher.is_cached(key("six")));
+}
+
+TEST_F(BatcherTest, AnAtlasResetDropsTheCache) {
+  run();
+  batcher.shape_text_cached_spacing(atlas, "a", 12, 0, false, std::nullopt, 0);
+  batcher.shape_text_cached_spacing(atlas, "b", 12, 0, false, std::nullopt, 0);
+  atlas.reset_atlas();
+  run();
+  EXPECT_EQ(batcher.cached_runs(), 0u);
+  batcher.shape_text_cached_spacing(atlas, "a", 12, 0, false, std::nullopt, 0);
+  EXPECT_EQ(atlas.shape_calls, 3);
+
+  // A reset during a shaping call drops the earlier runs, not the new one.
+  class ResettingShaper : public lumbra2::testing::FakeGlyphShaper {
+   public:
+    std::vector<text::ShapedGlyph> shape_text_spaced(std::string_view text, std::uint16_t size, float width,
+                                                     bool bold, std::optional<std::string_view> family,
+                                                     float spacing) override {
+      if (text == "full") reset_atlas();
+      return FakeGlyphShaper::shape_text_spaced(text, size, width, bold, family, spacing);
+    }
+  } resetting;
+  Batcher fresh;
+  fresh.process(list, resetting);
+  fresh.shape_text_cached_spacing(resetting, "a", 12, 0, false, std::nullopt, 0);
+  fresh.shape_text_cached_spacing(resetting, "full", 12, 0, false, std::nullopt, 0);
+  EXPECT_EQ(fresh.cached_runs(), 1u);
+  EXPECT_TRUE(fresh.is_cached(ShapedTextKey::make("full", std::nullopt, 12, 0, false, 0)));
+}
+
+}  // namespace
+}  // namespace lumbra2::render::batcher

@@ -1,0 +1,247 @@
+#include "lumbra2/render/batcher/mod.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <random>
+#include <tuple>
+#include <utility>
+
+#include "support/fatal.hpp"
+#include "support/siphash.hpp"
+
+namespace lumbra2::render::batcher {
+
+namespace {
+
+constexpr std::size_t kBucketVertices = 256;
+constexpr std::size_t kBucketIndices = 384;
+
+std::uint64_t process_seed() {
+  static const std::uint64_t seed = [] {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) ^ device();
+  }();
+  return seed;
+}
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+bool same_bits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+// Order of a group's draws; radii take no part, ties keep creation order.
+bool draws_before(const BatchKey& a, const BatchKey& b) {
+  const auto clip_a = std::tie(a.clip.bounded, a.clip.x, a.clip.y, a.clip.width, a.clip.height);
+  const auto clip_b = std::tie(b.clip.bounded, b.clip.x, b.clip.y, b.clip.width, b.clip.height);
+  if (clip_a != clip_b) return clip_a < clip_b;
+  const auto pa = pipeline_priority(a.pipeline), pb = pipeline_priority(b.pipeline);
+  if (pa != pb) return pa < pb;
+  return a.texture < b.texture;
+}
+
+}  // namespace
+
+bool operator==(const BatchKey& a, const BatchKey& b) {
+  if (a.texture != b.texture || a.pipeline != b.pipeline) return false;
+  const ClipRect &x = a.clip, &y = b.clip;
+  return x.x == y.x && x.y == y.y && x.width == y.width && x.height == y.height && x.bounded == y.bounded &&
+         same_bits(x.corner_radii[0], y.corner_radii[0]) && same_bits(x.corner_radii[1], y.corner_radii[1]) &&
+         same_bits(x.corner_radii[2], y.corner_radii[2]) && same_bits(x.corner_radii[3], y.corner_radii[3]);
+}
+
+bool operator==(const ShapedTextKey& a, const ShapedTextKey& b) {
+  return a.text_hash == b.text_hash && a.family_hash == b.family_hash && a.size_px == b.size_px &&
+         same_bits(a.max_width, b.max_width) && a.bold == b.bold && same_bits(a.letter_spacing, b.letter_spacing);
+}
+
+std::size_t Batcher::KeyHash::operator()(const BatchKey& key) const {
+  std::uint64_t h = process_seed();
+  h = mix(h, key.texture.image ? std::uint64_t{*key.texture.image} + 1 : 0);
+  h = mix(h, (std::uint64_t{key.clip.x} << 32) | key.clip.y);
+  h = mix(h, (std::uint64_t{key.clip.width} << 32) | key.clip.height);
+  for (float r : key.clip.corner_radii) h = mix(h, std::bit_cast<std::uint32_t>(r));
+  h = mix(h, (std::uint64_t{key.clip.bounded} << 8) | static_cast<std::uint8_t>(key.pipeline));
+  return static_cast<std::size_t>(h);
+}
+
+std::size_t Batcher::ShapedKeyHash::operator()(const ShapedTextKey& key) const {
+  std::uint64_t h = mix(key.text_hash, key.family_hash);
+  h = mix(h, (std::uint64_t{key.size_px} << 1) | key.bold);
+  h = mix(h, (std::uint64_t{std::bit_cast<std::uint32_t>(key.max_width)} << 32) |
+                 std::bit_cast<std::uint32_t>(key.letter_spacing));
+  return static_cast<std::size_t>(h);
+}
+
+ShapedTextKey ShapedTextKey::make(std::string_view text, std::optional<std::string_view> family,
+                                  std::uint16_t size_px, float max_width, bool bold, float letter_spacing) {
+  support::SipHasher13 text_hasher;
+  text_hasher.write(text);
+  text_hasher.write_u8(0xFF);
+  support::SipHasher13 family_hasher;
+  family_hasher.write_u64(family ? 1 : 0);
+  if (family) {
+    family_hasher.write(*family);
+    family_hasher.write_u8(0xFF);
+  }
+  return {text_hasher.finish(), family_hasher.finish(), size_px, max_width, bold, letter_spacing};
+}
+
+float pack_color(const core::Color& color) {
+  const auto byte = [](float channel) {
+    // Clamped first: a channel above 1 would spill into its neighbour.
+    return static_cast<std::uint32_t>(std::round(std::clamp(channel, 0.0f, 1.0f) * 255.0f));
+  };
+  return static_cast<float>(byte(color.r) * 65536u + byte(color.g) * 256u + byte(color.b));
+}
+
+Batcher::Batcher() = default;
+
+void Batcher::set_transform(const core::Transform& t) {
+  transform_ = t;
+  identity_ = t.is_identity();
+}
+
+void Batcher::check_generation(const text::GlyphShaper& atlas) {
+  const std::uint64_t generation = atlas.generation();
+  if (atlas_generation_ != generation) {
+    shaped_cache_.clear();
+    atlas_generation_ = generation;
+  }
+}
+
+std::vector<RenderOp> Batcher::process(const display_list::DisplayList& list, text::GlyphShaper& atlas) {
+  ops_.clear();
+  buckets_.clear();
+  bucket_index_.clear();
+  current_key_.reset();
+  transform_stack_.clear();
+  opacity_stack_.clear();
+  opacity_ = 1.0f;
+  set_transform({});
+  check_generation(atlas);
+
+  ++frame_;
+  if (frame_ % 4 == 0) {
+    std::erase_if(shaped_cache_, [&](const auto& entry) { return entry.second.last_used + 2 < frame_; });
+  }
+
+  for (const auto& command : list.commands()) process_command(command, atlas);
+  flush_all_buckets();
+  for (const auto& layer : list.overlays()) {
+    for (const auto& command : layer) process_command(command, atlas);
+    flush_all_buckets();
+  }
+  return std::exchange(ops_, {});
+}
+
+void Batcher::ensure_batch(PipelineKind pipeline, TextureId texture, const ClipRect& clip) {
+  const BatchKey key{texture, clip, pipeline};
+  if (current_key_ && *current_key_ == key) return;
+  auto [it, inserted] = bucket_index_.try_emplace(key, buckets_.size());
+  if (inserted) {
+    Bucket& bucket = buckets_.emplace_back(Bucket{key, {}});
+    bucket.state.vertices.reserve(kBucketVertices);
+    bucket.state.indices.reserve(kBucketIndices);
+  }
+  current_key_ = key;
+  current_ = it->second;
+}
+
+BatchState& Batcher::current_batch() {
+  QUORIN_CHECK(current_key_.has_value(), "batcher: drawing without a current bucket");
+  return buckets_[current_].state;
+}
+
+void Batcher::push_quad(BatchState& batch, const std::array<Vertex, 4>& corners) {
+  const auto k = static_cast<std::uint32_t>(batch.vertices.size());
+  batch.vertices.insert(batch.vertices.end(), corners.begin(), corners.end());
+  const std::uint32_t quad[6] = {k, k + 1, k + 2, k, k + 2, k + 3};
+  batch.indices.insert(batch.indices.end(), std::begin(quad), std::end(quad));
+}
+
+void Batcher::map_corners(float x0, float y0, float x1, float y1, core::Point (&out)[4]) const {
+  out[0] = map({x0, y0});
+  out[1] = map({x1, y0});
+  out[2] = map({x1, y1});
+  out[3] = map({x0, y1});
+}
+
+void Batcher::flush_all_buckets() {
+  // Sorted by position in creation order, so equal keys keep that order
+  // whatever the map's hashing did.
+  std::vector<std::size_t> order(buckets_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return draws_before(buckets_[a].key, buckets_[b].key); });
+  for (std::size_t i : order) {
+    Bucket& bucket = buckets_[i];
+    if (bucket.state.vertices.empty()) continue;
+    if (bucket.state.vertices.size() <= kMaxDrawVertices) {
+      ops_.emplace_back(Draw{std::move(bucket.state.vertices), std::move(bucket.state.indices), bucket.key.texture,
+                             bucket.key.clip, bucket.key.pipeline});
+    } else {
+      split_into_draws(bucket);
+    }
+  }
+  buckets_.clear();
+  bucket_index_.clear();
+  current_key_.reset();
+}
+
+// Whole triangles only, in their order: a chunk ends before the triangle
+// that would take it past the limit, and a triangle that refers back to an
+// earlier vertex (a fan's centre) gets a copy of it in its chunk.
+void Batcher::split_into_draws(Bucket& bucket) {
+  const auto& vertices = bucket.state.vertices;
+  const auto& indices = bucket.state.indices;
+  constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> local(vertices.size(), kUnset);
+  std::vector<std::uint32_t> touched;
+  Draw chunk{{}, {}, bucket.key.texture, bucket.key.clip, bucket.key.pipeline};
+  const auto close_chunk = [&] {
+    for (std::uint32_t v : touched) local[v] = kUnset;
+    touched.clear();
+    ops_.emplace_back(std::exchange(chunk, Draw{{}, {}, bucket.key.texture, bucket.key.clip, bucket.key.pipeline}));
+  };
+  for (std::size_t t = 0; t + 3 <= indices.size(); t += 3) {
+    const std::uint32_t tri[3] = {indices[t], indices[t + 1], indices[t + 2]};
+    // A triangle naming a vertex the bucket does not hold is not drawable.
+    if (tri[0] >= vertices.size() || tri[1] >= vertices.size() || tri[2] >= vertices.size()) continue;
+    std::size_t fresh = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      if (local[tri[c]] == kUnset && (c == 0 || tri[c] != tri[0]) && (c < 2 || tri[2] != tri[1])) ++fresh;
+    }
+    if (chunk.vertices.size() + fresh > kMaxDrawVertices) close_chunk();
+    for (std::uint32_t v : tri) {
+      if (local[v] == kUnset) {
+        local[v] = static_cast<std::uint32_t>(chunk.vertices.size());
+        chunk.vertices.push_back(vertices[v]);
+        touched.push_back(v);
+      }
+      chunk.indices.push_back(local[v]);
+    }
+  }
+  if (!chunk.vertices.empty()) close_chunk();
+  bucket.state = {};
+}
+
+GlyphRun Batcher::shape_text_cached_spacing(text::GlyphShaper& atlas, std::string_view text, std::uint16_t size_px,
+                                            float max_width, bool bold, std::optional<std::string_view> family,
+                                            float letter_spacing) {
+  const ShapedTextKey key = ShapedTextKey::make(text, family, size_px, max_width, bold, letter_spacing);
+  if (auto it = shaped_cache_.find(key); it != shaped_cache_.end()) {
+    it->second.last_used = frame_;
+    return it->second.glyphs;
+  }
+  auto glyphs = std::make_shared<const std::vector<text::ShapedGlyph>>(
+      atlas.shape_text_spaced(text, size_px, max_width, bold, family, letter_spacing));
+  // A reset while shaping invalidates every earlier run, not this one.
+  check_generation(atlas);
+  shaped_cache_.insert_or_assign(key, CacheEntry{glyphs, frame_});
+  return glyphs;
+}
+
+}  // namespace lumbra2::render::batcher
