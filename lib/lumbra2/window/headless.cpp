@@ -166,6 +166,11 @@ void HeadlessPlatform::collect(std::vector<PlatformEvent>& out) {
 }
 
 std::expected<void, EventLoopError> HeadlessPlatform::wait(bool block, std::vector<PlatformEvent>& out) {
+  if (block && wait_error_) {
+    auto message = std::move(*wait_error_);
+    wait_error_.reset();
+    return std::unexpected(EventLoopError{std::move(message)});
+  }
   const std::size_t before = out.size();
   collect(out);
   if (!block || out.size() != before) return {};

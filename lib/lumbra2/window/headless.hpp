@@ -95,6 +95,8 @@ class HeadlessPlatform final : public Platform {
   // With nothing scripted, a blocking wait waits this long of real time
   // for a user event posted from another thread, instead of ending.
   void wait_for_posts(std::chrono::milliseconds bound) { post_bound_ = bound; }
+  // The next blocking wait fails with this error.
+  void fail_next_wait(std::string message) { wait_error_ = std::move(message); }
 
   Clock::duration elapsed() const { return elapsed_; }
   const std::vector<Sleep>& sleeps() const { return sleeps_; }
@@ -121,6 +123,7 @@ class HeadlessPlatform final : public Platform {
   bool refuse_windows_ = false;
   std::vector<Scripted> script_;
   std::optional<std::chrono::milliseconds> post_bound_;
+  std::optional<std::string> wait_error_;
   Clock::duration elapsed_{};
   std::vector<Sleep> sleeps_;
   std::vector<std::weak_ptr<HeadlessWindow>> windows_;

@@ -1,5 +1,6 @@
 #include "lumbra2/window/sdl_platform.hpp"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,10 @@
 
 namespace lumbra2::window {
 namespace {
+
+// Mesa's EGL keeps allocations it never frees; once SDL unloads it at
+// shutdown, the leak checker no longer sees who holds them.
+[[maybe_unused]] const bool kEglStaysLoaded = dlopen("libEGL.so.1", RTLD_NOW | RTLD_NODELETE) != nullptr;
 
 // SDL's offscreen driver needs no display server; skipped where SDL
 // cannot start at all.
@@ -76,6 +81,16 @@ TEST(SdlPlatform, WindowRedrawsAndPostsFromOtherThreadsWakeTheLoop) {
   EXPECT_LE(handler.redraws, 2);
   EXPECT_EQ(handler.users, (std::vector<std::string>{"MenuItem(\"m\")", "Exit"}));
   EXPECT_FALSE(handler.proxy->send_event(LumbraUserEvent::show()));
+}
+
+TEST(SdlPlatform, ClipboardRoundTrip) {
+  auto loop = offscreen_loop();
+  if (!loop) GTEST_SKIP() << "SDL video cannot start here";
+  SdlClipboard clipboard;
+  ASSERT_TRUE(clipboard.set_text("Показания \u2116 1"));
+  EXPECT_EQ(clipboard.get_text(), "Показания \u2116 1");
+  ASSERT_TRUE(clipboard.set_text(""));
+  EXPECT_EQ(clipboard.get_text(), std::nullopt);
 }
 
 }  // namespace
