@@ -1,6 +1,7 @@
 #include "lumbra2/window/event_loop.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "support/fatal.hpp"
 
@@ -57,6 +58,11 @@ std::vector<std::shared_ptr<Window>> ActiveEventLoop::live_windows() const {
     if (auto w = weak.lock()) out.push_back(std::move(w));
   }
   return out;
+}
+
+double scale_from_dpi(std::optional<float> horizontal_dpi) {
+  if (!horizontal_dpi || !std::isfinite(*horizontal_dpi) || *horizontal_dpi <= 0) return 1.0;
+  return std::max(0.1, static_cast<double>(*horizontal_dpi) / 96.0);
 }
 
 std::shared_ptr<Window> Window::new_(ActiveEventLoop& loop, const WindowBuilder& builder) {

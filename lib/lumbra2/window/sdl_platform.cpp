@@ -38,12 +38,10 @@ void request_gl_attributes(bool transparent) {
   SDL_SetHint(SDL_HINT_VIDEO_EGL_ALLOW_TRANSPARENCY, transparent ? "1" : "0");
 }
 
-// Effective horizontal DPI / 96, at least 0.1; 1.0 when it cannot be read.
 double display_scale(int display) {
   float hdpi = 0;
-  if (display < 0 || SDL_GetDisplayDPI(display, nullptr, &hdpi, nullptr) != 0) return 1.0;
-  if (!std::isfinite(hdpi) || hdpi <= 0) return 1.0;
-  return std::max(0.1, static_cast<double>(hdpi) / 96.0);
+  if (display < 0 || SDL_GetDisplayDPI(display, nullptr, &hdpi, nullptr) != 0) return scale_from_dpi(std::nullopt);
+  return scale_from_dpi(hdpi);
 }
 
 // Where SDL counts window coordinates in pixels (X11 among them), logical

@@ -36,6 +36,10 @@ struct Monitor {
   friend bool operator==(const Monitor&, const Monitor&) = default;
 };
 
+// A display's scale factor from its horizontal DPI: DPI / 96, at least 0.1;
+// 1.0 when the DPI cannot be read (absent, zero, not finite).
+double scale_from_dpi(std::optional<float> horizontal_dpi);
+
 // The platform's standard pointer shapes.
 enum class CursorIcon : std::uint8_t {
   Default,

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "lumbra2/testing/tiny_png.hpp"
 #include "lumbra2/window/headless.hpp"
 
@@ -28,6 +30,14 @@ TEST(WindowBuilder, WithTitleChangesOnlyTheTitle) {
   EXPECT_EQ(titled.title, "x");
   titled.title = defaults.title;
   EXPECT_EQ(titled, defaults);
+}
+
+TEST(ScaleFromDpi, HorizontalDpiOver96AtLeastATenth) {
+  const std::vector<std::pair<std::optional<float>, double>> cases = {
+      {192.0f, 2.0}, {144.0f, 1.5}, {96.0f, 1.0}, {5.0f, 0.1}, {0.0f, 1.0},
+      {-96.0f, 1.0}, {std::nanf(""), 1.0}, {std::nullopt, 1.0},
+  };
+  for (const auto& [dpi, scale] : cases) EXPECT_EQ(scale_from_dpi(dpi), scale) << dpi.value_or(-1);
 }
 
 struct HeadlessWindowTest : ::testing::Test {
