@@ -27,12 +27,12 @@ std::atomic<bool> g_sdl_loop_alive{false};
 
 // The GPU layer draws with OpenGL 3.3 core; its attributes must be set
 // before the window exists.
-void request_gl_attributes(bool transparent) {
+void request_gl_attributes(bool transparent, bool srgb) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, 1);
+  SDL_GL_SetAttribute(SDL_GL_FRAMEBUFFER_SRGB_CAPABLE, srgb ? 1 : 0);
   // SDL2 has no transparent-window flag; an alpha visual is the way there.
   SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, transparent ? 8 : 0);
   SDL_SetHint(SDL_HINT_VIDEO_EGL_ALLOW_TRANSPARENCY, transparent ? "1" : "0");
@@ -286,7 +286,6 @@ class SdlPlatform final : public Platform, private SdlWindowMetrics {
   }
 
   std::shared_ptr<Window> create_window(const WindowBuilder& b) override {
-    request_gl_attributes(b.transparent);
     const double scale = sdl_scales_windows() ? 1.0 : display_scale(0);
     auto px = [scale](std::uint32_t logical) {
       return static_cast<int>(std::clamp<double>(std::round(logical * scale), 1.0, INT_MAX / 2));
@@ -295,8 +294,15 @@ class SdlPlatform final : public Platform, private SdlWindowMetrics {
     if (b.resizable) flags |= SDL_WINDOW_RESIZABLE;
     if (b.maximized) flags |= SDL_WINDOW_MAXIMIZED;
     if (!b.decorations) flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* native = SDL_CreateWindow(b.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          px(b.width), px(b.height), flags);
+    SDL_Window* native = nullptr;
+    // A display without sRGB-capable visuals still gets a window; the GPU
+    // layer reads back which one it got.
+    for (const bool srgb : {true, false}) {
+      request_gl_attributes(b.transparent, srgb);
+      native = SDL_CreateWindow(b.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, px(b.width),
+                                px(b.height), flags);
+      if (native != nullptr) break;
+    }
     if (native == nullptr) return nullptr;
     SDL_SetWindowMinimumSize(native, px(b.min_width), px(b.min_height));
     if (b.fullscreen) SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN_DESKTOP);
