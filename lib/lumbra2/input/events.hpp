@@ -11,18 +11,14 @@
 #include <variant>
 #include <vector>
 
+#include "lumbra2/core/types.hpp"
 #include "lumbra2/input/keyboard.hpp"
 #include "lumbra2/input/mouse.hpp"
 
 namespace lumbra2::input {
 
 // A position in logical pixels.
-struct Point {
-  float x = 0;
-  float y = 0;
-
-  friend constexpr bool operator==(const Point&, const Point&) = default;
-};
+using Point = core::Point;
 
 // The payload of a drag.
 struct DragData {

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "lumbra2/core/types.hpp"
 #include "lumbra2/input/events.hpp"
 #include "lumbra2/widget/element_id.hpp"
 #include "lumbra2/widget/interface_types.hpp"
@@ -34,17 +35,7 @@ struct Size {
   friend bool operator==(const Size&, const Size&) = default;
 };
 
-struct Rect {
-  float x = 0;
-  float y = 0;
-  float width = 0;
-  float height = 0;
-
-  bool contains(float px, float py) const {
-    return px >= x && px < x + width && py >= y && py < y + height;
-  }
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+using Rect = core::Rect;
 
 // Four lengths in the order left, top, right, bottom.
 struct Edges {

@@ -40,7 +40,10 @@ enum class CrossAxisAlignment : std::uint8_t { Start, End, Center, Stretch, Base
 }  // namespace lumbra2::layout
 
 namespace lumbra2::render {
+namespace display_list {
 class DisplayList;
+}
+using display_list::DisplayList;
 class ImageStore;
 }  // namespace lumbra2::render
 
