@@ -157,8 +157,7 @@ void SdlEventTranslator::window_event(const SDL_WindowEvent& e, std::vector<Plat
       auto [it, inserted] = scales_.try_emplace(id, *scale);
       if (!inserted && it->second == *scale) return;
       it->second = *scale;
-      if (!inserted) emit(ScaleFactorChanged{*scale});
-      return;
+      return emit(ScaleFactorChanged{*scale});
     }
     default:
       return;

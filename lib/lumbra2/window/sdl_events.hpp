@@ -38,6 +38,9 @@ class SdlEventTranslator {
   void translate(const SDL_Event& event, std::vector<PlatformEvent>& out);
   // End of a batch: a key press still waiting for text goes out.
   void flush(std::vector<PlatformEvent>& out);
+  // The scale a window opened with; a display change to another scale is
+  // reported as ScaleFactorChanged.
+  void remember_scale(WindowId id, double scale) { scales_[id] = scale; }
 
  private:
   void window_event(const SDL_WindowEvent& e, std::vector<PlatformEvent>& out);

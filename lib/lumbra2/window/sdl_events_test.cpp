@@ -15,9 +15,10 @@ using ::testing::ElementsAre;
 class FixedMetrics : public SdlWindowMetrics {
  public:
   double ratio = 1.0;
+  double scale = 1.0;
   double pixel_ratio(WindowId) const override { return ratio; }
   std::optional<PhysicalSize> pixel_size(WindowId) const override { return PhysicalSize{800, 600}; }
-  std::optional<double> scale_factor(WindowId) const override { return 1.0; }
+  std::optional<double> scale_factor(WindowId) const override { return scale; }
 };
 
 constexpr WindowId kWin = 7;
@@ -153,6 +154,14 @@ TEST_F(TranslatorTest, WindowAndPointerEvents) {
                           "7 MouseWheel { lines: (0, -1.5) }", "redraw 7",
                           "7 KeyboardInput { scancode: 270, keycode: 1073742094, named: BrowserBack, text: None, "
                           "state: Pressed, repeat: false }"));
+}
+
+TEST_F(TranslatorTest, AMoveToADisplayOfAnotherScaleChangesTheScale) {
+  translator.remember_scale(kWin, 1.0);
+  EXPECT_THAT(batch({window_event(SDL_WINDOWEVENT_DISPLAY_CHANGED)}), ElementsAre());
+  metrics.scale = 2.0;
+  EXPECT_THAT(batch({window_event(SDL_WINDOWEVENT_DISPLAY_CHANGED), window_event(SDL_WINDOWEVENT_DISPLAY_CHANGED)}),
+              ElementsAre("7 ScaleFactorChanged(2)"));
 }
 
 }  // namespace

@@ -307,6 +307,7 @@ class SdlPlatform final : public Platform, private SdlWindowMetrics {
     SDL_SetWindowMinimumSize(native, px(b.min_width), px(b.min_height));
     if (b.fullscreen) SDL_SetWindowFullscreen(native, SDL_WINDOW_FULLSCREEN_DESKTOP);
     auto window = std::make_shared<SdlWindow>(native, shared_);
+    translator_.remember_scale(window->id(), window->scale_factor());
     std::erase_if(shared_->windows, [](const auto& w) { return w.expired(); });
     shared_->windows.push_back(window);
     return window;
