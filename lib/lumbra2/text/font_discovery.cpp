@@ -3,10 +3,16 @@
 #include <fontconfig/fontconfig.h>
 
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 #include "support/log.hpp"
+
+// fontconfig leaks a few blocks while parsing the system configuration, once
+// per process; the leak checker of sanitizer builds would fail every program
+// that looks a font up.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
 
 namespace lumbra2::text {
 namespace {
@@ -107,10 +113,13 @@ std::optional<FontHandle> find_font(std::span<const FamilyEntry> families, std::
 }
 
 std::optional<FontData> load_font_file(const std::string& path, std::uint32_t face_index) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  const std::streamoff size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
   return FontData{std::move(bytes), face_index, path};
 }
 
