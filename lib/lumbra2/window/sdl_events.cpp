@@ -128,6 +128,8 @@ void SdlEventTranslator::window_event(const SDL_WindowEvent& e, std::vector<Plat
     case SDL_WINDOWEVENT_EXPOSED:
       return emit(RedrawRequested{});
     case SDL_WINDOWEVENT_MOVED:
+      // SDL reports where the client area went; the framework follows frames.
+      if (auto p = metrics_.outer_position(id)) return emit(Moved{p->x, p->y});
       return emit(Moved{e.data1, e.data2});
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       const double r = metrics_.pixel_ratio(id);

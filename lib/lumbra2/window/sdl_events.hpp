@@ -19,6 +19,8 @@ class SdlWindowMetrics {
   virtual double pixel_ratio(WindowId id) const = 0;
   virtual std::optional<PhysicalSize> pixel_size(WindowId id) const = 0;
   virtual std::optional<double> scale_factor(WindowId id) const = 0;
+  // Outer position (frame included), physical pixels.
+  virtual std::optional<PhysicalPosition> outer_position(WindowId id) const = 0;
 };
 
 struct SdlUserEventTypes {

@@ -19,6 +19,7 @@ class FixedMetrics : public SdlWindowMetrics {
   double pixel_ratio(WindowId) const override { return ratio; }
   std::optional<PhysicalSize> pixel_size(WindowId) const override { return PhysicalSize{800, 600}; }
   std::optional<double> scale_factor(WindowId) const override { return scale; }
+  std::optional<PhysicalPosition> outer_position(WindowId) const override { return PhysicalPosition{95, 70}; }
 };
 
 constexpr WindowId kWin = 7;
@@ -146,6 +147,10 @@ TEST_F(TranslatorTest, WindowAndPointerEvents) {
   redraw.type = 0x9001;
   redraw.user.windowID = kWin;
   SDL_Event back = key(SDL_KEYDOWN, SDL_SCANCODE_AC_BACK, SDLK_AC_BACK);
+  SDL_Event moved = window_event(SDL_WINDOWEVENT_MOVED);
+  moved.window.data1 = 100;
+  moved.window.data2 = 100;
+  EXPECT_THAT(batch({moved}), ElementsAre("7 Moved(95, 70)"));
   EXPECT_THAT(batch({quit, window_event(SDL_WINDOWEVENT_EXPOSED), window_event(SDL_WINDOWEVENT_MINIMIZED),
                      window_event(SDL_WINDOWEVENT_RESTORED), window_event(SDL_WINDOWEVENT_CLOSE), motion, synthetic,
                      press, wheel, redraw, back}),

@@ -67,6 +67,14 @@ double pixel_ratio_of(SDL_Window* w) {
   return static_cast<double>(px.width) / ww;
 }
 
+PhysicalPosition outer_position_of(SDL_Window* w) {
+  int x = 0, y = 0, top = 0, left = 0;
+  SDL_GetWindowPosition(w, &x, &y);
+  if (SDL_GetWindowBordersSize(w, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+  const double r = pixel_ratio_of(w);
+  return {static_cast<std::int32_t>(std::lround((x - left) * r)), static_cast<std::int32_t>(std::lround((y - top) * r))};
+}
+
 double scale_factor_of(SDL_Window* w) {
   const double ratio = pixel_ratio_of(w);
   if (ratio > 1.0) return ratio;
@@ -207,12 +215,7 @@ class SdlWindow final : public Window {
   WindowHandle window_handle() const override { return {native_, false}; }
   std::optional<PhysicalPosition> outer_position() const override {
     if (!native_) return std::nullopt;
-    int x = 0, y = 0, top = 0, left = 0;
-    SDL_GetWindowPosition(native_, &x, &y);
-    if (SDL_GetWindowBordersSize(native_, &top, &left, nullptr, nullptr) != 0) top = left = 0;
-    const double r = pixel_ratio_of(native_);
-    return PhysicalPosition{static_cast<std::int32_t>(std::lround((x - left) * r)),
-                            static_cast<std::int32_t>(std::lround((y - top) * r))};
+    return outer_position_of(native_);
   }
   void set_outer_position(PhysicalPosition p) override {
     if (!native_) return;
@@ -357,6 +360,11 @@ class SdlPlatform final : public Platform, private SdlWindowMetrics {
     SDL_Window* w = SDL_GetWindowFromID(id);
     if (!w) return std::nullopt;
     return scale_factor_of(w);
+  }
+  std::optional<PhysicalPosition> outer_position(WindowId id) const override {
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    if (!w) return std::nullopt;
+    return outer_position_of(w);
   }
 
   std::shared_ptr<SdlShared> shared_;
