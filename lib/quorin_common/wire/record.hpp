@@ -18,8 +18,6 @@
 #include <tuple>
 #include <utility>
 
-#include <fmt/format.h>
-
 #include "quorin_common/wire/serde.hpp"
 
 namespace quorin_common::wire {
@@ -255,7 +253,7 @@ void write_struct(JsonWriter& w, const T& value, const Fields& fields) {
 template <Record T>
 struct Serde<T> {
   static const std::string& expecting() {
-    static const std::string text = fmt::format("struct {}", RecordTraits<T>::name);
+    static const std::string text = "struct " + std::string(RecordTraits<T>::name);
     return text;
   }
   static Status read(Deserializer& d, T& out) { return read_struct(d, out, RecordTraits<T>::fields, expecting()); }
@@ -319,7 +317,7 @@ std::optional<E> parse_enum(std::string_view text) {
 template <UnitEnum E>
 struct Serde<E> {
   static Status read(Deserializer& d, E& out) {
-    static const std::string expecting = fmt::format("enum {}", UnitEnumTraits<E>::name);
+    static const std::string expecting = "enum " + std::string(UnitEnumTraits<E>::name);
     int id = 0;
     WIRE_TRY(read_unit_enum(d, UnitEnumTraits<E>::names, expecting, id));
     out = static_cast<E>(id);

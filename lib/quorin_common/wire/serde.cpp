@@ -1,10 +1,28 @@
 #include "quorin_common/wire/serde.hpp"
 
+#include <algorithm>
+#include <numeric>
+
+#include <fmt/format.h>
+
 #include "quorin_common/wire/content.hpp"
 #include "quorin_common/wire/reader.hpp"
 #include "quorin_common/wire/record.hpp"
 
 namespace quorin_common::wire {
+
+void write_sorted_object(JsonWriter& w, std::span<const std::string* const> keys,
+                         support::FunctionRef<void(std::size_t)> write_value) {
+  std::vector<std::size_t> order(keys.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return *keys[a] < *keys[b]; });
+  w.begin_object();
+  for (std::size_t i : order) {
+    w.key(*keys[i]);
+    write_value(i);
+  }
+  w.end_object();
+}
 
 Status read_usize(Deserializer& d, std::uint64_t& out) {
   IntegerVisitor<std::uint64_t> v(out, "usize");

@@ -5,15 +5,13 @@
 // for the primitive kinds, optionals, lists, maps, UUIDs, times and generic
 // values here, for records through RecordTraits<T> (record.hpp) and for
 // enumerations without content through UnitEnumTraits<E> (record.hpp).
-#include <algorithm>
 #include <concepts>
 #include <cstdint>
 #include <limits>
-#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "quorin_common/wire/de.hpp"
@@ -273,41 +271,46 @@ class TextMapVisitor final : public Visitor {
   Map& out_;
 };
 
-template <class T, class Cmp, class Alloc>
-struct Serde<std::map<std::string, T, Cmp, Alloc>> {
-  using Map = std::map<std::string, T, Cmp, Alloc>;
-  static Status read(Deserializer& d, Map& out) {
-    TextMapVisitor<Map> v(out);
-    return d.deserialize_map(v);
-  }
-  static void write(JsonWriter& w, const Map& m) {
-    w.begin_object();
-    for (const auto& [k, v] : m) {
-      w.key(k);
-      Serde<T>::write(w, v);
-    }
-    w.end_object();
-  }
-};
+// A map from text to values (std::map, std::unordered_map); without an
+// order of its own, it is written in key byte order so the output is stable.
+template <class M>
+concept TextKeyedMap = std::same_as<typename M::key_type, std::string> &&
+                       requires(M& m, std::string key, typename M::mapped_type value) {
+                         m.insert_or_assign(std::move(key), std::move(value));
+                         m.clear();
+                       };
 
-template <class T, class H, class E, class Alloc>
-struct Serde<std::unordered_map<std::string, T, H, E, Alloc>> {
-  using Map = std::unordered_map<std::string, T, H, E, Alloc>;
-  static Status read(Deserializer& d, Map& out) {
-    TextMapVisitor<Map> v(out);
+// Writes an object whose i-th key is keys[i], in key byte order; write_value
+// writes the i-th value.
+void write_sorted_object(JsonWriter& w, std::span<const std::string* const> keys,
+                         support::FunctionRef<void(std::size_t)> write_value);
+
+template <TextKeyedMap M>
+struct Serde<M> {
+  using Mapped = typename M::mapped_type;
+  static Status read(Deserializer& d, M& out) {
+    TextMapVisitor<M> v(out);
     return d.deserialize_map(v);
   }
-  static void write(JsonWriter& w, const Map& m) {
-    // Byte order keeps the output stable.
-    std::vector<const typename Map::value_type*> sorted;
-    for (const auto& e : m) sorted.push_back(&e);
-    std::sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->first < b->first; });
-    w.begin_object();
-    for (const auto* e : sorted) {
-      w.key(e->first);
-      Serde<T>::write(w, e->second);
+  static void write(JsonWriter& w, const M& m) {
+    if constexpr (requires { typename M::key_compare; }) {
+      w.begin_object();
+      for (const auto& [k, v] : m) {
+        w.key(k);
+        Serde<Mapped>::write(w, v);
+      }
+      w.end_object();
+    } else {
+      std::vector<const std::string*> keys;
+      std::vector<const Mapped*> values;
+      keys.reserve(m.size());
+      values.reserve(m.size());
+      for (const auto& [k, v] : m) {
+        keys.push_back(&k);
+        values.push_back(&v);
+      }
+      write_sorted_object(w, keys, [&](std::size_t i) { Serde<Mapped>::write(w, *values[i]); });
     }
-    w.end_object();
   }
 };
 

@@ -1,10 +1,13 @@
 #include "quorin_common/wire/time.hpp"
 
+#include <chrono>
+
 #include <fmt/format.h>
 
 #include <cstdint>
 #include <type_traits>
 
+#include "quorin_common/wire/clock.hpp"
 #include "support/utf8.hpp"
 
 namespace quorin_common::wire {
@@ -213,7 +216,7 @@ std::expected<DateTime, std::string> DateTime::from_unix_millis(std::int64_t mil
 
 std::expected<DateTime, std::string> DateTime::from_civil(const CivilDateTime& c) { return assemble(c, 0); }
 
-DateTime DateTime::from_sys(std::chrono::system_clock::time_point tp) {
+DateTime from_sys(std::chrono::system_clock::time_point tp) {
   auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(tp.time_since_epoch()).count();
   std::int64_t secs = ns / 1'000'000'000;
   std::int64_t rem = ns % 1'000'000'000;
@@ -221,7 +224,7 @@ DateTime DateTime::from_sys(std::chrono::system_clock::time_point tp) {
     rem += 1'000'000'000;
     secs -= 1;
   }
-  return from_unix(secs, static_cast<std::uint32_t>(rem));
+  return DateTime::from_unix(secs, static_cast<std::uint32_t>(rem));
 }
 
 DateTime DateTime::now() { return from_sys(std::chrono::system_clock::now()); }
@@ -270,14 +273,14 @@ CivilDateTime DateTime::civil() const {
   return c;
 }
 
-std::chrono::system_clock::time_point DateTime::to_sys() const {
+std::chrono::system_clock::time_point to_sys(const DateTime& t) {
   using Duration = std::chrono::system_clock::duration;
   static_assert(Duration::period::num == 1 && 1'000'000'000 % Duration::period::den == 0);
   static_assert(std::is_same_v<Duration::rep, std::int64_t>);
   constexpr std::int64_t kPerSecond = Duration::period::den;
   constexpr std::uint32_t kNanosPerTick = 1'000'000'000 / kPerSecond;
-  const auto sub = static_cast<std::int64_t>(nanos_ / kNanosPerTick);
-  return std::chrono::system_clock::time_point(Duration(saturating_ticks(seconds_, kPerSecond, sub)));
+  const auto sub = static_cast<std::int64_t>(t.nanos() / kNanosPerTick);
+  return std::chrono::system_clock::time_point(Duration(saturating_ticks(t.unix_seconds(), kPerSecond, sub)));
 }
 
 void DateTime::append_rfc3339(std::string& out) const {

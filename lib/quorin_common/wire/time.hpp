@@ -1,7 +1,6 @@
 #pragma once
 // Times in UTC with nanosecond precision, read from RFC 3339 text with any
 // offset and written as RFC 3339 text ending in "Z".
-#include <chrono>
 #include <compare>
 #include <cstdint>
 #include <expected>
@@ -28,7 +27,7 @@ class DateTime {
   // Fails outside the representable years.
   [[nodiscard]] static std::expected<DateTime, std::string> from_unix_millis(std::int64_t millis);
   [[nodiscard]] static std::expected<DateTime, std::string> from_civil(const CivilDateTime& c);
-  static DateTime from_sys(std::chrono::system_clock::time_point t);
+  // The system clock's time; to and from its time points: clock.hpp.
   static DateTime now();
 
   // The lenient RFC 3339 reader: one- or two-digit fields, whitespace before
@@ -44,11 +43,6 @@ class DateTime {
   // from_unix: every year the readers accept fits).
   std::int64_t unix_millis() const;
   CivilDateTime civil() const;
-  // Saturates at the clock's range: a time before its earliest point (about
-  // 1677-09-21 for a nanosecond clock) gives time_point::min(), one after its
-  // latest (about 2262-04-11), such as the "never expires" 9999-12-31, gives
-  // time_point::max().
-  std::chrono::system_clock::time_point to_sys() const;
 
   // "2024-01-15T09:00:00Z", with 3, 6 or 9 fraction digits when there is a
   // fraction.

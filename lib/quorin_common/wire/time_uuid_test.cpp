@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "quorin_common/testing/wire_fixture.hpp"
+#include "quorin_common/wire/clock.hpp"
 
 namespace wire_test {
 namespace {
@@ -75,7 +76,7 @@ TEST(Time, WriterFractionsAndYears) {
 
 TEST(Time, ClockConversionsSaturate) {
   using Clock = std::chrono::system_clock;
-  auto sys = [](std::string_view text) { return w::DateTime::parse(text).value().to_sys(); };
+  auto sys = [](std::string_view text) { return w::to_sys(w::DateTime::parse(text).value()); };
   auto millis = [](std::string_view text) { return w::DateTime::parse(text).value().unix_millis(); };
   // The "never expires" time and both ends of the accepted years.
   EXPECT_EQ(sys("9999-12-31T23:59:59Z"), Clock::time_point::max());
@@ -92,12 +93,12 @@ TEST(Time, ClockConversionsSaturate) {
   EXPECT_EQ(sys("1969-12-31T23:59:59.5Z").time_since_epoch().count(), -500'000'000);
   // Inside the range the conversion goes both ways.
   auto t = w::DateTime::parse("2024-01-15T09:00:00.123456789Z").value();
-  EXPECT_EQ(w::DateTime::from_sys(t.to_sys()), t);
+  EXPECT_EQ(w::from_sys(w::to_sys(t)), t);
   EXPECT_EQ(t.unix_millis(), 1705309200123);
   // Seconds beyond any accepted year still saturate.
   EXPECT_EQ(w::DateTime::from_unix(INT64_MAX, 999'999'999).unix_millis(), INT64_MAX);
   EXPECT_EQ(w::DateTime::from_unix(INT64_MIN).unix_millis(), INT64_MIN);
-  EXPECT_EQ(w::DateTime::from_unix(INT64_MIN).to_sys(), Clock::time_point::min());
+  EXPECT_EQ(w::to_sys(w::DateTime::from_unix(INT64_MIN)), Clock::time_point::min());
 }
 
 TEST(Time, AsRecordField) {

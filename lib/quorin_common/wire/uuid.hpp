@@ -4,8 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
-#include <functional>
-#include <string>
+#include <string>  // also declares std::hash
 #include <string_view>
 
 namespace quorin_common::wire {
