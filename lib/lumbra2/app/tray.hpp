@@ -48,6 +48,14 @@ struct TrayConfig {
   bool exit_on_close = false;      // closing the main window ends the application
   bool left_click_toggles = true;  // a left click on the icon shows or hides the main window
 
+  // Builders: each takes the configuration and returns it. The tooltip and
+  // icon ones carry with_ because their fields hold the plain names.
+  TrayConfig menu_show(std::string label) &&;
+  TrayConfig menu_exit(std::string label) &&;
+  TrayConfig menu_separator() &&;
+  TrayConfig with_tooltip(std::string text) &&;
+  TrayConfig with_icon_png(std::vector<std::uint8_t> bytes) &&;
+
   friend bool operator==(const TrayConfig&, const TrayConfig&) = default;
 };
 
