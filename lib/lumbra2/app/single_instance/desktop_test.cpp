@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "lumbra2/testing/memory_file.hpp"
 #include "lumbra2/testing/user_event_inbox.hpp"
 #include "support/log.hpp"
 
@@ -101,21 +102,6 @@ std::string error_of(const SingleInstanceOutcome& outcome) {
   return error ? error->error.message : "(no error)";
 }
 
-// Captures what guard_run writes for the run entry.
-struct Diagnostics {
-  char* text = nullptr;
-  std::size_t size = 0;
-  std::FILE* file = ::open_memstream(&text, &size);
-  ~Diagnostics() {
-    std::fclose(file);
-    std::free(text);
-  }
-  std::string str() {
-    std::fflush(file);
-    return std::string(text, size);
-  }
-};
-
 TEST(SingleInstanceGuard, SecondStartFindsTheLockAndActivatesTheFirst) {
   TempDir dir;
   // A lock file left with a wider mode is narrowed.
@@ -127,8 +113,8 @@ TEST(SingleInstanceGuard, SecondStartFindsTheLockAndActivatesTheFirst) {
 
   UserEventInbox second;
   EXPECT_TRUE(std::holds_alternative<AlreadyRunning>(SingleInstanceLock::try_acquire("app", second.proxy(), dir.path())));
-  Diagnostics diagnostics;
-  RunGuard guard = guard_run("app", second.proxy(), diagnostics.file, dir.path());
+  lumbra2_testing::MemoryFile diagnostics;
+  RunGuard guard = guard_run("app", second.proxy(), diagnostics.file(), dir.path());
   EXPECT_TRUE(guard.end_run);
   EXPECT_FALSE(guard.lock.has_value());
   EXPECT_EQ(diagnostics.str(), "");
@@ -340,8 +326,8 @@ TEST(SingleInstanceGuard, RunGuardReportsWhatTheRunEntryWrites) {
   TempDir dir;
   UserEventInbox inbox;
   {
-    Diagnostics diagnostics;
-    RunGuard guard = guard_run("app", inbox.proxy(), diagnostics.file, dir.path());
+    lumbra2_testing::MemoryFile diagnostics;
+    RunGuard guard = guard_run("app", inbox.proxy(), diagnostics.file(), dir.path());
     EXPECT_FALSE(guard.end_run);
     EXPECT_TRUE(guard.lock.has_value());
     EXPECT_EQ(diagnostics.str(), "");
@@ -350,8 +336,8 @@ TEST(SingleInstanceGuard, RunGuardReportsWhatTheRunEntryWrites) {
     // A holder without a listener: the lock is taken, nobody answers.
     const int held = ::open(dir.file("mute.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    Diagnostics diagnostics;
-    RunGuard guard = guard_run("mute", inbox.proxy(), diagnostics.file, dir.path());
+    lumbra2_testing::MemoryFile diagnostics;
+    RunGuard guard = guard_run("mute", inbox.proxy(), diagnostics.file(), dir.path());
     EXPECT_TRUE(guard.end_run);
     EXPECT_EQ(diagnostics.str(), "[lumbra2] failed to notify running instance: No such file or directory\n");
     ::close(held);
@@ -360,8 +346,8 @@ TEST(SingleInstanceGuard, RunGuardReportsWhatTheRunEntryWrites) {
     const std::string open_dir = dir.file("open");
     ::mkdir(open_dir.c_str(), 0700);
     ::chmod(open_dir.c_str(), 0711);
-    Diagnostics diagnostics;
-    RunGuard guard = guard_run("app", inbox.proxy(), diagnostics.file, open_dir);
+    lumbra2_testing::MemoryFile diagnostics;
+    RunGuard guard = guard_run("app", inbox.proxy(), diagnostics.file(), open_dir);
     EXPECT_FALSE(guard.end_run);
     EXPECT_FALSE(guard.lock.has_value());
     EXPECT_EQ(diagnostics.str(),
