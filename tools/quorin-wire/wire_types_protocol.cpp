@@ -119,7 +119,7 @@ int debug_command(int argc, char** argv) {
     write_line(error.error().to_string());
     return 1;
   }
-  write_line(quorin_common::protocol::auth::debug_text(*error));
+  write_line(quorin_common::protocol::auth::debug_string(*error));
   return 0;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "quorin_common/wire/record.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 
 // The default WebSocket address of the driver server, set at build time:
 // "ws://" + host + ":9344", no path.
@@ -37,14 +37,4 @@ struct DravikDriverConfig {
 
 }  // namespace quorin_common::config
 
-// Every field takes DravikDriverConfig{}'s value when its key is absent.
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::config::DravikDriverConfig> {
-  using T = quorin_common::config::DravikDriverConfig;
-  static constexpr std::string_view name = "DravikDriverConfig";
-  static constexpr auto fields = std::make_tuple(
-      defaulted("connection", &T::connection).default_with(&quorin_common::config::default_dravik_connection),
-      defaulted("enabled", &T::enabled), defaulted("reconnect_interval_secs", &T::reconnect_interval_secs),
-      defaulted("time_correction_enabled", &T::time_correction_enabled),
-      defaulted("time_correction_threshold_secs", &T::time_correction_threshold_secs));
-};
+QUORIN_DECLARE_SERDE(quorin_common::config::DravikDriverConfig);

@@ -7,7 +7,9 @@
 
 #include <fmt/format.h>
 
+#include "quorin_common/models/wire_tables.hpp"
 #include "quorin_common/wire/content.hpp"
+#include "quorin_common/wire/untagged.hpp"
 
 namespace quorin_common::models {
 
@@ -25,10 +27,10 @@ constexpr std::string_view kInvalidDigit = "invalid digit found in string";
 constexpr std::string_view kTooLarge = "number too large to fit in target type";
 constexpr std::string_view kTooSmall = "number too small to fit in target type";
 
-std::unexpected<std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
+[[nodiscard]] std::unexpected<std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
 
 // An optional "+", then ASCII digits only.
-std::expected<std::uint32_t, std::string> parse_u32(std::string_view s) {
+[[nodiscard]] std::expected<std::uint32_t, std::string> parse_u32(std::string_view s) {
   if (s.empty()) return fail(kEmpty);
   if (s[0] == '+') {
     s.remove_prefix(1);
@@ -45,7 +47,7 @@ std::expected<std::uint32_t, std::string> parse_u32(std::string_view s) {
 }
 
 // An optional "+" or "-", then ASCII digits only.
-std::expected<std::int64_t, std::string> parse_i64(std::string_view s) {
+[[nodiscard]] std::expected<std::int64_t, std::string> parse_i64(std::string_view s) {
   if (s.empty()) return fail(kEmpty);
   bool negative = false;
   if (s[0] == '+' || s[0] == '-') {
@@ -68,34 +70,14 @@ std::expected<std::int64_t, std::string> parse_i64(std::string_view s) {
   return n;
 }
 
-Status fail_status(std::string text) { return std::unexpected(wire::custom_error(std::move(text))); }
+[[nodiscard]] Status fail_status(std::string text) { return std::unexpected(wire::custom_error(std::move(text))); }
 
 // ---- the value of one day ----------------------------------------------------
 
 // A list of hours, or a count N standing for the hours 0..N-1.
 using DayValue = std::variant<std::vector<std::uint32_t>, std::uint32_t>;
 
-Status read_day_value(Deserializer& d, DayValue& out) {
-  Content content;
-  WIRE_TRY(wire::read_content(d, content));
-  {
-    std::vector<std::uint32_t> hours;
-    ContentDeserializer cd(content);
-    if (wire::Serde<std::vector<std::uint32_t>>::read(cd, hours)) {
-      out = std::move(hours);
-      return {};
-    }
-  }
-  {
-    std::uint32_t count = 0;
-    ContentDeserializer cd(content);
-    if (wire::Serde<std::uint32_t>::read(cd, count)) {
-      out = count;
-      return {};
-    }
-  }
-  return fail_status("data did not match any variant of untagged enum DayValue");
-}
+[[nodiscard]] Status read_day_value(Deserializer& d, DayValue& out) { return wire::read_untagged(d, out, "DayValue"); }
 
 class DayMapVisitor final : public wire::Visitor {
  public:
@@ -132,7 +114,7 @@ struct BsonDateRepr {
   BsonDateValue date;
 };
 
-Status read_bson_date_value(Deserializer& d, BsonDateValue& out);
+[[nodiscard]] Status read_bson_date_value(Deserializer& d, BsonDateValue& out);
 
 // Only reading needs these shapes; the record machinery asks for a writer too.
 void write_bson_date_value(wire::JsonWriter& w, const BsonDateValue& v) {
@@ -181,37 +163,11 @@ namespace quorin_common::models {
 namespace {
 
 // An integer in the signed 64-bit range, text, or {"$numberLong": text}.
-Status read_bson_date_value(Deserializer& d, BsonDateValue& out) {
-  Content content;
-  WIRE_TRY(wire::read_content(d, content));
-  {
-    std::int64_t millis = 0;
-    ContentDeserializer cd(content);
-    if (wire::Serde<std::int64_t>::read(cd, millis)) {
-      out.value = millis;
-      return {};
-    }
-  }
-  {
-    std::string text;
-    ContentDeserializer cd(content);
-    if (wire::Serde<std::string>::read(cd, text)) {
-      out.value = std::move(text);
-      return {};
-    }
-  }
-  {
-    BsonNumberLong number;
-    ContentDeserializer cd(content);
-    if (wire::Serde<BsonNumberLong>::read(cd, number)) {
-      out.value = std::move(number);
-      return {};
-    }
-  }
-  return fail_status("data did not match any variant of untagged enum BsonDateValue");
+[[nodiscard]] Status read_bson_date_value(Deserializer& d, BsonDateValue& out) {
+  return wire::read_untagged(d, out.value, "BsonDateValue");
 }
 
-Status from_millis(std::int64_t millis, wire::DateTime& out) {
+[[nodiscard]] Status from_millis(std::int64_t millis, wire::DateTime& out) {
   auto t = wire::DateTime::from_unix_millis(millis);
   if (!t) return fail_status(t.error());
   out = *t;
@@ -241,8 +197,9 @@ Status deserialize_day_hours_map(Deserializer& d, DayHoursMap& out) {
   std::map<std::string, DayValue> raw;
   DayMapVisitor visitor(raw);
   WIRE_TRY(d.deserialize_map(visitor));
-  // Keys and counts are checked first, in key order; then the hours over all
-  // days are bounded before any count is expanded.
+  // Keys and counts are checked first, in byte order of the keys (so of two
+  // spellings of one day, the one that sorts last keeps its list); then the
+  // hours over all days are bounded before any count is expanded.
   std::vector<std::pair<std::uint32_t, DayValue*>> parsed;
   parsed.reserve(raw.size());
   std::uint64_t total = 0;
@@ -318,3 +275,29 @@ void write_day_hours_map(wire::JsonWriter& w, const DayHoursMap& days) {
 }
 
 }  // namespace quorin_common::models
+
+// The day map travels only in this record; its reader is the one above.
+template <>
+struct quorin_common::wire::Serde<quorin_common::models::DayHoursMap> {
+  static Status read(Deserializer& d, quorin_common::models::DayHoursMap& out) {
+    return quorin_common::models::deserialize_day_hours_map(d, out);
+  }
+  static void write(JsonWriter& w, const quorin_common::models::DayHoursMap& v) {
+    quorin_common::models::write_day_hours_map(w, v);
+  }
+};
+
+template <>
+struct quorin_common::wire::RecordTraits<quorin_common::models::ArchiveStatus> {
+  using T = quorin_common::models::ArchiveStatus;
+  static constexpr std::string_view name = "ArchiveStatus";
+  static constexpr auto fields = std::make_tuple(
+      required("device_id", &T::device_id), required("year", &T::year), required("month", &T::month),
+      required("data_type", &T::data_type),
+      defaulted("days", &T::days),
+      defaulted("updated_at", &T::updated_at)
+          .read_with(&quorin_common::models::deserialize_flexible_datetime)
+          .default_with(&quorin_common::wire::DateTime::now));
+};
+
+QUORIN_DEFINE_RECORD_SERDE(quorin_common::models::ArchiveStatus)

@@ -5,8 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/protocol/api.hpp"
-#include "quorin_common/wire/record.hpp"
 #include "quorin_common/wire/time.hpp"
 #include "quorin_common/wire/uuid.hpp"
 
@@ -35,36 +35,14 @@ struct ArchiveStatus {
 
 // Reads `days`: an object from decimal day numbers to a list of hours or a
 // count N (standing for the hours 0..N-1).
-wire::Status deserialize_day_hours_map(wire::Deserializer& d, DayHoursMap& out);
+[[nodiscard]] wire::Status deserialize_day_hours_map(wire::Deserializer& d, DayHoursMap& out);
 // Reads `updated_at`: strict RFC 3339 text, or {"$date": millis | text |
 // {"$numberLong": text}}.
-wire::Status deserialize_flexible_datetime(wire::Deserializer& d, wire::DateTime& out);
+[[nodiscard]] wire::Status deserialize_flexible_datetime(wire::Deserializer& d, wire::DateTime& out);
 
 // Days in ascending order, each as its decimal text.
 void write_day_hours_map(wire::JsonWriter& w, const DayHoursMap& days);
 
 }  // namespace quorin_common::models
 
-// The day map travels only in this record; its reader is the one above.
-template <>
-struct quorin_common::wire::Serde<quorin_common::models::DayHoursMap> {
-  static Status read(Deserializer& d, quorin_common::models::DayHoursMap& out) {
-    return quorin_common::models::deserialize_day_hours_map(d, out);
-  }
-  static void write(JsonWriter& w, const quorin_common::models::DayHoursMap& v) {
-    quorin_common::models::write_day_hours_map(w, v);
-  }
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::models::ArchiveStatus> {
-  using T = quorin_common::models::ArchiveStatus;
-  static constexpr std::string_view name = "ArchiveStatus";
-  static constexpr auto fields = std::make_tuple(
-      required("device_id", &T::device_id), required("year", &T::year), required("month", &T::month),
-      required("data_type", &T::data_type),
-      defaulted("days", &T::days),
-      defaulted("updated_at", &T::updated_at)
-          .read_with(&quorin_common::models::deserialize_flexible_datetime)
-          .default_with(&quorin_common::wire::DateTime::now));
-};
+QUORIN_DECLARE_SERDE(quorin_common::models::ArchiveStatus);

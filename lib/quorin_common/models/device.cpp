@@ -2,17 +2,54 @@
 
 #include <tuple>
 
-#include "quorin_common/wire/error.hpp"
+#include "quorin_common/models/wire_tables.hpp"
 
 namespace quorin_common::models {
 
-const std::array<std::string_view, DeviceType::kCount> kDeviceTypeCodes = {
-    "karat307",      "sks3",          "vzlet_tsrv03x", "vzlet_tsrv024", "vzlet_tsrv026", "vzlet_tsrv042",
-    "vzlet_tsrv043", "aswega",        "vkt7",          "ergomera125",   "km5",           "magika",
-    "spt941",        "tv7",           "uvr_t_m2",      "dravik_automatic", "custom",
-};
+namespace {
 
-std::string_view to_string(DeviceType::Kind kind) { return kDeviceTypeCodes[static_cast<std::size_t>(kind)]; }
+using K = DeviceType::Kind;
+
+constexpr std::array<WireRow<DeviceType::Kind>, DeviceType::kCount> kKinds = {{
+    {K::Karat307, "karat307"},
+    {K::Sks3, "sks3"},
+    {K::VzletTsrv03x, "vzlet_tsrv03x"},
+    {K::VzletTsrv024, "vzlet_tsrv024"},
+    {K::VzletTsrv026, "vzlet_tsrv026"},
+    {K::VzletTsrv042, "vzlet_tsrv042"},
+    {K::VzletTsrv043, "vzlet_tsrv043"},
+    {K::Aswega, "aswega"},
+    {K::Vkt7, "vkt7"},
+    {K::Ergomera125, "ergomera125"},
+    {K::Km5, "km5"},
+    {K::Magika, "magika"},
+    {K::Spt941, "spt941"},
+    {K::Tv7, "tv7"},
+    {K::UvrTM2, "uvr_t_m2"},
+    {K::DravikAutomatic, "dravik_automatic"},
+    {K::Custom, "custom"},
+}};
+static_assert(rows_in_order(kKinds, K::Custom));
+
+using R = ResourceType;
+
+constexpr std::array<WireRow<ResourceType>, 5> kResources = {{
+    {R::ColdWater, "cold_water"},
+    {R::HotWater, "hot_water"},
+    {R::Heating, "heating"},
+    {R::Electricity, "electricity"},
+    {R::Automation, "automation"},
+}};
+static_assert(rows_in_order(kResources, R::Automation));
+
+}  // namespace
+
+constexpr auto kKindNames = wire_names(kKinds);
+constexpr auto kResourceNames = wire_names(kResources);
+
+std::string_view to_string(DeviceType::Kind kind) { return row_of(kKinds, kind).wire; }
+
+std::string_view to_string(ResourceType type) { return row_of(kResources, type).wire; }
 
 wire::Value to_value(const DeviceType& type) {
   if (!type.is_custom()) return wire::Value(std::string(to_string(type.kind())));
@@ -28,7 +65,7 @@ std::string type_code(const DeviceType& type) {
   return s ? *s : std::string();
 }
 
-std::optional<ResourceType> parse_resource_type(std::string_view code) { return wire::parse_enum<ResourceType>(code); }
+std::optional<ResourceType> parse_resource_type(std::string_view code) { return find_wire(kResources, code); }
 
 void write_settings_entry(wire::JsonWriter& w, std::string_view key, const std::optional<DeviceType>& type) {
   w.key(key);
@@ -41,33 +78,6 @@ void write_settings_entry(wire::JsonWriter& w, std::string_view key, const std::
 }
 
 namespace {
-
-class DeviceTypeVisitor final : public wire::Visitor {
- public:
-  explicit DeviceTypeVisitor(DeviceType& out) : out_(out) {}
-  std::string expecting() const override { return "enum DeviceType"; }
-  wire::Status visit_enum(wire::EnumAccess& data) override {
-    int id = 0;
-    auto variant = data.variant([&](wire::Deserializer& d) {
-      wire::VariantIdVisitor v(kDeviceTypeCodes, id);
-      return d.deserialize_identifier(v);
-    });
-    if (!variant) return std::unexpected(std::move(variant.error()));
-    auto kind = static_cast<DeviceType::Kind>(id);
-    if (kind != DeviceType::Kind::Custom) {
-      WIRE_TRY((*variant)->unit_variant());
-      out_ = DeviceType(kind);
-      return {};
-    }
-    std::string text;
-    WIRE_TRY((*variant)->newtype_variant([&](wire::Deserializer& d) { return wire::read(d, text); }));
-    out_ = DeviceType::custom(std::move(text));
-    return {};
-  }
-
- private:
-  DeviceType& out_;
-};
 
 constexpr std::array<std::string_view, 2> kConnectionNames = {"client", "server"};
 
@@ -125,8 +135,12 @@ using models::Device;
 using models::DeviceType;
 
 Status Serde<DeviceType>::read(Deserializer& d, DeviceType& out) {
-  models::DeviceTypeVisitor v(out);
-  return d.deserialize_enum(v);
+  constexpr int kCustom = static_cast<int>(DeviceType::Kind::Custom);
+  int id = 0;
+  std::string text;
+  WIRE_TRY(read_text_variant_enum(d, models::kKindNames, kCustom, "enum DeviceType", id, text));
+  out = id == kCustom ? DeviceType::custom(std::move(text)) : DeviceType(static_cast<DeviceType::Kind>(id));
+  return {};
 }
 
 void Serde<DeviceType>::write(JsonWriter& w, const DeviceType& v) {
@@ -182,3 +196,6 @@ void Serde<Device>::write(JsonWriter& w, const Device& v) {
 }
 
 }  // namespace quorin_common::wire
+
+QUORIN_DEFINE_UNIT_ENUM_SERDE(quorin_common::models::ResourceType, quorin_common::models::kResourceNames,
+                              "enum ResourceType")

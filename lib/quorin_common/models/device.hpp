@@ -1,7 +1,6 @@
 #pragma once
 // A metering device the server polls, with its model, metered resource and
 // the way the server reaches it.
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "quorin_common/wire/record.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/wire/time.hpp"
 #include "quorin_common/wire/uuid.hpp"
 #include "quorin_common/wire/value.hpp"
@@ -62,9 +61,6 @@ class DeviceType {
   std::string custom_;
 };
 
-// The wire codes in declaration order ("karat307" .. "custom").
-extern const std::array<std::string_view, DeviceType::kCount> kDeviceTypeCodes;
-
 // The code of a model without content, or "custom".
 std::string_view to_string(DeviceType::Kind kind);
 // The JSON value: the code as a string, or {"custom": text}.
@@ -74,7 +70,9 @@ std::string type_code(const DeviceType& type);
 
 enum class ResourceType : std::uint8_t { ColdWater, HotWater, Heating, Electricity, Automation };
 
-std::optional<ResourceType> parse_resource_type(std::string_view code);
+// The wire name, e.g. "cold_water".
+std::string_view to_string(ResourceType type);
+[[nodiscard]] std::optional<ResourceType> parse_resource_type(std::string_view code);
 
 // How the server reaches the device.
 struct ClientConnection {
@@ -100,7 +98,7 @@ struct Device {
   bool enabled = false;
   wire::DateTime created_at;
   wire::DateTime updated_at;
-  // Compared as a set of pairs; written in no defined order.
+  // Compared as a set of pairs; written in ascending byte order of the keys.
   std::unordered_map<std::string, wire::Value> metadata;
 
   friend bool operator==(const Device&, const Device&) = default;
@@ -113,27 +111,7 @@ void write_settings_entry(wire::JsonWriter& w, std::string_view key, const std::
 
 }  // namespace quorin_common::models
 
-template <>
-struct quorin_common::wire::UnitEnumTraits<quorin_common::models::ResourceType> {
-  static constexpr std::string_view name = "ResourceType";
-  static constexpr std::array<std::string_view, 5> names = {"cold_water", "hot_water", "heating", "electricity",
-                                                            "automation"};
-};
-
-template <>
-struct quorin_common::wire::Serde<quorin_common::models::DeviceType> {
-  static Status read(Deserializer& d, quorin_common::models::DeviceType& out);
-  static void write(JsonWriter& w, const quorin_common::models::DeviceType& v);
-};
-
-template <>
-struct quorin_common::wire::Serde<quorin_common::models::ConnectionMode> {
-  static Status read(Deserializer& d, quorin_common::models::ConnectionMode& out);
-  static void write(JsonWriter& w, const quorin_common::models::ConnectionMode& v);
-};
-
-template <>
-struct quorin_common::wire::Serde<quorin_common::models::Device> {
-  static Status read(Deserializer& d, quorin_common::models::Device& out);
-  static void write(JsonWriter& w, const quorin_common::models::Device& v);
-};
+QUORIN_DECLARE_SERDE(quorin_common::models::ResourceType);
+QUORIN_DECLARE_SERDE(quorin_common::models::DeviceType);
+QUORIN_DECLARE_SERDE(quorin_common::models::ConnectionMode);
+QUORIN_DECLARE_SERDE(quorin_common::models::Device);

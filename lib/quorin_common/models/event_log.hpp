@@ -1,13 +1,12 @@
 #pragma once
 // The server's audit journal: entries, their actions and entity kinds, and
 // the filter of a journal request.
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "quorin_common/wire/record.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/wire/time.hpp"
 #include "quorin_common/wire/uuid.hpp"
 #include "quorin_common/wire/value.hpp"
@@ -38,8 +37,8 @@ enum class EntityType : std::uint8_t {
 };
 
 // The wire text, also shown in the journal and sent as the `action` filter.
-std::string_view as_str(EventAction a);
-std::string_view as_str(EntityType t);
+std::string_view to_string(EventAction a);
+std::string_view to_string(EntityType t);
 
 struct EventLog {
   wire::Uuid id;
@@ -69,30 +68,6 @@ struct EventLogQuery {
 
 }  // namespace quorin_common::models
 
-template <>
-struct quorin_common::wire::UnitEnumTraits<quorin_common::models::EventAction> {
-  static constexpr std::string_view name = "EventAction";
-  static constexpr std::array<std::string_view, 10> names = {
-      "create", "update", "delete", "login", "login_failed", "logout", "access_denied", "rule_start", "rule_stop",
-      "role_assign",
-  };
-};
-
-template <>
-struct quorin_common::wire::UnitEnumTraits<quorin_common::models::EntityType> {
-  static constexpr std::string_view name = "EntityType";
-  static constexpr std::array<std::string_view, 7> names = {
-      "device", "facility", "schedule", "user", "archive", "role", "auth",
-  };
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::models::EventLog> {
-  using T = quorin_common::models::EventLog;
-  static constexpr std::string_view name = "EventLog";
-  static constexpr auto fields = std::make_tuple(
-      required("id", &T::id), required("user_id", &T::user_id), required("username", &T::username),
-      required("action", &T::action), required("entity_type", &T::entity_type), required("entity_id", &T::entity_id),
-      optional("entity_name", &T::entity_name), defaulted("details", &T::details),
-      required("timestamp", &T::timestamp));
-};
+QUORIN_DECLARE_SERDE(quorin_common::models::EventAction);
+QUORIN_DECLARE_SERDE(quorin_common::models::EntityType);
+QUORIN_DECLARE_SERDE(quorin_common::models::EventLog);

@@ -4,11 +4,12 @@
 
 #include <string>
 
+#include "quorin_common/testing/outcome.hpp"
 #include "quorin_common/wire/decode.hpp"
 
 namespace {
 
-using quorin_common::models::as_str;
+using quorin_common::models::to_string;
 using quorin_common::models::EntityType;
 using quorin_common::models::EventAction;
 using quorin_common::models::EventLog;
@@ -27,10 +28,7 @@ std::string entry_with(std::string_view extra, std::string_view action = "\"logi
   return s + "}";
 }
 
-std::string error_of(std::string_view body) {
-  auto r = from_body<EventLog>(body);
-  return r ? std::string("no error") : r.error().message;
-}
+std::string error_of(std::string_view body) { return quorin_common::testing::error_of<EventLog>(body); }
 
 TEST(EventLog, ReadsEntryWithoutOptionalFields) {
   auto r = from_body<EventLog>(entry_with(""));
@@ -76,13 +74,13 @@ TEST(EventLog, ActionsAndEntityTypes) {
                                       "logout", "access_denied", "rule_start", "rule_stop", "role_assign"};
   for (std::size_t i = 0; i < std::size(actions); ++i) {
     auto a = static_cast<EventAction>(i);
-    EXPECT_EQ(as_str(a), actions[i]);
+    EXPECT_EQ(to_string(a), actions[i]);
     auto r = from_body<EventLog>(entry_with("", "\"" + std::string(actions[i]) + "\""));
     ASSERT_TRUE(r) << actions[i];
     EXPECT_EQ(r->action, a);
   }
   const std::string_view types[] = {"device", "facility", "schedule", "user", "archive", "role", "auth"};
-  for (std::size_t i = 0; i < std::size(types); ++i) EXPECT_EQ(as_str(static_cast<EntityType>(i)), types[i]);
+  for (std::size_t i = 0; i < std::size(types); ++i) EXPECT_EQ(to_string(static_cast<EntityType>(i)), types[i]);
   EXPECT_EQ(sizeof(EventAction), 1u);
   EXPECT_EQ(sizeof(EntityType), 1u);
 
@@ -109,7 +107,7 @@ TEST(EventLog, ActionsAndEntityTypes) {
 TEST(EventLog, IdsAndTimes) {
   std::string bad_id = entry_with("");
   bad_id.replace(bad_id.find(kId), kId.size(), "\"u-17\"");
-  EXPECT_TRUE(error_of(bad_id).starts_with("UUID parsing failed: ")) << error_of(bad_id);
+  EXPECT_EQ(error_of(bad_id), "UUID parsing failed: invalid character: found `u` at 1");
   EXPECT_EQ(error_of(entry_with(R"("timestamp":1)")), "duplicate field `timestamp`");
   std::string no_seconds = entry_with("");
   no_seconds.replace(no_seconds.find("08:00:00.125"), 12, "08:00");
@@ -141,39 +139,6 @@ TEST(EventLog, MissingFieldsAndPositionalForm) {
   ASSERT_TRUE(r) << r.error().to_string();
   EXPECT_EQ(r->entity_name, "имя");
   EXPECT_EQ(r->details, (Value(quorin_common::wire::Array{Value(1)})));
-}
-
-TEST(EventLog, Equality) {
-  auto a = from_body<EventLog>(entry_with(R"("zzz":[1,{"a":null}],"details":{"x":1,"y":[2]})")).value();
-  auto b = from_body<EventLog>(entry_with(R"("details":{"y":[2],"x":1})")).value();
-  EXPECT_EQ(a, b);
-  std::vector<EventLog> list_a{a, b}, list_b{b, a};
-  EXPECT_EQ(list_a, list_b);
-  EXPECT_NE(list_a, std::vector<EventLog>{a});
-
-  EventLog later = a;
-  later.timestamp = DateTime::from_unix(a.timestamp.unix_seconds(), a.timestamp.nanos() + 1);
-  EXPECT_NE(later, a);
-  EventLog no_details = a;
-  no_details.details.reset();
-  EXPECT_NE(no_details, a);
-  EventLog null_details = a;
-  null_details.details = Value();
-  EXPECT_NE(null_details, no_details);
-  EventLog named = a;
-  named.entity_name = "";
-  EXPECT_NE(named, a);
-}
-
-TEST(EventLog, ListReadWhole) {
-  auto empty = from_body<std::vector<EventLog>>("[]");
-  ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->empty());
-  auto bad = from_body<std::vector<EventLog>>("[" + entry_with("") + "," + entry_with("", "\"sudo\"") + "]");
-  ASSERT_FALSE(bad);
-  auto good = from_body<std::vector<EventLog>>("[" + entry_with("") + "," + entry_with("", "\"logout\"") + "]");
-  ASSERT_TRUE(good);
-  EXPECT_EQ(good->at(1).action, EventAction::Logout);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "quorin_common/wire/record.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/wire/time.hpp"
 #include "quorin_common/wire/uuid.hpp"
 
@@ -27,13 +27,4 @@ struct Facility {
 
 }  // namespace quorin_common::models
 
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::models::Facility> {
-  using T = quorin_common::models::Facility;
-  static constexpr std::string_view name = "Facility";
-  static constexpr auto fields = std::make_tuple(
-      required("id", &T::id), required("name", &T::name), required("city", &T::city),
-      required("address", &T::address), optional("lat", &T::lat), optional("lng", &T::lng),
-      required("linked_device_ids", &T::linked_device_ids), required("enabled", &T::enabled),
-      required("created_at", &T::created_at), required("updated_at", &T::updated_at));
-};
+QUORIN_DECLARE_SERDE(quorin_common::models::Facility);

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "quorin_common/wire/serde.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 
 namespace quorin_common::models {
 
@@ -68,11 +68,11 @@ const std::array<Permission, 26>& all_permissions();
 const std::array<PermissionCategory, 10>& all_permission_categories();
 
 // The wire text, e.g. "server:config:update".
-std::string_view as_str(Permission p);
+std::string_view to_string(Permission p);
 // Exact match of the whole text against the wire texts.
-std::expected<Permission, ParsePermissionError> parse_permission(std::string_view text);
+[[nodiscard]] std::expected<Permission, ParsePermissionError> parse_permission(std::string_view text);
 // The variant name, e.g. "RolesManage".
-std::string_view debug_text(Permission p);
+std::string_view debug_string(Permission p);
 PermissionCategory category(Permission p);
 // The display label of a permission, e.g. "Управление ролями".
 std::string_view label(Permission p);
@@ -87,8 +87,4 @@ std::vector<std::pair<PermissionCategory, std::vector<Permission>>> group_by_cat
 }  // namespace quorin_common::models
 
 // A permission travels as the JSON string of its wire text.
-template <>
-struct quorin_common::wire::Serde<quorin_common::models::Permission> {
-  static Status read(Deserializer& d, quorin_common::models::Permission& out);
-  static void write(JsonWriter& w, const quorin_common::models::Permission& v);
-};
+QUORIN_DECLARE_SERDE(quorin_common::models::Permission);

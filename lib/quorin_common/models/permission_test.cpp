@@ -10,9 +10,9 @@ namespace {
 
 using quorin_common::models::all_permission_categories;
 using quorin_common::models::all_permissions;
-using quorin_common::models::as_str;
+using quorin_common::models::to_string;
 using quorin_common::models::category;
-using quorin_common::models::debug_text;
+using quorin_common::models::debug_string;
 using quorin_common::models::group_by_category;
 using quorin_common::models::label;
 using quorin_common::models::parse_permission;
@@ -70,8 +70,8 @@ TEST(Permission, TableOfTextsCategoriesAndLabels) {
     const Row& row = kTable[i];
     EXPECT_EQ(all_permissions()[i], row.permission);
     EXPECT_EQ(static_cast<std::size_t>(row.permission), i);
-    EXPECT_EQ(as_str(row.permission), row.wire);
-    EXPECT_EQ(debug_text(row.permission), row.debug);
+    EXPECT_EQ(to_string(row.permission), row.wire);
+    EXPECT_EQ(debug_string(row.permission), row.debug);
     EXPECT_EQ(category(row.permission), row.category) << row.wire;
     EXPECT_EQ(label(row.permission), row.label);
     EXPECT_EQ(parse_permission(row.wire), row.permission) << row.wire;

@@ -2,56 +2,40 @@
 
 #include <array>
 
-#include "quorin_common/wire/error.hpp"
+#include "quorin_common/models/wire_tables.hpp"
 #include "support/debug_text.hpp"
 
 namespace quorin_common::models {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kStatusNames = {"ok", "timeout", "crc_error", "connection_error",
-                                                          "device_error"};
-
-class StatusVisitor final : public wire::Visitor {
- public:
-  explicit StatusVisitor(ReadingStatus& out) : out_(out) {}
-  std::string expecting() const override { return "enum ReadingStatus"; }
-  wire::Status visit_enum(wire::EnumAccess& data) override {
-    int id = 0;
-    auto variant = data.variant([&](wire::Deserializer& d) {
-      wire::VariantIdVisitor v(kStatusNames, id);
-      return d.deserialize_identifier(v);
-    });
-    if (!variant) return std::unexpected(std::move(variant.error()));
-    auto kind = static_cast<ReadingStatus::Kind>(id);
-    if (kind != ReadingStatus::Kind::DeviceError) {
-      WIRE_TRY((*variant)->unit_variant());
-      out_ = ReadingStatus::of(kind);
-      return {};
-    }
-    std::string text;
-    WIRE_TRY((*variant)->newtype_variant([&](wire::Deserializer& d) { return wire::read(d, text); }));
-    out_ = ReadingStatus::device_error(std::move(text));
-    return {};
-  }
-
- private:
-  ReadingStatus& out_;
+struct KindRow {
+  ReadingStatus::Kind value;
+  std::string_view wire;
+  std::string_view debug;
 };
+
+using K = ReadingStatus::Kind;
+
+constexpr std::array<KindRow, 5> kKinds = {{
+    {K::Ok, "ok", "Ok"},
+    {K::Timeout, "timeout", "Timeout"},
+    {K::CrcError, "crc_error", "CrcError"},
+    {K::ConnectionError, "connection_error", "ConnectionError"},
+    {K::DeviceError, "device_error", "DeviceError"},
+}};
+static_assert(rows_in_order(kKinds, K::DeviceError));
 
 }  // namespace
 
-std::string_view to_string(ReadingStatus::Kind kind) { return kStatusNames[static_cast<std::size_t>(kind)]; }
+constexpr auto kKindNames = wire_names(kKinds);
+
+std::string_view to_string(ReadingStatus::Kind kind) { return row_of(kKinds, kind).wire; }
 
 std::string debug_string(const ReadingStatus& status) {
-  switch (status.kind()) {
-    case ReadingStatus::Kind::Ok: return "Ok";
-    case ReadingStatus::Kind::Timeout: return "Timeout";
-    case ReadingStatus::Kind::CrcError: return "CrcError";
-    case ReadingStatus::Kind::ConnectionError: return "ConnectionError";
-    case ReadingStatus::Kind::DeviceError: return "DeviceError(" + support::debug_quote(status.text()) + ")";
-  }
-  return {};
+  std::string out(row_of(kKinds, status.kind()).debug);
+  if (status.kind() == K::DeviceError) out += "(" + support::debug_quote(status.text()) + ")";
+  return out;
 }
 
 }  // namespace quorin_common::models
@@ -59,8 +43,14 @@ std::string debug_string(const ReadingStatus& status) {
 namespace quorin_common::wire {
 
 Status Serde<models::ReadingStatus>::read(Deserializer& d, models::ReadingStatus& out) {
-  models::StatusVisitor v(out);
-  return d.deserialize_enum(v);
+  using Kind = models::ReadingStatus::Kind;
+  constexpr int kDeviceError = static_cast<int>(Kind::DeviceError);
+  int id = 0;
+  std::string text;
+  WIRE_TRY(read_text_variant_enum(d, models::kKindNames, kDeviceError, "enum ReadingStatus", id, text));
+  out = id == kDeviceError ? models::ReadingStatus::device_error(std::move(text))
+                           : models::ReadingStatus::of(static_cast<Kind>(id));
+  return {};
 }
 
 void Serde<models::ReadingStatus>::write(JsonWriter& w, const models::ReadingStatus& v) {
@@ -75,3 +65,25 @@ void Serde<models::ReadingStatus>::write(JsonWriter& w, const models::ReadingSta
 }
 
 }  // namespace quorin_common::wire
+
+template <>
+struct quorin_common::wire::RecordTraits<quorin_common::models::RegisterValue> {
+  using T = quorin_common::models::RegisterValue;
+  static constexpr std::string_view name = "RegisterValue";
+  static constexpr auto fields =
+      std::make_tuple(required("name", &T::name), required("value", &T::value), required("unit", &T::unit),
+                      defaulted("raw_value", &T::raw_value), defaulted("text_value", &T::text_value));
+};
+
+template <>
+struct quorin_common::wire::RecordTraits<quorin_common::models::Reading> {
+  using T = quorin_common::models::Reading;
+  static constexpr std::string_view name = "Reading";
+  static constexpr auto fields =
+      std::make_tuple(required("device_id", &T::device_id), required("timestamp", &T::timestamp),
+                      required("data_type", &T::data_type), required("values", &T::values),
+                      required("status", &T::status));
+};
+
+QUORIN_DEFINE_RECORD_SERDE(quorin_common::models::RegisterValue)
+QUORIN_DEFINE_RECORD_SERDE(quorin_common::models::Reading)

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/protocol/api.hpp"
-#include "quorin_common/wire/record.hpp"
 #include "quorin_common/wire/time.hpp"
 #include "quorin_common/wire/uuid.hpp"
 
@@ -71,27 +71,6 @@ struct Reading {
 
 }  // namespace quorin_common::models
 
-template <>
-struct quorin_common::wire::Serde<quorin_common::models::ReadingStatus> {
-  static Status read(Deserializer& d, quorin_common::models::ReadingStatus& out);
-  static void write(JsonWriter& w, const quorin_common::models::ReadingStatus& v);
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::models::RegisterValue> {
-  using T = quorin_common::models::RegisterValue;
-  static constexpr std::string_view name = "RegisterValue";
-  static constexpr auto fields =
-      std::make_tuple(required("name", &T::name), required("value", &T::value), required("unit", &T::unit),
-                      defaulted("raw_value", &T::raw_value), defaulted("text_value", &T::text_value));
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::models::Reading> {
-  using T = quorin_common::models::Reading;
-  static constexpr std::string_view name = "Reading";
-  static constexpr auto fields =
-      std::make_tuple(required("device_id", &T::device_id), required("timestamp", &T::timestamp),
-                      required("data_type", &T::data_type), required("values", &T::values),
-                      required("status", &T::status));
-};
+QUORIN_DECLARE_SERDE(quorin_common::models::ReadingStatus);
+QUORIN_DECLARE_SERDE(quorin_common::models::RegisterValue);
+QUORIN_DECLARE_SERDE(quorin_common::models::Reading);

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/protocol/api.hpp"
-#include "quorin_common/wire/record.hpp"
 #include "quorin_common/wire/time.hpp"
 #include "quorin_common/wire/uuid.hpp"
 
@@ -32,15 +32,4 @@ struct ReadingOverride {
 
 }  // namespace quorin_common::models
 
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::models::ReadingOverride> {
-  using T = quorin_common::models::ReadingOverride;
-  static constexpr std::string_view name = "ReadingOverride";
-  static constexpr auto fields = std::make_tuple(
-      required("id", &T::id), required("device_id", &T::device_id), required("timestamp", &T::timestamp),
-      required("data_type", &T::data_type), required("param_name", &T::param_name),
-      required("original_value", &T::original_value), required("override_value", &T::override_value),
-      optional("original_text", &T::original_text), optional("override_text", &T::override_text),
-      optional("comment", &T::comment), required("user_id", &T::user_id), optional("user_name", &T::user_name),
-      required("created_at", &T::created_at), required("updated_at", &T::updated_at));
-};
+QUORIN_DECLARE_SERDE(quorin_common::models::ReadingOverride);

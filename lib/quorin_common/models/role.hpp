@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "quorin_common/models/permission.hpp"
-#include "quorin_common/wire/record.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/wire/time.hpp"
 
 namespace quorin_common::models {
@@ -38,28 +38,6 @@ struct UpdateRoleRequest {
 
 }  // namespace quorin_common::models
 
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::models::Role> {
-  using T = quorin_common::models::Role;
-  static constexpr std::string_view name = "Role";
-  static constexpr auto fields = std::make_tuple(
-      required("id", &T::id), required("name", &T::name), defaulted("description", &T::description),
-      defaulted("permissions", &T::permissions), defaulted("is_system", &T::is_system),
-      required("created_at", &T::created_at), required("updated_at", &T::updated_at));
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::models::CreateRoleRequest> {
-  using T = quorin_common::models::CreateRoleRequest;
-  static constexpr std::string_view name = "CreateRoleRequest";
-  static constexpr auto fields = std::make_tuple(required("name", &T::name), optional("description", &T::description),
-                                                 required("permissions", &T::permissions));
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::models::UpdateRoleRequest> {
-  using T = quorin_common::models::UpdateRoleRequest;
-  static constexpr std::string_view name = "UpdateRoleRequest";
-  static constexpr auto fields = std::make_tuple(optional("name", &T::name), optional("description", &T::description),
-                                                 optional("permissions", &T::permissions));
-};
+QUORIN_DECLARE_SERDE(quorin_common::models::Role);
+QUORIN_DECLARE_SERDE(quorin_common::models::CreateRoleRequest);
+QUORIN_DECLARE_SERDE(quorin_common::models::UpdateRoleRequest);

@@ -2,6 +2,7 @@
 
 #include <tuple>
 
+#include "quorin_common/models/wire_tables.hpp"
 #include "quorin_common/wire/content.hpp"
 #include "quorin_common/wire/error.hpp"
 
@@ -23,7 +24,7 @@ constexpr std::string_view kLastNDaysExpecting = "struct variant PollPeriod::Las
 constexpr std::string_view kDateRangeExpecting = "struct variant PollPeriod::DateRange";
 
 // Reads a tag value: a string naming one of the five variants.
-Status read_tag(Deserializer& d, int& id) {
+[[nodiscard]] Status read_tag(Deserializer& d, int& id) {
   wire::VariantIdVisitor v(kPollPeriodTypes, id);
   return d.deserialize_str(v);
 }
@@ -38,7 +39,7 @@ class UnitContentVisitor final : public wire::Visitor {
 };
 
 template <class V, class Fields>
-Status read_content_struct(PollPeriod& out, const Fields& fields, std::string_view expecting,
+[[nodiscard]] Status read_content_struct(PollPeriod& out, const Fields& fields, std::string_view expecting,
                            const std::vector<std::pair<std::string, Content>>* members,
                            const std::vector<Content>* items) {
   V v{};
@@ -48,13 +49,33 @@ Status read_content_struct(PollPeriod& out, const Fields& fields, std::string_vi
   return {};
 }
 
+template <class V, class Variant>
+struct IndexIn;
+template <class V, class... Ts>
+struct IndexIn<V, std::variant<Ts...>> {
+  static constexpr int value = [] {
+    constexpr bool same[] = {std::is_same_v<V, Ts>...};
+    for (int i = 0; i < static_cast<int>(sizeof...(Ts)); ++i) {
+      if (same[i]) return i;
+    }
+    return -1;
+  }();
+};
+
+// The position of `V` among the variants, which is also its place in
+// kPollPeriodTypes.
+template <class V>
+constexpr int index_of = IndexIn<V, PollPeriod::Variant>::value;
+
 // Reads the variant `id` from the buffered keys (object form) or the buffered
 // elements after the tag (array form).
-Status read_variant(PollPeriod& out, int id, const std::vector<std::pair<std::string, Content>>* members,
+[[nodiscard]] Status read_variant(PollPeriod& out, int id, const std::vector<std::pair<std::string, Content>>* members,
                     const std::vector<Content>* items) {
   switch (id) {
-    case 1: return read_content_struct<PollPeriod::LastNDays>(out, kLastNDaysFields, kLastNDaysExpecting, members, items);
-    case 4: return read_content_struct<PollPeriod::DateRange>(out, kDateRangeFields, kDateRangeExpecting, members, items);
+    case index_of<PollPeriod::LastNDays>:
+      return read_content_struct<PollPeriod::LastNDays>(out, kLastNDaysFields, kLastNDaysExpecting, members, items);
+    case index_of<PollPeriod::DateRange>:
+      return read_content_struct<PollPeriod::DateRange>(out, kDateRangeFields, kDateRangeExpecting, members, items);
     default: break;
   }
   if (items) {
@@ -62,8 +83,8 @@ Status read_variant(PollPeriod& out, int id, const std::vector<std::pair<std::st
     WIRE_TRY(wire::visit_content_seq(*items, unit));
   }
   switch (id) {
-    case 0: out.value = PollPeriod::CurrentMonth{}; break;
-    case 2: out.value = PollPeriod::AllData{}; break;
+    case index_of<PollPeriod::CurrentMonth>: out.value = PollPeriod::CurrentMonth{}; break;
+    case index_of<PollPeriod::AllData>: out.value = PollPeriod::AllData{}; break;
     default: out.value = PollPeriod::SinceCommissioning{}; break;
   }
   return {};
@@ -148,3 +169,24 @@ void Serde<PollPeriod>::write(JsonWriter& w, const PollPeriod& v) {
 }
 
 }  // namespace quorin_common::wire
+
+// The optional fields other than `cron_expr` may be left out at the end of
+// the positional form; `cron_expr` must stand there, as null at least.
+template <>
+struct quorin_common::wire::RecordTraits<quorin_common::models::PollSchedule> {
+  using T = quorin_common::models::PollSchedule;
+  static constexpr std::string_view name = "PollSchedule";
+  static constexpr auto fields = std::make_tuple(
+      required("id", &T::id), defaulted("name", &T::name), required("device_ids", &T::device_ids),
+      required("interval_secs", &T::interval_secs), optional("cron_expr", &T::cron_expr),
+      defaulted("time_of_day", &T::time_of_day), defaulted("days_of_week", &T::days_of_week),
+      defaulted("batch_size", &T::batch_size), defaulted("batch_pause_secs", &T::batch_pause_secs),
+      defaulted("priority", &T::priority), defaulted("color", &T::color),
+      defaulted("estimated_duration_secs", &T::estimated_duration_secs), required("enabled", &T::enabled),
+      defaulted("device_type_filter", &T::device_type_filter), defaulted("data_types", &T::data_types),
+      defaulted("poll_period", &T::poll_period), defaulted("retry_delay_mins", &T::retry_delay_mins),
+      defaulted("max_devices_per_poll", &T::max_devices_per_poll), required("created_at", &T::created_at),
+      required("updated_at", &T::updated_at));
+};
+
+QUORIN_DEFINE_RECORD_SERDE(quorin_common::models::PollSchedule)

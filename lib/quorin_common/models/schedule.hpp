@@ -2,17 +2,17 @@
 // Polling rules of the server's scheduler and the range of data a run reads.
 #include <array>
 #include <cstdint>
-#include <type_traits>
-#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "quorin_common/models/device.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/protocol/api.hpp"
-#include "quorin_common/wire/record.hpp"
 #include "quorin_common/wire/time.hpp"
 #include "quorin_common/wire/uuid.hpp"
 
@@ -60,6 +60,7 @@ struct PollPeriod {
 // The "type" values in declaration order.
 inline constexpr std::array<std::string_view, 5> kPollPeriodTypes = {"current_month", "last_n_days", "all_data",
                                                                      "since_commissioning", "date_range"};
+static_assert(std::variant_size_v<PollPeriod::Variant> == kPollPeriodTypes.size());
 std::string_view type_name(const PollPeriod& period);
 
 struct PollSchedule {
@@ -90,27 +91,5 @@ struct PollSchedule {
 
 }  // namespace quorin_common::models
 
-template <>
-struct quorin_common::wire::Serde<quorin_common::models::PollPeriod> {
-  static Status read(Deserializer& d, quorin_common::models::PollPeriod& out);
-  static void write(JsonWriter& w, const quorin_common::models::PollPeriod& v);
-};
-
-// The optional fields other than `cron_expr` may be left out at the end of
-// the positional form; `cron_expr` must stand there, as null at least.
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::models::PollSchedule> {
-  using T = quorin_common::models::PollSchedule;
-  static constexpr std::string_view name = "PollSchedule";
-  static constexpr auto fields = std::make_tuple(
-      required("id", &T::id), defaulted("name", &T::name), required("device_ids", &T::device_ids),
-      required("interval_secs", &T::interval_secs), optional("cron_expr", &T::cron_expr),
-      defaulted("time_of_day", &T::time_of_day), defaulted("days_of_week", &T::days_of_week),
-      defaulted("batch_size", &T::batch_size), defaulted("batch_pause_secs", &T::batch_pause_secs),
-      defaulted("priority", &T::priority), defaulted("color", &T::color),
-      defaulted("estimated_duration_secs", &T::estimated_duration_secs), required("enabled", &T::enabled),
-      defaulted("device_type_filter", &T::device_type_filter), defaulted("data_types", &T::data_types),
-      defaulted("poll_period", &T::poll_period), defaulted("retry_delay_mins", &T::retry_delay_mins),
-      defaulted("max_devices_per_poll", &T::max_devices_per_poll), required("created_at", &T::created_at),
-      required("updated_at", &T::updated_at));
-};
+QUORIN_DECLARE_SERDE(quorin_common::models::PollPeriod);
+QUORIN_DECLARE_SERDE(quorin_common::models::PollSchedule);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "quorin_common/wire/record.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 
 namespace quorin_common::models {
 
@@ -18,10 +18,4 @@ struct JournalProgress {
 
 }  // namespace quorin_common::models
 
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::models::JournalProgress> {
-  using T = quorin_common::models::JournalProgress;
-  static constexpr std::string_view name = "JournalProgress";
-  static constexpr auto fields =
-      std::make_tuple(required("phase", &T::phase), required("current", &T::current), required("total", &T::total));
-};
+QUORIN_DECLARE_SERDE(quorin_common::models::JournalProgress);

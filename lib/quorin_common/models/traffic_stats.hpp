@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "quorin_common/wire/record.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/wire/time.hpp"
 #include "quorin_common/wire/uuid.hpp"
 
@@ -27,15 +27,4 @@ struct DeviceTrafficDto {
 
 }  // namespace quorin_common::models
 
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::models::DeviceTrafficDto> {
-  using T = quorin_common::models::DeviceTrafficDto;
-  static constexpr std::string_view name = "DeviceTrafficDto";
-  static constexpr auto fields = std::make_tuple(
-      required("device_id", &T::device_id), required("device_name", &T::device_name),
-      required("bytes_tx_ok", &T::bytes_tx_ok), required("bytes_rx_ok", &T::bytes_rx_ok),
-      required("bytes_tx_err", &T::bytes_tx_err), required("bytes_rx_err", &T::bytes_rx_err),
-      required("exchanges_ok", &T::exchanges_ok), required("exchanges_err", &T::exchanges_err),
-      required("success_rate", &T::success_rate), required("period_hours", &T::period_hours),
-      required("since", &T::since));
-};
+QUORIN_DECLARE_SERDE(quorin_common::models::DeviceTrafficDto);

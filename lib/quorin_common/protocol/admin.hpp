@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "quorin_common/wire/record.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/wire/time.hpp"
 
 namespace quorin_common::protocol::admin {
@@ -38,26 +38,6 @@ struct AssignRoleRequest {
 
 }  // namespace quorin_common::protocol::admin
 
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::protocol::admin::UserSummary> {
-  using T = quorin_common::protocol::admin::UserSummary;
-  static constexpr std::string_view name = "UserSummary";
-  static constexpr auto fields = std::make_tuple(
-      required("id", &T::id), required("username", &T::username), optional("display_name", &T::display_name),
-      required("created_at", &T::created_at), required("updated_at", &T::updated_at),
-      optional("role_id", &T::role_id), optional("role_name", &T::role_name));
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::protocol::admin::UserListResponse> {
-  using T = quorin_common::protocol::admin::UserListResponse;
-  static constexpr std::string_view name = "UserListResponse";
-  static constexpr auto fields = std::make_tuple(required("users", &T::users), required("total", &T::total));
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::protocol::admin::AssignRoleRequest> {
-  using T = quorin_common::protocol::admin::AssignRoleRequest;
-  static constexpr std::string_view name = "AssignRoleRequest";
-  static constexpr auto fields = std::make_tuple(optional("role_id", &T::role_id));
-};
+QUORIN_DECLARE_SERDE(quorin_common::protocol::admin::UserSummary);
+QUORIN_DECLARE_SERDE(quorin_common::protocol::admin::UserListResponse);
+QUORIN_DECLARE_SERDE(quorin_common::protocol::admin::AssignRoleRequest);

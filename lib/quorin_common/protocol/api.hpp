@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "quorin_common/wire/record.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/wire/time.hpp"
 #include "quorin_common/wire/uuid.hpp"
 
@@ -34,7 +34,7 @@ inline constexpr std::array<PollDataType, 9> kAllPollDataTypes = {
 
 // The wire string, e.g. "emergency_daily".
 std::string_view to_string(PollDataType t);
-std::optional<PollDataType> parse_poll_data_type(std::string_view wire);
+[[nodiscard]] std::optional<PollDataType> parse_poll_data_type(std::string_view wire);
 // The lower-case Russian name used in poll log lines, e.g. "часовые".
 std::string_view lower_name(PollDataType t);
 // The translation key of the manual poll panel's chip, e.g. "poll.hourly".
@@ -44,14 +44,7 @@ std::string query_value(PollDataType t);
 
 }  // namespace quorin_common::protocol::api
 
-template <>
-struct quorin_common::wire::UnitEnumTraits<quorin_common::protocol::api::PollDataType> {
-  static constexpr std::string_view name = "PollDataType";
-  static constexpr std::array<std::string_view, 9> names = {
-      "current",  "hourly",          "daily",  "monthly",           "archive",
-      "integral", "emergency_daily", "events", "protected_journal",
-  };
-};
+QUORIN_DECLARE_SERDE(quorin_common::protocol::api::PollDataType);
 
 template <>
 struct std::hash<quorin_common::protocol::api::PollDataType> {
@@ -86,26 +79,6 @@ struct StopPollResponse {
 
 }  // namespace quorin_common::protocol::api
 
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::protocol::api::StartPollRequest> {
-  using T = quorin_common::protocol::api::StartPollRequest;
-  static constexpr std::string_view name = "StartPollRequest";
-  static constexpr auto fields =
-      std::make_tuple(required("data_types", &T::data_types), required("hex_data", &T::hex_data),
-                      optional("from", &T::from), optional("to", &T::to), optional("from_index", &T::from_index),
-                      optional("max_records", &T::max_records));
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::protocol::api::StartPollResponse> {
-  using T = quorin_common::protocol::api::StartPollResponse;
-  static constexpr std::string_view name = "StartPollResponse";
-  static constexpr auto fields = std::make_tuple(required("session_id", &T::session_id));
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::protocol::api::StopPollResponse> {
-  using T = quorin_common::protocol::api::StopPollResponse;
-  static constexpr std::string_view name = "StopPollResponse";
-  static constexpr auto fields = std::make_tuple(required("stopped", &T::stopped));
-};
+QUORIN_DECLARE_SERDE(quorin_common::protocol::api::StartPollRequest);
+QUORIN_DECLARE_SERDE(quorin_common::protocol::api::StartPollResponse);
+QUORIN_DECLARE_SERDE(quorin_common::protocol::api::StopPollResponse);

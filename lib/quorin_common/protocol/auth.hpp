@@ -1,7 +1,6 @@
 #pragma once
 // The bodies of the authentication endpoints: login and registration
 // requests, the token with its user, and the server's refusals.
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,7 +8,7 @@
 #include <vector>
 
 #include "quorin_common/models/permission.hpp"
-#include "quorin_common/wire/record.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/wire/time.hpp"
 
 namespace quorin_common::protocol::auth {
@@ -59,7 +58,7 @@ enum class AuthErrorCode : std::uint8_t {
 // The wire text, e.g. "invalid_token".
 std::string_view to_string(AuthErrorCode code);
 // The variant name, e.g. "InvalidToken".
-std::string_view debug_text(AuthErrorCode code);
+std::string_view debug_string(AuthErrorCode code);
 
 // A refused login, registration or token check; the API client also makes
 // these itself.
@@ -78,58 +77,16 @@ struct AuthError {
 const std::string& display_text(const AuthError& e);
 // The debug text, e.g.
 //   AuthError { error: "Нет токена", code: InvalidToken, missing_permission: None }
-std::string debug_text(const AuthError& e);
+std::string debug_string(const AuthError& e);
 // The pretty debug text: one field per line, indented by four spaces.
-std::string debug_text_pretty(const AuthError& e);
+std::string debug_string_pretty(const AuthError& e);
 
 }  // namespace quorin_common::protocol::auth
 
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::protocol::auth::LoginRequest> {
-  using T = quorin_common::protocol::auth::LoginRequest;
-  static constexpr std::string_view name = "LoginRequest";
-  static constexpr auto fields = std::make_tuple(required("username", &T::username), required("password", &T::password));
-};
+QUORIN_DECLARE_SERDE(quorin_common::protocol::auth::LoginRequest);
+QUORIN_DECLARE_SERDE(quorin_common::protocol::auth::RegisterRequest);
+QUORIN_DECLARE_SERDE(quorin_common::protocol::auth::UserInfo);
+QUORIN_DECLARE_SERDE(quorin_common::protocol::auth::AuthResponse);
 
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::protocol::auth::RegisterRequest> {
-  using T = quorin_common::protocol::auth::RegisterRequest;
-  static constexpr std::string_view name = "RegisterRequest";
-  static constexpr auto fields = std::make_tuple(required("username", &T::username), required("password", &T::password),
-                                                 optional("display_name", &T::display_name));
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::protocol::auth::UserInfo> {
-  using T = quorin_common::protocol::auth::UserInfo;
-  static constexpr std::string_view name = "UserInfo";
-  static constexpr auto fields = std::make_tuple(
-      required("id", &T::id), required("username", &T::username), optional("display_name", &T::display_name),
-      required("created_at", &T::created_at), defaulted("role_id", &T::role_id),
-      defaulted("role_name", &T::role_name), defaulted("permissions", &T::permissions));
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::protocol::auth::AuthResponse> {
-  using T = quorin_common::protocol::auth::AuthResponse;
-  static constexpr std::string_view name = "AuthResponse";
-  static constexpr auto fields = std::make_tuple(required("token", &T::token), required("user", &T::user),
-                                                 required("expires_at", &T::expires_at));
-};
-
-template <>
-struct quorin_common::wire::UnitEnumTraits<quorin_common::protocol::auth::AuthErrorCode> {
-  static constexpr std::string_view name = "AuthErrorCode";
-  static constexpr std::array<std::string_view, 7> names = {
-      "invalid_credentials", "user_already_exists", "invalid_token", "token_expired",
-      "weak_password",       "forbidden",           "server_error",
-  };
-};
-
-template <>
-struct quorin_common::wire::RecordTraits<quorin_common::protocol::auth::AuthError> {
-  using T = quorin_common::protocol::auth::AuthError;
-  static constexpr std::string_view name = "AuthError";
-  static constexpr auto fields = std::make_tuple(required("error", &T::error), required("code", &T::code),
-                                                 defaulted("missing_permission", &T::missing_permission));
-};
+QUORIN_DECLARE_SERDE(quorin_common::protocol::auth::AuthErrorCode);
+QUORIN_DECLARE_SERDE(quorin_common::protocol::auth::AuthError);

@@ -110,16 +110,16 @@ TEST(AuthError, ReadsTheServersRefusal) {
 
 TEST(AuthError, DebugAndDisplayTexts) {
   const AuthError no_token = AuthError::make("Нет токена", AuthErrorCode::InvalidToken);
-  EXPECT_EQ(auth::debug_text(no_token),
+  EXPECT_EQ(auth::debug_string(no_token),
             R"(AuthError { error: "Нет токена", code: InvalidToken, missing_permission: None })");
-  EXPECT_EQ(auth::debug_text_pretty(no_token),
+  EXPECT_EQ(auth::debug_string_pretty(no_token),
             "AuthError {\n    error: \"Нет токена\",\n    code: InvalidToken,\n    missing_permission: None,\n}");
   EXPECT_EQ(auth::display_text(no_token), "Нет токена");
 
   const AuthError forbidden{"Нет \"прав\"", AuthErrorCode::Forbidden, Permission::RolesManage};
-  EXPECT_EQ(auth::debug_text(forbidden),
+  EXPECT_EQ(auth::debug_string(forbidden),
             R"(AuthError { error: "Нет \"прав\"", code: Forbidden, missing_permission: Some(RolesManage) })");
-  EXPECT_EQ(auth::debug_text_pretty(forbidden),
+  EXPECT_EQ(auth::debug_string_pretty(forbidden),
             "AuthError {\n    error: \"Нет \\\"прав\\\"\",\n    code: Forbidden,\n    missing_permission: Some(\n"
             "        RolesManage,\n    ),\n}");
   EXPECT_EQ(auth::display_text(forbidden), "Нет \"прав\"");
@@ -134,7 +134,7 @@ TEST(AuthError, DebugAndDisplayTexts) {
       {"e\u0301", R"("e\u{301}")"},
   };
   for (const auto& [text, shown] : texts) {
-    EXPECT_EQ(auth::debug_text(AuthError::make(text, AuthErrorCode::ServerError)),
+    EXPECT_EQ(auth::debug_string(AuthError::make(text, AuthErrorCode::ServerError)),
               "AuthError { error: " + shown + ", code: ServerError, missing_permission: None }");
   }
 
@@ -145,7 +145,7 @@ TEST(AuthError, DebugAndDisplayTexts) {
       {AuthErrorCode::ServerError, "ServerError"},
   };
   for (const auto& [code, name] : codes) {
-    EXPECT_EQ(auth::debug_text(code), name);
+    EXPECT_EQ(auth::debug_string(code), name);
     EXPECT_EQ(w::from_body<AuthErrorCode>("\"" + std::string(auth::to_string(code)) + "\""), code);
   }
 }

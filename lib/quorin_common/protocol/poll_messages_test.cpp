@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "quorin_common/testing/protocol_fixture.hpp"
 #include "quorin_common/protocol/api.hpp"
+#include "quorin_common/testing/protocol_fixture.hpp"
 
 namespace {
 

@@ -3,14 +3,46 @@
 #include <tuple>
 #include <utility>
 
+#include "quorin_common/models/wire_tables.hpp"
 #include "quorin_common/protocol/tagged.hpp"
 #include "quorin_common/wire/decode.hpp"
 
 namespace quorin_common::protocol::ws {
 
-std::string_view to_string(SchedulerState s) { return wire::to_string(s); }
-std::string_view to_string(NotificationLevel l) { return wire::to_string(l); }
-std::string_view to_string(PollStep s) { return wire::to_string(s); }
+namespace {
+
+constexpr std::array<models::WireRow<SchedulerState>, 3> kStates = {{
+    {SchedulerState::Running, "running"},
+    {SchedulerState::Paused, "paused"},
+    {SchedulerState::Stopped, "stopped"},
+}};
+static_assert(models::rows_in_order(kStates, SchedulerState::Stopped));
+
+constexpr std::array<models::WireRow<NotificationLevel>, 3> kLevels = {{
+    {NotificationLevel::Info, "info"},
+    {NotificationLevel::Warning, "warning"},
+    {NotificationLevel::Error, "error"},
+}};
+static_assert(models::rows_in_order(kLevels, NotificationLevel::Error));
+
+constexpr std::array<models::WireRow<PollStep>, 5> kSteps = {{
+    {PollStep::Connecting, "connecting"},
+    {PollStep::Identifying, "identifying"},
+    {PollStep::Reading, "reading"},
+    {PollStep::Done, "done"},
+    {PollStep::Error, "error"},
+}};
+static_assert(models::rows_in_order(kSteps, PollStep::Error));
+
+}  // namespace
+
+constexpr auto kStateNames = models::wire_names(kStates);
+constexpr auto kLevelNames = models::wire_names(kLevels);
+constexpr auto kStepNames = models::wire_names(kSteps);
+
+std::string_view to_string(SchedulerState s) { return models::row_of(kStates, s).wire; }
+std::string_view to_string(NotificationLevel l) { return models::row_of(kLevels, l).wire; }
+std::string_view to_string(PollStep s) { return models::row_of(kSteps, s).wire; }
 
 namespace {
 
@@ -39,7 +71,7 @@ constexpr auto kDuplicateFoundFields =
 constexpr detail::AdjacentTagging kEventTagging{
     "kind", "payload", kPollProgressKinds, "adjacently tagged enum PollProgressEvent"};
 
-Status read_event_payload(int index, Deserializer& d, Ev& out) {
+[[nodiscard]] Status read_event_payload(int index, Deserializer& d, Ev& out) {
   switch (static_cast<Ev::Kind>(index)) {
     case Ev::Kind::StepChanged: {
       Ev::StepChanged v;
@@ -113,14 +145,14 @@ constexpr detail::AdjacentTagging kMessageTagging{"type", "data", kServerMessage
                                                   "adjacently tagged enum WsServerMessage"};
 
 template <class V, class Fields>
-Status read_message_content(Deserializer& d, Msg& out, const Fields& fields, std::string_view expecting) {
+[[nodiscard]] Status read_message_content(Deserializer& d, Msg& out, const Fields& fields, std::string_view expecting) {
   V v;
   WIRE_TRY(detail::read_struct_content(d, v, fields, expecting));
   out.value = std::move(v);
   return {};
 }
 
-Status read_message_data(int index, Deserializer& d, Msg& out) {
+[[nodiscard]] Status read_message_data(int index, Deserializer& d, Msg& out) {
   switch (static_cast<Msg::Kind>(index)) {
     case Msg::Kind::NewReading: {
       // The whole reading, in every form its own reader accepts.
@@ -263,3 +295,10 @@ void Serde<WsClientMessage>::write(JsonWriter& w, const WsClientMessage& v) {
 }
 
 }  // namespace quorin_common::wire
+
+QUORIN_DEFINE_UNIT_ENUM_SERDE(quorin_common::protocol::ws::SchedulerState, quorin_common::protocol::ws::kStateNames,
+                              "enum SchedulerState")
+QUORIN_DEFINE_UNIT_ENUM_SERDE(quorin_common::protocol::ws::NotificationLevel, quorin_common::protocol::ws::kLevelNames,
+                              "enum NotificationLevel")
+QUORIN_DEFINE_UNIT_ENUM_SERDE(quorin_common::protocol::ws::PollStep, quorin_common::protocol::ws::kStepNames,
+                              "enum PollStep")

@@ -13,7 +13,7 @@
 #include "quorin_common/models/reading.hpp"
 #include "quorin_common/models/reading_status.hpp"
 #include "quorin_common/models/scheduler_journal.hpp"
-#include "quorin_common/wire/record.hpp"
+#include "quorin_common/models/serde_decl.hpp"
 #include "quorin_common/wire/time.hpp"
 #include "quorin_common/wire/uuid.hpp"
 
@@ -168,6 +168,13 @@ inline constexpr std::array<std::string_view, 6> kPollProgressKinds = {
     "step_changed", "log_line", "exchange", "finished", "failed", "duplicate_found",
 };
 
+static_assert(std::variant_size_v<WsServerMessage::Variant> == kServerMessageTypes.size());
+static_assert(std::variant_size_v<WsServerMessage::Variant> ==
+              static_cast<std::size_t>(WsServerMessage::Kind::ReadingStatusUpdated) + 1);
+static_assert(std::variant_size_v<PollProgressEvent::Variant> == kPollProgressKinds.size());
+static_assert(std::variant_size_v<PollProgressEvent::Variant> ==
+              static_cast<std::size_t>(PollProgressEvent::Kind::DuplicateFound) + 1);
+
 // A message the client sends. Only `subscribe` is sent today; the others are
 // part of the protocol and written the same way.
 struct WsClientMessage {
@@ -211,42 +218,23 @@ inline constexpr std::array<std::string_view, 8> kClientMessageTypes = {
     "stop_scheduler", "pause_scheduler", "run_rule_now", "get_scheduler_status",
 };
 
+static_assert(std::variant_size_v<WsClientMessage::Variant> == kClientMessageTypes.size());
+static_assert(std::variant_size_v<WsClientMessage::Variant> ==
+              static_cast<std::size_t>(WsClientMessage::Kind::GetSchedulerStatus) + 1);
+
 // The compact JSON text of one client message.
 std::string encode(const WsClientMessage& message);
 
 }  // namespace quorin_common::protocol::ws
 
-template <>
-struct quorin_common::wire::UnitEnumTraits<quorin_common::protocol::ws::SchedulerState> {
-  static constexpr std::string_view name = "SchedulerState";
-  static constexpr std::array<std::string_view, 3> names = {"running", "paused", "stopped"};
-};
-
-template <>
-struct quorin_common::wire::UnitEnumTraits<quorin_common::protocol::ws::NotificationLevel> {
-  static constexpr std::string_view name = "NotificationLevel";
-  static constexpr std::array<std::string_view, 3> names = {"info", "warning", "error"};
-};
-
-template <>
-struct quorin_common::wire::UnitEnumTraits<quorin_common::protocol::ws::PollStep> {
-  static constexpr std::string_view name = "PollStep";
-  static constexpr std::array<std::string_view, 5> names = {"connecting", "identifying", "reading", "done", "error"};
-};
+QUORIN_DECLARE_SERDE(quorin_common::protocol::ws::SchedulerState);
+QUORIN_DECLARE_SERDE(quorin_common::protocol::ws::NotificationLevel);
+QUORIN_DECLARE_SERDE(quorin_common::protocol::ws::PollStep);
 
 // The writers of the two server-side types serve the inspection tool only:
 // the client never sends them.
-template <>
-struct quorin_common::wire::Serde<quorin_common::protocol::ws::PollProgressEvent> {
-  static Status read(Deserializer& d, quorin_common::protocol::ws::PollProgressEvent& out);
-  static void write(JsonWriter& w, const quorin_common::protocol::ws::PollProgressEvent& v);
-};
-
-template <>
-struct quorin_common::wire::Serde<quorin_common::protocol::ws::WsServerMessage> {
-  static Status read(Deserializer& d, quorin_common::protocol::ws::WsServerMessage& out);
-  static void write(JsonWriter& w, const quorin_common::protocol::ws::WsServerMessage& v);
-};
+QUORIN_DECLARE_SERDE(quorin_common::protocol::ws::PollProgressEvent);
+QUORIN_DECLARE_SERDE(quorin_common::protocol::ws::WsServerMessage);
 
 template <>
 struct quorin_common::wire::Serde<quorin_common::protocol::ws::WsClientMessage> {
