@@ -24,7 +24,7 @@ void Batcher::add_rect_with_border(const Rect& rect, const Color& fill, const Ra
                       pack_height(h, s, border_alpha)};
   Point p[4];
   map_corners(rect.x - m, rect.y - m, rect.x + w + m, rect.y + h + m, p);
-  push_quad(current_batch(), make_quad(p, -du, -dv, 1 + du, 1 + dv, rgba(faded(fill)), scaled(radii, s), data2));
+  push_quad(current_batch(), make_quad(p, 0 - du, 0 - dv, 1 + du, 1 + dv, rgba(faded(fill)), scaled(radii, s), data2));
 }
 
 void Batcher::draw_rounded_rect(const dl::RoundedRect& c) {
@@ -65,7 +65,7 @@ void Batcher::draw_side_borders(const dl::RoundedRect& c) {
                       std::round(bw[2] * s) * 256.0f + std::round(bw[3] * s)};
   Point p[4];
   map_corners(x0 - m, y0 - m, x1 + m, y1 + m, p);
-  push_quad(current_batch(), make_quad(p, -du, -dv, 1 + du, 1 + dv, rgba(faded(c.color)), data, data2));
+  push_quad(current_batch(), make_quad(p, 0 - du, 0 - dv, 1 + du, 1 + dv, rgba(faded(c.color)), data, data2));
 }
 
 void Batcher::draw_outline(const dl::Outline& c) {

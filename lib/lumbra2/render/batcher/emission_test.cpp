@@ -141,8 +141,8 @@ TEST_F(EmissionTest, AxisGradientsBecomeBands) {
 
   const Color green{0, 1, 0, 1};
   list.clear();
-  list.push_gradient_rect({0, 0, 10, 100}, linear(0, {{kRed, std::nullopt}, {green, std::nullopt}, {kBlue, std::nullopt}}),
-                          {});
+  const std::vector<core::ColorStop> three = {{kRed, std::nullopt}, {green, std::nullopt}, {kBlue, std::nullopt}};
+  list.push_gradient_rect({0, 0, 10, 100}, linear(0, three), {});
   v = vertices();
   ASSERT_EQ(v.size(), 8u);
   // Bottom to top: the last stop ends at the top edge.
