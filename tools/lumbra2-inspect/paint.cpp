@@ -23,30 +23,8 @@ constexpr std::string_view kUsage =
     "paint filter TEXT\n"
     "paint filter-lerp FROM TO T";
 
-std::string floats(const float* p, std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i) s += ",";
-    s += f32(p[i]);
-  }
-  return s;
-}
-
 std::string filter_form(const effects::FilterEffect& f) {
   return std::string(to_string(f.kind)) + "(" + floats(f.p.data(), effects::used_params(f.kind)) + ")";
-}
-
-std::string effect_form(const Effect& e) {
-  std::string name(to_string(e.kind));
-  if (e.kind == EffectKind::Chain) {
-    std::string s = name + "[";
-    for (std::size_t i = 0; i < e.chain.size(); ++i) {
-      if (i) s += ", ";
-      s += effect_form(e.chain[i]);
-    }
-    return s + "]";
-  }
-  return name + "(" + floats(e.p.data(), render::display_list::effect_kind_info(e.kind).params) + ")";
 }
 
 int hex(std::span<const std::string_view> args) {

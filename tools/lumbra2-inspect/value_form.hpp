@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "lumbra2/core/gradient.hpp"
+#include "lumbra2/render/display_list/types.hpp"
 #include "lumbra2/zss/value.hpp"
 #include "support/debug_text.hpp"
 #include "support/number_text.hpp"
@@ -12,6 +13,32 @@
 namespace lumbra2_inspect {
 
 inline std::string f32(float v) { return support::format_f32(v); }
+
+// "a,b,c" of the first n floats.
+inline std::string floats(const float* p, std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) s += ",";
+    s += f32(p[i]);
+  }
+  return s;
+}
+
+// "Blur(4)", "Crt(2,0.7)", "Chain[Blur(4), Sepia(1)]": the parameters the
+// kind uses.
+inline std::string effect_form(const lumbra2::render::display_list::Effect& e) {
+  using lumbra2::render::display_list::EffectKind;
+  std::string name(to_string(e.kind));
+  if (e.kind == EffectKind::Chain) {
+    std::string s = name + "[";
+    for (std::size_t i = 0; i < e.chain.size(); ++i) {
+      if (i) s += ", ";
+      s += effect_form(e.chain[i]);
+    }
+    return s + "]";
+  }
+  return name + "(" + floats(e.p.data(), lumbra2::render::display_list::effect_kind_info(e.kind).params) + ")";
+}
 
 // "r,g,b,a" of a linear colour.
 inline std::string color_floats(const lumbra2::core::Color& c) {

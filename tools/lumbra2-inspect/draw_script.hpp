@@ -1,0 +1,43 @@
+#pragma once
+// The draw script: a line-based way to fill a display list from a shell, one
+// command a line ("rect 10 10 50 20 #ff0000 radii 4 4 4 4"). Used by the
+// subcommands that draw (displaylist, render, effects).
+#include <cstddef>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "lumbra2/core/color.hpp"
+#include "lumbra2/render/clip.hpp"
+#include "lumbra2/render/display_list/display_list.hpp"
+
+namespace lumbra2_inspect {
+
+struct DrawScript {
+  float width = 800;
+  float height = 600;
+  float scale = 1;
+  std::optional<lumbra2::core::Color> clear;
+  lumbra2::render::display_list::DisplayList list;
+  // The clip each PushClip left current, by (list, command index); list 0
+  // is the main list, k + 1 overlay list k.
+  std::map<std::pair<std::size_t, std::size_t>, lumbra2::render::ClipRect> pushed_clips;
+};
+
+struct ScriptError {
+  std::size_t line = 0;
+  std::string message;
+  // "script:3: unknown command \"rct\""
+  std::string to_string() const;
+};
+
+[[nodiscard]] std::expected<DrawScript, ScriptError> read_draw_script(std::string_view text);
+
+// "Blur(4)", "Crt(2,0.7)", "Chain(Blur(4),Sepia(1))" (or "Chain[...]"),
+// "None"; spaces are ignored.
+[[nodiscard]] std::optional<lumbra2::render::display_list::Effect> parse_effect_form(std::string_view text);
+
+}  // namespace lumbra2_inspect
