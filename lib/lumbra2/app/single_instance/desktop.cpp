@@ -181,7 +181,7 @@ SingleInstanceOutcome SingleInstanceLock::try_acquire(std::string_view id, windo
 
 SingleInstanceLock::SingleInstanceLock(SingleInstanceLock&& other) noexcept
     : lock_fd_(std::exchange(other.lock_fd_, -1)),
-      socket_path_(std::move(other.socket_path_)),
+      socket_path_(std::exchange(other.socket_path_, {})),
       stop_(std::move(other.stop_)),
       listener_(std::move(other.listener_)) {}
 
@@ -189,7 +189,7 @@ SingleInstanceLock& SingleInstanceLock::operator=(SingleInstanceLock&& other) no
   if (this != &other) {
     release();
     lock_fd_ = std::exchange(other.lock_fd_, -1);
-    socket_path_ = std::move(other.socket_path_);
+    socket_path_ = std::exchange(other.socket_path_, {});
     stop_ = std::move(other.stop_);
     listener_ = std::move(other.listener_);
   }
