@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# lumbra2-inspect text: measuring, hit testing, advances, shaping and fonts.
+tool="$1"
+. "$(dirname "$0")/testlib.sh"
+sans=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+
+# DejaVu Sans: "A" is 1401 and "B" 1405 units of 2048 per em.
+check measure 0 "21.921875" -- "$tool" text measure --font "$sans" --size 16 'AB'
+check measure-scaled 0 "21.921875" -- "$tool" text measure --font "$sans" --scale 2 --size 16 'AB'
+check measure-truncated-size 0 "$("$tool" text measure --font "$sans" --size 13 'AB')" -- \
+  "$tool" text measure --font "$sans" --size 13.9 'AB'
+check_stdin measure-stdin 0 "21.921875" "AB" -- "$tool" text measure --font "$sans" --size 16 -
+check measure-invalid-utf8 1 "" -- "$tool" text measure --font "$sans" --size 16 $'a\xff'
+check measure-no-size 2 "" -- "$tool" text measure --font "$sans" 'AB'
+check measure-missing-font 1 "" -- "$tool" text measure --font /nonexistent.ttf --size 16 'AB'
+
+# The caret moves past a character once x reaches its midpoint (5.47265625).
+check hit-before 0 "0" -- "$tool" text hit --font "$sans" --size 16 'AB' 5.47
+check hit-after 0 "1" -- "$tool" text hit --font "$sans" --size 16 'AB' 5.48
+check hit-far 0 "2" -- "$tool" text hit --font "$sans" --size 16 'AB' 500
+
+check advances 0 "U+0041 10.9453125
+U+0436 14.4140625
+U+0020 5.0859375" -- "$tool" text advances --font "$sans" --px 16 'Aж '
+
+# "cd" moves to the second line, 1.3 x 16 lower; the space has no bitmap.
+check shape-wrap 0 "0 7 9 10 9.8046875 mask
+10.8046875 3 9 14 10.15625 mask
+0 27.8 8 10 8.796875 mask
+8.796875 23.8 9 14 10.15625 mask" -- "$tool" text shape --font "$sans" --px 16 --width 30 'ab cd'
+check shape-spacing 0 "0 7 9 10 9.8046875 mask
+13.8046875 3 9 14 10.15625 mask" -- "$tool" text shape --font "$sans" --px 16 --spacing 3 'ab'
+# An em dash wider than the atlas keeps its advance but draws nothing (the
+# warning about it is silenced here).
+check shape-oversized 0 "" -- env SPDLOG_LEVEL=off "$tool" text shape --font "$sans" --px 3000 '—'
+check advances-oversized 0 "U+2014 3000" -- env SPDLOG_LEVEL=off "$tool" text advances --font "$sans" --px 3000 '—'
+
+check fonts-emoji 0 "emoji /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf 0" -- \
+  bash -c "\"\$0\" text fonts | grep '^emoji'" "$tool"
+
+finish
