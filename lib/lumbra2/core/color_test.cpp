@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "lumbra2/core/gradient.hpp"
 
 namespace {
@@ -45,6 +47,14 @@ TEST(ColorFromSrgb, DarkChannelsAreLinearSegment) {
   EXPECT_NEAR(Color::from_srgb(10, 0, 0, 1).r, 0.0030353f, 1e-6f);
   EXPECT_EQ(Color::from_srgb(255, 0, 0, 0.25f), (Color{1, 0, 0, 0.25f}));
   EXPECT_NEAR(Color::from_srgb(128, 0, 0, 1).r, 0.2158605f, 1e-6f);
+}
+
+TEST(SrgbToLinear, TableFollowsTheF32Curve) {
+  for (int v = 0; v < 256; ++v) {
+    float c = static_cast<float>(v) / 255.0f;
+    float want = c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    EXPECT_EQ(lumbra2::core::srgb_to_linear(static_cast<std::uint8_t>(v)), want) << v;
+  }
 }
 
 TEST(ColorLerp, TransparentEndTakesOtherHue) {

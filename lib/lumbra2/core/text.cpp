@@ -12,7 +12,7 @@ bool is_ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0
 
 }  // namespace
 
-std::string_view trim_start(std::string_view text) {
+std::string_view detail::trim_start_slow(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     auto c = static_cast<unsigned char>(text[i]);
@@ -28,7 +28,7 @@ std::string_view trim_start(std::string_view text) {
   return text.substr(i);
 }
 
-std::string_view trim_end(std::string_view text) {
+std::string_view detail::trim_end_slow(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
     auto c = static_cast<unsigned char>(text[end - 1]);
@@ -44,8 +44,6 @@ std::string_view trim_end(std::string_view text) {
   }
   return text.substr(0, end);
 }
-
-std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 std::string to_lower(std::string_view text) {
   std::string out(text);

@@ -2,6 +2,7 @@
 // Small text helpers shared by the paint and style readers: trimming by the
 // Unicode White_Space property, lower-casing for keyword comparison, and
 // splitting at separators that stand outside parentheses.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,10 +11,28 @@
 
 namespace lumbra2::core {
 
-// `text` without White_Space characters at either end.
-std::string_view trim(std::string_view text);
-std::string_view trim_start(std::string_view text);
-std::string_view trim_end(std::string_view text);
+namespace detail {
+std::string_view trim_start_slow(std::string_view text);
+std::string_view trim_end_slow(std::string_view text);
+// A byte that may begin or end white space (ASCII space or control, or
+// part of a multi-byte character).
+constexpr bool maybe_space(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return b <= ' ' || b >= 0x80;
+}
+}  // namespace detail
+
+// `text` without White_Space characters at either end. Text that already
+// starts and ends with a visible ASCII character returns at once.
+inline std::string_view trim_start(std::string_view text) {
+  if (text.empty() || !detail::maybe_space(text.front())) return text;
+  return detail::trim_start_slow(text);
+}
+inline std::string_view trim_end(std::string_view text) {
+  if (text.empty() || !detail::maybe_space(text.back())) return text;
+  return detail::trim_end_slow(text);
+}
+inline std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 // The lower-case form used for keywords (ASCII fast path; full Unicode
 // mapping when the text holds other characters).
@@ -34,17 +53,31 @@ std::vector<std::string_view> split_words_top_level(std::string_view text, std::
 // of rgb() and rgba()).
 std::optional<std::uint8_t> parse_channel_byte(std::string_view text);
 
+namespace detail {
+// The value of each ASCII hex digit, -1 for every other byte.
+inline constexpr auto kHexValues = [] {
+  std::array<signed char, 256> t{};
+  for (auto& v : t) v = -1;
+  for (int c = 0; c < 10; ++c) t['0' + c] = static_cast<signed char>(c);
+  for (int c = 0; c < 6; ++c) {
+    t['a' + c] = static_cast<signed char>(10 + c);
+    t['A' + c] = static_cast<signed char>(10 + c);
+  }
+  return t;
+}();
+}  // namespace detail
+
 // True for the ASCII digits and letters a-f, A-F.
-constexpr bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-constexpr int hex_value(char c) {
-  return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
+constexpr bool is_hex_digit(char c) { return detail::kHexValues[static_cast<unsigned char>(c)] >= 0; }
+// The value of a hex digit (is_hex_digit(c) holds).
+constexpr int hex_value(char c) { return detail::kHexValues[static_cast<unsigned char>(c)]; }
 // Two ASCII hex digits at text[i], text[i+1]; -1 when they are not there.
 constexpr int hex_pair(std::string_view text, std::size_t i) {
-  if (i >= text.size() || text.size() - i < 2 || !is_hex_digit(text[i]) || !is_hex_digit(text[i + 1])) return -1;
-  return hex_value(text[i]) * 16 + hex_value(text[i + 1]);
+  if (i >= text.size() || text.size() - i < 2) return -1;
+  int hi = hex_value(text[i]);
+  int lo = hex_value(text[i + 1]);
+  if ((hi | lo) < 0) return -1;
+  return hi * 16 + lo;
 }
 
 }  // namespace lumbra2::core

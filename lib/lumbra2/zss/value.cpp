@@ -91,6 +91,11 @@ std::optional<Color> Color::parse(std::string_view text) {
   if (text.starts_with("rgb(") || text.starts_with("rgba(")) return parse_rgb(text);
   bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii) {
+    // Names are 3 to 11 letters.
+    if (text.size() < 3 || text.size() > 11 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; })) {
+      return std::nullopt;
+    }
     for (const auto& n : kNames)
       if (equal_ascii_nocase(text, n.name)) return n.color;
     return std::nullopt;

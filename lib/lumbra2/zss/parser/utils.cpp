@@ -21,11 +21,9 @@ std::optional<Char> char_at(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
-std::optional<char32_t> ParserCursor::peek() const {
-  auto c = char_at(text, pos);
-  if (!c) return std::nullopt;
-  return c->c;
-}
+char32_t ParserCursor::peek_multibyte() const { return char_at(text, pos)->c; }
+
+void ParserCursor::advance_multibyte() { pos += char_at(text, pos)->length; }
 
 std::optional<char32_t> ParserCursor::peek_next() const {
   auto c = char_at(text, pos);
@@ -33,13 +31,6 @@ std::optional<char32_t> ParserCursor::peek_next() const {
   auto n = char_at(text, pos + c->length);
   if (!n) return std::nullopt;
   return n->c;
-}
-
-void ParserCursor::advance() {
-  auto c = char_at(text, pos);
-  if (!c) return;
-  if (c->c == U'\n') ++line;
-  pos += c->length;
 }
 
 void ParserCursor::consume(std::string_view expected) {

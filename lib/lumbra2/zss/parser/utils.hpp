@@ -22,10 +22,21 @@ struct ParserCursor {
 
   // The current character, or nullopt at the end. Bytes that are not UTF-8
   // read as U+FFFD, one character up to the next boundary.
-  std::optional<char32_t> peek() const;
+  std::optional<char32_t> peek() const {
+    if (pos >= text.size()) return std::nullopt;
+    auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) return b;
+    return peek_multibyte();
+  }
   std::optional<char32_t> peek_next() const;
   // Moves past the current character, counting a line feed.
-  void advance();
+  void advance() {
+    if (pos >= text.size()) return;
+    auto b = static_cast<unsigned char>(text[pos]);
+    if (b >= 0x80) return advance_multibyte();
+    if (b == '\n') ++line;
+    ++pos;
+  }
   // For each character of `expected` in turn, moves past it when it is the
   // current one (callers check that the text is there first).
   void consume(std::string_view expected);
@@ -34,6 +45,10 @@ struct ParserCursor {
   void skip_whitespace();
   // At "/*": past the next "*/", or to the end when it never comes.
   void skip_comment();
+
+ private:
+  char32_t peek_multibyte() const;
+  void advance_multibyte();
 };
 
 }  // namespace lumbra2::zss::parser

@@ -146,6 +146,12 @@ std::expected<StyleValue, ParseError> parse_value(ParserCursor& cursor) {
 
 std::expected<std::string, ParseError> parse_identifier(ParserCursor& cursor) {
   std::size_t start = cursor.pos;
+  // ASCII identifier characters by byte; others through the cursor.
+  while (cursor.pos < cursor.text.size()) {
+    auto b = static_cast<unsigned char>(cursor.text[cursor.pos]);
+    if (b >= 0x80 || !is_identifier_char(b)) break;
+    ++cursor.pos;
+  }
   while (true) {
     auto c = cursor.peek();
     if (!c || !is_identifier_char(*c)) break;
@@ -199,6 +205,7 @@ std::optional<Expansion> expand_border_shorthand(const StyleValue& value) {
   auto c = read_token(color);
   if (!w || !c) return std::nullopt;
   Expansion out;
+  out.reserve(2);
   out.emplace_back("border-width", std::move(*w));
   out.emplace_back("border-color", std::move(*c));
   return out;
