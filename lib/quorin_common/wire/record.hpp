@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "quorin_common/wire/serde.hpp"
+#include "support/fatal.hpp"
 
 namespace quorin_common::wire {
 
@@ -302,7 +303,9 @@ class VariantIdVisitor final : public Visitor {
 
 template <UnitEnum E>
 std::string_view to_string(E e) {
-  return UnitEnumTraits<E>::names[static_cast<std::size_t>(e)];
+  const auto index = static_cast<std::size_t>(e);
+  QUORIN_CHECK(index < UnitEnumTraits<E>::names.size(), "an enumeration value without a wire name");
+  return UnitEnumTraits<E>::names[index];
 }
 
 template <UnitEnum E>

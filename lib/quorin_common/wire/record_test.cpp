@@ -206,6 +206,11 @@ TEST(UnitEnums, NamesAndOneKeyObjects) {
   EXPECT_EQ(outcome<std::optional<Resource>>("null"), "ok: null");
 }
 
+TEST(UnitEnumsDeathTest, AValueWithoutANameStops) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH((void)w::to_string(static_cast<Resource>(2)), "check failed: an enumeration value without a wire name");
+}
+
 TEST(UnitEnums, BufferedContentPath) {
   const Case cases[] = {
       {R"("heating")", R"(ok: "heating")"},
