@@ -225,6 +225,23 @@ TEST(ShapedTextKey, HashesTextAndFamilyWithTheirTerminators) {
   EXPECT_FALSE(key == ShapedTextKey::make("ab", "Mono", 12, -0.0f, false, 0));  // by bits
 }
 
+TEST(ShapedRunCache, FindsEverySurvivorAfterGrowthAndRemoval) {
+  ShapedRunCache cache;
+  const auto key = [](int i) {
+    // Equal text hashes force shared probe runs.
+    return ShapedTextKey{std::uint64_t(i % 7), std::uint64_t(i), 12, 0, false, 0};
+  };
+  const auto run = std::make_shared<const std::vector<text::ShapedGlyph>>();
+  for (int i = 0; i < 1000; ++i) cache.insert_or_assign(key(i), run, i % 2 ? 10 : 1);
+  cache.insert_or_assign(key(3), run, 10);  // replaces
+  EXPECT_EQ(cache.size(), 1000u);
+  cache.remove_older_than(5);
+  EXPECT_EQ(cache.size(), 500u);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(cache.find(key(i)) != nullptr, i % 2 == 1) << i;
+  cache.clear();
+  EXPECT_EQ(cache.find(key(1)), nullptr);
+}
+
 TEST_F(BatcherTest, ShapedRunsLiveTwoFramesPastTheirLastUse) {
   const auto shape = [&](std::string_view text) {
     return batcher.shape_text_cached_spacing(atlas, text, 12, 0, false, std::nullopt, 0);

@@ -67,14 +67,6 @@ std::size_t Batcher::KeyHash::operator()(const BatchKey& key) const {
   return static_cast<std::size_t>(h);
 }
 
-std::size_t Batcher::ShapedKeyHash::operator()(const ShapedTextKey& key) const {
-  std::uint64_t h = mix(key.text_hash, key.family_hash);
-  h = mix(h, (std::uint64_t{key.size_px} << 1) | key.bold);
-  h = mix(h, (std::uint64_t{std::bit_cast<std::uint32_t>(key.max_width)} << 32) |
-                 std::bit_cast<std::uint32_t>(key.letter_spacing));
-  return static_cast<std::size_t>(h);
-}
-
 ShapedTextKey ShapedTextKey::make(std::string_view text, std::optional<std::string_view> family,
                                   std::uint16_t size_px, float max_width, bool bold, float letter_spacing) {
   support::SipHasher13 text_hasher;
@@ -122,10 +114,12 @@ std::vector<RenderOp> Batcher::process(const display_list::DisplayList& list, te
   opacity_ = 1.0f;
   set_transform({});
   check_generation(atlas);
+  std::swap(sizes_, last_sizes_);
+  sizes_.clear();
 
   ++frame_;
   if (frame_ % 4 == 0) {
-    std::erase_if(shaped_cache_, [&](const auto& entry) { return entry.second.last_used + 2 < frame_; });
+    shaped_cache_.remove_older_than(frame_ - 2);
   }
 
   for (const auto& command : list.commands()) process_command(command, atlas);
@@ -143,8 +137,13 @@ void Batcher::ensure_batch(PipelineKind pipeline, TextureId texture, const ClipR
   auto [it, inserted] = bucket_index_.try_emplace(key, buckets_.size());
   if (inserted) {
     Bucket& bucket = buckets_.emplace_back(Bucket{key, {}});
-    bucket.state.vertices.reserve(kBucketVertices);
-    bucket.state.indices.reserve(kBucketIndices);
+    SizeHint hint{kBucketVertices, kBucketIndices};
+    if (auto last = last_sizes_.find(key); last != last_sizes_.end()) {
+      hint.vertices = std::max(hint.vertices, last->second.vertices);
+      hint.indices = std::max(hint.indices, last->second.indices);
+    }
+    bucket.state.vertices.reserve(hint.vertices);
+    bucket.state.indices.reserve(hint.indices);
   }
   current_key_ = key;
   current_ = it->second;
@@ -179,6 +178,9 @@ void Batcher::flush_all_buckets() {
   for (std::size_t i : order) {
     Bucket& bucket = buckets_[i];
     if (bucket.state.vertices.empty()) continue;
+    SizeHint& size = sizes_[bucket.key];
+    size.vertices = std::max(size.vertices, bucket.state.vertices.size());
+    size.indices = std::max(size.indices, bucket.state.indices.size());
     if (bucket.state.vertices.size() <= kMaxDrawVertices) {
       ops_.emplace_back(Draw{std::move(bucket.state.vertices), std::move(bucket.state.indices), bucket.key.texture,
                              bucket.key.clip, bucket.key.pipeline});
@@ -232,15 +234,15 @@ GlyphRun Batcher::shape_text_cached_spacing(text::GlyphShaper& atlas, std::strin
                                             float max_width, bool bold, std::optional<std::string_view> family,
                                             float letter_spacing) {
   const ShapedTextKey key = ShapedTextKey::make(text, family, size_px, max_width, bold, letter_spacing);
-  if (auto it = shaped_cache_.find(key); it != shaped_cache_.end()) {
-    it->second.last_used = frame_;
-    return it->second.glyphs;
+  if (auto* entry = shaped_cache_.find(key)) {
+    entry->last_used = frame_;
+    return entry->glyphs;
   }
   auto glyphs = std::make_shared<const std::vector<text::ShapedGlyph>>(
       atlas.shape_text_spaced(text, size_px, max_width, bold, family, letter_spacing));
   // A reset while shaping invalidates every earlier run, not this one.
   check_generation(atlas);
-  shaped_cache_.insert_or_assign(key, CacheEntry{glyphs, frame_});
+  shaped_cache_.insert_or_assign(key, glyphs, frame_);
   return glyphs;
 }
 

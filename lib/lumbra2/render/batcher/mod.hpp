@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lumbra2/render/batch.hpp"
+#include "lumbra2/render/batcher/shaped_cache.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/text/atlas_interface.hpp"
 
@@ -34,21 +35,6 @@ struct BatchState {
   std::vector<std::uint32_t> indices;  // from the bucket's first vertex
 };
 
-// Key of a shaped run: hashes of the texts, never the texts themselves.
-struct ShapedTextKey {
-  std::uint64_t text_hash = 0;
-  std::uint64_t family_hash = 0;
-  std::uint16_t size_px = 0;
-  float max_width = 0;  // compared by bits
-  bool bold = false;
-  float letter_spacing = 0;  // compared by bits
-
-  static ShapedTextKey make(std::string_view text, std::optional<std::string_view> family, std::uint16_t size_px,
-                            float max_width, bool bold, float letter_spacing);
-};
-bool operator==(const ShapedTextKey& a, const ShapedTextKey& b);
-
-using GlyphRun = std::shared_ptr<const std::vector<text::ShapedGlyph>>;
 
 // The most vertices one draw may hold.
 inline constexpr std::size_t kMaxDrawVertices = 65536;
@@ -93,20 +79,13 @@ class Batcher {
 
   std::uint64_t frame() const { return frame_; }
   std::size_t cached_runs() const { return shaped_cache_.size(); }
-  bool is_cached(const ShapedTextKey& key) const { return shaped_cache_.contains(key); }
+  bool is_cached(const ShapedTextKey& key) const { return shaped_cache_.find(key) != nullptr; }
   float opacity() const { return opacity_; }
   const core::Transform& transform() const { return transform_; }
 
  private:
   struct KeyHash {
     std::size_t operator()(const BatchKey& key) const;
-  };
-  struct ShapedKeyHash {
-    std::size_t operator()(const ShapedTextKey& key) const;
-  };
-  struct CacheEntry {
-    GlyphRun glyphs;
-    std::uint64_t last_used = 0;
   };
   struct Bucket {
     BatchKey key;
@@ -146,6 +125,14 @@ class Batcher {
   std::vector<RenderOp> ops_;
   std::vector<Bucket> buckets_;  // in creation order
   std::unordered_map<BatchKey, std::size_t, KeyHash> bucket_index_;
+  // Bucket sizes of this frame and the last: a bucket that comes back
+  // reserves what it needed last time instead of growing again.
+  struct SizeHint {
+    std::size_t vertices = 0;
+    std::size_t indices = 0;
+  };
+  std::unordered_map<BatchKey, SizeHint, KeyHash> sizes_;
+  std::unordered_map<BatchKey, SizeHint, KeyHash> last_sizes_;
   std::optional<BatchKey> current_key_;
   std::size_t current_ = 0;
   core::Transform transform_;
@@ -153,7 +140,7 @@ class Batcher {
   std::vector<core::Transform> transform_stack_;
   float opacity_ = 1.0f;
   std::vector<float> opacity_stack_;
-  std::unordered_map<ShapedTextKey, CacheEntry, ShapedKeyHash> shaped_cache_;
+  ShapedRunCache shaped_cache_;
   std::optional<std::uint64_t> atlas_generation_;
   std::uint64_t frame_ = 0;
 };

@@ -45,8 +45,6 @@ DisplayList::Commands& DisplayList::target() {
   return overlay_depth_ > 0 ? overlays_[overlay_depth_ - 1] : commands_;
 }
 
-void DisplayList::push_drawing(DrawCommand command) { target().push_back(std::move(command)); }
-
 void DisplayList::push_rect(const core::Rect& rect, const core::Color& color, const Radii& corner_radii) {
   push_drawing(RoundedRect{std::nullopt, std::nullopt, current_clip(), rect, color, clamp_radii(rect, corner_radii)});
 }

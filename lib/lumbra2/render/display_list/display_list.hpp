@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "lumbra2/render/display_list/types.hpp"
@@ -110,7 +113,10 @@ class DisplayList {
   };
 
   Commands& target();
-  void push_drawing(DrawCommand command);
+  template <class T>
+  void push_drawing(T&& command) {
+    target().emplace_back(std::in_place_type<std::decay_t<T>>, std::forward<T>(command));
+  }
 
   Commands commands_;
   std::vector<Commands> overlays_;
