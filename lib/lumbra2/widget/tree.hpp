@@ -16,6 +16,7 @@
 #include "lumbra2/widget/element.hpp"
 #include "lumbra2/widget/element_id.hpp"
 #include "lumbra2/widget/tree/storage.hpp"
+#include "lumbra2/zss/stylesheet.hpp"
 
 namespace lumbra2::widget {
 
@@ -56,7 +57,7 @@ struct ScrollCullContext {
   float scroll_y = 0;
 };
 
-class ElementTree {
+class ElementTree : public zss::SelectorMatchContext {
  public:
   ElementTree();
   ElementTree(const ElementTree&) = delete;
@@ -95,11 +96,11 @@ class ElementTree {
 
   // Answers of the selector matcher; ids that are not live answer like an
   // element without classes, type name, parent or siblings.
-  [[nodiscard]] std::vector<std::string> element_classes(ElementId id) const;
-  [[nodiscard]] std::string_view element_type_name(ElementId id) const;
-  [[nodiscard]] std::optional<ElementId> parent_id(ElementId id) const;
-  [[nodiscard]] std::optional<ElementId> previous_sibling(ElementId id) const;
-  [[nodiscard]] std::vector<ElementId> previous_siblings(ElementId id) const;
+  [[nodiscard]] std::vector<std::string> element_classes(ElementId id) const override;
+  [[nodiscard]] std::string_view element_type_name(ElementId id) const override;
+  [[nodiscard]] std::optional<ElementId> parent_id(ElementId id) const override;
+  [[nodiscard]] std::optional<ElementId> previous_sibling(ElementId id) const override;
+  [[nodiscard]] std::vector<ElementId> previous_siblings(ElementId id) const override;
 
   ElementStorage storage;
   std::optional<ElementId> root;  // the element inserted without a parent most recently

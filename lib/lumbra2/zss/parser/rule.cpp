@@ -1,0 +1,280 @@
+#include "lumbra2/zss/parser/rule.hpp"
+
+#include "lumbra2/core/text.hpp"
+#include "lumbra2/zss/parser/selector.hpp"
+#include "lumbra2/zss/parser/value.hpp"
+
+namespace lumbra2::zss::parser {
+
+namespace {
+
+void write_combinator(std::string& out, Combinator c) {
+  switch (c) {
+    case Combinator::Descendant:
+      out += ' ';
+      break;
+    case Combinator::Child:
+      out += " > ";
+      break;
+    case Combinator::Adjacent:
+      out += " + ";
+      break;
+    case Combinator::GeneralSibling:
+      out += " ~ ";
+      break;
+  }
+}
+
+void write_part(std::string& out, const SelectorPart& part) {
+  switch (part.kind) {
+    case SelectorPart::Kind::Class:
+      out += '.';
+      out += part.name;
+      break;
+    case SelectorPart::Kind::Type:
+      out += part.name;
+      break;
+    case SelectorPart::Kind::Universal:
+      out += '*';
+      break;
+    case SelectorPart::Kind::Id:
+      out += '#';
+      out += part.name;
+      break;
+    case SelectorPart::Kind::Compound:
+      if (part.element_type) out += *part.element_type;
+      if (part.id) {
+        out += '#';
+        out += *part.id;
+      }
+      for (const std::string& c : part.classes) {
+        out += '.';
+        out += c;
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+SelectorChain combine_chains(const SelectorChain& context, const SelectorChain& child) {
+  SelectorChain out;
+  out.parts = context.parts;
+  out.combinators = context.combinators;
+  out.pseudo_class = child.pseudo_class;
+  if (child.parts.empty()) {
+    out.leading_combinator = context.leading_combinator;
+    return out;
+  }
+  out.parts.insert(out.parts.end(), child.parts.begin(), child.parts.end());
+  out.combinators.push_back(child.leading_combinator.value_or(Combinator::Descendant));
+  out.combinators.insert(out.combinators.end(), child.combinators.begin(), child.combinators.end());
+  return out;
+}
+
+Selector chain_to_selector(SelectorChain chain) {
+  if (chain.parts.size() != 1) return Selector::complex(std::move(chain));
+  SelectorPart& part = chain.parts.front();
+  switch (part.kind) {
+    case SelectorPart::Kind::Class:
+      return chain.pseudo_class ? Selector::class_pseudo(std::move(part.name), std::move(*chain.pseudo_class))
+                                : Selector::class_(std::move(part.name));
+    case SelectorPart::Kind::Type:
+      return chain.pseudo_class ? Selector::type_pseudo(std::move(part.name), std::move(*chain.pseudo_class))
+                                : Selector::type(std::move(part.name));
+    case SelectorPart::Kind::Universal:
+      return Selector::universal();
+    case SelectorPart::Kind::Id:
+      return Selector::id_(std::move(part.name));
+    case SelectorPart::Kind::Compound: {
+      SelectorChain single;
+      single.parts.push_back(std::move(part));
+      single.pseudo_class = std::move(chain.pseudo_class);
+      return Selector::complex(std::move(single));
+    }
+  }
+  return Selector::complex(std::move(chain));
+}
+
+namespace {
+
+Selector selector_of_chains(std::vector<SelectorChain> chains, const std::optional<SelectorChain>& context) {
+  if (context) {
+    for (SelectorChain& chain : chains) chain = combine_chains(*context, chain);
+  }
+  if (chains.size() == 1) return chain_to_selector(std::move(chains.front()));
+  return Selector::list(std::move(chains));
+}
+
+}  // namespace
+
+std::expected<Selector, ParseError> build_final_selector(const ParserCursor& cursor, std::string_view text,
+                                                         const std::optional<SelectorChain>& context) {
+  auto chains = parse_selector_chains(cursor, text);
+  if (!chains) return std::unexpected(std::move(chains.error()));
+  return selector_of_chains(std::move(*chains), context);
+}
+
+std::string build_selector_str(std::string_view text, const std::optional<SelectorChain>& context) {
+  if (!context) return std::string(text);
+  std::string out;
+  for (std::size_t i = 0; i < context->parts.size(); ++i) {
+    if (i > 0 && i - 1 < context->combinators.size()) write_combinator(out, context->combinators[i - 1]);
+    write_part(out, context->parts[i]);
+  }
+  if (context->pseudo_class) {
+    out += ':';
+    out += *context->pseudo_class;
+  }
+  std::string_view own = core::trim(text);
+  if (own.starts_with('&')) {
+    out += own.substr(1);
+  } else {
+    out += ' ';
+    out += own;
+  }
+  return out;
+}
+
+namespace {
+
+bool starts_nested_rule(std::optional<char32_t> c) {
+  if (!c) return false;
+  switch (*c) {
+    case '&':
+    case '*':
+    case '+':
+    case '.':
+    case '>':
+    case '~':
+      return true;
+    default:
+      return *c >= 'A' && *c <= 'Z';
+  }
+}
+
+// The selector of one rule block, read when it is first needed and then
+// reused for every flush and as the nested rules' context.
+class RuleSelector {
+ public:
+  RuleSelector(std::string text, const std::optional<SelectorChain>& context)
+      : text_(std::move(text)), context_(context) {}
+
+  const std::string& text() const { return text_; }
+
+  // The context of the rules nested in this one: its first chain.
+  std::expected<const std::optional<SelectorChain>*, ParseError> nested_context(const ParserCursor& cursor) {
+    if (auto e = read(cursor)) return std::unexpected(std::move(*e));
+    if (!nested_) {
+      if (chains_.empty()) return std::unexpected(ParseError::empty_selector(cursor.line));
+      nested_ = context_ ? combine_chains(*context_, chains_.front()) : chains_.front();
+    }
+    return &nested_;
+  }
+
+  std::expected<void, ParseError> flush(const ParserCursor& cursor, StyleSheet& sheet, Declarations& declarations) {
+    if (auto e = read(cursor)) return std::unexpected(std::move(*e));
+    if (!selector_) {
+      selector_ = selector_of_chains(chains_, context_);
+      shown_ = build_selector_str(text_, context_);
+    }
+    sheet.add_rule(StyleRule{*shown_, *selector_, std::move(declarations)});
+    declarations.clear();
+    return {};
+  }
+
+ private:
+  std::optional<ParseError> read(const ParserCursor& cursor) {
+    if (read_) return std::nullopt;
+    auto chains = parse_selector_chains(cursor, text_);
+    if (!chains) return std::move(chains.error());
+    chains_ = std::move(*chains);
+    read_ = true;
+    return std::nullopt;
+  }
+
+  std::string text_;
+  const std::optional<SelectorChain>& context_;
+  bool read_ = false;
+  std::vector<SelectorChain> chains_;
+  std::optional<SelectorChain> nested_;
+  std::optional<Selector> selector_;
+  std::optional<std::string> shown_;
+};
+
+}  // namespace
+
+std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& sheet,
+                                           const std::optional<SelectorChain>& context, std::size_t depth) {
+  if (depth > kMaxRuleNesting) {
+    return std::unexpected(ParseError::unexpected_token(
+        "Nesting deeper than " + std::to_string(kMaxRuleNesting) + " levels", cursor.line));
+  }
+  std::string text = parse_selector_string(cursor);
+  if (text.empty()) return std::unexpected(ParseError::empty_selector(cursor.line));
+  cursor.skip_whitespace();
+  if (cursor.peek() != U'{') {
+    return std::unexpected(
+        ParseError::unexpected_token("Expected '{', got " + debug_optional_char(cursor.peek()), cursor.line));
+  }
+  cursor.advance();
+  cursor.skip_whitespace();
+  RuleSelector selector(std::move(text), context);
+  Declarations declarations;
+  while (true) {
+    if (cursor.at_end() || cursor.peek() == U'}') break;
+    cursor.skip_whitespace();
+    if (cursor.at_end() || cursor.peek() == U'}') break;
+    if (cursor.starts_with("/*")) {
+      cursor.skip_comment();
+      continue;
+    }
+    if (starts_nested_rule(cursor.peek())) {
+      auto nested = selector.nested_context(cursor);
+      if (!nested) return std::unexpected(std::move(nested.error()));
+      if (!declarations.empty()) {
+        if (auto flushed = selector.flush(cursor, sheet, declarations); !flushed) return flushed;
+      }
+      if (auto done = parse_rule(cursor, sheet, **nested, depth + 1); !done) return done;
+      cursor.skip_whitespace();
+      continue;
+    }
+    auto name = parse_identifier(cursor);
+    if (!name) return std::unexpected(std::move(name.error()));
+    cursor.skip_whitespace();
+    if (cursor.peek() != U':') {
+      return std::unexpected(
+          ParseError::unexpected_token("Expected ':', got " + debug_optional_char(cursor.peek()), cursor.line));
+    }
+    cursor.advance();
+    cursor.skip_whitespace();
+    auto value = parse_value(cursor);
+    if (!value) return std::unexpected(std::move(value.error()));
+    insert_with_shorthand_expansion(declarations, std::move(*name), std::move(*value));
+    cursor.skip_whitespace();
+    if (cursor.peek() == U';') cursor.advance();
+    cursor.skip_whitespace();
+  }
+  if (cursor.at_end()) return std::unexpected(ParseError::unclosed_block(selector.text(), cursor.line));
+  cursor.advance();
+  if (!declarations.empty()) return selector.flush(cursor, sheet, declarations);
+  return {};
+}
+
+void skip_to_next_rule(ParserCursor& cursor) {
+  std::size_t open = 0;
+  while (!cursor.at_end()) {
+    char c = cursor.text[cursor.pos];
+    if (c == '{') {
+      ++open;
+    } else if (c == '}') {
+      cursor.advance();
+      if (open < 2) return;
+      --open;
+      continue;
+    }
+    cursor.advance();
+  }
+}
+
+}  // namespace lumbra2::zss::parser
