@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "quorin_common/testing/outcome.hpp"
 #include "quorin_common/wire/decode.hpp"
 
 namespace {
@@ -14,10 +15,7 @@ using quorin_common::config::kDefaultDravikConnection;
 using quorin_common::wire::from_body;
 using quorin_common::wire::to_json;
 
-std::string error_of(std::string_view body) {
-  auto r = from_body<DravikDriverConfig>(body);
-  return r ? std::string("no error") : r.error().message;
-}
+std::string error_of(std::string_view body) { return quorin_common::testing::error_of<DravikDriverConfig>(body); }
 
 TEST(DravikDriverConfig, DefaultConnectionHasTheFixedForm) {
   std::string c = default_dravik_connection();

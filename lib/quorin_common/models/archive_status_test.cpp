@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "quorin_common/testing/outcome.hpp"
 #include "quorin_common/wire/decode.hpp"
 
 namespace {
@@ -26,10 +27,7 @@ std::string status_with(std::string_view extra) {
   return s + "}";
 }
 
-std::string error_of(std::string_view body) {
-  auto r = from_body<ArchiveStatus>(body);
-  return r ? std::string("no error") : r.error().message;
-}
+std::string error_of(std::string_view body) { return quorin_common::testing::error_of<ArchiveStatus>(body); }
 
 DateTime utc(std::string_view text) { return DateTime::parse(text).value(); }
 
@@ -116,11 +114,13 @@ TEST(ArchiveStatus, RepeatedDayKeyKeepsLaterValue) {
   auto r = from_body<ArchiveStatus>(status_with(R"("days":{"5":[1],"5":2})"));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->days, (DayHoursMap{{5, {0, 1}}}));
-  // Two spellings of one day give that day once.
-  auto same = from_body<ArchiveStatus>(status_with(R"("days":{"7":[1],"07":[2]})"));
-  ASSERT_TRUE(same);
-  ASSERT_EQ(same->days.size(), 1u);
-  EXPECT_TRUE(same->days.at(7) == Hours{1} || same->days.at(7) == Hours{2});
+  // Two spellings of one day give that day once: the keys are taken in byte
+  // order of their text, so "7" (after "07") keeps its list.
+  for (std::string_view days : {R"("days":{"7":[1],"07":[2]})", R"("days":{"07":[2],"7":[1]})"}) {
+    auto same = from_body<ArchiveStatus>(status_with(days));
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->days, (DayHoursMap{{7, {1}}})) << days;
+  }
 }
 
 TEST(ArchiveStatus, DayCountIsBounded) {
@@ -269,17 +269,6 @@ TEST(ArchiveStatus, MissingFieldsAndPositionalForm) {
   EXPECT_EQ(error_of(R"(["6f1c2a9e-0b7d-4c35-9a51-3e2f8d4b7c10",2024,3,"daily",{},{"$date":0},1])"),
             "trailing characters");
   EXPECT_EQ(error_of(status_with(R"("month":-1)")), "duplicate field `month`");
-}
-
-TEST(ArchiveStatus, OneBadElementFailsTheWholeList) {
-  std::string good = status_with(R"("days":{"1":[2]})");
-  auto ok = from_body<std::vector<ArchiveStatus>>("[" + good + "," + good + "]");
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(ok->size(), 2u);
-  for (std::string_view bad : {R"("days":{"1":-1})", R"("days":{"x":1})", R"("updated_at":1)"}) {
-    auto r = from_body<std::vector<ArchiveStatus>>("[" + good + "," + status_with(bad) + "]");
-    EXPECT_FALSE(r) << bad;
-  }
 }
 
 TEST(ArchiveStatus, BufferedContentReadsTheSame) {

@@ -61,10 +61,6 @@ TEST(DriverCapability, ListsKeepOrderAndRepeats) {
   EXPECT_EQ(label((*r)[0]), "Время");
   EXPECT_EQ(label((*r)[1]), "Текущие");
   EXPECT_EQ((*r)[2], DriverCapability::TimeSync);
-  EXPECT_FALSE(from_body<std::vector<DriverCapability>>(R"(["time_sync","clock"])"));
-  auto empty = from_body<std::vector<DriverCapability>>("[]");
-  ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->empty());
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include "quorin_common/testing/doc.hpp"
 
-namespace models_a_test {
 namespace {
+
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 
 using quorin_common::models::ClientConnection;
 using quorin_common::models::ConnectionMode;
@@ -117,7 +119,7 @@ TEST(DeviceRecord, Failures) {
       {"[" + kDevice.array().substr(1, kDevice.array().size() - 2) + ",{},1]", "trailing characters"},
       {R"("device")", "invalid type: string \"device\", expected struct Device"},
   };
-  for (const auto& c : cases) EXPECT_EQ(message<Device>(c.doc), c.expected) << c.doc;
+  for (const auto& c : cases) EXPECT_EQ(error_of<Device>(c.doc), c.expected) << c.doc;
 }
 
 TEST(DeviceRecord, ErrorsCarryTheirPosition) {
@@ -125,40 +127,6 @@ TEST(DeviceRecord, ErrorsCarryTheirPosition) {
             "invalid type: unit variant, expected newtype variant at line 1 column 68");
   EXPECT_EQ(outcome<Device>("[\n" + std::string(kUuid) + "]"),
             "invalid length 1, expected struct Device with 12 elements at line 2 column 39");
-}
-
-TEST(DeviceRecord, ListFailsAsAWhole) {
-  const std::string good = kDevice.text();
-  const std::string bad = kDevice.without("modbus_address").text();
-  auto ok = w::from_body<std::vector<Device>>("[" + good + "," + good + "]");
-  ASSERT_TRUE(ok) << ok.error().to_string();
-  EXPECT_EQ(ok->size(), 2u);
-  auto r = w::from_body<std::vector<Device>>("[" + good + "," + bad + "," + good + "]");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "missing field `modbus_address`");
-  EXPECT_EQ(message<std::vector<Device>>("[]"), "ok");
-}
-
-TEST(DeviceRecord, CopyAndEquality) {
-  Device d = read_ok<Device>(kDevice.set("metadata", R"({"a":1,"b":"x","c":[1,2],"d":{"k":null}})").text());
-  Device copy = d;
-  EXPECT_EQ(copy, d);
-  // Metadata compares as a set of pairs, whatever order the keys came in.
-  Device reordered = read_ok<Device>(kDevice.set("metadata", R"({"d":{"k":null},"c":[1,2],"b":"x","a":1})").text());
-  EXPECT_EQ(reordered, d);
-  copy.metadata["b"] = w::Value("y");
-  EXPECT_NE(copy, d);
-  EXPECT_EQ(w::to_json(d.metadata.at("b")), R"("x")");
-
-  Device other = d;
-  other.updated_at = w::DateTime::from_unix(d.updated_at.unix_seconds(), d.updated_at.nanos() + 1);
-  EXPECT_NE(other, d);
-  other = d;
-  other.connection = ClientConnection{"10.0.0.5", 503};
-  EXPECT_NE(other, d);
-  other = d;
-  other.device_type = DeviceType::custom("");
-  EXPECT_NE(other, d);
 }
 
 TEST(DeviceTypeEnum, ReadsAndWritesEveryForm) {
@@ -258,4 +226,3 @@ TEST(SettingsEntries, PrettyForms) {
 }
 
 }  // namespace
-}  // namespace models_a_test

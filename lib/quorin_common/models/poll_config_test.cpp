@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "quorin_common/testing/outcome.hpp"
 #include "quorin_common/wire/decode.hpp"
 
 namespace {
@@ -17,10 +18,7 @@ constexpr std::string_view kDefaultText =
     R"("assembly_timeout_ms":1500,"overwrite_existing":false,"expected_records_per_day":24,)"
     R"("traffic_stats_period_hours":24})";
 
-std::string error_of(std::string_view body) {
-  auto r = from_body<PollConfig>(body);
-  return r ? std::string("no error") : r.error().message;
-}
+std::string error_of(std::string_view body) { return quorin_common::testing::error_of<PollConfig>(body); }
 
 TEST(PollConfig, EmptyObjectAndEmptyArrayGiveTheDefaults) {
   for (std::string_view body : {"{}", "[]", " { } ", R"({"unknown":[1,{"a":null}]})"}) {
@@ -85,9 +83,8 @@ TEST(PollConfig, Rejections) {
   };
   for (auto [json, message] : cases) EXPECT_EQ(error_of(json), message) << json;
   // Beyond the 64-bit range a number reads as a float.
-  std::string too_wide = error_of(R"({"connect_timeout_ms":18446744073709551616})");
-  EXPECT_TRUE(too_wide.starts_with("invalid type: floating point `")) << too_wide;
-  EXPECT_TRUE(too_wide.ends_with("`, expected u64")) << too_wide;
+  EXPECT_EQ(error_of(R"({"connect_timeout_ms":18446744073709551616})"),
+            "invalid type: floating point `1.8446744073709552e+19`, expected u64");
 }
 
 }  // namespace

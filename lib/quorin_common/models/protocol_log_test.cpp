@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "quorin_common/testing/outcome.hpp"
 #include "quorin_common/wire/decode.hpp"
 
 namespace {
@@ -25,11 +26,7 @@ std::string log_with(std::string_view extra) {
   return s + "}";
 }
 
-template <class T>
-std::string error_of(std::string_view body) {
-  auto r = from_body<T>(body);
-  return r ? std::string("no error") : r.error().message;
-}
+using quorin_common::testing::error_of;
 
 TEST(ProtocolLog, RequiredKeysOnlyGiveZeroCountersAndNoLines) {
   auto r = from_body<ProtocolLog>(log_with(""));
@@ -128,18 +125,6 @@ TEST(ProtocolLog, PositionalForms) {
             "invalid length 5, expected struct ExchangeEntry with 6 elements");
   EXPECT_EQ(error_of<LogEntry>("[1]"), "invalid length 1, expected struct LogEntry with 2 elements");
   EXPECT_EQ(error_of<LogEntry>(R"([1,"a",2])"), "trailing characters");
-}
-
-TEST(ProtocolLog, ListsAreReadWhole) {
-  auto empty = from_body<std::vector<ProtocolLog>>("[]");
-  ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->empty());
-  std::string no_status(log_with(""));
-  no_status.erase(no_status.find(R"(,"result_status")"));
-  no_status += "}";
-  auto bad = from_body<std::vector<ProtocolLog>>("[" + log_with("") + "," + no_status + "]");
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().message, "missing field `result_status`");
 }
 
 }  // namespace

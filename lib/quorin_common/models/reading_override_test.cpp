@@ -4,8 +4,10 @@
 
 #include "quorin_common/testing/doc.hpp"
 
-namespace models_a_test {
 namespace {
+
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 
 using quorin_common::models::ReadingOverride;
 
@@ -63,8 +65,7 @@ TEST(ReadingOverrideRecord, Failures) {
       {kOverride.array(13), "invalid length 13, expected struct ReadingOverride with 14 elements"},
       {kOverride.array(8), "invalid length 8, expected struct ReadingOverride with 14 elements"},
   };
-  for (const auto& c : cases) EXPECT_EQ(message<ReadingOverride>(c.doc), c.expected) << c.doc;
+  for (const auto& c : cases) EXPECT_EQ(error_of<ReadingOverride>(c.doc), c.expected) << c.doc;
 }
 
 }  // namespace
-}  // namespace models_a_test

@@ -4,8 +4,10 @@
 
 #include "quorin_common/testing/doc.hpp"
 
-namespace models_a_test {
 namespace {
+
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 
 using quorin_common::models::DeviceReadingStatus;
 
@@ -45,18 +47,9 @@ TEST(DeviceReadingStatusRecord, ReadsTheSameOnEveryPath) {
       {kStatus.add("device_id", kUuid).text(), "duplicate field `device_id`"},
       {kStatus.array(7), "invalid length 7, expected struct DeviceReadingStatus with 8 elements"},
   };
-  for (const auto& c : cases) {
-    auto strip = [](std::string s) {
-      auto at = s.find(" at line ");
-      return s.rfind("ok: ", 0) == 0 || at == std::string::npos ? s : s.substr(0, at);
-    };
-    EXPECT_EQ(strip(outcome<DeviceReadingStatus>(c.doc)), c.expected) << c.doc;
-    EXPECT_EQ(strip(ws_outcome<DeviceReadingStatus>(c.doc)), c.expected) << c.doc;
-    EXPECT_EQ(strip(buffered_outcome<DeviceReadingStatus>(c.doc)), c.expected) << c.doc;
-  }
+  for (const auto& c : cases) EXPECT_EQ(on_every_path<DeviceReadingStatus>(c.doc), c.expected) << c.doc;
   const std::string nine = "[" + kStatus.array().substr(1, kStatus.array().size() - 2) + ",0]";
-  EXPECT_EQ(message<DeviceReadingStatus>(nine), "trailing characters");
+  EXPECT_EQ(error_of<DeviceReadingStatus>(nine), "trailing characters");
 }
 
 }  // namespace
-}  // namespace models_a_test

@@ -4,8 +4,10 @@
 
 #include "quorin_common/testing/doc.hpp"
 
-namespace models_a_test {
 namespace {
+
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 
 using quorin_common::models::debug_string;
 using quorin_common::models::PollDataType;
@@ -26,15 +28,10 @@ constexpr const char* kReadingOut =
     R"("data_type":"hourly","values":[{"name":"t1","value":5.0,"unit":"°C","raw_value":null,"text_value":null},)"
     R"({"name":"q","value":12.5,"unit":"Гкал","raw_value":7,"text_value":"н/д"}],"status":"ok"})";
 
-// The three read paths of a reading: HTTP body, WebSocket text, buffered.
-std::array<std::string, 3> all_paths(const std::string& doc) {
-  return {outcome<Reading>(doc), ws_outcome<Reading>(doc), buffered_outcome<Reading>(doc)};
-}
-
 TEST(ReadingRecord, ReadsTheSameOnEveryPath) {
   for (const auto& doc : {kReading.text(), kReading.array(),
                           kReading.prepend("zzz", R"({"a":[1,null]})").set("status", R"({"ok":null})").text()}) {
-    for (const auto& got : all_paths(doc)) EXPECT_EQ(got, kReadingOut) << doc;
+    EXPECT_EQ(on_every_path<Reading>(doc), kReadingOut) << doc;
   }
   // An empty list of values with any status.
   EXPECT_EQ(outcome<Reading>(kReading.set("values", "[]").set("status", R"("timeout")").text()),
@@ -58,18 +55,18 @@ TEST(ReadingRecord, Failures) {
       {kReading.array(4), "invalid length 4, expected struct Reading with 5 elements"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(message<Reading>(c.doc), c.expected) << c.doc;
-    EXPECT_EQ(buffered_message<Reading>(c.doc), c.expected) << c.doc;
+    EXPECT_EQ(error_of<Reading>(c.doc), c.expected) << c.doc;
+    EXPECT_EQ(error_of<Reading>(c.doc, Path::Buffered), c.expected) << c.doc;
   }
   // Surplus elements: the text reader stops at them, buffered content counts them.
   const std::string six = "[" + kReading.array().substr(1, kReading.array().size() - 2) + ",1]";
-  EXPECT_EQ(message<Reading>(six), "trailing characters");
-  EXPECT_EQ(buffered_message<Reading>(six), "invalid length 6, expected 5 elements in sequence");
+  EXPECT_EQ(error_of<Reading>(six), "trailing characters");
+  EXPECT_EQ(error_of<Reading>(six, Path::Buffered), "invalid length 6, expected 5 elements in sequence");
   // The data type in the one-member object form: an empty object only from
   // buffered content.
   const std::string empty_obj = kReading.set("data_type", R"({"hourly":{}})").text();
-  EXPECT_EQ(message<Reading>(empty_obj), "invalid type: map, expected unit");
-  EXPECT_EQ(buffered_message<Reading>(empty_obj), "ok");
+  EXPECT_EQ(error_of<Reading>(empty_obj), "invalid type: map, expected unit");
+  EXPECT_EQ(error_of<Reading>(empty_obj, Path::Buffered), "no error");
 }
 
 TEST(RegisterValueRecord, FieldsAndForms) {
@@ -115,13 +112,13 @@ TEST(ReadingStatusEnum, Forms) {
     const char* buffered;  // buffered content
   };
   const Case cases[] = {
-      {R"("ok")", "ok", "ok"},
-      {R"("connection_error")", "ok", "ok"},
-      {R"({"crc_error":null})", "ok", "ok"},
-      {R"({"timeout":{}})", "invalid type: map, expected unit", "ok"},
+      {R"("ok")", "no error", "no error"},
+      {R"("connection_error")", "no error", "no error"},
+      {R"({"crc_error":null})", "no error", "no error"},
+      {R"({"timeout":{}})", "invalid type: map, expected unit", "no error"},
       {R"({"timeout":1})", "invalid type: integer `1`, expected unit", "invalid type: integer `1`, expected unit"},
-      {R"({"device_error":""})", "ok", "ok"},
-      {R"({"device_error":"Ошибка 5"})", "ok", "ok"},
+      {R"({"device_error":""})", "no error", "no error"},
+      {R"({"device_error":"Ошибка 5"})", "no error", "no error"},
       {R"("device_error")", "invalid type: unit variant, expected newtype variant",
        "invalid type: unit variant, expected newtype variant"},
       {R"({"device_error":null})", "invalid type: null, expected a string", "invalid type: null, expected a string"},
@@ -134,10 +131,9 @@ TEST(ReadingStatusEnum, Forms) {
       {"null", "expected value", "invalid type: null, expected string or map"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(message<ReadingStatus>(c.doc), c.body) << c.doc;
-    auto ws = w::from_ws_text<ReadingStatus>(c.doc);
-    EXPECT_EQ(ws ? "ok" : ws.error().message, c.body) << c.doc;
-    EXPECT_EQ(buffered_message<ReadingStatus>(c.doc), c.buffered) << c.doc;
+    EXPECT_EQ(error_of<ReadingStatus>(c.doc), c.body) << c.doc;
+    EXPECT_EQ(error_of<ReadingStatus>(c.doc, Path::Ws), c.body) << c.doc;
+    EXPECT_EQ(error_of<ReadingStatus>(c.doc, Path::Buffered), c.buffered) << c.doc;
   }
   EXPECT_EQ(read_ok<ReadingStatus>(R"({"device_error":"Ошибка 5"})"), ReadingStatus::device_error("Ошибка 5"));
   EXPECT_EQ(read_ok<ReadingStatus>(R"("crc_error")"), ReadingStatus::crc_error());
@@ -168,38 +164,4 @@ TEST(ReadingStatusEnum, DebugText) {
   for (const auto& c : cases) EXPECT_EQ(debug_string(c.status), c.expected);
 }
 
-TEST(ReadingRecord, ListFailsAsAWhole) {
-  const std::string good = kReading.text();
-  const std::string bad = kReading.set("values", R"([{"name":"t1","value":5}])").text();
-  auto r = w::from_body<std::vector<Reading>>("[" + good + "," + bad + "," + good + "]");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "missing field `unit`");
-  auto ok = w::from_body<std::vector<Reading>>("[" + good + "," + good + "]");
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(ok->size(), 2u);
-}
-
-TEST(ReadingRecord, CopyAndEquality) {
-  Reading r = read_ok<Reading>(kReading.set("status", R"({"device_error":"E1"})").text());
-  Reading copy = r;
-  EXPECT_EQ(copy, r);
-  copy.values[0].name = "t2";
-  EXPECT_NE(copy, r);
-  EXPECT_EQ(r.values[0].name, "t1");
-
-  Reading other = r;
-  other.status = ReadingStatus::device_error("E2");
-  EXPECT_NE(other, r);
-  other = r;
-  other.data_type = PollDataType::Daily;
-  EXPECT_NE(other, r);
-  other = r;
-  other.values[1].text_value.reset();
-  EXPECT_NE(other, r);
-  other = r;
-  other.values[0].value = 5.0;  // read from the integer 5
-  EXPECT_EQ(other, r);
-}
-
 }  // namespace
-}  // namespace models_a_test

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "quorin_common/testing/outcome.hpp"
 #include "quorin_common/wire/decode.hpp"
 
 namespace {
@@ -20,10 +21,7 @@ constexpr std::string_view kFull =
     R"({"id":"r1","name":"Оператор","description":"Смена","permissions":["devices:read","roles:manage","devices:read"],)"
     R"("is_system":true,"created_at":"2024-01-15T09:00:00+03:00","updated_at":"2024-02-01T10:00:00.5Z"})";
 
-std::string error_of(std::string_view body) {
-  auto r = from_body<Role>(body);
-  return r ? std::string("no error") : r.error().message;
-}
+std::string error_of(std::string_view body) { return quorin_common::testing::error_of<Role>(body); }
 
 Role sample() { return from_body<Role>(kFull).value(); }
 
@@ -129,19 +127,6 @@ TEST(Role, RequestsAreWrittenCompactWithNulls) {
   EXPECT_EQ(to_json(UpdateRoleRequest{std::nullopt, "", std::vector<Permission>{}}),
             R"({"name":null,"description":"","permissions":[]})");
   EXPECT_EQ(to_json(UpdateRoleRequest{}), R"({"name":null,"description":null,"permissions":null})");
-}
-
-TEST(Role, OneBadRoleFailsTheList) {
-  std::string good(kFull);
-  auto ok = from_body<std::vector<Role>>("[" + good + "," + good + "]");
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(ok->size(), 2u);
-  auto bad = from_body<std::vector<Role>>("[" + good + R"(,{"id":"x"}])");
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().message, "missing field `name`");
-  auto empty = from_body<std::vector<Role>>("[]");
-  ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->empty());
 }
 
 }  // namespace

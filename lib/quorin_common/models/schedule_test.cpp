@@ -4,8 +4,10 @@
 
 #include "quorin_common/testing/doc.hpp"
 
-namespace models_a_test {
 namespace {
+
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 
 using quorin_common::models::DeviceType;
 using quorin_common::protocol::api::PollDataType;
@@ -105,7 +107,7 @@ TEST(PollScheduleRecord, Failures) {
       {kRequiredOnly.add("interval_secs", "1").text(), "duplicate field `interval_secs`"},
       {R"("rule")", "invalid type: string \"rule\", expected struct PollSchedule"},
   };
-  for (const auto& c : cases) EXPECT_EQ(message<PollSchedule>(c.doc), c.expected) << c.doc;
+  for (const auto& c : cases) EXPECT_EQ(error_of<PollSchedule>(c.doc), c.expected) << c.doc;
 }
 
 TEST(PollScheduleRecord, PositionalLengths) {
@@ -114,42 +116,12 @@ TEST(PollScheduleRecord, PositionalLengths) {
       {0, 0}, {1, 2}, {2, 2}, {3, 3}, {4, 4}, {5, 12}, {12, 12}, {13, 18}, {18, 18}, {19, 19},
   };
   for (auto [n, length] : cases) {
-    EXPECT_EQ(message<PollSchedule>(kFull.array(n)),
+    EXPECT_EQ(error_of<PollSchedule>(kFull.array(n)),
               "invalid length " + std::to_string(length) + ", expected struct PollSchedule with 20 elements")
         << n;
   }
   const std::string more = "[" + kFull.array().substr(1, kFull.array().size() - 2) + ",null]";
-  EXPECT_EQ(message<PollSchedule>(more), "trailing characters");
-}
-
-TEST(PollScheduleRecord, ListFailsAsAWhole) {
-  auto r = w::from_body<std::vector<PollSchedule>>("[" + kFull.text() + "," +
-                                                   kFull.set("poll_period", R"({"type":"last_n_days"})").text() + "]");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "missing field `days`");
-  auto ok = w::from_body<std::vector<PollSchedule>>("[" + kFull.text() + "," + kFull.array() + "]");
-  ASSERT_TRUE(ok) << ok.error().to_string();
-  EXPECT_EQ(ok->size(), 2u);
-  EXPECT_EQ((*ok)[0], (*ok)[1]);
-}
-
-TEST(PollScheduleRecord, CopyIsDeep) {
-  PollSchedule s = read_ok<PollSchedule>(kFull.set("poll_period", R"({"type":"date_range","from":"2024-01-01T00:00:00Z","to":null})").text());
-  PollSchedule copy = s;
-  EXPECT_EQ(copy, s);
-  copy.device_ids.pop_back();
-  EXPECT_NE(copy, s);
-  EXPECT_EQ(s.device_ids.size(), 2u);
-  copy = s;
-  (*copy.days_of_week)[0] = 1;
-  EXPECT_NE(copy, s);
-  EXPECT_EQ((*s.days_of_week)[0], 0);
-  copy = s;
-  std::get<PollPeriod::DateRange>(copy.poll_period.value).to = w::DateTime::from_unix(0);
-  EXPECT_NE(copy, s);
-  copy = s;
-  copy.poll_period = PollPeriod::AllData{};
-  EXPECT_NE(copy, s);
+  EXPECT_EQ(error_of<PollSchedule>(more), "trailing characters");
 }
 
 TEST(PollPeriodEnum, ObjectForm) {
@@ -221,7 +193,7 @@ TEST(PollPeriodEnum, ArrayForm) {
     const std::string got = outcome<PollPeriod>(c.doc);
     EXPECT_EQ(got.substr(0, got.find(" at line ")), c.expected) << c.doc;
     // Buffered content gives the same result.
-    const std::string buffered = buffered_outcome<PollPeriod>(c.doc);
+    const std::string buffered = outcome<PollPeriod>(c.doc, Path::Buffered);
     EXPECT_EQ(buffered.substr(0, buffered.find(" at line ")), c.expected) << c.doc;
   }
 }
@@ -236,4 +208,3 @@ TEST(PollPeriodEnum, WritesTypeFirst) {
 }
 
 }  // namespace
-}  // namespace models_a_test

@@ -4,8 +4,10 @@
 
 #include "quorin_common/testing/doc.hpp"
 
-namespace models_a_test {
 namespace {
+
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 
 using quorin_common::models::SchedulerConfig;
 
@@ -63,4 +65,3 @@ TEST(SchedulerConfigRecord, DefaultValue) {
 }
 
 }  // namespace
-}  // namespace models_a_test

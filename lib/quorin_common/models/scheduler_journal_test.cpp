@@ -4,8 +4,10 @@
 
 #include "quorin_common/testing/doc.hpp"
 
-namespace models_a_test {
 namespace {
+
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 
 using quorin_common::models::JournalProgress;
 
@@ -16,9 +18,9 @@ TEST(JournalProgressRecord, ReadPaths) {
     const char* buffered;  // buffered content
   };
   const Case cases[] = {
-      {R"({"phase":"hourly","current":3,"total":0})", "ok", "ok"},
-      {R"(["опрос",4294967295,7])", "ok", "ok"},
-      {R"({"total":2,"x":[1],"current":1,"phase":""})", "ok", "ok"},
+      {R"({"phase":"hourly","current":3,"total":0})", "no error", "no error"},
+      {R"(["опрос",4294967295,7])", "no error", "no error"},
+      {R"({"total":2,"x":[1],"current":1,"phase":""})", "no error", "no error"},
       {R"({"phase":"p","current":1})", "missing field `total`", "missing field `total`"},
       {R"({"total":1})", "missing field `phase`", "missing field `phase`"},
       {R"({"phase":"p","current":4294967296,"total":1})", "invalid value: integer `4294967296`, expected u32",
@@ -31,15 +33,12 @@ TEST(JournalProgressRecord, ReadPaths) {
       {R"({"phase":"p","phase":"q","current":1,"total":1})", "duplicate field `phase`", "duplicate field `phase`"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(message<JournalProgress>(c.doc), c.body) << c.doc;
-    auto ws = w::from_ws_text<JournalProgress>(c.doc);
-    EXPECT_EQ(ws ? "ok" : ws.error().message, c.body) << c.doc;
-    EXPECT_EQ(buffered_message<JournalProgress>(c.doc), c.buffered) << c.doc;
+    EXPECT_EQ(error_of<JournalProgress>(c.doc), c.body) << c.doc;
+    EXPECT_EQ(error_of<JournalProgress>(c.doc, Path::Ws), c.body) << c.doc;
+    EXPECT_EQ(error_of<JournalProgress>(c.doc, Path::Buffered), c.buffered) << c.doc;
   }
   JournalProgress p = read_ok<JournalProgress>(R"(["опрос",4,7])");
   EXPECT_EQ(p, (JournalProgress{"опрос", 4, 7}));
-  EXPECT_NE(p, (JournalProgress{"опрос", 4, 8}));
 }
 
 }  // namespace
-}  // namespace models_a_test

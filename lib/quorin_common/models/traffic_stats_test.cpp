@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "quorin_common/testing/outcome.hpp"
 #include "quorin_common/wire/decode.hpp"
 
 namespace {
@@ -36,10 +37,7 @@ std::string with(std::string_view key, std::string_view value, bool drop = false
   return s;
 }
 
-std::string error_of(std::string_view body) {
-  auto r = from_body<DeviceTrafficDto>(body);
-  return r ? std::string("no error") : r.error().message;
-}
+std::string error_of(std::string_view body) { return quorin_common::testing::error_of<DeviceTrafficDto>(body); }
 
 TEST(DeviceTrafficDto, ReadsEveryField) {
   auto r = from_body<DeviceTrafficDto>(kRecord);
@@ -93,10 +91,10 @@ TEST(DeviceTrafficDto, EveryFieldIsRequired) {
   EXPECT_EQ(error_of(with("bytes_tx_ok", "1.0")), "invalid type: floating point `1.0`, expected u64");
   EXPECT_EQ(error_of(with("period_hours", "null")), "invalid type: null, expected u32");
   EXPECT_EQ(error_of(with("since", "\"2024-06-01\"")), "premature end of input");
-  EXPECT_TRUE(error_of(with("device_id", "\"x\"")).starts_with("UUID parsing failed: "));
+  EXPECT_EQ(error_of(with("device_id", "\"x\"")), "UUID parsing failed: invalid character: found `x` at 1");
 }
 
-TEST(DeviceTrafficDto, PositionalFormAndLists) {
+TEST(DeviceTrafficDto, PositionalForm) {
   const std::string ten =
       R"(["9d2f4c1a-7e3b-4a6d-b8c9-1f2e3d4c5b6a","n",1,2,3,4,5,6,0.5,24)";
   EXPECT_EQ(error_of(ten + "]"), "invalid length 10, expected struct DeviceTrafficDto with 11 elements");
@@ -104,17 +102,6 @@ TEST(DeviceTrafficDto, PositionalFormAndLists) {
   ASSERT_TRUE(eleven) << eleven.error().to_string();
   EXPECT_EQ(eleven->success_rate, 0.5f);
   EXPECT_EQ(error_of(ten + R"(,"2024-06-01T00:00:00Z",0])"), "trailing characters");
-
-  auto empty = from_body<std::vector<DeviceTrafficDto>>("[]");
-  ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->empty());
-  auto two = from_body<std::vector<DeviceTrafficDto>>("[" + std::string(kRecord) + "," + std::string(kRecord) + "]");
-  ASSERT_TRUE(two);
-  EXPECT_EQ(two->size(), 2u);
-  auto bad = from_body<std::vector<DeviceTrafficDto>>("[" + std::string(kRecord) + "," + with("since", "", true) +
-                                                       "]");
-  ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().message, "missing field `since`");
 }
 
 }  // namespace

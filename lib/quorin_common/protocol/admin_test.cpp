@@ -6,7 +6,8 @@
 
 namespace {
 
-using namespace protocol_test;
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 using quorin_common::protocol::admin::AssignRoleRequest;
 using quorin_common::protocol::admin::UserListResponse;
 using quorin_common::protocol::admin::UserSummary;
@@ -40,13 +41,13 @@ TEST(UserListResponse, ReadsUsersAndTotal) {
       {R"([[],3])", R"({"users":[],"total":3})"},
       {R"([[]])", "invalid length 1, expected struct UserListResponse with 2 elements at line 1 column 4"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome<UserListResponse>(c.doc), c.expected) << c.doc;
+  for (const auto& c : cases) EXPECT_EQ(written_or_error<UserListResponse>(c.doc), c.expected) << c.doc;
 }
 
 TEST(UserSummary, PositionalFormNeedsAllSeven) {
-  EXPECT_EQ(outcome<UserSummary>(R"(["u1","ivan",null,"2024-01-15T09:00:00Z","2024-02-01T09:00:00.5Z",null,null])"),
+  EXPECT_EQ(written_or_error<UserSummary>(R"(["u1","ivan",null,"2024-01-15T09:00:00Z","2024-02-01T09:00:00.5Z",null,null])"),
             kUserOut);
-  EXPECT_EQ(outcome<UserSummary>(R"(["u1","ivan",null,"2024-01-15T09:00:00Z","2024-02-01T09:00:00.5Z",null])"),
+  EXPECT_EQ(written_or_error<UserSummary>(R"(["u1","ivan",null,"2024-01-15T09:00:00Z","2024-02-01T09:00:00.5Z",null])"),
             "invalid length 6, expected struct UserSummary with 7 elements at line 1 column 71");
 }
 

@@ -4,10 +4,13 @@
 
 #include <unordered_set>
 
+#include "quorin_common/testing/outcome.hpp"
+#include "quorin_common/testing/protocol_fixture.hpp"
 #include "quorin_common/wire/decode.hpp"
 
 namespace {
 
+using namespace quorin_common::testing;
 namespace w = quorin_common::wire;
 using quorin_common::protocol::api::PollDataType;
 
@@ -15,20 +18,22 @@ constexpr const char* kNine =
     "one of `current`, `hourly`, `daily`, `monthly`, `archive`, `integral`, `emergency_daily`, `events`, "
     "`protected_journal`";
 
+// "unknown variant `name`, expected one of ..." at the column.
+std::string unknown(std::string_view name, int column) {
+  std::string out = "unknown variant `";
+  out.append(name).append("`, expected ").append(kNine).append(" at line 1 column ").append(std::to_string(column));
+  return out;
+}
+
 std::string read(std::string_view doc, bool buffered) {
-  auto r = buffered ? w::from_buffered<PollDataType>(doc) : w::from_body<PollDataType>(doc);
-  return r ? w::to_json(*r) : r.error().to_string();
+  return written_or_error<PollDataType>(doc, buffered ? Path::Buffered : Path::Body);
 }
 
 TEST(PollDataType, EveryValueRoundTripsOnEveryPath) {
   for (auto t : quorin_common::protocol::api::kAllPollDataTypes) {
     std::string text = w::to_json(t);
-    std::string object = "{" + text + ":null}";
-    for (bool buffered : {false, true}) {
-      EXPECT_EQ(read(text, buffered), text);
-      EXPECT_EQ(read(object, buffered), text);
-    }
-    EXPECT_EQ(w::from_ws_text<PollDataType>(text), t);
+    EXPECT_EQ(on_every_path<PollDataType>(text), "ok: " + text);
+    EXPECT_EQ(on_every_path<PollDataType>("{" + text + ":null}"), "ok: " + text);
     EXPECT_EQ("\"" + quorin_common::protocol::api::query_value(t) + "\"", text);
   }
 }
@@ -37,15 +42,16 @@ TEST(PollDataType, StreamFailures) {
   struct Case {
     const char* doc;
     std::string expected;
-  } cases[] = {
-      {R"("Hourly")", std::string("unknown variant `Hourly`, expected ") + kNine + " at line 1 column 8"},
-      {R"("weekly")", std::string("unknown variant `weekly`, expected ") + kNine + " at line 1 column 8"},
-      {R"(" daily")", std::string("unknown variant ` daily`, expected ") + kNine + " at line 1 column 8"},
-      {R"("3")", std::string("unknown variant `3`, expected ") + kNine + " at line 1 column 3"},
+  };
+  const Case cases[] = {
+      {R"("Hourly")", unknown("Hourly", 8)},
+      {R"("weekly")", unknown("weekly", 8)},
+      {R"(" daily")", unknown(" daily", 8)},
+      {R"("3")", unknown("3", 3)},
       {R"({"daily":{}})", "invalid type: map, expected unit at line 1 column 9"},
       {R"({})", "expected value at line 1 column 2"},
       {R"({"daily":null,"hourly":null})", "expected value at line 1 column 13"},
-      {R"({"zz":null})", std::string("unknown variant `zz`, expected ") + kNine + " at line 1 column 5"},
+      {R"({"zz":null})", unknown("zz", 5)},
       {R"({3:null})", "invalid type: integer `3`, expected variant identifier at line 1 column 2"},
       {R"({"daily"})", "expected `:` at line 1 column 9"},
       {R"({"daily")", "EOF while parsing an object at line 1 column 8"},
@@ -62,12 +68,13 @@ TEST(PollDataType, BufferedFailures) {
   struct Case {
     const char* doc;
     std::string expected;
-  } cases[] = {
+  };
+  const Case cases[] = {
       {R"({"daily":{}})", R"("daily")"},
       {R"({})", "invalid value: map, expected map with a single key at line 1 column 2"},
       {R"({"daily":null,"hourly":null})", "invalid value: map, expected map with a single key at line 1 column 28"},
       {R"({"daily":1})", "invalid type: integer `1`, expected unit at line 1 column 11"},
-      {R"({"zz":null})", std::string("unknown variant `zz`, expected ") + kNine + " at line 1 column 11"},
+      {R"({"zz":null})", unknown("zz", 11)},
       {"3", "invalid type: integer `3`, expected string or map at line 1 column 1"},
       {"true", "invalid type: boolean `true`, expected string or map at line 1 column 4"},
       {"null", "invalid type: null, expected string or map at line 1 column 4"},

@@ -8,7 +8,8 @@
 
 namespace {
 
-using namespace protocol_test;
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 using quorin_common::protocol::api::ArchiveDeleteResponse;
 using quorin_common::protocol::api::ArchiveStatusResponse;
 using quorin_common::protocol::api::DeviceReadingStatusResponse;
@@ -21,10 +22,10 @@ const std::string kStatus = "{\"device_id\":\"" + std::string(kId) +
                             "\"monthly_count\":5,\"error_count\":6}";
 
 TEST(ArchiveResponses, ReadListsAndEmptyLists) {
-  EXPECT_EQ(outcome<DeviceReadingStatusResponse>(R"({"statuses":[]})"), R"({"statuses":[]})");
-  EXPECT_EQ(outcome<ArchiveStatusResponse>(R"({"statuses":[],"x":1})"), R"({"statuses":[]})");
-  EXPECT_EQ(outcome<OverrideListResponse>(R"({"overrides":[]})"), R"({"overrides":[]})");
-  EXPECT_EQ(outcome<DeviceReadingStatusResponse>(R"([[]])"), R"({"statuses":[]})");
+  EXPECT_EQ(written_or_error<DeviceReadingStatusResponse>(R"({"statuses":[]})"), R"({"statuses":[]})");
+  EXPECT_EQ(written_or_error<ArchiveStatusResponse>(R"({"statuses":[],"x":1})"), R"({"statuses":[]})");
+  EXPECT_EQ(written_or_error<OverrideListResponse>(R"({"overrides":[]})"), R"({"overrides":[]})");
+  EXPECT_EQ(written_or_error<DeviceReadingStatusResponse>(R"([[]])"), R"({"statuses":[]})");
 
   auto statuses = w::from_body<DeviceReadingStatusResponse>(R"({"statuses":[)" + kStatus + "," + kStatus + "]}");
   ASSERT_TRUE(statuses) << statuses.error().to_string();
@@ -48,8 +49,8 @@ TEST(ArchiveResponses, ReadListsAndEmptyLists) {
        "missing field `hourly_count` at line 1 column 224"},
       {R"({"statuses":[],"statuses":[]})", "duplicate field `statuses` at line 1 column 25"},
   };
-  for (const auto& [doc, expected] : failures) EXPECT_EQ(outcome<DeviceReadingStatusResponse>(doc), expected) << doc;
-  EXPECT_EQ(outcome<OverrideListResponse>(R"({"overrides":[{}]})"), "missing field `id` at line 1 column 16");
+  for (const auto& [doc, expected] : failures) EXPECT_EQ(written_or_error<DeviceReadingStatusResponse>(doc), expected) << doc;
+  EXPECT_EQ(written_or_error<OverrideListResponse>(R"({"overrides":[{}]})"), "missing field `id` at line 1 column 16");
 }
 
 TEST(ArchiveDeleteResponse, ReadsCountScopeAndEntity) {
@@ -69,7 +70,7 @@ TEST(ArchiveDeleteResponse, ReadsCountScopeAndEntity) {
       {R"({"entity_id":"e"})", "missing field `deleted_readings` at line 1 column 17"},
       {R"({"deleted_readings":1,"entity_id":"e"})", "missing field `scope` at line 1 column 38"},
   };
-  for (const auto& [doc, expected] : cases) EXPECT_EQ(outcome<ArchiveDeleteResponse>(doc), expected) << doc;
+  for (const auto& [doc, expected] : cases) EXPECT_EQ(written_or_error<ArchiveDeleteResponse>(doc), expected) << doc;
 }
 
 TEST(OverrideUpsertRequest, LeavesOutAbsentTextAndComment) {

@@ -6,7 +6,8 @@
 
 namespace {
 
-using namespace protocol_test;
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 using quorin_common::models::Permission;
 using quorin_common::protocol::auth::AuthError;
 using quorin_common::protocol::auth::AuthErrorCode;
@@ -59,7 +60,7 @@ TEST(UserInfo, ReadsDefaultsAndPermissions) {
       {R"({"username":"ivan"})", "missing field `id` at line 1 column 19"},
       {R"({"id":"u-1","username":"ivan"})", "missing field `created_at` at line 1 column 30"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome<UserInfo>(c.doc), c.expected) << c.doc;
+  for (const auto& c : cases) EXPECT_EQ(written_or_error<UserInfo>(c.doc), c.expected) << c.doc;
 }
 
 TEST(AuthResponse, ReadsTokenUserAndExpiry) {
@@ -79,7 +80,7 @@ TEST(AuthResponse, ReadsTokenUserAndExpiry) {
        "unknown permission: nope at line 1 column 105"},
       {R"(["t",)" + user + "]", "invalid length 2, expected struct AuthResponse with 3 elements at line 1 column 70"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome<AuthResponse>(c.doc), c.expected) << c.doc;
+  for (const auto& c : cases) EXPECT_EQ(written_or_error<AuthResponse>(c.doc), c.expected) << c.doc;
 }
 
 TEST(AuthError, ReadsTheServersRefusal) {
@@ -100,7 +101,7 @@ TEST(AuthError, ReadsTheServersRefusal) {
       {R"({"code":"forbidden"})", "missing field `error` at line 1 column 20"},
       {R"({"error":"x"})", "missing field `code` at line 1 column 13"},
   };
-  for (const auto& c : cases) EXPECT_EQ(outcome<AuthError>(c.doc), c.expected) << c.doc;
+  for (const auto& c : cases) EXPECT_EQ(written_or_error<AuthError>(c.doc), c.expected) << c.doc;
 
   auto e = w::from_body<AuthError>(R"({"error":"x","code":"forbidden","missing_permission":"roles:manage"})");
   ASSERT_TRUE(e);

@@ -5,7 +5,8 @@
 
 namespace {
 
-using namespace protocol_test;
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 using quorin_common::protocol::api::PollDataType;
 using quorin_common::protocol::api::StartPollRequest;
 using quorin_common::protocol::api::StartPollResponse;
@@ -39,7 +40,7 @@ TEST(PollResponses, ReadSessionAndStopResult) {
       {R"({"session_id":1})", "invalid type: integer `1`, expected a formatted UUID string at line 1 column 15"},
       {R"([])", "invalid length 0, expected struct StartPollResponse with 1 element at line 1 column 2"},
   };
-  for (const auto& [doc, expected] : start) EXPECT_EQ(outcome<StartPollResponse>(doc), expected) << doc;
+  for (const auto& [doc, expected] : start) EXPECT_EQ(written_or_error<StartPollResponse>(doc), expected) << doc;
 
   const std::pair<std::string, std::string> stop[] = {
       {R"({"stopped":false})", R"({"stopped":false})"},
@@ -49,7 +50,7 @@ TEST(PollResponses, ReadSessionAndStopResult) {
       {R"({"stopped":true,"stopped":true})", "duplicate field `stopped` at line 1 column 25"},
       {R"([true,false])", "trailing characters at line 1 column 7"},
   };
-  for (const auto& [doc, expected] : stop) EXPECT_EQ(outcome<StopPollResponse>(doc), expected) << doc;
+  for (const auto& [doc, expected] : stop) EXPECT_EQ(written_or_error<StopPollResponse>(doc), expected) << doc;
 }
 
 }  // namespace

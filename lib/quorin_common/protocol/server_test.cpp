@@ -6,7 +6,8 @@
 
 namespace {
 
-using namespace protocol_test;
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 using quorin_common::models::DriverCapability;
 using quorin_common::protocol::api::DriverInfo;
 using quorin_common::protocol::api::ServerStatus;
@@ -32,7 +33,7 @@ TEST(ServerStatus, ReadsAllFiveCounts) {
       {R"(["1",1,1,1])", "invalid length 4, expected struct ServerStatus with 5 elements at line 1 column 11"},
       {R"(["1",1,1,1,1,1])", "trailing characters at line 1 column 14"},
   };
-  for (const auto& [doc, expected] : cases) EXPECT_EQ(outcome<ServerStatus>(doc), expected) << doc;
+  for (const auto& [doc, expected] : cases) EXPECT_EQ(written_or_error<ServerStatus>(doc), expected) << doc;
 }
 
 TEST(DriverInfo, ReadsWithDefaultsAndCompares) {
@@ -51,7 +52,7 @@ TEST(DriverInfo, ReadsWithDefaultsAndCompares) {
       {R"({"display_name":"d"})", "missing field `device_type` at line 1 column 20"},
       {R"({"device_type":"t","display_name":"d"})", "missing field `capabilities` at line 1 column 38"},
   };
-  for (const auto& [doc, expected] : cases) EXPECT_EQ(outcome<DriverInfo>(doc), expected) << doc;
+  for (const auto& [doc, expected] : cases) EXPECT_EQ(written_or_error<DriverInfo>(doc), expected) << doc;
 
   auto list = w::from_body<std::vector<DriverInfo>>("[]");
   ASSERT_TRUE(list);

@@ -9,7 +9,8 @@
 
 namespace {
 
-using namespace protocol_test;
+using namespace quorin_common::testing;
+namespace w = quorin_common::wire;
 using quorin_common::protocol::ws::NotificationLevel;
 using quorin_common::protocol::ws::PollProgressEvent;
 using quorin_common::protocol::ws::PollStep;
@@ -23,8 +24,8 @@ struct Case {
   std::string expected;
 };
 
-std::string msg(std::string_view doc, Path path = Path::Ws) { return outcome<WsServerMessage>(doc, path); }
-std::string event(std::string_view doc, Path path = Path::Ws) { return outcome<PollProgressEvent>(doc, path); }
+std::string msg(std::string_view doc, Path path = Path::Ws) { return written_or_error<WsServerMessage>(doc, path); }
+std::string event(std::string_view doc, Path path = Path::Ws) { return written_or_error<PollProgressEvent>(doc, path); }
 
 const std::string kVariants =
     "one of `new_reading`, `device_status`, `poll_event`, `poll_progress`, `notification`, `scheduler_status`, "
@@ -159,10 +160,9 @@ TEST(WsServerMessage, ContentOfStructVariants) {
   };
   for (const auto& c : cases) EXPECT_EQ(msg(c.doc), c.expected) << c.doc;
   // Beyond the 64-bit range a number is a float.
-  std::string beyond =
-      msg(R"({"type":"scheduler_status","data":{"state":"paused","active_rules":18446744073709551616,"running_polls":0}})");
-  EXPECT_TRUE(beyond.starts_with("invalid type: floating point `")) << beyond;
-  EXPECT_TRUE(beyond.ends_with("`, expected u64 at line 1 column 87")) << beyond;
+  EXPECT_EQ(
+      msg(R"({"type":"scheduler_status","data":{"state":"paused","active_rules":18446744073709551616,"running_polls":0}})"),
+      "invalid type: floating point `1.8446744073709552e+19`, expected u64 at line 1 column 87");
 }
 
 TEST(WsServerMessage, NewReadingCarriesAWholeReading) {
@@ -318,11 +318,11 @@ TEST(PollProgressEvent, FailuresOnBothPaths) {
 }
 
 TEST(SchedulerStateAndLevel, ReadFromTextBodiesAndContent) {
-  EXPECT_EQ(outcome<SchedulerState>(R"("paused")"), R"("paused")");
-  EXPECT_EQ(outcome<SchedulerState>(R"({"paused":null})"), R"("paused")");
-  EXPECT_EQ(outcome<SchedulerState>(R"({"stopped":{}})", Path::Buffered), R"("stopped")");
+  EXPECT_EQ(written_or_error<SchedulerState>(R"("paused")"), R"("paused")");
+  EXPECT_EQ(written_or_error<SchedulerState>(R"({"paused":null})"), R"("paused")");
+  EXPECT_EQ(written_or_error<SchedulerState>(R"({"stopped":{}})", Path::Buffered), R"("stopped")");
   for (const char* bad : {R"("Paused")", R"("pause")"}) {
-    EXPECT_EQ(outcome<SchedulerState>(bad),
+    EXPECT_EQ(written_or_error<SchedulerState>(bad),
               std::string("unknown variant `") + std::string(bad).substr(1, std::strlen(bad) - 2) +
                   "`, expected one of `running`, `paused`, `stopped` at line 1 column " +
                   std::to_string(std::strlen(bad)));
@@ -335,14 +335,14 @@ TEST(SchedulerStateAndLevel, ReadFromTextBodiesAndContent) {
       {R"({"warning":0})", "invalid type: integer `0`, expected unit at line 1 column 12"},
       {R"("Info")", "unknown variant `Info`, expected one of `info`, `warning`, `error` at line 1 column 6"},
   };
-  for (const auto& c : text) EXPECT_EQ(outcome<NotificationLevel>(c.doc, Path::Ws), c.expected) << c.doc;
+  for (const auto& c : text) EXPECT_EQ(written_or_error<NotificationLevel>(c.doc, Path::Ws), c.expected) << c.doc;
   const Case buffered[] = {
       {"1", "invalid type: integer `1`, expected string or map at line 1 column 1"},
       {R"({"warning":null,"x":1})", "invalid value: map, expected map with a single key at line 1 column 22"},
       {R"({})", "invalid value: map, expected map with a single key at line 1 column 2"},
       {R"({"warning":{}})", R"("warning")"},
   };
-  for (const auto& c : buffered) EXPECT_EQ(outcome<NotificationLevel>(c.doc, Path::Buffered), c.expected) << c.doc;
+  for (const auto& c : buffered) EXPECT_EQ(written_or_error<NotificationLevel>(c.doc, Path::Buffered), c.expected) << c.doc;
   EXPECT_EQ(ws::to_string(SchedulerState::Running), "running");
   EXPECT_EQ(ws::to_string(PollStep::Identifying), "identifying");
 }

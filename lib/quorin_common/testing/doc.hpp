@@ -1,6 +1,7 @@
 #pragma once
-// Helpers for the tests of devices .. overrides: documents built from members
-// and the outcome of reading one.
+// The one way tests build a document: a JSON object from its members, so a
+// case can replace, drop or add one member of a valid document; and the ids
+// and times the documents use.
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,13 +12,7 @@
 #include "quorin_common/testing/outcome.hpp"
 #include "quorin_common/wire/decode.hpp"
 
-namespace models_a_test {
-
-using quorin_test::buffered_outcome;
-using quorin_test::outcome;
-using quorin_test::ws_outcome;
-
-namespace w = quorin_common::wire;
+namespace quorin_common::testing {
 
 // A JSON object as a list of members (key, JSON text of the value), so a case
 // can replace, drop or add one member of a valid document.
@@ -75,22 +70,10 @@ class Doc {
   std::vector<std::pair<std::string, std::string>> members_;
 };
 
-// The error message without its position, or "ok".
-template <class T>
-std::string message(std::string_view doc) {
-  auto r = w::from_body<T>(doc);
-  return r ? "ok" : r.error().message;
-}
-
-template <class T>
-std::string buffered_message(std::string_view doc) {
-  auto r = w::from_buffered<T>(doc);
-  return r ? "ok" : r.error().message;
-}
-
+// The value a document reads as; a failure to read fails the test.
 template <class T>
 T read_ok(std::string_view doc) {
-  auto r = w::from_body<T>(doc);
+  auto r = wire::from_body<T>(doc);
   if (!r) {
     ADD_FAILURE() << doc << ": " << r.error().to_string();
     return T{};
@@ -101,5 +84,8 @@ T read_ok(std::string_view doc) {
 inline constexpr const char* kUuid = R"("6f1c8a2e-3b4d-4e5f-8a9b-0c1d2e3f4a5b")";
 inline constexpr const char* kUuid2 = R"("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d")";
 inline constexpr const char* kTime = R"("2024-01-15T09:00:00Z")";
+// Bare ids, for documents that build their own quoting.
+inline constexpr std::string_view kId = "67e55044-10b1-426f-9247-bb680e5fe0c8";
+inline constexpr std::string_view kId2 = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
-}  // namespace models_a_test
+}  // namespace quorin_common::testing
