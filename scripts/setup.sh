@@ -12,6 +12,7 @@ packages=(
   libboost-dev
   libsdl2-dev libx11-dev libstb-dev
   libfreetype-dev libfontconfig-dev
+  liblitehtml-dev
   libsdbus-c++-dev libsystemd-dev dbus-daemon
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont
 )
