@@ -1,19 +1,46 @@
-// Feeds arbitrary bytes to the JSON readers. Whatever reads must write back
-// to text that reads to the same value; the buffered reader must agree with
-// the direct one.
+// Feeds arbitrary bytes to the readers of every record the client reads from
+// the server; the first byte picks the type, the rest is the document.
+// Whatever reads must write back to text that reads to the same text again.
+// The generic value reader must also agree with the buffered reader.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "quorin_common/config/config.hpp"
+#include "quorin_common/models/archive_status.hpp"
+#include "quorin_common/models/capability.hpp"
+#include "quorin_common/models/device.hpp"
+#include "quorin_common/models/event_log.hpp"
+#include "quorin_common/models/facility.hpp"
+#include "quorin_common/models/poll_config.hpp"
+#include "quorin_common/models/protocol_log.hpp"
+#include "quorin_common/models/reading.hpp"
+#include "quorin_common/models/reading_override.hpp"
+#include "quorin_common/models/reading_status.hpp"
+#include "quorin_common/models/role.hpp"
+#include "quorin_common/models/schedule.hpp"
+#include "quorin_common/models/scheduler_config.hpp"
+#include "quorin_common/models/traffic_stats.hpp"
+#include "quorin_common/protocol/admin.hpp"
 #include "quorin_common/protocol/api.hpp"
+#include "quorin_common/protocol/archive.hpp"
+#include "quorin_common/protocol/auth.hpp"
+#include "quorin_common/protocol/server.hpp"
+#include "quorin_common/protocol/ws.hpp"
 #include "quorin_common/wire/decode.hpp"
 #include "quorin_common/wire/value.hpp"
 
 namespace wire = quorin_common::wire;
-using quorin_common::protocol::api::PollDataType;
+namespace models = quorin_common::models;
+namespace api = quorin_common::protocol::api;
+namespace auth = quorin_common::protocol::auth;
+namespace admin = quorin_common::protocol::admin;
+namespace ws = quorin_common::protocol::ws;
 
 namespace {
 
@@ -26,28 +53,80 @@ std::string describe(const wire::Result<wire::Value>& r) {
   return r ? wire::to_json(*r) : "error: " + r.error().to_string();
 }
 
+// What reads is written; the written text reads again and is written the
+// same way.
 template <class T>
-void check_round_trip(const T& value) {
-  std::string text = wire::to_json(value);
-  auto again = wire::from_body<T>(text);
-  if (!again) mismatch("written text does not read back", text, again.error().to_string());
-  if (!(*again == value)) mismatch("round trip changed the value", text, wire::to_json(*again));
-  if (wire::to_json(*again) != text) mismatch("second write differs", text, wire::to_json(*again));
+void read_and_round_trip(std::string_view text) {
+  auto value = wire::from_body<T>(text);
+  if (!value) return;
+  const std::string written = wire::to_json(*value);
+  auto again = wire::from_body<T>(written);
+  if (!again) mismatch("written text does not read back", written, again.error().to_string());
+  const std::string rewritten = wire::to_json(*again);
+  if (rewritten != written) mismatch("second write differs", written, rewritten);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
-
+void read_value(std::string_view text) {
   auto direct = wire::from_body<wire::Value>(text);
   auto buffered = wire::from_buffered<wire::Value>(text);
   if (direct.has_value() != buffered.has_value() || (direct && !(*direct == *buffered))) {
     mismatch("direct and buffered readers disagree", describe(direct), describe(buffered));
   }
-  if (direct) check_round_trip(*direct);
+  if (direct) read_and_round_trip<wire::Value>(text);
+}
 
-  auto kind = wire::from_body<PollDataType>(text);
-  if (kind) check_round_trip(*kind);
+using Reader = void (*)(std::string_view);
+
+// Every record and reply body the server sends, and the lists it sends them
+// in; the generic value first.
+constexpr std::array<Reader, 40> kReaders = {
+    &read_value,
+    &read_and_round_trip<api::PollDataType>,
+    &read_and_round_trip<models::Device>,
+    &read_and_round_trip<std::vector<models::Device>>,
+    &read_and_round_trip<models::Facility>,
+    &read_and_round_trip<std::vector<models::Facility>>,
+    &read_and_round_trip<models::Reading>,
+    &read_and_round_trip<std::vector<models::Reading>>,
+    &read_and_round_trip<models::ReadingStatus>,
+    &read_and_round_trip<models::DeviceReadingStatus>,
+    &read_and_round_trip<models::PollSchedule>,
+    &read_and_round_trip<std::vector<models::PollSchedule>>,
+    &read_and_round_trip<models::PollPeriod>,
+    &read_and_round_trip<models::SchedulerConfig>,
+    &read_and_round_trip<models::JournalProgress>,
+    &read_and_round_trip<models::ReadingOverride>,
+    &read_and_round_trip<models::ArchiveStatus>,
+    &read_and_round_trip<models::DriverCapability>,
+    &read_and_round_trip<models::Role>,
+    &read_and_round_trip<std::vector<models::Role>>,
+    &read_and_round_trip<models::EventLog>,
+    &read_and_round_trip<std::vector<models::EventLog>>,
+    &read_and_round_trip<models::PollConfig>,
+    &read_and_round_trip<models::ProtocolLog>,
+    &read_and_round_trip<std::vector<models::ProtocolLog>>,
+    &read_and_round_trip<models::DeviceTrafficDto>,
+    &read_and_round_trip<std::vector<models::DeviceTrafficDto>>,
+    &read_and_round_trip<quorin_common::config::DravikDriverConfig>,
+    &read_and_round_trip<api::StartPollResponse>,
+    &read_and_round_trip<api::StopPollResponse>,
+    &read_and_round_trip<api::DeviceReadingStatusResponse>,
+    &read_and_round_trip<api::ArchiveStatusResponse>,
+    &read_and_round_trip<api::ArchiveDeleteResponse>,
+    &read_and_round_trip<api::OverrideListResponse>,
+    &read_and_round_trip<api::ServerStatus>,
+    &read_and_round_trip<std::vector<api::DriverInfo>>,
+    &read_and_round_trip<auth::AuthResponse>,
+    &read_and_round_trip<auth::AuthError>,
+    &read_and_round_trip<admin::UserListResponse>,
+    &read_and_round_trip<ws::WsServerMessage>,
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const Reader read = kReaders[data[0] % kReaders.size()];
+  read(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   return 0;
 }

@@ -18,7 +18,7 @@ echo "== fuzz smoke run"
 BUILD_TARGET=fuzz_wire_reader ./scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=Debug -DQUORIN_FUZZ=ON \
   -DQUORIN_BENCH=OFF -DQUORIN_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++-16
 mkdir -p build-fuzz/corpus
-build-fuzz/fuzz/fuzz_wire_reader -runs=20000 -max_len=4096 -seed=1 build-fuzz/corpus "$root/fuzz/seeds" 2>&1 | tail -n 3
+build-fuzz/fuzz/fuzz_wire_reader -runs=20000 -max_len=4096 -rss_limit_mb=512 -seed=1 build-fuzz/corpus "$root/fuzz/seeds" 2>&1 | tail -n 3
 
 echo "== sanitizer build"
 ./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=ON -DQUORIN_BENCH=OFF
