@@ -1,10 +1,14 @@
 #include "lumbra2/zss/parser.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 
+#include "lumbra2/zss/parser/rule.hpp"
+#include "lumbra2/zss/parser/value.hpp"
 #include "support/debug_text.hpp"
 #include "support/fatal.hpp"
+#include "support/number_text.hpp"
 
 namespace lumbra2::zss {
 
@@ -89,3 +93,168 @@ std::string debug_optional_char(std::optional<char32_t> c) {
 }
 
 }  // namespace lumbra2::zss
+
+namespace lumbra2::zss {
+
+std::expected<StyleSheet, ParseError> parse_stylesheet_str(std::string_view text) {
+  parser::ZssParser p(text);
+  auto parsed = p.parse();
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  return std::move(parsed->first);
+}
+
+}  // namespace lumbra2::zss
+
+namespace lumbra2::zss::parser {
+
+namespace {
+
+std::string got(const ParserCursor& cursor, std::string_view expected) {
+  return std::string(expected) + ", got " + debug_optional_char(cursor.peek());
+}
+
+// The offset of a step: "from", "to", or digits and one "." with an
+// optional "%", divided by 100 either way.
+std::expected<float, ParseError> parse_step_offset(ParserCursor& cursor) {
+  if (cursor.starts_with("from")) {
+    cursor.consume("from");
+    return 0.0f;
+  }
+  if (cursor.starts_with("to")) {
+    cursor.consume("to");
+    return 1.0f;
+  }
+  std::string_view rest = cursor.rest();
+  std::size_t n = 0;
+  while (n < rest.size() && ((rest[n] >= '0' && rest[n] <= '9') || rest[n] == '.')) ++n;
+  std::string_view run = rest.substr(0, n);
+  cursor.pos += n;
+  bool has_digit = std::any_of(run.begin(), run.end(), [](char c) { return c != '.'; });
+  auto value = has_digit && std::count(run.begin(), run.end(), '.') <= 1 ? support::parse_f32_text(run)
+                                                                          : std::nullopt;
+  if (!value) return std::unexpected(ParseError::invalid_value(std::string(run), "keyframe percentage", cursor.line));
+  if (cursor.peek() == U'%') cursor.advance();
+  return *value / 100.0f;
+}
+
+}  // namespace
+
+std::expected<std::pair<StyleSheet, std::vector<ParseWarning>>, ParseError> ZssParser::parse() {
+  StyleSheet sheet;
+  std::vector<ParseWarning> warnings;
+  cursor.skip_whitespace();
+  while (!cursor.at_end()) {
+    cursor.skip_whitespace();
+    if (cursor.at_end()) break;
+    if (cursor.starts_with("/*")) {
+      cursor.skip_comment();
+      continue;
+    }
+    std::expected<void, ParseError> done;
+    if (cursor.starts_with(":root")) {
+      done = parse_root(sheet);
+    } else if (cursor.starts_with("@keyframes")) {
+      done = parse_keyframes(sheet);
+    } else {
+      done = parse_rule(cursor, sheet, std::nullopt);
+    }
+    if (!done) {
+      warnings.push_back(ParseWarning::from_error(done.error(), cursor.line));
+      skip_to_next_rule(cursor);
+    }
+  }
+  return std::pair{std::move(sheet), std::move(warnings)};
+}
+
+std::expected<void, ParseError> ZssParser::parse_root(StyleSheet& sheet) {
+  cursor.consume(":root");
+  cursor.skip_whitespace();
+  if (cursor.peek() != U'{') return std::unexpected(ParseError::unexpected_token(got(cursor, "Expected '{'"), cursor.line));
+  cursor.advance();
+  while (true) {
+    cursor.skip_whitespace();
+    if (cursor.at_end() || cursor.peek() == U'}') break;
+    if (cursor.starts_with("/*")) {
+      cursor.skip_comment();
+      continue;
+    }
+    auto name = parse_variable_name(cursor);
+    if (!name) return std::unexpected(std::move(name.error()));
+    cursor.skip_whitespace();
+    if (cursor.peek() != U':') {
+      return std::unexpected(ParseError::unexpected_token(got(cursor, "Expected ':'"), cursor.line));
+    }
+    cursor.advance();
+    cursor.skip_whitespace();
+    auto value = parse_value(cursor);
+    if (!value) return std::unexpected(std::move(value.error()));
+    sheet.set_variable(std::move(*name), std::move(*value));
+    cursor.skip_whitespace();
+    if (cursor.peek() == U';') cursor.advance();
+  }
+  if (cursor.at_end()) return std::unexpected(ParseError::unclosed_block("root", cursor.line));
+  cursor.advance();
+  return {};
+}
+
+std::expected<void, ParseError> ZssParser::parse_keyframes(StyleSheet& sheet) {
+  cursor.consume("@keyframes");
+  cursor.skip_whitespace();
+  auto name = parse_identifier(cursor);
+  if (!name) return std::unexpected(std::move(name.error()));
+  cursor.skip_whitespace();
+  if (cursor.peek() != U'{') {
+    return std::unexpected(ParseError::unexpected_token("Expected '{' after @keyframes " + *name, cursor.line));
+  }
+  cursor.advance();
+  cursor.skip_whitespace();
+  std::vector<KeyframeStep> steps;
+  // At the end or at "}", after white space and comments.
+  auto at_block_end = [&] {
+    while (true) {
+      if (cursor.at_end() || cursor.peek() == U'}') return true;
+      cursor.skip_whitespace();
+      if (cursor.at_end() || cursor.peek() == U'}') return true;
+      if (!cursor.starts_with("/*")) return false;
+      cursor.skip_comment();
+    }
+  };
+  while (!at_block_end()) {
+    auto offset = parse_step_offset(cursor);
+    if (!offset) return std::unexpected(std::move(offset.error()));
+    cursor.skip_whitespace();
+    if (cursor.peek() != U'{') {
+      return std::unexpected(ParseError::unexpected_token("Expected '{' in @keyframes step", cursor.line));
+    }
+    cursor.advance();
+    cursor.skip_whitespace();
+    KeyframeStep step{*offset, {}};
+    while (!at_block_end()) {
+      auto property = parse_identifier(cursor);
+      if (!property) return std::unexpected(std::move(property.error()));
+      cursor.skip_whitespace();
+      if (cursor.peek() != U':') {
+        return std::unexpected(ParseError::unexpected_token("Expected ':' in @keyframes declaration", cursor.line));
+      }
+      cursor.advance();
+      cursor.skip_whitespace();
+      auto value = parse_value(cursor);
+      if (!value) return std::unexpected(std::move(value.error()));
+      step.properties.insert_or_assign(std::move(*property), std::move(*value));
+      cursor.skip_whitespace();
+      if (cursor.peek() == U';') cursor.advance();
+      cursor.skip_whitespace();
+    }
+    if (cursor.peek() == U'}') cursor.advance();
+    steps.push_back(std::move(step));
+    cursor.skip_whitespace();
+  }
+  if (cursor.at_end()) return std::unexpected(ParseError::unclosed_block("@keyframes " + *name, cursor.line));
+  cursor.advance();
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const KeyframeStep& a, const KeyframeStep& b) { return a.offset < b.offset; });
+  sheet.add_keyframes(KeyframesDefinition{std::move(*name), std::move(steps)});
+  return {};
+}
+
+}  // namespace lumbra2::zss::parser

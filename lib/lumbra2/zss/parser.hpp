@@ -2,8 +2,15 @@
 // Errors and warnings of the style-text readers, with their debug
 // rendering (the text of a warning).
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lumbra2/zss/parser/utils.hpp"
+#include "lumbra2/zss/stylesheet.hpp"
 
 namespace lumbra2::zss {
 
@@ -52,4 +59,28 @@ struct ParseWarning {
 // `Some('x')` (quote and backslash escaped) or `None` at the end of the text.
 std::string debug_optional_char(std::optional<char32_t> c);
 
+// The whole text as a sheet; warnings dropped. Never fails in practice:
+// every error skips its block and the rest is read.
+[[nodiscard]] std::expected<StyleSheet, ParseError> parse_stylesheet_str(std::string_view text);
+
 }  // namespace lumbra2::zss
+
+namespace lumbra2::zss::parser {
+
+// Reads one text once. Each error becomes a warning and the parser skips
+// past the broken block; what was read before stays.
+class ZssParser {
+ public:
+  explicit ZssParser(std::string_view text) : cursor(text) {}
+
+  // The error arm is never produced.
+  [[nodiscard]] std::expected<std::pair<StyleSheet, std::vector<ParseWarning>>, ParseError> parse();
+
+  ParserCursor cursor;
+
+ private:
+  [[nodiscard]] std::expected<void, ParseError> parse_root(StyleSheet& sheet);
+  [[nodiscard]] std::expected<void, ParseError> parse_keyframes(StyleSheet& sheet);
+};
+
+}  // namespace lumbra2::zss::parser
