@@ -81,13 +81,15 @@ bool send_raw(const std::string& socket_path, std::string_view bytes) {
   return ok;
 }
 
+// A connected client that writes nothing; -1 when it cannot connect.
 int connect_silent(const std::string& socket_path) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strcpy(address.sun_path, socket_path.c_str());
-  EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-  return fd;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
+  ::close(fd);
+  return -1;
 }
 
 SingleInstanceLock acquire(const TempDir& dir, const std::string& id, UserEventInbox& inbox) {
@@ -176,9 +178,11 @@ TEST(SingleInstanceGuard, ASilentClientHoldsNeitherLaterRequestsNorTheDrop) {
   UserEventInbox inbox;
   auto lock = std::make_unique<SingleInstanceLock>(acquire(dir, "app", inbox));
   const int silent = connect_silent(lock->socket_path());
+  ASSERT_GE(silent, 0);
   ASSERT_TRUE(send_raw(lock->socket_path(), "activate\n"));
   EXPECT_TRUE(inbox.wait_for(1, 5s));
   const int silent_at_exit = connect_silent(lock->socket_path());
+  ASSERT_GE(silent_at_exit, 0);
   const auto before = std::chrono::steady_clock::now();
   lock.reset();
   EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
@@ -239,7 +243,13 @@ TEST(SingleInstanceGuard, IgnoresClientsOfOtherUsers) {
   ASSERT_GE(stranger, 0);
   if (stranger == 0) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    ::_exit(send_raw(path, "activate\n") ? 0 : 1);
+    // The listener may close before the write lands: only the connect counts.
+    const int fd = connect_silent(path);
+    if (fd < 0) ::_exit(1);
+    (void)::send(fd, "activate\n", 9, MSG_NOSIGNAL);
+    char byte;
+    (void)::recv(fd, &byte, 1, 0);
+    ::_exit(0);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(stranger, &status, 0), stranger);

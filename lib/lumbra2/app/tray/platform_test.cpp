@@ -279,7 +279,13 @@ TEST_F(TrayOnBus, WithoutAWatcherOrABusStartFailsAndLeavesNothing) {
   host_ = std::make_unique<TrayHost>(address());
   EXPECT_THAT(host_->item_names(), IsEmpty());
 
-  auto no_bus = TrayManager::start(quorin_tray(), inbox_.proxy(), "unix:path=/nonexistent/bus");
+  // The session bus the application would use, here one that is not there.
+  const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::optional<std::string> restore = saved ? std::optional<std::string>(saved) : std::nullopt;
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  auto no_bus = TrayManager::start(quorin_tray(), inbox_.proxy());
+  if (restore) ::setenv("DBUS_SESSION_BUS_ADDRESS", restore->c_str(), 1);
+  else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_FALSE(no_bus);
   EXPECT_THAT(no_bus.error().message, StartsWith("session bus: "));
 }
