@@ -11,6 +11,11 @@
 #include "value_form.hpp"
 
 namespace lumbra2_inspect {
+
+// parse, selector, match and resolve (zss_sheet.cpp); nullopt for another
+// subcommand.
+std::optional<int> zss_sheet_main(std::string_view sub, std::span<const std::string_view> args);
+
 namespace {
 
 using namespace lumbra2;
@@ -21,7 +26,11 @@ constexpr std::string_view kUsage =
     "zss expand PROPERTY VALUE\n"
     "zss origin TEXT\n"
     "zss text-shadow TEXT\n"
-    "zss ease EASING T...";
+    "zss ease EASING T...\n"
+    "zss parse < SHEET\n"
+    "zss selector TEXT\n"
+    "zss match SELECTOR < TREE\n"
+    "zss resolve VALUE < SHEET";
 
 // The single text argument, or stdin (one trailing line feed dropped).
 std::optional<std::string> text_arg(const ParsedArgs& a) {
@@ -174,6 +183,7 @@ int zss_main(std::span<const std::string_view> args) {
   if (sub == "origin") return origin(*parsed);
   if (sub == "text-shadow") return text_shadow(*parsed);
   if (sub == "ease") return ease(*parsed);
+  if (auto rc = zss_sheet_main(sub, parsed->positional())) return *rc;
   return usage_error("zss", "unknown subcommand " + std::string(sub));
 }
 
