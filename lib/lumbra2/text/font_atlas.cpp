@@ -174,6 +174,26 @@ std::vector<std::uint8_t> scale_bgra(const FT_Bitmap& src, std::uint32_t dw, std
   return out;
 }
 
+// Appends the glyph's quad (when it has a bitmap) with its baseline one font
+// size below the line top, and moves the pen by its advance.
+void place_glyph(const CachedGlyph& g, std::uint16_t size_px, float& pen_x, float line_top, float letter_spacing,
+                 std::vector<ShapedGlyph>& out) {
+  if (g.width != 0 && g.height != 0) {
+    ShapedGlyph sg;
+    sg.x = pen_x + g.bearing_x;
+    sg.y = line_top + static_cast<float>(size_px) - g.bearing_y;
+    sg.uv = g.uv;
+    sg.width = g.width;
+    sg.height = g.height;
+    sg.bearing_x = g.bearing_x;
+    sg.bearing_y = g.bearing_y;
+    sg.advance = g.advance;
+    sg.is_color = g.is_color;
+    out.push_back(sg);
+  }
+  pen_x += g.advance + letter_spacing;
+}
+
 }  // namespace
 
 bool is_emoji_like(char32_t c) {
@@ -584,21 +604,7 @@ void FontAtlas::emit_glyph_spaced(char32_t c, std::uint16_t size_px, bool bold, 
                                   float& pen_x, float line_top, std::vector<ShapedGlyph>& out, float letter_spacing) {
   const auto key = key_for(c, size_px, bold, family);
   if (!key) return;
-  const CachedGlyph& g = *tables_->glyphs.find(glyph_key(*key));
-  if (g.width != 0 && g.height != 0) {
-    ShapedGlyph sg;
-    sg.x = pen_x + g.bearing_x;
-    sg.y = line_top + static_cast<float>(size_px) - g.bearing_y;
-    sg.uv = g.uv;
-    sg.width = g.width;
-    sg.height = g.height;
-    sg.bearing_x = g.bearing_x;
-    sg.bearing_y = g.bearing_y;
-    sg.advance = g.advance;
-    sg.is_color = g.is_color;
-    out.push_back(sg);
-  }
-  pen_x += g.advance + letter_spacing;
+  place_glyph(*tables_->glyphs.find(glyph_key(*key)), size_px, pen_x, line_top, letter_spacing, out);
 }
 
 void FontAtlas::emit_glyph(char32_t c, std::uint16_t size_px, bool bold, std::optional<std::string_view> family,
@@ -621,10 +627,42 @@ std::vector<ShapedGlyph> FontAtlas::shape_once(std::string_view text, std::uint1
   const float limit = max_width + std::fabs(max_width) * kWrapTolerance;
   float pen_x = 0;
   float line_y = 0;
-  std::vector<std::pair<char32_t, float>> word;
+  // Each character is resolved once: the pending word keeps its glyph (a
+  // copy: later insertions may move the table) for emission.
+  struct Pending {
+    CachedGlyph glyph;
+    bool present = false;
+    float advance = 0;  // with the letter spacing
+  };
+  std::vector<Pending> word;
   float word_width = 0;
+  // A small direct-mapped memo of this run's characters: prose repeats a
+  // few dozen of them, and each full lookup walks the fallback chain.
+  constexpr std::size_t kMemo = 256;
+  std::array<char32_t, kMemo> memo_char;
+  memo_char.fill(~char32_t{0});  // beyond Unicode: never read from text
+  std::array<std::uint32_t, kMemo> memo_at;  // read only where memo_char matches
+  std::vector<Pending> memo;
+  const auto resolve = [&](char32_t ch) {
+    const std::size_t slot = (ch ^ (ch >> 8)) & (kMemo - 1);
+    if (memo_char[slot] == ch) return memo[memo_at[slot]];
+    Pending p;
+    if (const auto key = key_for(ch, size_px, bold, family)) {
+      p.glyph = *tables_->glyphs.find(glyph_key(*key));
+      p.present = true;
+    }
+    p.advance = p.glyph.advance + letter_spacing;
+    memo_char[slot] = ch;
+    memo_at[slot] = static_cast<std::uint32_t>(memo.size());
+    memo.push_back(p);
+    return p;
+  };
+  const auto emit = [&](const Pending& p) {
+    if (!p.present) return;  // no glyph: the pen stays
+    place_glyph(p.glyph, size_px, pen_x, line_y, letter_spacing, out);
+  };
   const auto flush = [&] {
-    for (const auto& [ch, adv] : word) emit_glyph_spaced(ch, size_px, bold, family, pen_x, line_y, out, letter_spacing);
+    for (const Pending& p : word) emit(p);
     word.clear();
     word_width = 0;
   };
@@ -633,7 +671,7 @@ std::vector<ShapedGlyph> FontAtlas::shape_once(std::string_view text, std::uint1
   while (reader.next(c)) {
     if (c == U' ') {
       flush();
-      emit_glyph_spaced(c, size_px, bold, family, pen_x, line_y, out, letter_spacing);
+      emit(resolve(c));
       continue;
     }
     if (c == U'\n') {
@@ -642,22 +680,21 @@ std::vector<ShapedGlyph> FontAtlas::shape_once(std::string_view text, std::uint1
       line_y += line_height;
       continue;
     }
-    const float adv = glyph_advance(c, size_px, bold, family) + letter_spacing;
-    word.emplace_back(c, adv);
-    word_width += adv;
+    word.push_back(resolve(c));
+    word_width += word.back().advance;
     if (!wrap) continue;
     if (pen_x > 0 && pen_x + word_width > limit) {
       pen_x = 0;
       line_y += line_height;
     }
     if (word_width > limit && word.size() >= 2) {
-      const auto last = word.back();
+      const Pending last = word.back();
       word.pop_back();
       flush();
       pen_x = 0;
       line_y += line_height;
       word.push_back(last);
-      word_width = last.second;
+      word_width = last.advance;
     }
   }
   flush();
