@@ -487,40 +487,30 @@ Status JsonReader::enter() {
   return {};
 }
 
-Status JsonReader::end_seq() {
+Status JsonReader::expect_byte(int want, SyntaxCode at_end, SyntaxCode otherwise) {
   int c = parse_whitespace();
-  if (c == ']') {
+  if (c == want) {
     eat();
     return {};
   }
-  if (c == ',') {
+  return peek_fail(c < 0 ? at_end : otherwise);
+}
+
+Status JsonReader::end_seq() {
+  if (parse_whitespace() == ',') {
     eat();
-    if (parse_whitespace() == ']') return peek_fail(SyntaxCode::TrailingComma);
-    return peek_fail(SyntaxCode::TrailingCharacters);
+    return peek_fail(parse_whitespace() == ']' ? SyntaxCode::TrailingComma : SyntaxCode::TrailingCharacters);
   }
-  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingList);
-  return peek_fail(SyntaxCode::TrailingCharacters);
+  return expect_byte(']', SyntaxCode::EofWhileParsingList, SyntaxCode::TrailingCharacters);
 }
 
 Status JsonReader::end_map() {
-  int c = parse_whitespace();
-  if (c == '}') {
-    eat();
-    return {};
-  }
-  if (c == ',') return peek_fail(SyntaxCode::TrailingComma);
-  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingObject);
-  return peek_fail(SyntaxCode::TrailingCharacters);
+  if (parse_whitespace() == ',') return peek_fail(SyntaxCode::TrailingComma);
+  return expect_byte('}', SyntaxCode::EofWhileParsingObject, SyntaxCode::TrailingCharacters);
 }
 
 Status JsonReader::parse_object_colon() {
-  int c = parse_whitespace();
-  if (c == ':') {
-    eat();
-    return {};
-  }
-  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingObject);
-  return peek_fail(SyntaxCode::ExpectedColon);
+  return expect_byte(':', SyntaxCode::EofWhileParsingObject, SyntaxCode::ExpectedColon);
 }
 
 Status JsonReader::end() {

@@ -102,6 +102,9 @@ class JsonReader final : public Deserializer {
   Error peek_invalid_type(Visitor& v);
   Status enter();
   void leave() { ++remaining_depth_; }
+  // Eats `want` after whitespace; otherwise fails with `at_end` at the end
+  // of the input and `otherwise` before anything else.
+  Status expect_byte(int want, SyntaxCode at_end, SyntaxCode otherwise);
   Status end_seq();
   Status end_map();
   Status parse_object_colon();
