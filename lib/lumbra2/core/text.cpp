@@ -88,24 +88,10 @@ std::vector<std::string_view> split_top_level(std::string_view text, char sep) {
 
 std::vector<std::string_view> split_words_top_level(std::string_view text, std::string_view separators) {
   std::vector<std::string_view> words;
-  int depth = 0;
-  std::size_t start = 0;
-  auto flush = [&](std::size_t end) {
-    auto w = trim(text.substr(start, end - start));
-    if (!w.empty()) words.push_back(w);
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      if (depth > 0) --depth;
-    } else if (depth == 0 && separators.find(c) != std::string_view::npos) {
-      flush(i);
-      start = i + 1;
-    }
-  }
-  flush(text.size());
+  for_each_word_top_level(text, separators, [&](std::string_view w) {
+    words.push_back(w);
+    return true;
+  });
   return words;
 }
 

@@ -45,8 +45,35 @@ bool strip_suffix(std::string_view& text, std::string_view suffix);
 // lowers it while above 0). Every piece is kept, empty ones included.
 std::vector<std::string_view> split_top_level(std::string_view text, char sep);
 
-// Splits at any of `separators` outside parentheses; pieces are trimmed and
-// empty ones dropped.
+// Calls `f(piece)` for each piece between any of `separators` outside
+// parentheses, trimmed, empty ones dropped; stops early when `f` returns
+// false. Returns false when it stopped early.
+template <typename F>
+bool for_each_word_top_level(std::string_view text, std::string_view separators, F&& f) {
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    bool end = i == text.size();
+    if (!end) {
+      char c = text[i];
+      if (c == '(') {
+        ++depth;
+        continue;
+      }
+      if (c == ')') {
+        if (depth > 0) --depth;
+        continue;
+      }
+      if (depth != 0 || separators.find(c) == std::string_view::npos) continue;
+    }
+    auto w = trim(text.substr(start, i - start));
+    if (!w.empty() && !f(w)) return false;
+    start = i + 1;
+  }
+  return true;
+}
+
+// The pieces of for_each_word_top_level as a list.
 std::vector<std::string_view> split_words_top_level(std::string_view text, std::string_view separators = " \t");
 
 // A decimal integer 0..255 with an optional leading "+" (colour channels

@@ -35,34 +35,33 @@ std::optional<StyleValue> read_token(std::string_view token) {
   return std::move(*v);
 }
 
+constexpr std::string_view kShorthandSpaces = " \t\n\f\r";
+
 std::optional<Expansion> expand_four(const std::array<std::string_view, 4>& names, const StyleValue& value) {
-  std::array<const StyleValue*, 4> picked{};
-  std::vector<StyleValue> read;
+  std::array<StyleValue, 4> read;
+  std::size_t count = 0;
   if (std::holds_alternative<StyleValue::Length>(value.value) || std::holds_alternative<float>(value.value) ||
       std::holds_alternative<StyleValue::Var>(value.value)) {
-    picked = {&value, &value, &value, &value};
+    read[0] = value;
+    count = 1;
   } else if (const auto* text = std::get_if<std::string>(&value.value)) {
-    auto tokens = tokenize_shorthand(*text);
-    if (tokens.empty() || tokens.size() > 4) return std::nullopt;
-    read.reserve(tokens.size());
-    for (auto t : tokens) {
-      auto v = read_token(t);
-      if (!v) return std::nullopt;
-      read.push_back(std::move(*v));
-    }
-    const auto& r = read;
-    switch (r.size()) {
-      case 1: picked = {&r[0], &r[0], &r[0], &r[0]}; break;
-      case 2: picked = {&r[0], &r[1], &r[0], &r[1]}; break;
-      case 3: picked = {&r[0], &r[1], &r[2], &r[1]}; break;
-      default: picked = {&r[0], &r[1], &r[2], &r[3]}; break;
-    }
+    // At most four tokens, each a value of its own.
+    bool ok = core::for_each_word_top_level(*text, kShorthandSpaces, [&](std::string_view token) {
+      if (count == 4) return false;
+      auto v = read_token(token);
+      if (!v) return false;
+      read[count++] = std::move(*v);
+      return true;
+    });
+    if (!ok || count == 0) return std::nullopt;
   } else {
     return std::nullopt;
   }
+  // Top, right, bottom, left from 1, 2, 3 or 4 values.
+  static constexpr std::size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
   Expansion out;
   out.reserve(4);
-  for (std::size_t i = 0; i < 4; ++i) out.emplace_back(std::string(names[i]), *picked[i]);
+  for (std::size_t i = 0; i < 4; ++i) out.emplace_back(std::string(names[i]), read[kPick[count - 1][i]]);
   return out;
 }
 
@@ -172,7 +171,7 @@ std::expected<std::string, ParseError> parse_variable_name(ParserCursor& cursor)
 }
 
 std::vector<std::string_view> tokenize_shorthand(std::string_view text) {
-  return core::split_words_top_level(text, " \t\n\f\r");
+  return core::split_words_top_level(text, kShorthandSpaces);
 }
 
 std::optional<Expansion> expand_edge_shorthand(const std::array<std::string_view, 4>& names,
