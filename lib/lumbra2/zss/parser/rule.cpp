@@ -172,13 +172,20 @@ class RuleSelector {
     return &nested_;
   }
 
-  std::expected<void, ParseError> flush(const ParserCursor& cursor, StyleSheet& sheet, Declarations& declarations) {
+  // `last`: no further flush follows, so the selector moves into the rule.
+  std::expected<void, ParseError> flush(const ParserCursor& cursor, StyleSheet& sheet, Declarations& declarations,
+                                        bool last) {
     if (auto e = read(cursor)) return std::unexpected(std::move(*e));
     if (!selector_) {
-      selector_ = selector_of_chains(chains_, context_);
+      selector_ = selector_of_chains(last ? std::move(chains_) : chains_, context_);
       shown_ = build_selector_str(text_, context_);
     }
-    sheet.add_rule(StyleRule{*shown_, *selector_, std::move(declarations)});
+    if (last) {
+      sheet.add_rule(StyleRule{std::move(*shown_), std::move(*selector_), std::move(declarations)});
+      selector_.reset();
+    } else {
+      sheet.add_rule(StyleRule{*shown_, *selector_, std::move(declarations)});
+    }
     declarations.clear();
     return {};
   }
@@ -233,7 +240,7 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
       auto nested = selector.nested_context(cursor);
       if (!nested) return std::unexpected(std::move(nested.error()));
       if (!declarations.empty()) {
-        if (auto flushed = selector.flush(cursor, sheet, declarations); !flushed) return flushed;
+        if (auto flushed = selector.flush(cursor, sheet, declarations, false); !flushed) return flushed;
       }
       if (auto done = parse_rule(cursor, sheet, **nested, depth + 1); !done) return done;
       cursor.skip_whitespace();
@@ -257,7 +264,7 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
   }
   if (cursor.at_end()) return std::unexpected(ParseError::unclosed_block(selector.text(), cursor.line));
   cursor.advance();
-  if (!declarations.empty()) return selector.flush(cursor, sheet, declarations);
+  if (!declarations.empty()) return selector.flush(cursor, sheet, declarations, true);
   return {};
 }
 

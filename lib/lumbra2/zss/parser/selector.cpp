@@ -63,6 +63,7 @@ void push_part(std::vector<SelectorToken>& tokens, SelectorPart part) {
 
 std::expected<std::vector<SelectorToken>, ParseError> tokenize(const ParserCursor& cursor, std::string_view piece) {
   std::vector<SelectorToken> tokens;
+  tokens.reserve(8);
   std::size_t pos = 0;
   while (pos < piece.size()) {
     Char ch = char_at(piece, pos);

@@ -1,0 +1,235 @@
+// Sheet parsing and var() resolution, beside a general-purpose HTML/CSS
+// engine's stylesheet parser on the same text and beside resolution done by
+// hand.
+#include <benchmark/benchmark.h>
+#include <litehtml.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "lumbra2/zss/parser.hpp"
+#include "lumbra2/zss/parser/utils.hpp"
+#include "lumbra2/zss/parser/value.hpp"
+#include "lumbra2/zss/style_engine.hpp"
+#include "support/number_text.hpp"
+
+namespace {
+
+using namespace lumbra2;
+
+const char* const kDeclarations[] = {
+    "color: #3b82f6",
+    "background-color: rgba(15, 23, 42, 0.85)",
+    "width: 240px",
+    "font-size: 1.25em",
+    "margin: 4px 8px",
+    "padding: 2px 4px 6px 8px",
+    "border: 1px solid #cbd5e1",
+    "border-radius: 6px",
+    "background: linear-gradient(to bottom, #ffffff, #e2e8f0)",
+    "box-shadow: 0 2px 8px rgba(0, 0, 0, 0.25)",
+    "transition: opacity 0.2s ease-in-out",
+    "opacity: 0.9",
+};
+constexpr std::size_t kDeclarationCount = std::size(kDeclarations);
+
+struct Group {
+  std::string outer, middle, inner;  // selectors of the three levels
+};
+
+Group group(std::size_t i) {
+  std::string n = std::to_string(i);
+  switch (i % 4) {
+    case 0:
+      return {".panel" + n, ".card", "> .title"};
+    case 1:
+      return {"Panel" + n, "Button.primary", "> .label"};
+    case 2:
+      return {".list" + n, ".item:hover", "> Label"};
+    default:
+      return {"Window" + n, ".row", "> .a" + n + ", > .b" + n};
+  }
+}
+
+void body(std::string& out, std::size_t seed) {
+  for (std::size_t k = 0; k < 4; ++k) {
+    out += kDeclarations[(seed * 5 + k * 3) % kDeclarationCount];
+    out += "; ";
+  }
+}
+
+std::string_view trim_spaces(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The inner selector written after its context: "> .a, > .b" becomes
+// "ctx > .a, ctx > .b".
+std::string flat_inner(const std::string& context, const std::string& inner) {
+  std::string out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = inner.find(',', start);
+    std::string piece = inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    if (!out.empty()) out += ", ";
+    out += context + " " + std::string(trim_spaces(piece));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
+constexpr std::size_t kTarget = 1 << 20;
+
+struct Texts {
+  std::string flat, nested;
+  std::size_t rules = 0;  // rules of the flat text, also those of the nested one
+};
+
+const Texts& texts() {
+  static const Texts t = [] {
+    Texts t;
+    t.nested = ":root {";
+    for (int v = 0; v < 64; ++v) t.nested += " --c" + std::to_string(v) + ": #" + std::to_string(100000 + v) + ";";
+    t.nested += " }\n@keyframes pulse { from { opacity: 0 } 50% { opacity: 0.5 } to { opacity: 1 } }\n";
+    for (std::size_t i = 0; t.flat.size() < kTarget; ++i) {
+      Group g = group(i);
+      std::string middle = g.outer + " " + g.middle;
+      t.flat += g.outer + " { ";
+      body(t.flat, i);
+      t.flat += "}\n" + middle + " { ";
+      body(t.flat, i + 1);
+      t.flat += "}\n" + flat_inner(middle, g.inner) + " { ";
+      body(t.flat, i + 2);
+      t.flat += "}\n";
+      t.nested += g.outer + " { ";
+      body(t.nested, i);
+      t.nested += g.middle + " { ";
+      body(t.nested, i + 1);
+      t.nested += g.inner + " { ";
+      body(t.nested, i + 2);
+      t.nested += "} } }\n";
+      t.rules += 3;
+    }
+    return t;
+  }();
+  return t;
+}
+
+void report(benchmark::State& state, std::size_t bytes) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["rules/s"] = benchmark::Counter(static_cast<double>(texts().rules), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ZssParseFlat(benchmark::State& state) {
+  const Texts& t = texts();
+  for (auto _ : state) {
+    auto sheet = zss::parse_stylesheet_str(t.flat);
+    if (!sheet || sheet->rules.size() != t.rules) state.SkipWithError("flat sheet lost rules");
+    benchmark::DoNotOptimize(sheet);
+  }
+  report(state, t.flat.size());
+}
+BENCHMARK(BM_ZssParseFlat)->Unit(benchmark::kMillisecond);
+
+void BM_PeerParseFlat(benchmark::State& state) {
+  const Texts& t = texts();
+  for (auto _ : state) {
+    litehtml::css css;
+    css.parse_stylesheet(t.flat.c_str(), "", nullptr, nullptr);
+    benchmark::DoNotOptimize(css.selectors().size());
+  }
+  report(state, t.flat.size());
+}
+BENCHMARK(BM_PeerParseFlat)->Unit(benchmark::kMillisecond);
+
+void BM_ZssParseNested(benchmark::State& state) {
+  const Texts& t = texts();
+  for (auto _ : state) {
+    auto sheet = zss::parse_stylesheet_str(t.nested);
+    if (!sheet || sheet->rules.size() != t.rules) state.SkipWithError("nested sheet lost rules");
+    benchmark::DoNotOptimize(sheet);
+  }
+  report(state, t.nested.size());
+}
+BENCHMARK(BM_ZssParseNested)->Unit(benchmark::kMillisecond);
+
+// 500 custom properties; --a3 -> --a2 -> --a1 -> 4px.
+struct Variables {
+  zss::StyleEngine engine;
+  std::unordered_map<std::string, zss::StyleValue> map;  // the same, for the hand-made side
+};
+
+const Variables& variables() {
+  static const Variables v = [] {
+    Variables v;
+    auto set = [&](std::string name, zss::StyleValue value) {
+      v.map[name] = value;
+      v.engine.stylesheet.set_variable(std::move(name), std::move(value));
+    };
+    for (int i = 0; i < 494; ++i) set("--v" + std::to_string(i), zss::StyleValue{zss::StyleValue::Length{float(i), zss::LengthUnit::Px}});
+    set("--a1", zss::StyleValue{zss::StyleValue::Length{4, zss::LengthUnit::Px}});
+    set("--a2", zss::StyleValue{zss::StyleValue::Var{"--a1"}});
+    set("--a3", zss::StyleValue{zss::StyleValue::Var{"--a2"}});
+    set("--shade", zss::StyleValue{zss::Color{15, 23, 42, 64}});
+    set("--from", zss::StyleValue{zss::Color{255, 255, 255, 255}});
+    set("--to", zss::StyleValue{zss::Color{226, 232, 240, 255}});
+    return v;
+  }();
+  return v;
+}
+
+const zss::StyleValue kChain{zss::StyleValue::Var{"--a3"}};
+const zss::StyleValue kShadow{std::string("0 2px 8px var(--shade)")};
+const zss::StyleValue kGradient{std::string("linear-gradient(var(--from), var(--to))")};
+
+void BM_ResolveValue(benchmark::State& state) {
+  const Variables& v = variables();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(v.engine.resolve_value(kChain));
+    benchmark::DoNotOptimize(v.engine.resolve_value(kShadow));
+    benchmark::DoNotOptimize(v.engine.resolve_value(kGradient));
+  }
+}
+BENCHMARK(BM_ResolveValue);
+
+std::string hex(const zss::StyleValue& value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  const auto& c = std::get<zss::Color>(value.value);
+  std::string out = "#";
+  for (std::uint8_t ch : {c.r, c.g, c.b}) {
+    out += kHex[ch >> 4];
+    out += kHex[ch & 15];
+  }
+  return out;
+}
+
+zss::StyleValue parse(const std::string& text) {
+  zss::parser::ParserCursor cursor(text);
+  auto value = zss::parser::parse_value(cursor);
+  return value ? std::move(*value) : zss::StyleValue{};
+}
+
+// The same work written out for these three values: a lookup and a copy per
+// reference, then the substituted text read as a value.
+void BM_ResolveByHand(benchmark::State& state) {
+  const Variables& v = variables();
+  for (auto _ : state) {
+    zss::StyleValue a3 = v.map.at("--a3");
+    zss::StyleValue a2 = v.map.at(std::get<zss::StyleValue::Var>(a3.value).name);
+    zss::StyleValue a1 = v.map.at(std::get<zss::StyleValue::Var>(a2.value).name);
+    benchmark::DoNotOptimize(a1);
+    zss::StyleValue shade = v.map.at("--shade");
+    benchmark::DoNotOptimize(parse("0 2px 8px " + hex(shade)));
+    zss::StyleValue from = v.map.at("--from");
+    zss::StyleValue to = v.map.at("--to");
+    benchmark::DoNotOptimize(parse("linear-gradient(" + hex(from) + ", " + hex(to) + ")"));
+  }
+}
+BENCHMARK(BM_ResolveByHand);
+
+}  // namespace
+
+BENCHMARK_MAIN();
