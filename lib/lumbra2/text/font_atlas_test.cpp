@@ -6,6 +6,7 @@
 #include <map>
 
 #include "support/log.hpp"
+#include "support/utf8.hpp"
 
 namespace lumbra2::text {
 namespace {
@@ -306,6 +307,22 @@ TEST(AtlasFamilies, FamiliesBeyondTheIndexRangeUseTheDefaultChainWithOneWarning)
 
 // ---- a full atlas and glyphs that can never fit ----
 
+// Every quad's atlas area holds ink.
+void expect_drawn(const FontAtlas& atlas, const std::vector<ShapedGlyph>& glyphs) {
+  const auto& px = atlas.pixels();
+  for (const ShapedGlyph& g : glyphs) {
+    const auto x0 = static_cast<std::uint32_t>(g.uv[0] * 2048);
+    const auto y0 = static_cast<std::uint32_t>(g.uv[1] * 2048);
+    ASSERT_LE(x0 + g.width, kAtlasSize);
+    ASSERT_LE(y0 + g.height, kAtlasSize);
+    int covered = 0;
+    for (std::uint32_t y = y0; y < y0 + g.height; ++y) {
+      for (std::uint32_t x = x0; x < x0 + g.width; ++x) covered += px[(y * kAtlasSize + x) * 4 + 3] > 0;
+    }
+    EXPECT_GT(covered, 0) << "glyph at " << x0 << "," << y0;
+  }
+}
+
 TEST(AtlasLimits, FullAtlasStartsOverAndEarlierTextShapesAgain) {
   LogCapture log;
   auto atlas = make_atlas();
@@ -325,18 +342,29 @@ TEST(AtlasLimits, FullAtlasStartsOverAndEarlierTextShapesAgain) {
 
   const auto again = atlas->shape_text(earlier, 24, 0, false, std::nullopt);
   ASSERT_EQ(again.size(), 5u);
-  const auto& px = atlas->pixels();
-  for (const ShapedGlyph& g : again) {
-    const auto x0 = static_cast<std::uint32_t>(g.uv[0] * 2048);
-    const auto y0 = static_cast<std::uint32_t>(g.uv[1] * 2048);
-    ASSERT_LE(x0 + g.width, kAtlasSize);
-    ASSERT_LE(y0 + g.height, kAtlasSize);
-    int covered = 0;
-    for (std::uint32_t y = y0; y < y0 + g.height; ++y) {
-      for (std::uint32_t x = x0; x < x0 + g.width; ++x) covered += px[(y * kAtlasSize + x) * 4 + 3] > 0;
-    }
-    EXPECT_GT(covered, 0) << "glyph at " << x0 << "," << y0;
+  expect_drawn(*atlas, again);
+}
+
+TEST(AtlasLimits, RunThatFillsTheAtlasPartWayIsShapedAgain) {
+  LogCapture log;
+  // How many large glyphs of the sequence from "A" fit.
+  char32_t first_not_fitting = U'A';
+  {
+    auto probe = make_atlas();
+    while (probe->generation() == 0) (void)probe->ensure_glyph(first_not_fitting++, 500);
+    --first_not_fitting;
   }
+  auto atlas = make_atlas();
+  for (char32_t c = U'A'; c < first_not_fitting - 5; ++c) (void)atlas->ensure_glyph(c, 500);
+  ASSERT_EQ(atlas->generation(), 0u);
+  // The atlas starts over in the middle of this run; glyphs placed before
+  // that must not keep their old areas.
+  std::string run;
+  for (char32_t c = first_not_fitting - 5; c < first_not_fitting + 5; ++c) support::utf8::append(run, c);
+  const auto glyphs = atlas->shape_text(run, 500, 0, false, std::nullopt);
+  ASSERT_EQ(atlas->generation(), 1u);
+  ASSERT_EQ(glyphs.size(), 10u);
+  expect_drawn(*atlas, glyphs);
 }
 
 TEST(AtlasLimits, GlyphWiderThanTheAtlasKeepsItsAdvanceAndDrawsNothing) {
