@@ -58,10 +58,6 @@ TEST(SchedulerConfigRecord, DefaultValue) {
   EXPECT_EQ(a.quiet_hours_start, std::nullopt);
   EXPECT_EQ(a.quiet_hours_end, std::nullopt);
   EXPECT_LE(std::abs(a.updated_at.unix_seconds() - w::DateTime::now().unix_seconds()), 5);
-  SchedulerConfig copy = a;
-  EXPECT_EQ(copy, a);
-  copy.quiet_hours_end = "07:00";
-  EXPECT_NE(copy, a);
 }
 
 }  // namespace

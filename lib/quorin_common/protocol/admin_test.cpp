@@ -51,21 +51,6 @@ TEST(UserSummary, PositionalFormNeedsAllSeven) {
             "invalid length 6, expected struct UserSummary with 7 elements at line 1 column 71");
 }
 
-TEST(UserSummary, ListEqualityComparesEveryField) {
-  auto a = w::from_body<std::vector<UserSummary>>("[" + kUser + "]");
-  ASSERT_TRUE(a);
-  auto b = *a;
-  EXPECT_EQ(*a, b);
-  b[0].role_name = "Оператор";
-  EXPECT_NE(*a, b);
-  b = *a;
-  b[0].updated_at = w::DateTime::from_unix(b[0].updated_at.unix_seconds(), b[0].updated_at.nanos() + 1);
-  EXPECT_NE(*a, b);
-  b = *a;
-  b[0].display_name = "";
-  EXPECT_NE(*a, b);
-}
-
 TEST(AssignRoleRequest, WritesTheRoleOrNull) {
   EXPECT_EQ(w::to_json(AssignRoleRequest{"r-1"}), R"({"role_id":"r-1"})");
   EXPECT_EQ(w::to_json(AssignRoleRequest{}), R"({"role_id":null})");

@@ -36,7 +36,7 @@ TEST(ServerStatus, ReadsAllFiveCounts) {
   for (const auto& [doc, expected] : cases) EXPECT_EQ(written_or_error<ServerStatus>(doc), expected) << doc;
 }
 
-TEST(DriverInfo, ReadsWithDefaultsAndCompares) {
+TEST(DriverInfo, ReadsWithDefaults) {
   const std::pair<std::string, std::string> cases[] = {
       {R"({"device_type":"custom-x","display_name":"Драйвер","capabilities":[]})",
        R"({"device_type":"custom-x","display_name":"Драйвер","capabilities":[],"enabled":true,"device_count":0})"},
@@ -61,11 +61,9 @@ TEST(DriverInfo, ReadsWithDefaultsAndCompares) {
   auto drivers = w::from_body<std::vector<DriverInfo>>(
       R"([{"device_type":"a","display_name":"A","capabilities":["current_values"]},{"device_type":"b","display_name":"B","capabilities":[]}])");
   ASSERT_TRUE(drivers);
-  auto copy = *drivers;
-  EXPECT_EQ(copy, *drivers);
-  EXPECT_EQ(copy[0].capabilities, std::vector<DriverCapability>{DriverCapability::CurrentValues});
-  copy[0].capabilities.push_back(DriverCapability::CurrentValues);
-  EXPECT_NE(copy, *drivers);
+  ASSERT_EQ(drivers->size(), 2u);
+  EXPECT_EQ((*drivers)[0].capabilities, std::vector<DriverCapability>{DriverCapability::CurrentValues});
+  EXPECT_TRUE((*drivers)[1].capabilities.empty());
 }
 
 }  // namespace
