@@ -73,14 +73,21 @@ int parse(std::span<const std::string_view> args) {
   return p.warnings.empty() ? 0 : 1;
 }
 
-int selector(std::span<const std::string_view> args) {
-  if (args.size() != 1) return usage_error("zss");
-  zss::parser::ParserCursor cursor(args[0]);
-  auto s = zss::parser::build_final_selector(cursor, args[0], std::nullopt);
+// A rule's selector from TEXT; an error is printed.
+std::optional<zss::Selector> read_selector(std::string_view text) {
+  zss::parser::ParserCursor cursor(text);
+  auto s = zss::parser::build_final_selector(cursor, text, std::nullopt);
   if (!s) {
     out(s.error().to_string());
-    return 1;
+    return std::nullopt;
   }
+  return std::move(*s);
+}
+
+int selector(std::span<const std::string_view> args) {
+  if (args.size() != 1) return usage_error("zss");
+  auto s = read_selector(args[0]);
+  if (!s) return 1;
   out(s->to_string() + " " + specificity_form(s->specificity()));
   return 0;
 }
@@ -172,12 +179,8 @@ class IndentTree : public zss::SelectorMatchContext {
 
 int match(std::span<const std::string_view> args) {
   if (args.size() != 1) return usage_error("zss");
-  zss::parser::ParserCursor cursor(args[0]);
-  auto s = zss::parser::build_final_selector(cursor, args[0], std::nullopt);
-  if (!s) {
-    out(s.error().to_string());
-    return 1;
-  }
+  auto s = read_selector(args[0]);
+  if (!s) return 1;
   std::string error;
   std::string input = read_stdin();
   auto tree = IndentTree::read(input, &error);
