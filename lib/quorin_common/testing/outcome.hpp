@@ -61,21 +61,3 @@ std::string on_every_path(std::string_view doc) {
 }
 
 }  // namespace quorin_common::testing
-
-// Older names, kept until every test uses the ones above.
-namespace quorin_test {
-
-using quorin_common::testing::describe;
-using quorin_common::testing::outcome;
-
-template <class T>
-std::string ws_outcome(std::string_view doc) {
-  return quorin_common::testing::outcome<T>(doc, quorin_common::testing::Path::Ws);
-}
-
-template <class T>
-std::string buffered_outcome(std::string_view doc) {
-  return quorin_common::testing::outcome<T>(doc, quorin_common::testing::Path::Buffered);
-}
-
-}  // namespace quorin_test
