@@ -28,19 +28,29 @@ function(quorin_test_pch)
     <gtest/gtest.h> <gmock/gmock.h> <string> <string_view> <vector> <memory> <optional> <functional>)
 endfunction()
 
-# quorin_add_test(NAME LABEL SOURCES... LIBS...) registers one gtest binary.
-function(quorin_add_test name label)
+# quorin_add_test(NAME LABELS SOURCES... LIBS...) registers one gtest binary;
+# LABELS is one label or a ;-list.
+function(quorin_add_test name labels)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM quorin_test_pch)
-  gtest_discover_tests(${name} PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # The discovery script flattens a list-valued property, so the labels are
+  # set by a second include file that runs after it, on the list of test
+  # names discovery leaves in ${name}_TESTS.
+  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+  file(WRITE ${label_script}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
 # quorin_module_tests(LIBRARY [LIBS extra...])
 # One test binary per module folder of lib/LIBRARY/ that holds *_test.cpp
 # files, labelled by the folder's name (lib/quorin_common/wire -> "wire");
-# the library's root folder is labelled by the library's name.
+# the library's root folder is labelled by the library's name. Each test
+# file's stem is a label too (zss/fields_test.cpp -> "fields"), so an area
+# smaller than a folder can be run on its own.
 function(quorin_module_tests library)
   if(NOT QUORIN_TESTS)
     return()
@@ -65,6 +75,13 @@ function(quorin_module_tests library)
       string(REPLACE "/" "_" rel ${rel})
       set(target ${library}_${rel}_tests)
     endif()
-    quorin_add_test(${target} ${label} SOURCES ${folder_tests} LIBS ${library} ${M_LIBS})
+    set(labels ${label})
+    foreach(t ${folder_tests})
+      get_filename_component(stem ${t} NAME_WE)
+      string(REGEX REPLACE "_test$" "" stem ${stem})
+      list(APPEND labels ${stem})
+    endforeach()
+    list(REMOVE_DUPLICATES labels)
+    quorin_add_test(${target} "${labels}" SOURCES ${folder_tests} LIBS ${library} ${M_LIBS})
   endforeach()
 endfunction()
