@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lumbra2/core/gradient.hpp"
+#include "lumbra2/zss/computed_style.hpp"
 #include "lumbra2/zss/value.hpp"
 
 namespace lumbra2::layout {
@@ -49,7 +50,6 @@ class ImageStore;
 
 namespace lumbra2::zss {
 
-class ComputedStyle;
 class ZssFields;
 class StyleEngine;
 

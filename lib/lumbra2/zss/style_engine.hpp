@@ -3,6 +3,7 @@
 // against its custom properties.
 #include <cstddef>
 
+#include "lumbra2/zss/computed_style.hpp"
 #include "lumbra2/zss/stylesheet.hpp"
 
 namespace lumbra2::zss {
