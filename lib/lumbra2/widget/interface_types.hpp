@@ -1,8 +1,9 @@
 #pragma once
-// Value types of the layout, paint, style and accessibility modules that the
-// element interface names. They are declared here, with their fields only,
-// until those modules exist; the modules then take them over. Types the
-// element interface only passes by reference are forward-declared.
+// Value types of the paint, style and accessibility modules that the element
+// interface names. They are declared here, with their fields only, until
+// those modules exist; the modules then take them over. Types the element
+// interface only passes by reference are forward-declared. The layout's
+// types live in lumbra2/layout/ and come in through this header.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,35 +11,10 @@
 #include <vector>
 
 #include "lumbra2/core/gradient.hpp"
+#include "lumbra2/layout/constraints.hpp"
+#include "lumbra2/layout/flex.hpp"
 #include "lumbra2/zss/computed_style.hpp"
 #include "lumbra2/zss/value.hpp"
-
-namespace lumbra2::layout {
-
-// The size range offered to an element, and the reference size that its
-// percentages resolve against.
-struct Constraints {
-  float parent_width = 0;
-  float parent_height = 0;
-  float min_width = 0;
-  float max_width = 0;
-  float min_height = 0;
-  float max_height = 0;
-
-  friend bool operator==(const Constraints&, const Constraints&) = default;
-};
-
-enum class MainAxisAlignment : std::uint8_t {
-  Start,
-  End,
-  Center,
-  SpaceBetween,
-  SpaceAround,
-  SpaceEvenly
-};
-enum class CrossAxisAlignment : std::uint8_t { Start, End, Center, Stretch, Baseline };
-
-}  // namespace lumbra2::layout
 
 namespace lumbra2::render {
 namespace display_list {
