@@ -39,6 +39,7 @@ ElementId ElementTree::insert_with_type_id_and_inline(std::unique_ptr<Element> e
   node.type_id = type_id;
   node.needs_restyle = true;
   storage.insert(id, std::move(node));
+  style_pending.push_back(id);
 
   if (own) own_children.insert(id);
   if (rebuild) rebuild_pending.insert(id);
@@ -102,8 +103,28 @@ const Element* ElementTree::get(ElementId id) const {
 bool ElementTree::set_window_flags(std::uint8_t flags) {
   if (flags == window_flags) return false;
   window_flags = flags;
-  for (ElementNode& node : storage) node.needs_restyle = true;
+  for (ElementNode& node : storage) {
+    node.needs_restyle = true;
+    style_pending.push_back(node.id);
+  }
   return true;
+}
+
+void ElementTree::mark_needs_style(ElementId id) {
+  ElementNode* node = storage.get(id);
+  if (!node) return;
+  node->needs_restyle = true;
+  // Repeated marks between passes would grow the list without bound; keep
+  // each marked id once when it outgrows the tree.
+  if (style_pending.size() > 2 * storage.size() + 64) {
+    std::erase_if(style_pending, [&](ElementId pending) {
+      const ElementNode* n = storage.get(pending);
+      return !n || !n->needs_restyle;
+    });
+    std::sort(style_pending.begin(), style_pending.end());
+    style_pending.erase(std::unique(style_pending.begin(), style_pending.end()), style_pending.end());
+  }
+  style_pending.push_back(id);
 }
 
 void ElementTree::mark_all_dirty(DirtyFlags flags) {

@@ -92,6 +92,11 @@ class ElementTree : public zss::SelectorMatchContext {
   // stores it and marks every node for restyle.
   bool set_window_flags(std::uint8_t flags);
 
+  // Sets the node's needs-style mark and records the id for the next style
+  // pass, which visits only recorded ids and their subtrees. Nothing for an
+  // id that is not live.
+  void mark_needs_style(ElementId id);
+
   void mark_all_dirty(DirtyFlags flags);
 
   // Answers of the selector matcher; ids that are not live answer like an
@@ -112,6 +117,9 @@ class ElementTree : public zss::SelectorMatchContext {
   std::vector<OverlayEntry> overlay_stack;  // bottom first
   std::vector<ElementId> drop_targets;      // registration order
   std::unordered_set<ElementId> rebuild_pending;
+  // Ids marked for restyle since the last style pass; may repeat or name
+  // elements removed since.
+  std::vector<ElementId> style_pending;
   std::unordered_set<ElementId> own_children;
   std::shared_ptr<TextMeasure> text_measure;
   std::shared_ptr<SharedClipboard> clipboard;
