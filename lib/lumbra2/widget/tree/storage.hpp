@@ -40,6 +40,9 @@ struct ElementNode {
   bool has_style_margin = false;
   bool has_style = false;
   bool needs_restyle = true;
+  // The inheritable part of the element's last applied style, kept so a
+  // child restyled on its own still inherits it; null before the first.
+  std::shared_ptr<const zss::ComputedStyle> style_hand_down;
 
  private:
   friend class lumbra2::widget::ElementTree;
