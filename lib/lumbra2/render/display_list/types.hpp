@@ -13,7 +13,7 @@
 #include "lumbra2/core/types.hpp"
 #include "lumbra2/render/clip.hpp"
 #include "lumbra2/render/vertex.hpp"
-#include "lumbra2/zss/fields.hpp"
+#include "lumbra2/zss/text_shadow.hpp"
 
 namespace lumbra2::render::display_list {
 
