@@ -1,25 +1,236 @@
 #pragma once
-// Typed style fields of an element.
+// The typed style record every styled element holds: the properties drawing
+// code reads, converted once per restyle (linear colours, pixels, parsed
+// shadow and filter lists), and the state behind the element's transitions
+// and keyframe animation.
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "lumbra2/core/color.hpp"
+#include "lumbra2/core/gradient.hpp"
+#include "lumbra2/core/shadow.hpp"
+#include "lumbra2/core/types.hpp"
+#include "lumbra2/effects/filter.hpp"
+#include "lumbra2/render/display_list/types.hpp"
+#include "lumbra2/widget/context.hpp"
+#include "lumbra2/widgets/scroll/scrollbar.hpp"
+#include "lumbra2/zss/parser/transform.hpp"
+#include "lumbra2/zss/text_shadow.hpp"
+#include "lumbra2/zss/value.hpp"
 
 namespace lumbra2::zss {
 
-// A text shadow. Its colour is the style colour's channels divided by 255,
-// not sRGB-decoded like the other colour fields.
-struct TextShadow {
-  core::Color color{0, 0, 0, 0.5f};
-  float offset_x = 0;
-  float offset_y = 0;
-  float blur = 0;
+class ComputedStyle;
 
-  // "x y [blur] [colour]" with bare numbers (no units); without a colour
-  // the shadow is half-transparent black.
-  static std::optional<TextShadow> parse(std::string_view text);
+// A line height as written: a bare factor, or pixels.
+struct LineHeight {
+  enum class Kind : std::uint8_t { Number, Px };
+  Kind kind = Kind::Number;
+  float value = 0;
 
-  friend bool operator==(const TextShadow&, const TextShadow&) = default;
+  static constexpr LineHeight number(float v) { return {Kind::Number, v}; }
+  static constexpr LineHeight px(float v) { return {Kind::Px, v}; }
+  friend bool operator==(const LineHeight&, const LineHeight&) = default;
 };
+
+enum class TextTransform : std::uint8_t { None, Uppercase, Lowercase, Capitalize };
+inline constexpr std::size_t kTextTransformCount = 4;
+// "none", "uppercase", "lowercase", "capitalize".
+std::string_view to_string(TextTransform transform);
+// Exact words only.
+std::optional<TextTransform> parse_text_transform(std::string_view text);
+
+enum class BlendMode : std::uint8_t {
+  Multiply,
+  Screen,
+  Overlay,
+  Darken,
+  Lighten,
+  ColorDodge,
+  ColorBurn,
+  SoftLight,
+  HardLight,
+  Difference,
+  Exclusion,
+};
+inline constexpr std::size_t kBlendModeCount = 11;
+// "multiply", "screen", ... "exclusion".
+std::string_view to_string(BlendMode mode);
+// Exact words only; "normal" is no blend mode.
+std::optional<BlendMode> parse_blend_mode(std::string_view text);
+
+using widgets::scroll::ScrollbarPolicy;
+// "auto", "always", "never"; "none" and "hidden" also mean never.
+std::optional<ScrollbarPolicy> parse_scrollbar_policy(std::string_view text);
+
+// The style half of the record: one optional field per property drawing code
+// reads. Empty means the style does not set it and the widget uses its own
+// default. Colours are linear, lengths pixels.
+struct StyleFields {
+  std::optional<core::Color> background_color;
+  std::optional<core::Gradient> background_gradient;
+  std::optional<core::Color> color;
+  std::optional<core::Color> border_color;
+  std::optional<core::Color> accent_color;
+  std::optional<float> border_width;                  // set only from four equal sides
+  std::optional<std::array<float, 4>> border_widths;  // left, top, right, bottom
+  std::optional<std::array<Dimension, 4>> border_radius;  // tl, tr, br, bl
+  std::optional<Dimension> width;
+  std::optional<Dimension> height;
+  std::optional<Dimension> min_width;
+  std::optional<Dimension> max_width;
+  std::optional<Dimension> min_height;
+  std::optional<Dimension> max_height;
+  std::optional<float> padding_left;
+  std::optional<float> padding_right;
+  std::optional<float> padding_top;
+  std::optional<float> padding_bottom;
+  std::optional<float> font_size;
+  std::optional<std::uint16_t> font_weight;
+  std::optional<std::string> font_family;
+  std::optional<LineHeight> line_height;
+  std::optional<float> letter_spacing;
+  std::optional<render::display_list::TextAlign> text_align;
+  std::optional<render::display_list::TextDecoration> text_decoration;
+  std::optional<TextTransform> text_transform;
+  std::optional<TextShadow> text_shadow;
+  std::optional<float> icon_size;
+  std::optional<core::Color> icon_color;
+  std::optional<core::Color> icon_color_selected;
+  std::optional<core::Color> icon_color_hover;
+  std::optional<core::Color> icon_color_disabled;
+  std::optional<float> icon_opacity;  // 0..1
+  std::optional<core::Color> selection_color;
+  std::optional<core::Color> caret_color;
+  std::optional<core::Color> gutter_color;
+  std::optional<float> opacity;
+  std::optional<widget::CursorKind> cursor;
+  std::optional<core::Shadows> box_shadow;
+  std::optional<core::Shadows> glow;
+  std::optional<std::vector<effects::FilterEffect>> filter;
+  std::optional<std::vector<effects::FilterEffect>> backdrop_filter;
+  std::optional<BlendMode> mix_blend_mode;
+  std::optional<core::Color> color_tint;
+  std::optional<float> noise;     // 0..1
+  std::optional<float> vignette;  // 0..1
+  std::optional<float> outline_width;
+  std::optional<core::Color> outline_color;
+  std::optional<float> outline_offset;
+  std::optional<parser::TransformOrigin> transform_origin;
+  std::optional<float> gap;
+  std::optional<float> flex_grow;          // >= 0
+  std::optional<float> divider_thickness;  // >= 0
+  std::optional<float> scrollbar_width;    // >= 0
+  std::optional<core::Color> scrollbar_color;
+  std::optional<core::Color> scrollbar_thumb_hover_color;
+  std::optional<core::Color> scrollbar_track_color;
+  std::optional<float> scrollbar_radius;  // >= 0
+  std::optional<ScrollbarPolicy> scrollbar_policy;
+  std::optional<float> scrollbar_fade_delay;  // >= 0
+  std::optional<std::string> animation_name;
+
+  friend bool operator==(const StyleFields&, const StyleFields&) = default;
+};
+
+// Calls f(name, field) for every style field, in the order of the table
+// above; for dumps and tests.
+template <class F>
+void for_each_style_field(const StyleFields& s, F&& f) {
+  f("background_color", s.background_color);
+  f("background_gradient", s.background_gradient);
+  f("color", s.color);
+  f("border_color", s.border_color);
+  f("accent_color", s.accent_color);
+  f("border_width", s.border_width);
+  f("border_widths", s.border_widths);
+  f("border_radius", s.border_radius);
+  f("width", s.width);
+  f("height", s.height);
+  f("min_width", s.min_width);
+  f("max_width", s.max_width);
+  f("min_height", s.min_height);
+  f("max_height", s.max_height);
+  f("padding_left", s.padding_left);
+  f("padding_right", s.padding_right);
+  f("padding_top", s.padding_top);
+  f("padding_bottom", s.padding_bottom);
+  f("font_size", s.font_size);
+  f("font_weight", s.font_weight);
+  f("font_family", s.font_family);
+  f("line_height", s.line_height);
+  f("letter_spacing", s.letter_spacing);
+  f("text_align", s.text_align);
+  f("text_decoration", s.text_decoration);
+  f("text_transform", s.text_transform);
+  f("text_shadow", s.text_shadow);
+  f("icon_size", s.icon_size);
+  f("icon_color", s.icon_color);
+  f("icon_color_selected", s.icon_color_selected);
+  f("icon_color_hover", s.icon_color_hover);
+  f("icon_color_disabled", s.icon_color_disabled);
+  f("icon_opacity", s.icon_opacity);
+  f("selection_color", s.selection_color);
+  f("caret_color", s.caret_color);
+  f("gutter_color", s.gutter_color);
+  f("opacity", s.opacity);
+  f("cursor", s.cursor);
+  f("box_shadow", s.box_shadow);
+  f("glow", s.glow);
+  f("filter", s.filter);
+  f("backdrop_filter", s.backdrop_filter);
+  f("mix_blend_mode", s.mix_blend_mode);
+  f("color_tint", s.color_tint);
+  f("noise", s.noise);
+  f("vignette", s.vignette);
+  f("outline_width", s.outline_width);
+  f("outline_color", s.outline_color);
+  f("outline_offset", s.outline_offset);
+  f("transform_origin", s.transform_origin);
+  f("gap", s.gap);
+  f("flex_grow", s.flex_grow);
+  f("divider_thickness", s.divider_thickness);
+  f("scrollbar_width", s.scrollbar_width);
+  f("scrollbar_color", s.scrollbar_color);
+  f("scrollbar_thumb_hover_color", s.scrollbar_thumb_hover_color);
+  f("scrollbar_track_color", s.scrollbar_track_color);
+  f("scrollbar_radius", s.scrollbar_radius);
+  f("scrollbar_policy", s.scrollbar_policy);
+  f("scrollbar_fade_delay", s.scrollbar_fade_delay);
+  f("animation_name", s.animation_name);
+}
+
+// The states an icon is drawn in.
+enum class IconState : std::uint8_t { Normal = 0, Hovered = 1, Selected = 2, Disabled = 3 };
+inline constexpr std::size_t kIconStateCount = 4;
+// "normal", "hovered", "selected", "disabled".
+std::string_view to_string(IconState state);
+std::optional<IconState> parse_icon_state(std::string_view text);
+
+struct ZssFields : StyleFields {
+  // Fills the style fields from the element's base style; each property
+  // either keeps the field when the style does not give it, or assigns it
+  // (empty when unreadable). Warns once per process about each property
+  // name no element reads.
+  void apply(const ComputedStyle& style);
+  // Empties the style fields before a new style; running transitions and
+  // the property maps stay.
+  void reset();
+
+  // The four corners in pixels (tl, tr, br, bl); percentages of `reference`
+  // (0 when it is not finite), `fallback` everywhere without a radius.
+  std::array<float, 4> border_radius_resolved(float reference, float fallback) const;
+  widgets::scroll::ScrollbarStyle scrollbar_style(const core::Color& content) const;
+};
+
+// The colour an icon is drawn with in `state`: the state's own icon colour,
+// else the icon colour, else the text colour, else `fallback`; dimmed to
+// 38 % when disabled without its own colour, then scaled by icon_opacity.
+// (A free function: the record already has a field of this name.)
+core::Color icon_color(const ZssFields& fields, IconState state, const core::Color& fallback);
 
 }  // namespace lumbra2::zss
