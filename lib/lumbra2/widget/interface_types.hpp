@@ -26,7 +26,7 @@ class ImageStore;
 
 namespace lumbra2::zss {
 
-class ZssFields;
+struct ZssFields;  // zss/fields.hpp
 class StyleEngine;
 
 }  // namespace lumbra2::zss
