@@ -2,9 +2,14 @@
 // atlas, and the fonts discovery finds.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "inspect.hpp"
+#include "lumbra2/render/batcher/mod.hpp"
 #include "lumbra2/text/font_atlas.hpp"
 #include "lumbra2/text/font_discovery.hpp"
 #include "support/number_text.hpp"
@@ -20,11 +25,15 @@ constexpr std::string_view kUsage =
     "text hit [--font PATH] [--family F] [--scale K] --size S TEXT X\n"
     "text advances [--font PATH] --px P TEXT\n"
     "text shape [--font PATH] [--family F] --px P [--width W] [--spacing L] [--bold] TEXT\n"
+    "text emit [--font PATH] [--family F] --size S [--scale K] [--box X,Y,W,H] [--align H,V] [--weight N] "
+    "[--decoration underline|line-through] [--shadow DX,DY] [--cursor B] [--selection S,E] TEXT\n"
     "text fonts";
 
 constexpr OptionSpec kOptions[] = {
     {"--font", true}, {"--family", true}, {"--bold", false},    {"--scale", true},
     {"--size", true}, {"--px", true},     {"--width", true},    {"--spacing", true},
+    {"--box", true},  {"--align", true},  {"--weight", true},   {"--decoration", true},
+    {"--shadow", true}, {"--cursor", true}, {"--selection", true},
 };
 
 // The options and positional arguments of one subcommand, with TEXT ("-"
@@ -147,6 +156,171 @@ int shape(std::span<const std::string_view> words) {
   return 0;
 }
 
+// "a,b,..." as exactly `n` numbers.
+std::optional<std::vector<float>> float_list(std::string_view text, std::size_t n) {
+  std::vector<float> values;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = text.find(',', start);
+    const auto v = support::parse_f32_text(text.substr(start, comma - start));
+    if (!v) return std::nullopt;
+    values.push_back(*v);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  if (values.size() != n) return std::nullopt;
+  return values;
+}
+
+// A byte offset on a character boundary of `text`.
+int read_offset(std::string_view word, std::string_view text, std::size_t& offset) {
+  const auto v = support::parse_u64(word);
+  if (!v || *v > text.size()) return fail("offset past the end: " + std::string(word));
+  if (!support::utf8::is_char_boundary(text, *v)) return fail("offset off a character boundary: " + std::string(word));
+  offset = static_cast<std::size_t>(*v);
+  return 0;
+}
+
+int read_align(std::string_view word, render::display_list::TextAlign& align) {
+  using render::display_list::TextAlign;
+  const std::size_t comma = word.find(',');
+  if (comma == std::string_view::npos) return fail("not an alignment: " + std::string(word));
+  const std::string_view h = word.substr(0, comma), v = word.substr(comma + 1);
+  std::uint8_t hb = 0, vb = 0;
+  if (h == "left") {
+    hb = TextAlign::kLeft;
+  } else if (h == "center") {
+    hb = TextAlign::kCenter;
+  } else if (h == "right") {
+    hb = TextAlign::kRight;
+  } else {
+    return fail("not an alignment: " + std::string(word));
+  }
+  if (v == "top") {
+    vb = TextAlign::kTop;
+  } else if (v == "center") {
+    vb = TextAlign::kMiddle;
+  } else if (v == "bottom") {
+    vb = TextAlign::kBottom;
+  } else {
+    return fail("not an alignment: " + std::string(word));
+  }
+  align = TextAlign::make(hb, vb);
+  return 0;
+}
+
+// Prints a draw's quads: glyphs as they are; rectangles without the margin
+// a rounded quad grows by.
+void print_draw(const render::Draw& draw, float scale) {
+  for (std::size_t i = 0; i + 3 < draw.vertices.size(); i += 4) {
+    const auto& a = draw.vertices[i].position;
+    const auto& b = draw.vertices[i + 2].position;
+    float x = a[0], y = a[1], w = b[0] - a[0], h = b[1] - a[1];
+    if (draw.pipeline == render::PipelineKind::Text) {
+      out("quad " + support::format_f32(x) + " " + support::format_f32(y) + " " + support::format_f32(w) + " " +
+          support::format_f32(h));
+      continue;
+    }
+    const float inner = draw.vertices[i].data2[2] / scale;
+    const float margin = (w - inner) / 2;
+    x += margin;
+    y += margin;
+    w = inner;
+    h -= 2 * margin;
+    out("rect " + support::format_f32(x) + " " + support::format_f32(y) + " " + support::format_f32(w) + " " +
+        support::format_f32(h));
+  }
+}
+
+int emit(std::span<const std::string_view> words) {
+  namespace dl = render::display_list;
+  Input in;
+  if (int rc = parse_input(words, 1, in)) return rc;
+  if (!in.args.value("--size")) return usage_error("text", "--size is required");
+  float size = 0, scale = 1;
+  if (int rc = read_float(in.args, "--size", 0, size)) return rc;
+  if (int rc = read_float(in.args, "--scale", 1, scale)) return rc;
+  core::Rect box{};
+  if (const auto v = in.args.value("--box")) {
+    const auto b = float_list(*v, 4);
+    if (!b) return fail("not a box: " + std::string(*v));
+    box = {(*b)[0], (*b)[1], (*b)[2], (*b)[3]};
+  }
+  dl::TextAlign align{};
+  if (const auto v = in.args.value("--align")) {
+    if (int rc = read_align(*v, align)) return rc;
+  }
+  std::uint16_t weight = 400;
+  if (const auto v = in.args.value("--weight")) {
+    const auto w = support::parse_u64(*v);
+    if (!w || *w > 0xFFFF) return fail("not a weight: " + std::string(*v));
+    weight = static_cast<std::uint16_t>(*w);
+  }
+  dl::TextDecoration decoration = dl::TextDecoration::None;
+  if (const auto v = in.args.value("--decoration")) {
+    if (*v == "underline") {
+      decoration = dl::TextDecoration::Underline;
+    } else if (*v == "line-through") {
+      decoration = dl::TextDecoration::LineThrough;
+    } else {
+      return fail("not a decoration: " + std::string(*v));
+    }
+  }
+  std::optional<zss::TextShadow> shadow;
+  if (const auto v = in.args.value("--shadow")) {
+    const auto d = float_list(*v, 2);
+    if (!d) return fail("not a shadow offset: " + std::string(*v));
+    shadow = zss::TextShadow{};
+    shadow->offset_x = (*d)[0];
+    shadow->offset_y = (*d)[1];
+  }
+  std::optional<std::size_t> cursor;
+  if (const auto v = in.args.value("--cursor")) {
+    std::size_t b = 0;
+    if (int rc = read_offset(*v, in.text, b)) return rc;
+    cursor = b;
+  }
+  std::optional<std::pair<std::size_t, std::size_t>> selection;
+  if (const auto v = in.args.value("--selection")) {
+    const std::size_t comma = v->find(',');
+    if (comma == std::string_view::npos) return fail("not a selection: " + std::string(*v));
+    std::size_t s = 0, e = 0;
+    if (int rc = read_offset(v->substr(0, comma), in.text, s)) return rc;
+    if (int rc = read_offset(v->substr(comma + 1), in.text, e)) return rc;
+    selection = {s, e};
+  }
+
+  std::string error;
+  auto atlas = make_atlas(in.args, error);
+  if (!atlas) return fail(error);
+  atlas->set_scale_factor(scale);
+  const auto family = family_of(in.args);
+  const std::optional<std::string> family_text = family ? std::optional<std::string>(*family) : std::nullopt;
+  // Cursor and selection span the box's height, or one line without one.
+  const float line = box.height > 0 ? box.height : size * 1.3f;
+  dl::DisplayList list;
+  if (selection) {
+    list.push_text_selection_styled(in.text, selection->first, selection->second, box.x, box.y, line, size,
+                                    {0, 0, 1, 0.3f}, family_text);
+  }
+  list.push_text_full(in.text, box, {1, 1, 1, 1}, size, align, decoration, weight, family_text, 0, shadow);
+  if (cursor) list.push_text_cursor_styled(in.text, *cursor, box.x, box.y, line, size, weight, {1, 1, 1, 1}, family_text);
+
+  // One command at a time, so the lines keep the commands' order.
+  render::batcher::Batcher batcher;
+  batcher.scale_factor = scale;
+  for (const auto& command : list.commands()) {
+    batcher.process_command(command, *atlas);
+    batcher.flush_all_buckets();
+    const auto ops = batcher.take_ops();
+    for (const auto pipeline : {render::PipelineKind::Text, render::PipelineKind::Rect}) {
+      for (const auto& op : ops) {
+        if (const auto* d = std::get_if<render::Draw>(&op); d && d->pipeline == pipeline) print_draw(*d, scale);
+      }
+    }
+  }
+  return 0;
+}
+
 int fonts(std::span<const std::string_view> words) {
   if (!words.empty()) return usage_error("text");
   const auto line = [](std::string_view role, const text::FontData& f) {
@@ -170,6 +344,7 @@ int run(std::span<const std::string_view> args) {
   if (sub == "hit") return measure_or_hit(rest, true);
   if (sub == "advances") return advances(rest);
   if (sub == "shape") return shape(rest);
+  if (sub == "emit") return emit(rest);
   if (sub == "fonts") return fonts(rest);
   return usage_error("text", "unknown subcommand " + std::string(sub));
 }

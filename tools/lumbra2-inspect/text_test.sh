@@ -35,6 +35,27 @@ check shape-spacing 0 "0 7 9 10 9.8046875 mask
 check shape-oversized 0 "" -- env SPDLOG_LEVEL=off "$tool" text shape --font "$sans" --px 3000 '—'
 check advances-oversized 0 "U+2014 3000" -- env SPDLOG_LEVEL=off "$tool" text advances --font "$sans" --px 3000 '—'
 
+# The ink of "ab" starts 3 px below the pen's line top ("b"): left and top
+# alignment lifts the run by 3; the shadow's quads come first.
+check emit-top-left 0 "quad 12 26 9 10
+quad 22.804688 22 9 14
+quad 10 24 9 10
+quad 20.804688 20 9 14
+rect 10 33 19.804688 1.1199989" -- \
+  "$tool" text emit --font "$sans" --size 16 --box 10,20,200,40 --align left,top --decoration underline --shadow 2,2 'ab'
+check emit-centered 0 "quad 90.09766 17 9 10
+quad 100.90234 13 9 14" -- "$tool" text emit --font "$sans" --size 16 --box 0,0,200,40 --align center,center 'ab'
+check emit-scaled 0 "quad 0.5 7 8 9.5" -- "$tool" text emit --font "$sans" --size 16 --scale 2 'a'
+# Selection first, then the text, then the caret.
+check emit-cursor-selection 0 "rect 0 0 19.960938 20.8
+quad 0 7 9 10
+quad 10.8046875 3 9 14
+rect 9.8046875 0 1.5 20.8" -- "$tool" text emit --font "$sans" --size 16 --cursor 1 --selection 0,2 'ab'
+check emit-cursor-off-boundary 1 "" -- "$tool" text emit --font "$sans" --size 16 --cursor 1 'ж'
+check emit-selection-past-end 1 "" -- "$tool" text emit --font "$sans" --size 16 --selection 0,9 'ab'
+check emit-bad-align 1 "" -- "$tool" text emit --font "$sans" --size 16 --align middle,top 'ab'
+check emit-no-size 2 "" -- "$tool" text emit --font "$sans" 'ab'
+
 check fonts-emoji 0 "emoji /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf 0" -- \
   bash -c "\"\$0\" text fonts | grep '^emoji'" "$tool"
 
