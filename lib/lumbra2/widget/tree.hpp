@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -63,7 +64,9 @@ class ElementTree : public zss::SelectorMatchContext {
   ElementTree(const ElementTree&) = delete;
   ElementTree& operator=(const ElementTree&) = delete;
   ElementTree(ElementTree&&) = default;
-  ElementTree& operator=(ElementTree&&) = default;
+  // The elements held before are released like a destroyed tree's.
+  ElementTree& operator=(ElementTree&& other) noexcept;
+  // Releases every element's id from the signal runtime.
   ~ElementTree();
 
   // Inserts an element: takes a fresh id, calls set_id and then mount on the
@@ -98,6 +101,57 @@ class ElementTree : public zss::SelectorMatchContext {
   void mark_needs_style(ElementId id);
 
   void mark_all_dirty(DirtyFlags flags);
+
+  // --- Rebuild and reconciliation (tree/rebuild.cpp) -------------------------
+  // Rebuilds the children of every element that is pending here or dirty in
+  // the signal runtime and live here, in at most 8 passes; true when one
+  // rebuilt. Dirty ids live in no tree of this thread leave the runtime.
+  bool rebuild_if_needed(ElementId root);
+  // Brings a kept element up to date with a widget of its own type.
+  void update_element(ElementId id, const Widget& widget);
+  // Matches the parent's children against `widgets`, all or nothing.
+  void reconcile_children_ref(ElementId parent, std::span<const Widget* const> widgets);
+  // Removes an element and its descendants, with every reference the tree
+  // keeps to them, and releases their ids from the signal runtime. The
+  // parent's child lists are left to the caller.
+  void remove_subtree(ElementId id);
+  void remove_children(ElementId id);
+  // Pending for rebuild exactly while live and needing one.
+  void sync_registries_for(ElementId id);
+  // Replaces the node's inline styles; dropped for an id that is not live.
+  void set_node_inline_styles(ElementId id, InlineStyles styles);
+
+  // --- Input routing (tree/routing.cpp) ---------------------------------------
+  // Routes one event; true when an element handled it.
+  bool handle_event(ElementId root, const input::Event& event);
+  // Appends the elements under (x, y), outermost first.
+  void hit_test_path(ElementId id, float x, float y, std::vector<ElementId>& path) const;
+  // Delivers inside a subtree, children (last first) before the element.
+  bool dispatch_event(ElementId id, const input::Event& event);
+  // Delivers to one element and applies what its handler asked for.
+  bool dispatch_event_to(ElementId id, const input::Event& event);
+  // Sum of the ancestors' scroll offsets; (0, 0) for the root or a dead id.
+  [[nodiscard]] Point accumulated_scroll_offset(ElementId id) const;
+  // Asks the nearest scroll container above the element to show it.
+  void scroll_element_into_view(ElementId id);
+
+  // --- Overlays and drop targets (tree/overlays.cpp) --------------------------
+  // Takes the overlay, drag, cursor and window requests out of `ctx`.
+  void process_overlay_commands(ElementId id, EventContext& ctx);
+  // Mirrors every element's overlay_request into the stack.
+  void sync_overlay_stack();
+  void register_drop_target(ElementId id);
+  // Delivers a drag event to every drop target; true when one handled it.
+  bool dispatch_drag_event(const input::Event& event);
+
+  // --- Drawing and the animation tick (tree/draw.cpp) -------------------------
+  void build_display_list(ElementId root, render::DisplayList& list, const Rect& viewport);
+  void build_display_list_recursive_by_idx(std::uint32_t slot, render::DisplayList& list,
+                                           const Rect& clip, const Rect& cull);
+  // The drag ghost, above everything, while a drag runs.
+  void build_drag_overlay(render::DisplayList& list) const;
+  // Advances element animations; true when a frame is needed.
+  bool animate(TickDuration dt);
 
   // Answers of the selector matcher; ids that are not live answer like an
   // element without classes, type name, parent or siblings.
@@ -139,6 +193,18 @@ class ElementTree : public zss::SelectorMatchContext {
   std::vector<ScrollCullContext> scroll_cull_stack;
 
  private:
+  void rebuild_element(ElementId id);
+  // Creates, inserts and mounts the element of `widget` under `parent`.
+  ElementId create_child(ElementId parent, const Widget& widget);
+  bool route_positional(ElementId root, const input::Event& event, Point position);
+  bool track_hover(ElementId root, Point position);
+  // The event moved into the element's content space (its ancestors'
+  // scroll offsets added).
+  [[nodiscard]] input::Event in_content_space(ElementId id, const input::Event& event) const;
+  // A context for one handler call of `id`: the tree's shared values, no requests.
+  [[nodiscard]] EventContext event_context_for(ElementId id) const;
+  void release_elements();
+
   // The parent's child list, when `id` is live, has a live parent and that
   // parent lists it; with the position of `id` in it.
   std::optional<std::pair<const std::vector<ElementId>*, std::size_t>> sibling_position(
