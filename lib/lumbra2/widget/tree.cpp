@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
+#include "lumbra2/widget/tree/live_ids.hpp"
 #include "support/utf8.hpp"
 
 namespace lumbra2::widget {
@@ -14,7 +16,21 @@ bool layout_log_requested() {
 
 ElementTree::ElementTree() : layout_log(layout_log_requested()) {}
 
-ElementTree::~ElementTree() = default;
+ElementTree::~ElementTree() { release_elements(); }
+
+ElementTree& ElementTree::operator=(ElementTree&& other) noexcept {
+  if (this != &other) {
+    // Destroying first releases the elements held now; the fields are then
+    // taken over exactly as the move constructor does.
+    this->~ElementTree();
+    new (this) ElementTree(std::move(other));
+  }
+  return *this;
+}
+
+void ElementTree::release_elements() {
+  for (const ElementNode& node : storage) tree::release_id(node.id);
+}
 
 ElementId ElementTree::insert_with_type_id_and_inline(std::unique_ptr<Element> element,
                                                       std::optional<ElementId> parent,
@@ -40,6 +56,7 @@ ElementId ElementTree::insert_with_type_id_and_inline(std::unique_ptr<Element> e
   node.needs_restyle = true;
   storage.insert(id, std::move(node));
   style_pending.push_back(id);
+  tree::note_live(id);
 
   if (own) own_children.insert(id);
   if (rebuild) rebuild_pending.insert(id);
