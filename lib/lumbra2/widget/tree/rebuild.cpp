@@ -1,0 +1,210 @@
+// Rebuilding dirty elements' children and matching new widgets against the
+// elements already there.
+#include <typeindex>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "lumbra2/signal/runtime.hpp"
+#include "lumbra2/widget/tree.hpp"
+#include "lumbra2/widget/tree/live_ids.hpp"
+#include "lumbra2/widget/widget.hpp"
+
+namespace lumbra2::widget {
+namespace {
+
+constexpr int kMaxRebuildPasses = 8;
+
+// Read through as_any, so a styled wrapper matches the widget it wraps.
+std::type_index widget_type(const Widget& widget) { return std::type_index(typeid(widget.as_any())); }
+
+}  // namespace
+
+bool ElementTree::rebuild_if_needed(ElementId /*root*/) {
+  // The runtime is held only for this copy and for each single removal
+  // below, never while elements or widgets run.
+  std::vector<ElementId> orphans;
+  for (ElementId id : signal::dirty_element_ids()) {
+    if (storage.get(id)) {
+      rebuild_pending.insert(id);
+    } else if (!tree::is_live_in_any_tree(id)) {
+      orphans.push_back(id);
+    }
+  }
+  for (ElementId id : orphans) signal::clear_element_dirty(id);
+
+  bool rebuilt = false;
+  std::vector<ElementId> batch;
+  for (int pass = 0; pass < kMaxRebuildPasses && !rebuild_pending.empty(); ++pass) {
+    batch.assign(rebuild_pending.begin(), rebuild_pending.end());
+    rebuild_pending.clear();
+    for (ElementId id : batch) {
+      Element* element = get(id);
+      if (element && element->needs_rebuild()) {
+        rebuild_element(id);
+        rebuilt = true;
+      } else {
+        signal::clear_element_dirty(id);
+      }
+    }
+  }
+  return rebuilt;
+}
+
+ElementId ElementTree::create_child(ElementId parent, const Widget& widget) {
+  const ElementId id = insert_with_type_id_and_inline(widget.create_element(), parent, widget_type(widget),
+                                                      widget.widget_inline_styles());
+  if (std::vector<std::string> classes = widget.widget_classes(); !classes.empty()) {
+    ElementNode* node = storage.get(id);
+    node->element->set_classes(std::move(classes));
+    node->needs_restyle = true;
+  }
+  widget.mount(*this, id);
+  return id;
+}
+
+void ElementTree::rebuild_element(ElementId id) {
+  const std::vector<std::unique_ptr<Widget>> widgets = storage.get(id)->element->build_children();
+  const ElementNode* parent = storage.get(id);
+  const std::vector<ElementId> old = parent ? parent->children_ : std::vector<ElementId>{};
+  std::vector<ElementId> fresh;
+  fresh.reserve(widgets.size());
+
+  for (std::size_t i = 0; i < widgets.size(); ++i) {
+    const Widget& widget = *widgets[i];
+    const ElementNode* kept = i < old.size() ? storage.get(old[i]) : nullptr;
+    if (kept && kept->type_id == widget_type(widget)) {
+      update_element(old[i], widget);
+      const Element* element = get(old[i]);
+      if (element && !element->manages_own_children() && !element->needs_rebuild()) {
+        reconcile_children_ref(old[i], widget.child_widgets());
+      }
+      fresh.push_back(old[i]);
+      continue;
+    }
+    const ElementId created = create_child(id, widget);
+    // The insertion appended it to the parent's lists; its place is here.
+    if (ElementNode* node = storage.get(id); node && !node->children_.empty() && node->children_.back() == created) {
+      node->children_.pop_back();
+      node->child_slots_.pop_back();
+    } else {
+      detach_child(id, created);
+    }
+    fresh.push_back(created);
+  }
+
+  // Old elements are kept only at their own position, so old[i] survives
+  // exactly when fresh[i] is old[i].
+  for (std::size_t i = 0; i < old.size(); ++i) {
+    if (i >= fresh.size() || fresh[i] != old[i]) remove_subtree(old[i]);
+  }
+
+  if (storage.get(id)) {
+    set_children(id, std::move(fresh));
+    ElementNode* node = storage.get(id);
+    node->element->clear_rebuild();
+    node->element->mark_dirty(kDirtyAll);
+    node->hint = node->element->layout_hint();
+  }
+  sync_registries_for(id);
+}
+
+void ElementTree::update_element(ElementId id, const Widget& widget) {
+  ElementNode* node = storage.get(id);
+  if (!node) {
+    sync_registries_for(id);
+    return;
+  }
+  UpdateContext ctx{id, false, false};
+  node->element->update(widget, ctx);
+
+  node = storage.get(id);
+  if (node) {
+    std::vector<std::string> classes = widget.widget_classes();
+    if (classes != node->element->get_classes()) {
+      node->element->set_classes(std::move(classes));
+      node->needs_restyle = true;
+      ctx.needs_layout = true;
+      ctx.needs_paint = true;
+    }
+    DirtyFlags level = ctx.dirty_flags();
+    InlineStyles styles = widget.widget_inline_styles();
+    if (styles != node->inline_styles) {
+      node->inline_styles = std::move(styles);
+      node->needs_restyle = true;
+      level = kDirtyAll;
+    }
+    if (level != 0) node->element->mark_dirty(level);
+    node->hint = node->element->layout_hint();
+  }
+  sync_registries_for(id);
+}
+
+void ElementTree::reconcile_children_ref(ElementId parent, std::span<const Widget* const> widgets) {
+  const ElementNode* node = storage.get(parent);
+  const std::vector<ElementId> old = node ? node->children_ : std::vector<ElementId>{};
+
+  bool same_shape = widgets.size() == old.size();
+  for (std::size_t i = 0; same_shape && i < old.size(); ++i) {
+    const ElementNode* child = storage.get(old[i]);
+    same_shape = child && child->type_id == widget_type(*widgets[i]);
+  }
+  if (same_shape) {
+    for (std::size_t i = 0; i < old.size(); ++i) {
+      update_element(old[i], *widgets[i]);
+      const Element* element = get(old[i]);
+      if (element && !element->manages_own_children() && !element->needs_rebuild()) {
+        reconcile_children_ref(old[i], widgets[i]->child_widgets());
+      }
+    }
+    return;
+  }
+  remove_children(parent);
+  for (const Widget* widget : widgets) create_child(parent, *widget);
+}
+
+void ElementTree::remove_subtree(ElementId id) {
+  const ElementNode* node = storage.get(id);
+  if (!node) return;
+  const std::vector<ElementId> children = node->children_;
+  for (ElementId child : children) remove_subtree(child);
+
+  if (const std::optional<std::uint32_t> slot = storage.slot_of(id); slot && *slot < layout_cache.size()) {
+    layout_cache[*slot] = LayoutCache{};
+  }
+  // The element is dropped here, before the tree forgets it.
+  storage.remove(id).reset();
+
+  std::erase_if(overlay_stack, [id](const OverlayEntry& entry) { return entry.element == id; });
+  std::erase(drop_targets, id);
+  std::erase(hover_path, id);
+  for (std::optional<ElementId>* field : {&last_click, &pressed, &focused}) {
+    if (*field == id) field->reset();
+  }
+  rebuild_pending.erase(id);
+  own_children.erase(id);
+  tree::release_id(id);
+}
+
+void ElementTree::remove_children(ElementId id) {
+  const ElementNode* node = storage.get(id);
+  if (!node) return;
+  const std::vector<ElementId> children = node->children_;
+  for (ElementId child : children) remove_subtree(child);
+  clear_children(id);
+}
+
+void ElementTree::sync_registries_for(ElementId id) {
+  const Element* element = get(id);
+  if (element && element->needs_rebuild()) {
+    rebuild_pending.insert(id);
+  } else {
+    rebuild_pending.erase(id);
+  }
+}
+
+void ElementTree::set_node_inline_styles(ElementId id, InlineStyles styles) {
+  if (ElementNode* node = storage.get(id)) node->inline_styles = std::move(styles);
+}
+
+}  // namespace lumbra2::widget
