@@ -1,0 +1,189 @@
+// The display-list walk, the drag ghost and the animation tick.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "lumbra2/core/color.hpp"
+#include "lumbra2/perf/perf.hpp"
+#include "lumbra2/render/display_list/display_list.hpp"
+#include "lumbra2/widget/tree.hpp"
+#include "support/utf8.hpp"
+
+namespace lumbra2::widget {
+namespace {
+
+using perf::PerfCounter;
+
+// The common part, or the all-zero rectangle when there is none.
+Rect intersect(const Rect& a, const Rect& b) {
+  const float x0 = std::max(a.x, b.x);
+  const float y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.x + a.width, b.x + b.width);
+  const float y1 = std::min(a.y + a.height, b.y + b.height);
+  if (!(x1 > x0) || !(y1 > y0)) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool has_area(const Rect& r) { return r.width > 0 && r.height > 0; }
+
+bool outside(const Rect& child, const Rect& cull) {
+  return cull.x >= child.x + child.width || cull.y >= child.y + child.height || child.x >= cull.x + cull.width ||
+         child.y >= cull.y + cull.height;
+}
+
+// Pushes the element's clip (rounded when a radius is set); returns it.
+Rect push_element_clip(const Element& element, render::DisplayList& list) {
+  const std::array<float, 4> radii = element.clip_corner_radius();
+  const Rect bounds = element.bounds();
+  if (std::any_of(radii.begin(), radii.end(), [](float r) { return r != 0; })) {
+    list.push_clip_rounded(bounds, radii);
+  } else {
+    list.push_clip(bounds);
+  }
+  return bounds;
+}
+
+// The drag ghost's look.
+constexpr float kGhostFontSize = 14;
+constexpr float kGhostPadding = 12;
+constexpr float kGhostMinHeight = 32;
+constexpr float kGhostRadius = 8;
+constexpr float kGhostOpacity = 0.85f;
+constexpr float kGhostBorderWidth = 2;
+
+}  // namespace
+
+void ElementTree::build_display_list(ElementId root, render::DisplayList& list, const Rect& viewport) {
+  ElementNode* node = storage.get(root);
+  if (!node) return;
+  Element& element = *node->element;
+  const bool clip = element.clip_content();
+  element.build_display_list(list, viewport);
+  Rect visible = viewport;
+  if (clip) visible = intersect(viewport, push_element_clip(element, list));
+  for (std::uint32_t slot : node->child_slots()) build_display_list_recursive_by_idx(slot, list, visible, visible);
+  if (clip) list.pop_clip();
+  element.post_build_display_list(list, viewport);
+}
+
+void ElementTree::build_display_list_recursive_by_idx(std::uint32_t slot, render::DisplayList& list,
+                                                      const Rect& clip, const Rect& cull) {
+  perf::incr(PerfCounter::DlVisits);
+  const ElementNode* node = storage.at_slot(slot);
+  if (!node) return;
+  Element& element = *node->element;
+  if (!element.is_visible()) {
+    perf::incr(PerfCounter::DlInvisible);
+    return;
+  }
+
+  const bool is_tooltip = node->hint.is<LayoutHint::Tooltip>();
+  const bool is_portal = node->hint.is<LayoutHint::Portal>();
+  const bool is_stack = node->hint.is<LayoutHint::Stack>();
+  const bool clips = element.clip_content();
+  if (!is_tooltip) element.build_display_list(list, clip);
+
+  Rect inner_clip = clip;
+  Rect inner_cull = cull;
+  if (clips) {
+    const Rect bounds = push_element_clip(element, list);
+    inner_clip = intersect(clip, bounds);
+    inner_cull = intersect(cull, bounds);
+  }
+  if (const Point s = element.scroll_offset(); s.x != 0 || s.y != 0) {
+    inner_cull.x += s.x;
+    inner_cull.y += s.y;
+  }
+
+  // No insertion happens while drawing, so the node stays where it is.
+  const std::vector<std::uint32_t>& slots = node->child_slots();
+  const std::size_t count = std::min(element.active_child_count(), slots.size());
+  const bool cull_active = has_area(inner_cull);
+
+  bool virtualised = false;
+  if (!is_stack && !is_portal && !is_tooltip && cull_active) {
+    std::vector<std::size_t> indices;
+    if (element.visible_child_indices(inner_cull, indices)) {
+      virtualised = true;
+      if (count > indices.size()) perf::add(PerfCounter::DlCulled, count - indices.size());
+      for (std::size_t i : indices) {
+        if (i < count) build_display_list_recursive_by_idx(slots[i], list, inner_clip, inner_cull);
+      }
+    }
+  }
+
+  for (std::size_t i = 0; !virtualised && i < count; ++i) {
+    const ElementNode* child = storage.at_slot(slots[i]);
+    const bool own_bounds = is_portal || (is_tooltip && i >= 1);
+    if (!own_bounds && cull_active && child) {
+      const Rect b = child->element->bounds();
+      // A child without area is never culled.
+      if (has_area(b) && outside(b, inner_cull)) {
+        perf::incr(PerfCounter::DlCulled);
+        continue;
+      }
+    }
+    // Each later layer of a stack lies above the earlier ones.
+    if (is_stack && i >= 1) list.push_z_barrier();
+    // A tooltip draws its anchor, then its bubble, then the content above.
+    if (is_tooltip && i == 1) element.build_display_list(list, clip);
+    if (own_bounds) {
+      // Tooltip content and portal children lie outside their ancestors.
+      if (child) {
+        const Rect b = child->element->bounds();
+        build_display_list_recursive_by_idx(slots[i], list, b, b);
+      }
+    } else {
+      build_display_list_recursive_by_idx(slots[i], list, inner_clip, inner_cull);
+    }
+  }
+
+  if (clips) list.pop_clip();
+  element.post_build_display_list(list, clip);
+}
+
+void ElementTree::build_drag_overlay(render::DisplayList& list) const {
+  if (!drag) return;
+  list.begin_overlay_absolute();
+  const std::string& text = drag->data.label ? *drag->data.label : drag->data.payload;
+  const float text_width =
+      text_measure ? text_measure->measure_text_width(text, kGhostFontSize, support::utf8::char_count(text))
+                   : static_cast<float>(text.size()) * kGhostFontSize * 0.6f;
+  const float width = std::max(drag->source_bounds.width, text_width + 2 * kGhostPadding);
+  const float height = std::max(drag->source_bounds.height, kGhostMinHeight);
+  const Point p{drag->current.x - drag->grab_offset.x, drag->current.y - drag->grab_offset.y};
+  const render::display_list::Radii radii{kGhostRadius, kGhostRadius, kGhostRadius, kGhostRadius};
+
+  list.push_opacity(kGhostOpacity);
+  list.push_rect(Rect{p.x + 2, p.y + 2, width, height}, core::Color{0, 0, 0, 0.4f}, radii);
+  list.push_rect_bordered(Rect{p.x, p.y, width, height}, core::Color::from_hex("#2B2D31"), radii,
+                          render::display_list::Border{core::Color::from_hex("#00B4D8"), kGhostBorderWidth});
+  list.push_text(text, Rect{p.x + kGhostPadding, p.y, width - 2 * kGhostPadding, height},
+                 core::Color::from_hex("#F2F3F5"), kGhostFontSize);
+  list.pop_opacity();
+  list.end_overlay();
+}
+
+bool ElementTree::animate(TickDuration dt) {
+  const perf::Clock::time_point start = perf::Clock::now();
+  const std::vector<ElementId> ids(storage.keys().begin(), storage.keys().end());
+  bool needs_frame = false;
+  for (ElementId id : ids) {
+    perf::incr(PerfCounter::AnimateVisits);
+    Element* element = get(id);
+    if (!element || !element->is_visible()) continue;
+    if (element->needs_repaint()) perf::incr(PerfCounter::AnimateTicking);
+    if (element->animate(dt)) {
+      perf::incr(PerfCounter::AnimateReturningTrue);
+      needs_frame = true;
+    }
+    if (element->needs_rebuild()) {
+      rebuild_pending.insert(id);
+      needs_frame = true;
+    }
+  }
+  perf::add_time(perf::PerfTimer::AnimateUs, perf::Clock::now() - start);
+  return needs_frame;
+}
+
+}  // namespace lumbra2::widget
