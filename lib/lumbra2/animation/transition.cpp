@@ -1,6 +1,10 @@
 #include "lumbra2/animation/transition.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "lumbra2/core/text.hpp"
+#include "support/number_text.hpp"
 
 namespace lumbra2::animation {
 
@@ -37,13 +41,428 @@ constexpr Named kNamed[] = {
     {"ease-in-out-bounce", Easing::of(EasingKind::EaseInOutBounce)},
 };
 
+constexpr std::string_view kKindNames[] = {"Color", "Float", "Shadows", "FilterChain", "None"};
+static_assert(std::size(kKindNames) == kAnimatedKindCount);
+static_assert(std::variant_size_v<AnimatedValue::Kind> == kAnimatedKindCount);
+
+struct Classified {
+  std::string_view name;
+  AnimatedKind kind;
+};
+
+// Sorted by name for the binary search.
+constexpr Classified kAnimatable[] = {
+    {"accent-color", AnimatedKind::Color},
+    {"backdrop-filter", AnimatedKind::FilterChain},
+    {"background", AnimatedKind::Color},
+    {"background-color", AnimatedKind::Color},
+    {"border-color", AnimatedKind::Color},
+    {"border-radius", AnimatedKind::Float},
+    {"border-width", AnimatedKind::Float},
+    {"box-shadow", AnimatedKind::Shadows},
+    {"color", AnimatedKind::Color},
+    {"color-tint", AnimatedKind::Color},
+    {"filter", AnimatedKind::FilterChain},
+    {"font-size", AnimatedKind::Float},
+    {"gap", AnimatedKind::Float},
+    {"glow", AnimatedKind::Shadows},
+    {"height", AnimatedKind::Float},
+    {"icon-size", AnimatedKind::Float},
+    {"letter-spacing", AnimatedKind::Float},
+    {"margin", AnimatedKind::Float},
+    {"margin-bottom", AnimatedKind::Float},
+    {"margin-left", AnimatedKind::Float},
+    {"margin-right", AnimatedKind::Float},
+    {"margin-top", AnimatedKind::Float},
+    {"max-height", AnimatedKind::Float},
+    {"max-width", AnimatedKind::Float},
+    {"min-height", AnimatedKind::Float},
+    {"min-width", AnimatedKind::Float},
+    {"noise", AnimatedKind::Float},
+    {"opacity", AnimatedKind::Float},
+    {"outline-color", AnimatedKind::Color},
+    {"outline-offset", AnimatedKind::Float},
+    {"outline-width", AnimatedKind::Float},
+    {"padding", AnimatedKind::Float},
+    {"padding-bottom", AnimatedKind::Float},
+    {"padding-left", AnimatedKind::Float},
+    {"padding-right", AnimatedKind::Float},
+    {"padding-top", AnimatedKind::Float},
+    {"rotate", AnimatedKind::Float},
+    {"scale", AnimatedKind::Float},
+    {"scale-x", AnimatedKind::Float},
+    {"scale-y", AnimatedKind::Float},
+    {"translate-x", AnimatedKind::Float},
+    {"translate-y", AnimatedKind::Float},
+    {"vignette", AnimatedKind::Float},
+    {"width", AnimatedKind::Float},
+};
+static_assert(std::ranges::is_sorted(kAnimatable, {}, &Classified::name));
+static_assert(std::size(kAnimatable) == 7 + 33 + 2 + 2);
+
+struct Slot {
+  std::string_view name;
+  AnimatedKind kind;
+};
+
+constexpr Slot kSlots[] = {
+    {"background-color", AnimatedKind::Color},
+    {"color", AnimatedKind::Color},
+    {"border-color", AnimatedKind::Color},
+    {"outline-color", AnimatedKind::Color},
+    {"opacity", AnimatedKind::Float},
+    {"border-width", AnimatedKind::Float},
+    {"outline-width", AnimatedKind::Float},
+    {"outline-offset", AnimatedKind::Float},
+    {"translate-x", AnimatedKind::Float},
+    {"translate-y", AnimatedKind::Float},
+    {"rotate", AnimatedKind::Float},
+    {"scale", AnimatedKind::Float},
+    {"scale-x", AnimatedKind::Float},
+    {"scale-y", AnimatedKind::Float},
+    {"box-shadow", AnimatedKind::Shadows},
+    {"glow", AnimatedKind::Shadows},
+    {"filter", AnimatedKind::FilterChain},
+};
+static_assert(std::size(kSlots) == AnimatedPropertyMap::kSlotCount);
+static_assert(kSlots[AnimatedPropertyMap::kBoxShadowSlot].name == "box-shadow");
+static_assert(kSlots[AnimatedPropertyMap::kGlowSlot].name == "glow");
+static_assert(kSlots[AnimatedPropertyMap::kFilterSlot].name == "filter");
+
+constexpr std::size_t kNoSlot = AnimatedPropertyMap::kSlotCount;
+
+std::size_t slot_of(std::string_view name) {
+  if (name == "background") return 0;
+  for (std::size_t i = 0; i < std::size(kSlots); ++i)
+    if (kSlots[i].name == name) return i;
+  return kNoSlot;
+}
+
+// Removes every trailing `suffix`.
+std::string_view strip_all(std::string_view text, std::string_view suffix) {
+  while (core::strip_suffix(text, suffix)) {
+  }
+  return text;
+}
+
 }  // namespace
+
+const std::array<std::string_view, AnimatedPropertyMap::kSlotCount> kAnimatedSlotNames = [] {
+  std::array<std::string_view, AnimatedPropertyMap::kSlotCount> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = kSlots[i].name;
+  return names;
+}();
 
 Easing easing_from_str(std::string_view text) {
   text = core::trim(text);
   for (const auto& n : kNamed)
     if (n.name == text) return n.easing;
   return Easing::ease();
+}
+
+std::string_view to_string(AnimatedKind kind) { return kKindNames[static_cast<std::size_t>(kind)]; }
+
+AnimatedKind classify_property(std::string_view property) {
+  auto it = std::ranges::lower_bound(kAnimatable, property, {}, &Classified::name);
+  if (it != std::end(kAnimatable) && it->name == property) return it->kind;
+  return AnimatedKind::None;
+}
+
+core::Color zss_color_to_core(const zss::Color& color) {
+  return core::Color::from_srgb(color.r, color.g, color.b, static_cast<float>(color.a) / 255.0f);
+}
+
+// ---------------------------------------------------------------------------
+// AnimatedValue
+
+AnimatedValue AnimatedValue::from_style_value(const zss::StyleValue& value, std::string_view property) {
+  using zss::StyleValue;
+  if (const auto* c = std::get_if<zss::Color>(&value.value)) return zss_color_to_core(*c);
+  if (const auto* l = std::get_if<StyleValue::Length>(&value.value)) {
+    if (l->unit == zss::LengthUnit::Px) return l->value;
+    return {};
+  }
+  if (const auto* n = std::get_if<float>(&value.value)) return *n;
+  const auto* s = std::get_if<std::string>(&value.value);
+  if (!s) return {};
+  switch (classify_property(property)) {
+    case AnimatedKind::Color:
+      if (auto c = zss::Color::parse(*s)) return zss_color_to_core(*c);
+      return {};
+    case AnimatedKind::Float: {
+      std::string_view text = strip_all(strip_all(core::trim(*s), "px"), "%");
+      if (auto f = support::parse_f32_text(text)) return *f;
+      return {};
+    }
+    case AnimatedKind::Shadows:
+      if (auto list = core::Shadows::parse(*s)) return std::move(*list);
+      return {};
+    case AnimatedKind::FilterChain: {
+      FilterChain chain = effects::parse_filter_chain(*s);
+      if (chain.empty()) return {};
+      return chain;
+    }
+    case AnimatedKind::None:
+      break;
+  }
+  return {};
+}
+
+AnimatedValue AnimatedValue::default_for_property(std::string_view property) {
+  switch (classify_property(property)) {
+    case AnimatedKind::Color:
+      return core::Color{0, 0, 0, 0};
+    case AnimatedKind::Float:
+      return property == "scale" || property == "scale-x" || property == "scale-y" || property == "opacity" ? 1.0f
+                                                                                                            : 0.0f;
+    case AnimatedKind::Shadows:
+      return core::Shadows{};
+    case AnimatedKind::FilterChain:
+      return FilterChain{};
+    case AnimatedKind::None:
+      break;
+  }
+  return {};
+}
+
+AnimatedValue AnimatedValue::lerp(const AnimatedValue& a, const AnimatedValue& b, float t) {
+  if (a.value.index() == b.value.index()) {
+    if (const float* x = a.number()) return *x + (*b.number() - *x) * t;
+    if (const core::Color* c = a.color()) return core::Color::lerp(*c, *b.color(), t);
+    if (const core::Shadows* s = a.shadows()) return core::Shadows::lerp(*s, *b.shadows(), t);
+    if (const FilterChain* f = a.filter_chain()) return effects::lerp_filter_chains(*f, *b.filter_chain(), t);
+  }
+  return b;
+}
+
+// ---------------------------------------------------------------------------
+// AnimatedPropertyMap
+
+AnimatedValue AnimatedPropertyMap::get(std::string_view name) const {
+  std::size_t slot = slot_of(name);
+  if (slot != kNoSlot) return slots_[slot];
+  auto it = std::ranges::lower_bound(general_, name, {}, [](const auto& e) { return std::string_view(e.first); });
+  if (it != general_.end() && it->first == name) return it->second;
+  return {};
+}
+
+void AnimatedPropertyMap::set(std::string_view name, AnimatedValue value) {
+  if (value.is_none()) {
+    remove(name);
+    return;
+  }
+  std::size_t slot = slot_of(name);
+  if (slot != kNoSlot && kSlots[slot].kind == value.kind()) {
+    slots_[slot] = std::move(value);
+    return;
+  }
+  auto it = std::ranges::lower_bound(general_, name, {}, [](const auto& e) { return std::string_view(e.first); });
+  if (it != general_.end() && it->first == name) {
+    it->second = std::move(value);
+  } else {
+    general_.emplace(it, std::string(name), std::move(value));
+  }
+}
+
+void AnimatedPropertyMap::remove(std::string_view name) {
+  std::size_t slot = slot_of(name);
+  if (slot != kNoSlot) slots_[slot] = AnimatedValue();
+  // A slotted name given a value of another kind lives in the general map;
+  // removing the name removes that too.
+  auto it = std::ranges::lower_bound(general_, name, {}, [](const auto& e) { return std::string_view(e.first); });
+  if (it != general_.end() && it->first == name) general_.erase(it);
+}
+
+std::vector<std::pair<std::string, AnimatedValue>> AnimatedPropertyMap::iter() const {
+  std::vector<std::pair<std::string, AnimatedValue>> out;
+  for_each([&](std::string_view name, const AnimatedValue& v) { out.emplace_back(std::string(name), v); });
+  return out;
+}
+
+std::vector<std::string> AnimatedPropertyMap::keys() const {
+  std::vector<std::string> out;
+  for_each([&](std::string_view name, const AnimatedValue&) { out.emplace_back(name); });
+  return out;
+}
+
+bool AnimatedPropertyMap::empty() const {
+  return general_.empty() && std::ranges::all_of(slots_, &AnimatedValue::is_none);
+}
+
+std::optional<core::Color> AnimatedPropertyMap::get_color(std::string_view name) const {
+  std::size_t slot = slot_of(name);
+  if (slot != kNoSlot) {
+    if (const core::Color* c = slots_[slot].color()) return *c;
+    return std::nullopt;
+  }
+  if (const core::Color* c = get(name).color()) return *c;
+  return std::nullopt;
+}
+
+std::optional<float> AnimatedPropertyMap::get_float(std::string_view name) const {
+  std::size_t slot = slot_of(name);
+  if (slot != kNoSlot) {
+    if (const float* f = slots_[slot].number()) return *f;
+    return std::nullopt;
+  }
+  if (const float* f = get(name).number()) return *f;
+  return std::nullopt;
+}
+
+void AnimatedPropertyMap::set_color(std::string_view name, core::Color color) { set(name, AnimatedValue(color)); }
+
+void AnimatedPropertyMap::set_float(std::string_view name, float value) { set(name, AnimatedValue(value)); }
+
+// ---------------------------------------------------------------------------
+// Transitions
+
+float PropertyTransition::progress() const {
+  if (elapsed < delay) return 0;
+  if (duration == 0) return 1;
+  return std::clamp((elapsed - delay) / duration, 0.0f, 1.0f);
+}
+
+AnimatedValue PropertyTransition::current_value() const {
+  return AnimatedValue::lerp(from, to, easing.apply(progress()));
+}
+
+std::optional<float> TransitionState::parse_duration_secs(std::string_view text) {
+  // Reads only finite numbers: "nan" or "infs" would give a transition
+  // that never ends.
+  if (text.ends_with("ms")) {
+    auto v = support::parse_f32_text(strip_all(text, "ms"));
+    if (!v) return std::nullopt;
+    return *v / 1000.0f;
+  }
+  if (text.ends_with("s")) return support::parse_f32_text(strip_all(text, "s"));
+  auto v = support::parse_f32_text(text);
+  if (!v) return std::nullopt;
+  return *v / 1000.0f;
+}
+
+void TransitionState::add_default_specs(std::uint32_t duration_ms) {
+  if (!specs_.empty()) return;
+  specs_.push_back({"all", Easing::ease(), static_cast<float>(duration_ms) / 1000.0f, 0.0f});
+}
+
+const TransitionSpec* TransitionState::spec_for(std::string_view property) const {
+  auto first = [&](std::string_view name) -> const TransitionSpec* {
+    for (const auto& s : specs_)
+      if (s.property == name) return &s;
+    return nullptr;
+  };
+  if (const auto* s = first(property)) return s;
+  const TransitionSpec* fallback = nullptr;
+  if (property == "scale" || property == "scale-x" || property == "scale-y" || property == "rotate" ||
+      property == "translate-x" || property == "translate-y") {
+    fallback = first("transform");
+  } else if (property == "background") {
+    fallback = first("background-color");
+  } else if (property == "background-color") {
+    fallback = first("background");
+  }
+  if (fallback) return fallback;
+  return first("all");
+}
+
+const PropertyTransition* TransitionState::find(std::string_view property) const {
+  for (const auto& t : running_)
+    if (t.property == property) return &t;
+  return nullptr;
+}
+
+void TransitionState::start_transition(const AnimatedPropertyMap& current, const AnimatedPropertyMap& target) {
+  std::vector<std::string_view> names;
+  auto collect = [&](std::string_view name, const AnimatedValue&) {
+    if (std::ranges::find(names, name) == names.end()) names.push_back(name);
+  };
+  current.for_each(collect);
+  target.for_each(collect);
+
+  for (std::string_view name : names) {
+    const TransitionSpec* spec = spec_for(name);
+    if (!spec) continue;
+    AnimatedValue start = current.get(name);
+    if (start.is_none()) start = AnimatedValue::default_for_property(name);
+    AnimatedValue end = target.get(name);
+    if (end.is_none()) end = AnimatedValue::default_for_property(name);
+    if (start.is_none() || end.is_none()) continue;
+    auto same = [&](const PropertyTransition& t) { return t.property == name; };
+    if (start == end) {
+      std::erase_if(running_, same);
+      continue;
+    }
+    if (const PropertyTransition* t = find(name)) start = t->current_value();
+    std::erase_if(running_, same);
+    running_.push_back({std::string(name), std::move(start), std::move(end), spec->easing, spec->duration, 0.0f,
+                        spec->delay});
+  }
+}
+
+void TransitionState::start_filter_transition(const FilterChain& current, const FilterChain& target) {
+  AnimatedPropertyMap from;
+  AnimatedPropertyMap to;
+  // An empty chain is left out so the property's default applies.
+  if (!current.empty()) from.set("filter", current);
+  if (!target.empty()) to.set("filter", target);
+  start_transition(from, to);
+}
+
+void TransitionState::start_shadow_transition(std::string_view property, const core::Shadows& current,
+                                              const core::Shadows& target) {
+  AnimatedPropertyMap from;
+  AnimatedPropertyMap to;
+  if (!current.empty()) from.set(property, current);
+  if (!target.empty()) to.set(property, target);
+  start_transition(from, to);
+}
+
+bool TransitionState::tick(float dt) {
+  for (auto& t : running_) t.elapsed += dt;
+  std::erase_if(running_, [](const PropertyTransition& t) { return t.elapsed >= t.delay + t.duration; });
+  return !running_.empty();
+}
+
+std::optional<AnimatedValue> TransitionState::get_animated_value(std::string_view property) const {
+  if (const PropertyTransition* t = find(property)) return t->current_value();
+  return std::nullopt;
+}
+
+std::optional<core::Color> TransitionState::get_animated_color(std::string_view property) const {
+  const PropertyTransition* t = find(property);
+  if (!t) return std::nullopt;
+  const core::Color* to = t->to.color();
+  if (!to) return std::nullopt;
+  // Different kinds show the end value.
+  if (const core::Color* from = t->from.color()) return core::Color::lerp(*from, *to, t->easing.apply(t->progress()));
+  return *to;
+}
+
+std::optional<float> TransitionState::get_animated_float(std::string_view property) const {
+  const PropertyTransition* t = find(property);
+  if (!t) return std::nullopt;
+  const float* to = t->to.number();
+  if (!to) return std::nullopt;
+  if (const float* from = t->from.number()) return *from + (*to - *from) * t->easing.apply(t->progress());
+  return *to;
+}
+
+std::optional<core::Shadows> TransitionState::box_shadow() const {
+  auto v = get_animated_value("box-shadow");
+  if (!v || !v->shadows()) return std::nullopt;
+  return std::move(std::get<core::Shadows>(v->value));
+}
+
+std::optional<core::Shadows> TransitionState::glow() const {
+  auto v = get_animated_value("glow");
+  if (!v || !v->shadows()) return std::nullopt;
+  return std::move(std::get<core::Shadows>(v->value));
+}
+
+std::optional<FilterChain> TransitionState::filter_chain() const {
+  auto v = get_animated_value("filter");
+  if (!v || !v->filter_chain()) return std::nullopt;
+  return std::move(std::get<FilterChain>(v->value));
 }
 
 }  // namespace lumbra2::animation
