@@ -153,6 +153,26 @@ class ElementTree : public zss::SelectorMatchContext {
   // Advances element animations; true when a frame is needed.
   bool animate(TickDuration dt);
 
+  // --- Layout pass (tree/layout.cpp) ------------------------------------------
+  // Measures and places the tree under the root constraints; the root's size.
+  // Nothing is measured when no element is layout-dirty, no visibility
+  // changed and the constraints are those of the last pass.
+  Size layout(ElementId root, const layout::Constraints& constraints);
+  // Measures the element in `slot` (and, through its kind, its subtree),
+  // answering from the slot's cache entry when it fits.
+  Size measure_recursive_by_idx(std::uint32_t slot, const layout::Constraints& constraints);
+  // Places an element and its subtree at (x, y) from the cached sizes.
+  void position_recursive(ElementId id, float x, float y);
+  void position_recursive_by_idx(std::uint32_t slot, float x, float y);
+  // The element's cache entry; none for a dead id or an empty entry.
+  [[nodiscard]] std::optional<LayoutCache> cache_get(ElementId id) const;
+  // One trace line on standard error, while LUMBRA_LAYOUT_LOG is set.
+  void log(std::uint64_t depth, std::string_view message) const;
+  // The cached size of an element that lies wholly outside the innermost
+  // scroll container's culling band; `y` is its top within the asking
+  // column or grid (tree/layout scroll rules, lumbra2/layout/scroll.cpp).
+  [[nodiscard]] std::optional<Size> scroll_estimate(ElementId id, float y) const;
+
   // Answers of the selector matcher; ids that are not live answer like an
   // element without classes, type name, parent or siblings.
   [[nodiscard]] std::vector<std::string> element_classes(ElementId id) const override;
@@ -191,6 +211,7 @@ class ElementTree : public zss::SelectorMatchContext {
   std::uint64_t log_depth = 0;
   bool rebuilt_this_frame = false;
   std::vector<ScrollCullContext> scroll_cull_stack;
+  bool nan_max_warned = false;  // one warning per pass
 
  private:
   void rebuild_element(ElementId id);
