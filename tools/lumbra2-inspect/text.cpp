@@ -12,6 +12,7 @@
 #include "lumbra2/render/batcher/mod.hpp"
 #include "lumbra2/text/font_atlas.hpp"
 #include "lumbra2/text/font_discovery.hpp"
+#include "lumbra2/widget/selection.hpp"
 #include "support/number_text.hpp"
 #include "support/utf8.hpp"
 
@@ -27,6 +28,7 @@ constexpr std::string_view kUsage =
     "text shape [--font PATH] [--family F] --px P [--width W] [--spacing L] [--bold] TEXT\n"
     "text emit [--font PATH] [--family F] --size S [--scale K] [--box X,Y,W,H] [--align H,V] [--weight N] "
     "[--decoration underline|line-through] [--shadow DX,DY] [--cursor B] [--selection S,E] TEXT\n"
+    "text words TEXT POS\n"
     "text fonts";
 
 constexpr OptionSpec kOptions[] = {
@@ -321,6 +323,17 @@ int emit(std::span<const std::string_view> words) {
   return 0;
 }
 
+// The position goes to the word search as given: it clamps and aligns it.
+int words_at(std::span<const std::string_view> words) {
+  Input in;
+  if (int rc = parse_input(words, 2, in)) return rc;
+  const auto pos = support::parse_u64(in.args.positional()[1]);
+  if (!pos) return fail("not a position: " + std::string(in.args.positional()[1]));
+  const auto [start, end] = widget::find_word_boundaries(in.text, static_cast<std::size_t>(*pos));
+  out(std::to_string(start) + " " + std::to_string(end));
+  return 0;
+}
+
 int fonts(std::span<const std::string_view> words) {
   if (!words.empty()) return usage_error("text");
   const auto line = [](std::string_view role, const text::FontData& f) {
@@ -345,6 +358,7 @@ int run(std::span<const std::string_view> args) {
   if (sub == "advances") return advances(rest);
   if (sub == "shape") return shape(rest);
   if (sub == "emit") return emit(rest);
+  if (sub == "words") return words_at(rest);
   if (sub == "fonts") return fonts(rest);
   return usage_error("text", "unknown subcommand " + std::string(sub));
 }

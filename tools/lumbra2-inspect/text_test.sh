@@ -56,6 +56,12 @@ check emit-selection-past-end 1 "" -- "$tool" text emit --font "$sans" --size 16
 check emit-bad-align 1 "" -- "$tool" text emit --font "$sans" --size 16 --align middle,top 'ab'
 check emit-no-size 2 "" -- "$tool" text emit --font "$sans" 'ab'
 
+check words-cyrillic 0 "0 12" -- "$tool" text words 'привет мир' 3
+check words-hyphen 0 "0 3" -- "$tool" text words 'non-stop' 1
+check words-past-end 0 "11 12" -- "$tool" text words 'foo_bar1 baz' 20
+check words-empty 0 "0 0" -- "$tool" text words '' 0
+check words-bad-pos 1 "" -- "$tool" text words 'abc' x
+
 check fonts-emoji 0 "emoji /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf 0" -- \
   bash -c "\"\$0\" text fonts | grep '^emoji'" "$tool"
 
