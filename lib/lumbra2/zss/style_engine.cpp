@@ -1,6 +1,7 @@
 #include "lumbra2/zss/style_engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 #include <vector>
 
@@ -102,6 +103,11 @@ class Resolver {
 };
 
 }  // namespace
+
+std::uint64_t StyleEngine::next_generation() {
+  static std::atomic<std::uint64_t> counter{0};
+  return ++counter;
+}
 
 StyleValue StyleEngine::resolve_value(const StyleValue& value) const { return Resolver(stylesheet).resolve(value); }
 

@@ -2,6 +2,7 @@
 // The active sheet of one window and the resolution of var() references
 // against its custom properties.
 #include <cstddef>
+#include <cstdint>
 
 #include "lumbra2/zss/computed_style.hpp"
 #include "lumbra2/zss/stylesheet.hpp"
@@ -21,8 +22,18 @@ class StyleEngine {
   static StyleEngine empty() { return StyleEngine(); }
 
   // Replaces the active sheet.
-  void load_stylesheet(StyleSheet sheet) { stylesheet = std::move(sheet); }
-  void load_additional_stylesheet(StyleSheet sheet) { stylesheet.merge(sheet); }
+  void load_stylesheet(StyleSheet sheet) {
+    stylesheet = std::move(sheet);
+    generation_ = next_generation();
+  }
+  void load_additional_stylesheet(StyleSheet sheet) {
+    stylesheet.merge(sheet);
+    generation_ = next_generation();
+  }
+
+  // Differs after every load, and between engines: what the cascade derives
+  // from the rules is kept until it changes. Change rules through the loads.
+  [[nodiscard]] std::uint64_t generation() const { return generation_; }
 
   // A whole-value var(--x) becomes the property's resolved value (Empty
   // when missing); a text holding "var(--" gets each reference written in
@@ -32,6 +43,10 @@ class StyleEngine {
   [[nodiscard]] StyleValue resolve_variable(const StyleValue& value) const { return resolve_value(value); }
 
   StyleSheet stylesheet;
+
+ private:
+  static std::uint64_t next_generation();
+  std::uint64_t generation_ = next_generation();
 };
 
 }  // namespace lumbra2::zss
