@@ -1,0 +1,626 @@
+#include "lumbra2/app/handler/styling.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "lumbra2/perf/perf.hpp"
+#include "lumbra2/widget/tree.hpp"
+#include "lumbra2/zss/inheritance.hpp"
+#include "lumbra2/zss/matching.hpp"
+#include "lumbra2/zss/style_engine.hpp"
+#include "support/log.hpp"
+
+namespace lumbra2::app::handler {
+
+namespace {
+
+constexpr std::string_view kTarget = "lumbra2::app::handler::styling";
+
+using widget::ElementNode;
+using widget::ElementTree;
+using zss::ComputedStyle;
+using zss::StyleEngine;
+using zss::StyleRule;
+using zss::StyleValue;
+using HandDown = std::shared_ptr<const ComputedStyle>;
+
+const ComputedStyle& empty_style() {
+  static const ComputedStyle kEmpty;
+  return kEmpty;
+}
+
+// Where a rule's declarations go.
+enum class Target : std::uint8_t {
+  Base,
+  Hover,
+  Active,
+  Focus,
+  Selected,
+  Checked,
+  WindowMaximized,
+  WindowFullscreen,
+  WindowFocused,
+};
+inline constexpr std::size_t kStateCount = 5;  // Hover .. Checked
+
+Target target_of(const zss::Selector& selector) {
+  auto pseudo = zss::selector_pseudo(selector);
+  if (!pseudo) return Target::Base;
+  struct Named {
+    std::string_view name;
+    Target target;
+  };
+  static constexpr Named kNamed[] = {
+      {"hover", Target::Hover},
+      {"active", Target::Active},
+      {"pressed", Target::Active},
+      {"focus", Target::Focus},
+      {"selected", Target::Selected},
+      {"checked", Target::Checked},
+      {"window-maximized", Target::WindowMaximized},
+      {"window-fullscreen", Target::WindowFullscreen},
+      {"window-focused", Target::WindowFocused},
+  };
+  for (const auto& n : kNamed)
+    if (n.name == *pseudo) return n.target;
+  return Target::Base;  // an unknown pseudo-class does not hold a rule back
+}
+
+bool is_state(Target t) { return t >= Target::Hover && t <= Target::Checked; }
+std::size_t state_slot(Target t) { return static_cast<std::size_t>(t) - static_cast<std::size_t>(Target::Hover); }
+
+// Whether a window-state rule applies under the tree's window flags.
+bool window_rule_applies(Target t, std::uint8_t flags) {
+  switch (t) {
+    case Target::WindowMaximized:
+      return (flags & 1) != 0;
+    case Target::WindowFullscreen:
+      return (flags & 2) != 0;
+    case Target::WindowFocused:
+      return (flags & 4) != 0;
+    default:
+      return false;
+  }
+}
+
+bool is_window_target(Target t) { return t >= Target::WindowMaximized; }
+
+// Rules by what the subject of their selector needs of an element, so a
+// match is tried only on rules that can hold; order within each list is the
+// rule order.
+struct SubjectIndex {
+  std::vector<std::uint32_t> any;  // the subject is universal (or unknowable)
+  zss::TextMap<std::vector<std::uint32_t>> by_class;
+  zss::TextMap<std::vector<std::uint32_t>> by_type;
+  std::size_t rule_count = 0;
+
+  void add_part(const zss::SelectorPart& part, std::uint32_t rule, std::vector<std::vector<std::uint32_t>*>& into) {
+    using K = zss::SelectorPart::Kind;
+    switch (part.kind) {
+      case K::Class:
+        into.push_back(&by_class[part.name]);
+        return;
+      case K::Type:
+        into.push_back(&by_type[part.name]);
+        return;
+      case K::Id:
+        return;  // matches no element
+      case K::Universal:
+        into.push_back(&any);
+        return;
+      case K::Compound:
+        if (!part.classes.empty()) {
+          into.push_back(&by_class[part.classes.front()]);
+        } else if (part.element_type) {
+          into.push_back(&by_type[*part.element_type]);
+        } else {
+          into.push_back(&any);
+        }
+        return;
+    }
+    (void)rule;
+  }
+
+  void add(const zss::Selector& selector, std::uint32_t rule) {
+    using K = zss::Selector::Kind;
+    ++rule_count;
+    std::vector<std::vector<std::uint32_t>*> lists;
+    switch (selector.kind) {
+      case K::Class:
+      case K::ClassPseudo:
+        lists.push_back(&by_class[selector.name]);
+        break;
+      case K::Type:
+      case K::TypePseudo:
+        lists.push_back(&by_type[selector.name]);
+        break;
+      case K::Universal:
+        lists.push_back(&any);
+        break;
+      case K::Id:
+        break;
+      case K::Complex:
+      case K::List:
+        for (const auto& chain : selector.chains) {
+          if (chain.parts.empty()) continue;
+          add_part(chain.parts.back(), rule, lists);
+        }
+        break;
+    }
+    std::sort(lists.begin(), lists.end());
+    lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
+    for (auto* list : lists) list->push_back(rule);
+  }
+
+  // The rules that may match an element with these classes and type name,
+  // ascending.
+  void candidates(const std::vector<std::string>& classes, std::string_view type,
+                  std::vector<std::uint32_t>& out) const {
+    out.clear();
+    out.insert(out.end(), any.begin(), any.end());
+    std::size_t lists = any.empty() ? 0 : 1;
+    auto take = [&](const zss::TextMap<std::vector<std::uint32_t>>& map, std::string_view key) {
+      auto it = map.find(key);
+      if (it == map.end() || it->second.empty()) return;
+      out.insert(out.end(), it->second.begin(), it->second.end());
+      ++lists;
+    };
+    take(by_type, type);
+    for (const std::string& c : classes) take(by_class, c);
+    if (lists > 1) {
+      std::sort(out.begin(), out.end());
+      out.erase(std::unique(out.begin(), out.end()), out.end());
+    }
+  }
+};
+
+struct RuleInfo {
+  zss::Specificity specificity;
+  Target target = Target::Base;
+};
+
+// What a pass derives from the engine's rules once per loaded sheet.
+struct SheetIndex {
+  std::uint64_t generation = 0;
+  const StyleRule* data = nullptr;
+  std::size_t size = 0;
+  std::vector<RuleInfo> rules;
+  SubjectIndex simple;
+  SubjectIndex complex;
+
+  bool current_for(const StyleEngine& engine) const {
+    return generation == engine.generation() && data == engine.stylesheet.rules.data() &&
+           size == engine.stylesheet.rules.size();
+  }
+
+  void build(const StyleEngine& engine) {
+    const auto& list = engine.stylesheet.rules;
+    generation = engine.generation();
+    data = list.data();
+    size = list.size();
+    rules.clear();
+    rules.reserve(list.size());
+    simple = {};
+    complex = {};
+    for (std::uint32_t i = 0; i < list.size(); ++i) {
+      const zss::Selector& s = list[i].selector;
+      rules.push_back({s.specificity(), target_of(s)});
+      (selector_is_simple(s) ? simple : complex).add(s, i);
+    }
+  }
+};
+
+// The UI thread styles one window at a time; the index follows the engine
+// that was used last.
+const SheetIndex& sheet_index(const StyleEngine& engine) {
+  thread_local SheetIndex index;
+  if (!index.current_for(engine)) index.build(engine);
+  return index;
+}
+
+// The match-cache key: type name and class list, each length-prefixed so no
+// two keys share an encoding.
+void encode_key(std::string& key, const std::vector<std::string>& classes, std::string_view type) {
+  key.clear();
+  auto put = [&](std::string_view s) {
+    const auto n = static_cast<std::uint32_t>(s.size());
+    key.append(reinterpret_cast<const char*>(&n), sizeof n);
+    key.append(s);
+  };
+  put(type);
+  for (const std::string& c : classes) put(c);
+}
+
+struct Match {
+  std::uint32_t rule;
+  zss::Specificity specificity;
+};
+
+void sort_matches(std::vector<Match>& matches) {
+  std::sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
+    if (a.specificity != b.specificity) return a.specificity < b.specificity;
+    return a.rule < b.rule;
+  });
+}
+
+StyleValue resolve(const StyleEngine& engine, const StyleValue& value, std::string_view name,
+                   const ComputedStyle& parent) {
+  if (std::holds_alternative<StyleValue::Inherit>(value.value) ||
+      std::holds_alternative<StyleValue::Initial>(value.value) ||
+      std::holds_alternative<StyleValue::Unset>(value.value)) {
+    return zss::resolve_cascade_keyword(value, name, parent);
+  }
+  return engine.resolve_value(value);
+}
+
+// Writes declarations into `into`; true when an inheritable name was written.
+bool write_declarations(const StyleEngine& engine, const zss::Declarations& declarations, const ComputedStyle& parent,
+                        ComputedStyle& into) {
+  bool inheritable = false;
+  for (const auto& [name, value] : declarations) {
+    into.set(name, resolve(engine, value, name, parent));
+    inheritable = inheritable || zss::is_inheritable(name);
+  }
+  return inheritable;
+}
+
+float srgb_channel(std::uint8_t byte) {
+  const float c = static_cast<float>(byte) / 255.0f;
+  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+void store_layout_inputs(ElementNode& node, const ComputedStyle& style) {
+  const auto m = style.margin();
+  node.has_style_margin = style.has_margin();
+  node.style_margin = widget::Edges{m[0], m[1], m[2], m[3]};
+  node.flex_grow = style.flex_grow().value_or(0.0f);
+}
+
+HandDown share(ComputedStyle style) {
+  if (style.empty()) return nullptr;
+  return std::make_shared<const ComputedStyle>(std::move(style));
+}
+
+class MainPass {
+ public:
+  MainPass(ElementTree& tree, const StyleEngine& engine, std::array<float, 4>& clear)
+      : tree_(tree), engine_(engine), index_(sheet_index(engine)), clear_(clear) {}
+
+  // Restyles the subtree of the node in `slot`, whose parent was not
+  // restyled in this pass.
+  void restyle_subtree(std::uint32_t slot) {
+    stack_.clear();
+    stack_.push_back(slot);
+    while (!stack_.empty()) {
+      const std::uint32_t s = stack_.back();
+      stack_.pop_back();
+      ++stats.visited;
+      if (!tree_.storage.at_slot(s)) continue;
+      restyle(s);
+      const auto& children = tree_.storage.at_slot(s)->child_slots();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack_.push_back(*it);
+    }
+  }
+
+  StylePassStats stats;
+
+ private:
+  HandDown parent_set(const ElementNode& node) const {
+    if (!node.parent) return nullptr;
+    const ElementNode* parent = tree_.storage.get(*node.parent);
+    return parent ? parent->style_hand_down : nullptr;
+  }
+
+  // The element calls may grow the storage, which moves nodes: the node is
+  // fetched again from its slot after them.
+  void restyle(std::uint32_t slot) {
+    ++stats.restyled;
+    ElementNode* node = tree_.storage.at_slot(slot);
+    widget::Element& element = *node->element;
+    const ElementId id = node->id;
+    HandDown parent = parent_set(*node);
+    const ComputedStyle& parent_style = parent ? *parent : empty_style();
+
+    std::vector<std::string> classes = element.get_classes();
+    const std::string_view type = element.element_type_name();
+    const bool has_subject = !classes.empty() || !type.empty();
+    const bool has_inline = !node->inline_styles.empty();
+
+    if (!has_subject && !has_inline) {
+      if (node->has_style || parent) {
+        element.reset_zss_styles();
+        element.apply_computed_style(parent_style);
+        node = tree_.storage.at_slot(slot);
+        node->has_style = parent != nullptr;
+        store_layout_inputs(*node, parent_style);
+        node->hint = element.layout_hint();
+      }
+      node->needs_restyle = false;
+      node->style_hand_down = parent;
+      return;
+    }
+
+    // Matching: simple rules through the per-pass cache, then the complex
+    // ones. Every rule of a list counts as tested, as if tried one by one.
+    matches_.clear();
+    encode_key(key_, classes, type);
+    auto cached = match_cache_.find(key_);
+    if (cached == match_cache_.end()) {
+      std::vector<std::uint32_t> hits;
+      stats.rule_tests += index_.simple.rule_count;
+      index_.simple.candidates(classes, type, candidates_);
+      for (std::uint32_t r : candidates_)
+        if (zss::selector_matches(engine_.stylesheet.rules[r].selector, id, tree_)) hits.push_back(r);
+      cached = match_cache_.emplace(key_, std::move(hits)).first;
+    }
+    for (std::uint32_t r : cached->second) matches_.push_back({r, index_.rules[r].specificity});
+    stats.rule_tests += index_.complex.rule_count;
+    index_.complex.candidates(classes, type, candidates_);
+    for (std::uint32_t r : candidates_)
+      if (zss::selector_matches(engine_.stylesheet.rules[r].selector, id, tree_))
+        matches_.push_back({r, index_.rules[r].specificity});
+
+    if (matches_.empty() && !has_inline && !parent) {
+      if (node->has_style) {
+        element.reset_zss_styles();
+        element.apply_computed_style(empty_style());
+        element.apply_transition_styles(empty_style(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        node = tree_.storage.at_slot(slot);
+        node->has_style = false;
+        store_layout_inputs(*node, empty_style());
+        node->hint = element.layout_hint();
+      }
+      node->needs_restyle = false;
+      node->style_hand_down = nullptr;
+      return;
+    }
+    sort_matches(matches_);
+
+    ComputedStyle base = parent_style;
+    std::array<std::optional<ComputedStyle>, kStateCount> states;
+    bool inheritable_written = false;
+    for (const Match& m : matches_) {
+      const StyleRule& rule = engine_.stylesheet.rules[m.rule];
+      const Target target = index_.rules[m.rule].target;
+      if (is_state(target)) {
+        auto& state = states[state_slot(target)];
+        if (!state) state.emplace();
+        write_declarations(engine_, rule.declarations, parent_style, *state);
+        continue;
+      }
+      if (is_window_target(target) && !window_rule_applies(target, tree_.window_flags)) continue;
+      inheritable_written |= write_declarations(engine_, rule.declarations, parent_style, base);
+    }
+
+    std::array<std::optional<ComputedStyle>, kStateCount> state_styles;
+    for (std::size_t i = 0; i < kStateCount; ++i) {
+      if (!states[i]) continue;
+      ComputedStyle s = base;
+      for (const auto& [name, value] : states[i]->properties()) s.set(name, value);
+      if (s != base) state_styles[i] = std::move(s);
+    }
+
+    // Every restyled element starts from a clean record: one restyled only
+    // because its parent changed must not keep what its new style dropped.
+    element.reset_zss_styles();
+    for (const auto& [name, value] : node->inline_styles) {
+      base.set(name, resolve(engine_, value, name, parent_style));
+      inheritable_written = inheritable_written || zss::is_inheritable(name);
+    }
+    auto ptr = [](const std::optional<ComputedStyle>& s) { return s ? &*s : nullptr; };
+    element.apply_computed_style(base);
+    element.apply_transition_styles(base, ptr(state_styles[0]), ptr(state_styles[1]), ptr(state_styles[2]),
+                                    ptr(state_styles[3]), ptr(state_styles[4]));
+    element.setup_keyframe_animation(base, engine_);
+
+    node = tree_.storage.at_slot(slot);
+    store_layout_inputs(*node, base);
+    node->has_style = true;
+    node->needs_restyle = false;
+    node->hint = element.layout_hint();
+
+    if (tree_.root == id) {
+      if (auto bg = base.background_color()) {
+        clear_ = {srgb_channel(bg->r), srgb_channel(bg->g), srgb_channel(bg->b), static_cast<float>(bg->a) / 255.0f};
+      }
+    }
+    node->style_hand_down = inheritable_written ? share(zss::extract_inherited(base)) : parent;
+  }
+
+  ElementTree& tree_;
+  const StyleEngine& engine_;
+  const SheetIndex& index_;
+  std::array<float, 4>& clear_;
+  std::unordered_map<std::string, std::vector<std::uint32_t>> match_cache_;
+  std::vector<Match> matches_;
+  std::vector<std::uint32_t> candidates_;
+  std::vector<std::uint32_t> stack_;
+  std::string key_;
+};
+
+// The topmost marked node on the way from `slot` to the root, or none when
+// the way does not reach the tree's root (a detached node).
+std::optional<std::uint32_t> restyle_root(const ElementTree& tree, std::uint32_t slot) {
+  std::uint32_t top = slot;
+  const ElementNode* node = tree.storage.at_slot(slot);
+  for (std::size_t steps = 0; node->parent; ++steps) {
+    if (steps > tree.storage.size()) return std::nullopt;  // a parent cycle
+    auto parent_slot = tree.storage.slot_of(*node->parent);
+    if (!parent_slot) return std::nullopt;
+    node = tree.storage.at_slot(*parent_slot);
+    if (node->needs_restyle) top = *parent_slot;
+  }
+  if (node->id != tree.root) return std::nullopt;
+  return top;
+}
+
+void record_profile(const StylePassStats& stats, perf::Clock::time_point start) {
+  if (!perf::is_enabled()) return;
+  perf::add(perf::PerfCounter::StyleIter, stats.visited);
+  perf::add(perf::PerfCounter::StyleRuleTests, stats.rule_tests);
+  perf::add_time(perf::PerfTimer::StylesUs, perf::Clock::now() - start);
+}
+
+}  // namespace
+
+std::vector<ElementId> dfs_order(const ElementTree& tree, ElementId root) {
+  std::vector<ElementId> out;
+  std::vector<ElementId> stack{root};
+  while (!stack.empty()) {
+    const ElementId id = stack.back();
+    stack.pop_back();
+    out.push_back(id);
+    if (const ElementNode* node = tree.storage.get(id)) {
+      const auto& children = node->children();
+      stack.insert(stack.end(), children.rbegin(), children.rend());
+    }
+  }
+  return out;
+}
+
+bool selector_is_simple(const zss::Selector& selector) {
+  using K = zss::Selector::Kind;
+  switch (selector.kind) {
+    case K::Class:
+    case K::ClassPseudo:
+    case K::Type:
+    case K::TypePseudo:
+    case K::Universal:
+    case K::Id:
+      return true;
+    case K::Complex:
+    case K::List:
+      return std::all_of(selector.chains.begin(), selector.chains.end(),
+                         [](const zss::SelectorChain& c) { return c.parts.size() == 1; });
+  }
+  return false;
+}
+
+StylePassStats apply_styles(ElementTree& tree, const StyleEngine& engine, std::array<float, 4>& clear) {
+  const auto start = perf::Clock::now();
+  perf::incr(perf::PerfCounter::StyleCalls);
+  if (!tree.root) return {};
+  MainPass pass(tree, engine, clear);
+  // Marked entries are taken in recording order; a subtree restyled once
+  // clears the marks of everything under it, so repeats fall through.
+  std::vector<ElementId> pending = std::move(tree.style_pending);
+  tree.style_pending.clear();
+  for (ElementId id : pending) {
+    auto slot = tree.storage.slot_of(id);
+    if (!slot || !tree.storage.at_slot(*slot)->needs_restyle) continue;
+    if (auto top = restyle_root(tree, *slot)) pass.restyle_subtree(*top);
+  }
+  record_profile(pass.stats, start);
+  return pass.stats;
+}
+
+StylePassStats apply_styles_to_tree(ElementTree& tree, const StyleEngine& engine) {
+  StylePassStats stats;
+  // Nothing reads the marks of a secondary tree: its pass covers everything.
+  tree.style_pending.clear();
+  if (!tree.root) return stats;
+  const auto& rules = engine.stylesheet.rules;
+  std::vector<HandDown> hand_down(tree.storage.slot_count());
+  std::vector<Match> matches;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;  // slot, parent slot + 1 (0: none)
+  auto root_slot = tree.storage.slot_of(*tree.root);
+  if (!root_slot) {
+    stats.visited = 1;
+    return stats;
+  }
+  stack.push_back({*root_slot, 0});
+  while (!stack.empty()) {
+    const auto [slot, parent_plus] = stack.back();
+    stack.pop_back();
+    ++stats.visited;
+    ElementNode* node = tree.storage.at_slot(slot);
+    if (!node) continue;
+    ++stats.restyled;
+    widget::Element& element = *node->element;
+    const HandDown parent = parent_plus ? hand_down[parent_plus - 1] : nullptr;
+    const ComputedStyle& parent_style = parent ? *parent : empty_style();
+    std::vector<std::string> classes = element.get_classes();
+    const bool has_subject = !classes.empty() || !element.element_type_name().empty();
+    const bool has_inline = !node->inline_styles.empty();
+
+    ComputedStyle base = parent_style;
+    bool applied = false;
+    bool inheritable_written = false;
+    if (has_subject || has_inline) {
+      matches.clear();
+      for (std::uint32_t r = 0; r < rules.size(); ++r) {
+        ++stats.rule_tests;
+        if (zss::selector_matches(rules[r].selector, node->id, tree))
+          matches.push_back({r, rules[r].selector.specificity()});
+      }
+      sort_matches(matches);
+      for (const Match& m : matches) {
+        const Target target = target_of(rules[m.rule].selector);
+        if (target != Target::Base && !window_rule_applies(target, tree.window_flags)) continue;
+        if (target == Target::Base && zss::selector_pseudo(rules[m.rule].selector)) continue;
+        inheritable_written |= write_declarations(engine, rules[m.rule].declarations, parent_style, base);
+        applied = true;
+      }
+      for (const auto& [name, value] : node->inline_styles) {
+        base.set(name, resolve(engine, value, name, parent_style));
+        inheritable_written = inheritable_written || zss::is_inheritable(name);
+      }
+    }
+    if (parent || applied || has_inline) {
+      element.apply_computed_style(base);
+      node = tree.storage.at_slot(slot);
+      node->hint = node->element->layout_hint();
+    }
+    if (slot >= hand_down.size()) hand_down.resize(tree.storage.slot_count());
+    hand_down[slot] = inheritable_written ? share(zss::extract_inherited(base)) : parent;
+    const auto& children = node->child_slots();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, slot + 1});
+  }
+  return stats;
+}
+
+std::string_view to_string(RuleUse use) {
+  static constexpr std::string_view kNames[] = {"base", "hover", "active", "focus", "selected", "checked", "skipped"};
+  static_assert(std::size(kNames) == kRuleUseCount);
+  return kNames[static_cast<std::size_t>(use)];
+}
+
+std::vector<RuleMatch> matched_rules(const ElementTree& tree, const StyleEngine& engine, ElementId id,
+                                     bool secondary) {
+  const auto& rules = engine.stylesheet.rules;
+  std::vector<Match> matches;
+  for (std::uint32_t r = 0; r < rules.size(); ++r)
+    if (zss::selector_matches(rules[r].selector, id, tree)) matches.push_back({r, rules[r].selector.specificity()});
+  sort_matches(matches);
+  std::vector<RuleMatch> out;
+  for (const Match& m : matches) {
+    const zss::Selector& selector = rules[m.rule].selector;
+    const Target target = target_of(selector);
+    RuleUse use = RuleUse::Base;
+    if (is_state(target)) {
+      use = secondary ? RuleUse::Skipped : static_cast<RuleUse>(1 + state_slot(target));
+    } else if (is_window_target(target)) {
+      use = window_rule_applies(target, tree.window_flags) ? RuleUse::Base : RuleUse::Skipped;
+    } else if (secondary && zss::selector_pseudo(selector)) {
+      use = RuleUse::Skipped;
+    }
+    out.push_back({m.rule, m.specificity, use});
+  }
+  return out;
+}
+
+bool settle_first_build(support::FunctionRef<void()> restyle, support::FunctionRef<bool()> rebuild) {
+  for (int round = 0; round < kMaxFirstBuildRounds; ++round) {
+    restyle();
+    if (!rebuild()) return true;
+  }
+  support::log::warn(kTarget, "first build did not settle after {} rounds", kMaxFirstBuildRounds);
+  return false;
+}
+
+}  // namespace lumbra2::app::handler
