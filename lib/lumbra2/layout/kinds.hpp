@@ -1,0 +1,141 @@
+#pragma once
+// The measure and placement rules of the layout kinds, called by the tree's
+// measure and position drivers for an element with children. Internal to the
+// layout: the sources of lumbra2/layout/ and the tree's layout entry.
+#include <fmt/format.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "lumbra2/layout/constraints.hpp"
+#include "lumbra2/layout/trace.hpp"
+#include "lumbra2/widget/tree.hpp"
+
+namespace lumbra2::layout {
+
+using widget::ElementNode;
+using widget::ElementTree;
+using widget::LayoutHint;
+using widget::Size;
+
+inline constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// A measure or placement of one element with children: the tree, the node
+// (its element is present) and the constraints or the position and the
+// element's measured size.
+struct MeasureCall {
+  ElementTree& tree;
+  ElementNode& node;
+  const Constraints& c;
+};
+struct PlaceCall {
+  ElementTree& tree;
+  ElementNode& node;
+  float x;
+  float y;
+  Size size;
+};
+
+// --- Children ---------------------------------------------------------------
+// The slot of the node's i-th child, when that slot still holds that child.
+[[nodiscard]] inline std::optional<std::uint32_t> child_slot(const ElementTree& tree,
+                                                             const ElementNode& node,
+                                                             std::size_t i) {
+  const std::uint32_t slot = node.child_slots()[i];
+  const ElementNode* child = tree.storage.at_slot(slot);
+  if (!child || child->id != node.children()[i]) return std::nullopt;
+  return slot;
+}
+// Measures the i-th child; 0 x 0 for a child that is gone.
+[[nodiscard]] inline Size measure_child(ElementTree& tree, const ElementNode& node, std::size_t i,
+                                        const Constraints& c) {
+  const std::optional<std::uint32_t> slot = child_slot(tree, node, i);
+  return slot ? tree.measure_recursive_by_idx(*slot, c) : Size{};
+}
+// The size of a slot's cache entry; 0 x 0 when there is none.
+[[nodiscard]] inline Size cached_size(const ElementTree& tree, std::uint32_t slot) {
+  if (slot >= tree.layout_cache.size() || tree.layout_cache[slot].empty()) return {};
+  return tree.layout_cache[slot].size;
+}
+[[nodiscard]] inline Size child_cached(const ElementTree& tree, const ElementNode& node,
+                                       std::size_t i) {
+  const std::optional<std::uint32_t> slot = child_slot(tree, node, i);
+  return slot ? cached_size(tree, *slot) : Size{};
+}
+// Places the i-th child; nothing for a child that is gone.
+inline void place_child(ElementTree& tree, const ElementNode& node, std::size_t i, float x,
+                        float y) {
+  if (const std::optional<std::uint32_t> slot = child_slot(tree, node, i)) {
+    tree.position_recursive_by_idx(*slot, x, y);
+  }
+}
+
+// --- Numbers ----------------------------------------------------------------
+// Maximum and minimum that ignore a NaN operand.
+[[nodiscard]] inline float max_num(float a, float b) { return std::fmax(a, b); }
+[[nodiscard]] inline float min_num(float a, float b) { return std::fmin(a, b); }
+[[nodiscard]] inline Size max_size(Size a, Size b) {
+  return {max_num(a.width, b.width), max_num(a.height, b.height)};
+}
+[[nodiscard]] inline Constraints tight(float pw, float ph, float w, float h) {
+  return {pw, ph, w, w, h, h};
+}
+[[nodiscard]] inline Constraints tight(Size s) { return tight(s.width, s.height, s.width, s.height); }
+
+// A trace line at the current depth; the message is only built while the
+// trace is on.
+template <class... Args>
+void trace(const ElementTree& tree, fmt::format_string<Args...> format, Args&&... args) {
+  if (!tree.layout_log) return;
+  tree.log(tree.log_depth, fmt::format(format, std::forward<Args>(args)...));
+}
+
+// --- The kinds --------------------------------------------------------------
+// flex.cpp
+Size measure_column(const MeasureCall& m, const LayoutHint::Column& h);
+void position_column(const PlaceCall& p, const LayoutHint::Column& h);
+Size measure_row(const MeasureCall& m, const LayoutHint::Row& h);
+void position_row_children(const PlaceCall& p, const LayoutHint::Row& h);
+Size measure_flex(const MeasureCall& m, const LayoutHint::Flex& h);
+void position_flex(const PlaceCall& p, const LayoutHint::Flex& h);
+
+// single.cpp
+Size measure_center(const MeasureCall& m);
+void position_center(const PlaceCall& p);
+Size measure_stack(const MeasureCall& m);
+Size measure_loose(const MeasureCall& m);
+// Stack, Loose and AnimatedSize put every child at the element's origin.
+void position_at_origin(const PlaceCall& p);
+Size measure_padding(const MeasureCall& m, const LayoutHint::Padding& h);
+Size measure_animated_size(const MeasureCall& m);
+Size measure_container(const MeasureCall& m, const LayoutHint::Container& h);
+// Padding and Container put every child at the inset origin.
+void position_inset(const PlaceCall& p, float left, float top);
+
+// grid.cpp
+Size measure_grid(const MeasureCall& m, const LayoutHint::Grid& h);
+void position_grid(const PlaceCall& p, const LayoutHint::Grid& h);
+
+// scroll.cpp
+Size measure_scroll(const MeasureCall& m, const LayoutHint::Scroll& h);
+void position_scroll(const PlaceCall& p, const LayoutHint::Scroll& h);
+
+// pages.cpp
+Size measure_pages(const MeasureCall& m);
+void position_pages(const PlaceCall& p);
+Size measure_split(const MeasureCall& m, const LayoutHint::Split& h);
+void position_split(const PlaceCall& p, const LayoutHint::Split& h);
+Size measure_tab_bar(const MeasureCall& m, const LayoutHint::TabBar& h);
+void position_tab_bar(const PlaceCall& p, const LayoutHint::TabBar& h);
+Size measure_portal(const MeasureCall& m, const LayoutHint::Portal& h);
+void position_portal(const PlaceCall& p, const LayoutHint::Portal& h);
+Size measure_floating(const MeasureCall& m);
+void position_floating(const PlaceCall& p);
+Size measure_tooltip(const MeasureCall& m);
+void position_tooltip(const PlaceCall& p, const LayoutHint::Tooltip& h);
+
+}  // namespace lumbra2::layout

@@ -1,0 +1,228 @@
+// The layout pass: invalidation, the measure cache, visibility, the trace
+// and a NaN maximum produced by style.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "lumbra2/layout/constraints.hpp"
+#include "lumbra2/testing/layout_element.hpp"
+#include "support/log.hpp"
+
+namespace lumbra2::layout {
+namespace {
+
+using testing::LayoutTree;
+using widget::ElementId;
+using widget::LayoutHint;
+using widget::Size;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Root column of two rows, each holding two 10 x 10 leaves.
+struct Nested : LayoutTree {
+  Nested() {
+    root = add(std::nullopt, LayoutHint::Column{});
+    for (ElementId& row : rows) {
+      row = add(root, LayoutHint::Row{});
+      leaves.push_back(leaf(row, 10, 10));
+      leaves.push_back(leaf(row, 10, 10));
+    }
+  }
+  int calls(ElementId id) { return (*this)[id].layout_calls; }
+  ElementId root;
+  ElementId rows[2];
+  std::vector<ElementId> leaves;
+};
+
+TEST(LayoutPass, NothingDirtyAndSameConstraintsMeasuresNothingButSyncsOverlays) {
+  Nested t;
+  EXPECT_EQ(t.run(200, 100), (Size{20, 20}));
+  const int before = t.calls(t.root);
+  // An overlay that was mirrored from a request that no longer exists goes
+  // with the sync, which proves it ran.
+  t.tree.overlay_stack.push_back({{0, 0}, {5, 5}, t.leaves[0], false, true});
+  EXPECT_EQ(t.run(200, 100), (Size{20, 20}));
+  EXPECT_EQ(t.calls(t.root), before);
+  EXPECT_TRUE(t.tree.overlay_stack.empty());
+}
+
+TEST(LayoutPass, RootConstraintChangeRemeasuresEverything) {
+  Nested t;
+  (void)t.run(200, 100);
+  (void)t.run(200, 90);
+  for (ElementId leaf : t.leaves) EXPECT_EQ(t.calls(leaf), 2);
+  EXPECT_EQ(t.tree.window_size, (Size{200, 90}));
+}
+
+TEST(LayoutPass, DirtyLeafEmptiesItsEntryAndItsAncestorsOnly) {
+  Nested t;
+  (void)t.run(200, 100);
+  (void)t.run(200, 100);  // clears the dirty bits left by insertion
+  t[t.leaves[0]].mark_dirty(widget::kDirtyLayout);
+  t[t.leaves[0]].own = {30, 12};
+  // The sibling and the other row answer from their kept entries.
+  EXPECT_EQ(t.run(200, 100), (Size{40, 22}));
+  EXPECT_EQ(t.calls(t.leaves[0]), 2);
+  EXPECT_EQ(t.calls(t.leaves[1]), 1);
+  EXPECT_EQ(t.calls(t.leaves[2]), 1);
+  EXPECT_EQ(t.calls(t.rows[1]), 2);  // its own call and the tight one, once
+  EXPECT_EQ(t.calls(t.rows[0]), 4);
+  EXPECT_EQ(t.rect(t.leaves[1]), (widget::Rect{30, 0, 10, 10}));
+  EXPECT_FALSE(t[t.leaves[0]].is_dirty(widget::kDirtyLayout));
+}
+
+TEST(LayoutPass, VisibilityChangeWithoutDirtIsNoticed) {
+  Nested t;
+  (void)t.run(200, 100);
+  t[t.rows[0]].visible = false;
+  EXPECT_EQ(t.run(200, 100), (Size{20, 10}));
+  EXPECT_FALSE(t.tree.cache_get(t.rows[0])->valid);
+  EXPECT_EQ(t.rect(t.rows[1]).y, 0);
+  t[t.rows[0]].visible = true;
+  EXPECT_EQ(t.run(200, 100), (Size{20, 20}));
+}
+
+TEST(LayoutPass, HiddenRelayoutBoundaryStillGetsViewportAndLayout) {
+  LayoutTree t;
+  const ElementId root = t.add(std::nullopt, LayoutHint::Column{});
+  const ElementId popup = t.add(root, LayoutHint::Stack{});
+  (void)t.leaf(popup, 50, 50);
+  t[popup].visible = false;
+  t[popup].boundary = true;
+  EXPECT_EQ(t.run(640, 480), (Size{0, 0}));
+  EXPECT_EQ(t[popup].viewport, (Size{640, 480}));
+  EXPECT_EQ(t[popup].layout_calls, 1);
+  EXPECT_EQ(t.tree.cache_get(popup)->size, (Size{0, 0}));
+}
+
+TEST(LayoutPass, OwnChildrenNeedingRebuildAreQueued) {
+  LayoutTree t;
+  struct Own : testing::LayoutElement {
+    bool manages_own_children() const override { return true; }
+    bool needs_rebuild() const override { return rebuild; }
+    bool rebuild = false;
+  };
+  const ElementId id = t.tree.insert_with_type_id(std::make_unique<Own>(), std::nullopt,
+                                                  std::type_index(typeid(Own)));
+  static_cast<Own&>(t[id]).rebuild = true;
+  (void)t.run(100, 100);
+  EXPECT_TRUE(t.tree.rebuild_pending.contains(id));
+}
+
+TEST(LayoutPass, MissingRootGivesZero) {
+  widget::ElementTree tree;
+  EXPECT_EQ(tree.layout(7, {100, 100, 0, 100, 0, 100}), (Size{0, 0}));
+  EXPECT_EQ(tree.cache_get(7), std::nullopt);
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(LayoutTrace, ContainerWithOneLeafInOrderAndIndentation) {
+  ScopedEnv env("LUMBRA_LAYOUT_LOG", "");
+  LayoutTree t;
+  const ElementId root = t.add(std::nullopt, LayoutHint::Padding{10, 0, 0, 0.5f});
+  (void)t.leaf(root, 20, 5);
+  ::testing::internal::CaptureStderr();
+  (void)t.run(100, 50);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[MEASURE] Element 1 - hint: Padding { left: 10.0, top: 0.0, right: 0.0, bottom: 0.5 }\n"
+            "  constraints: min=0.0x0.0 max=100.0x50.0\n"
+            "  [MEASURE] Element 2 - hint: Center\n"
+            "    constraints: min=0.0x0.0 max=90.0x49.5\n"
+            "    leaf: 20.0x5.0 -> clamped: 20.0x5.0\n"
+            "    -> measured: 20.0x5.0\n"
+            "  Padding: 30.0x5.5\n"
+            "  -> measured: 30.0x5.5\n"
+            "[POSITION] Element 1 at (0.0, 0.0)\n"
+            "  [POSITION] Element 2 at (10.0, 0.0)\n");
+  EXPECT_EQ(t.tree.log_depth, 0u);
+}
+
+TEST(LayoutTrace, HintsInStructureForm) {
+  ScopedEnv env("LUMBRA_LAYOUT_LOG", "1");
+  LayoutTree t;
+  LayoutHint::Column column;
+  column.cross_align = CrossAxisAlignment::Stretch;
+  column.main_align = MainAxisAlignment::SpaceBetween;
+  column.gap = 0.1f;
+  column.expand = true;
+  const ElementId root = t.add(std::nullopt, column);
+  (void)t.add(root, LayoutHint::Grid{3, 1.5f, 4, false});
+  ::testing::internal::CaptureStderr();
+  (void)t.run(100, 50);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("hint: Column { gap: 0.1, cross_align: Stretch, main_align: SpaceBetween, "
+                     "padding_left: 0.0, padding_top: 0.0, padding_right: 0.0, padding_bottom: "
+                     "0.0, expand: true }\n"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("hint: Grid { columns: 3, row_gap: 1.5, col_gap: 4.0, masonry: false }\n"),
+            std::string::npos)
+      << err;
+}
+
+TEST(LayoutTrace, NeedsTheVariableAtCreationAndAtEachLine) {
+  std::optional<LayoutTree> t;
+  {
+    ScopedEnv env("LUMBRA_LAYOUT_LOG", nullptr);
+    t.emplace();
+  }
+  (void)t->leaf(t->add(std::nullopt), 10, 10);
+  ScopedEnv env("LUMBRA_LAYOUT_LOG", "");
+  ::testing::internal::CaptureStderr();
+  (void)t->run(100, 100);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+
+  LayoutTree traced;  // created with the variable set
+  (void)traced.leaf(traced.add(std::nullopt), 10, 10);
+  unsetenv("LUMBRA_LAYOUT_LOG");
+  ::testing::internal::CaptureStderr();
+  (void)traced.run(100, 100);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(LayoutPass, InfiniteFlexGrowUnderFiniteHeightLaysOutAndWarnsOnce) {
+  ScopedEnv env("LUMBRA_LAYOUT_LOG", nullptr);
+  LayoutTree t;
+  const ElementId root = t.add(std::nullopt, LayoutHint::Column{});
+  const ElementId a = t.leaf(root, 10, 10);
+  const ElementId b = t.leaf(root, 10, 10);
+  t.node(a).flex_grow = kInf;
+  t.node(b).flex_grow = kInf;
+  std::vector<std::string> lines;
+  support::log::set_capture(&lines);
+  const Size size = t.run(100, 200);
+  support::log::set_capture(nullptr);
+  EXPECT_EQ(size, (Size{10, 200}));
+  EXPECT_EQ(t.rect(a), (widget::Rect{0, 0, 10, 10}));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("element 2"), std::string::npos) << lines[0];
+}
+
+}  // namespace
+}  // namespace lumbra2::layout

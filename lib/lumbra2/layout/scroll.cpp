@@ -1,0 +1,86 @@
+// Scroll: the content is measured without limit along the scrolled axis and
+// placed at its unscrolled position; vertical scrolling publishes a culling
+// band for the columns and grids inside.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "lumbra2/layout/kinds.hpp"
+
+namespace lumbra2::layout {
+
+Size measure_scroll(const MeasureCall& m, const LayoutHint::Scroll& h) {
+  ElementTree& tree = m.tree;
+  const Constraints& c = m.c;
+  widget::Element& el = *m.node.element;
+  el.set_viewport_size(tree.window_size.width, tree.window_size.height);
+  const float avail_w = max_num(0, c.max_width - h.left - h.right);
+  const float avail_h = max_num(0, c.max_height - h.top - h.bottom);
+  const Constraints child{h.unbounded_width ? c.parent_width : avail_w,
+                          h.unbounded_height ? c.parent_height : avail_h,
+                          0,
+                          h.unbounded_width ? kInf : avail_w,
+                          0,
+                          h.unbounded_height ? kInf : avail_h};
+  const bool culls = h.unbounded_height && std::isfinite(c.max_height) && c.max_height > 0;
+  if (culls) tree.scroll_cull_stack.push_back({c.max_height, el.scroll_offset().y});
+  Size content;
+  for (std::size_t i = 0; i < m.node.children().size(); ++i) {
+    content = max_size(content, measure_child(tree, m.node, i, child));
+  }
+  if (culls) tree.scroll_cull_stack.pop_back();
+  (void)el.layout(c);
+
+  const auto wrap = [](float max, float min, float inner) {
+    if (std::isfinite(max)) return max;
+    return std::isnan(inner) ? min : std::max(min, inner);
+  };
+  const Size size{wrap(c.max_width, c.min_width, h.left + content.width + h.right),
+                  wrap(c.max_height, c.min_height, h.top + content.height + h.bottom)};
+  // The tight call fixes the viewport before the content size clamps the offset.
+  (void)el.layout(tight(size));
+  el.set_content_size(content.width, content.height);
+  trace(tree, "Scroll: viewport={}x{} content={}x{}", one_decimal(size.width),
+        one_decimal(size.height), one_decimal(content.width), one_decimal(content.height));
+  return size;
+}
+
+void position_scroll(const PlaceCall& p, const LayoutHint::Scroll& h) {
+  ElementTree& tree = p.tree;
+  const std::size_t n = p.node.children().size();
+  for (std::size_t i = 0; i < n; ++i) place_child(tree, p.node, i, p.x + h.left, p.y + h.top);
+  std::vector<std::pair<float, float>> rows;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::optional<std::uint32_t> slot = child_slot(tree, p.node, i);
+    if (!slot) continue;
+    const ElementNode& child = *tree.storage.at_slot(*slot);
+    for (std::size_t j = 0; j < child.children().size(); ++j) {
+      if (const std::optional<std::uint32_t> row = child_slot(tree, child, j)) {
+        const widget::Rect b = tree.storage.at_slot(*row)->element->bounds();
+        rows.emplace_back(b.y, b.height);
+      }
+    }
+  }
+  if (!rows.empty()) p.node.element->set_row_bounds(std::move(rows));
+}
+
+}  // namespace lumbra2::layout
+
+namespace lumbra2::widget {
+
+std::optional<Size> ElementTree::scroll_estimate(ElementId id, float y) const {
+  if (scroll_cull_stack.empty() || rebuilt_this_frame || storage.empty()) return std::nullopt;
+  const std::optional<std::uint32_t> slot = storage.slot_of(id);
+  if (!slot || *slot >= layout_cache.size()) return std::nullopt;
+  const LayoutCache& entry = layout_cache[*slot];
+  if (entry.empty() || !entry.valid) return std::nullopt;
+  const ScrollCullContext& band = scroll_cull_stack.back();
+  const float v = band.viewport_height;
+  const float o = band.scroll_y;
+  // Either comparison is false for a NaN, which leaves the child measured.
+  if (y > o + 2 * v || y + entry.size.height < o - v) return entry.size;
+  return std::nullopt;
+}
+
+}  // namespace lumbra2::widget

@@ -1,0 +1,245 @@
+// The layout pass: invalidation, the measure driver with its per-slot cache,
+// the position driver and the trace. The per-kind rules are in
+// lumbra2/layout/.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "lumbra2/layout/clamp.hpp"
+#include "lumbra2/layout/kinds.hpp"
+#include "lumbra2/layout/trace.hpp"
+#include "lumbra2/perf/perf.hpp"
+#include "lumbra2/widget/tree.hpp"
+#include "support/log.hpp"
+
+namespace lumbra2::widget {
+namespace {
+
+using layout::Constraints;
+using layout::MeasureCall;
+using layout::PlaceCall;
+using layout::one_decimal;
+using layout::trace;
+using perf::PerfCounter;
+
+constexpr std::string_view kLogTarget = "lumbra2::widget::tree::layout";
+
+// Kinds that call their element themselves during measuring: no final tight
+// layout call, and (with Scroll) no content size from the position driver.
+bool measures_own_element(const LayoutHint& hint) {
+  return hint.is<LayoutHint::AnimatedSize>() || hint.is<LayoutHint::Container>() ||
+         hint.is<LayoutHint::Portal>() || hint.is<LayoutHint::FloatingWindow>() ||
+         hint.is<LayoutHint::Tooltip>();
+}
+
+Size measure_kind(const MeasureCall& m, const LayoutHint& hint) {
+  using H = LayoutHint;
+  return std::visit(
+      [&](const auto& h) -> Size {
+        using K = std::decay_t<decltype(h)>;
+        if constexpr (std::is_same_v<K, H::Center>) return layout::measure_center(m);
+        else if constexpr (std::is_same_v<K, H::Column>) return layout::measure_column(m, h);
+        else if constexpr (std::is_same_v<K, H::Row>) return layout::measure_row(m, h);
+        else if constexpr (std::is_same_v<K, H::Stack>) return layout::measure_stack(m);
+        else if constexpr (std::is_same_v<K, H::Padding>) return layout::measure_padding(m, h);
+        else if constexpr (std::is_same_v<K, H::Grid>) return layout::measure_grid(m, h);
+        else if constexpr (std::is_same_v<K, H::Scroll>) return layout::measure_scroll(m, h);
+        else if constexpr (std::is_same_v<K, H::HorizontalPages>) return layout::measure_pages(m);
+        else if constexpr (std::is_same_v<K, H::Split>) return layout::measure_split(m, h);
+        else if constexpr (std::is_same_v<K, H::AnimatedSize>) return layout::measure_animated_size(m);
+        else if constexpr (std::is_same_v<K, H::Container>) return layout::measure_container(m, h);
+        else if constexpr (std::is_same_v<K, H::Loose>) return layout::measure_loose(m);
+        else if constexpr (std::is_same_v<K, H::Portal>) return layout::measure_portal(m, h);
+        else if constexpr (std::is_same_v<K, H::FloatingWindow>) return layout::measure_floating(m);
+        else if constexpr (std::is_same_v<K, H::Flex>) return layout::measure_flex(m, h);
+        else if constexpr (std::is_same_v<K, H::Tooltip>) return layout::measure_tooltip(m);
+        else return layout::measure_tab_bar(m, h);
+      },
+      hint.kind);
+}
+
+void position_kind(const PlaceCall& p, const LayoutHint& hint) {
+  using H = LayoutHint;
+  std::visit(
+      [&](const auto& h) {
+        using K = std::decay_t<decltype(h)>;
+        if constexpr (std::is_same_v<K, H::Center>) layout::position_center(p);
+        else if constexpr (std::is_same_v<K, H::Column>) layout::position_column(p, h);
+        else if constexpr (std::is_same_v<K, H::Row>) layout::position_row_children(p, h);
+        else if constexpr (std::is_same_v<K, H::Padding> || std::is_same_v<K, H::Container>)
+          layout::position_inset(p, h.left, h.top);
+        else if constexpr (std::is_same_v<K, H::Grid>) layout::position_grid(p, h);
+        else if constexpr (std::is_same_v<K, H::Scroll>) layout::position_scroll(p, h);
+        else if constexpr (std::is_same_v<K, H::HorizontalPages>) layout::position_pages(p);
+        else if constexpr (std::is_same_v<K, H::Split>) layout::position_split(p, h);
+        else if constexpr (std::is_same_v<K, H::Portal>) layout::position_portal(p, h);
+        else if constexpr (std::is_same_v<K, H::FloatingWindow>) layout::position_floating(p);
+        else if constexpr (std::is_same_v<K, H::Flex>) layout::position_flex(p, h);
+        else if constexpr (std::is_same_v<K, H::Tooltip>) layout::position_tooltip(p, h);
+        else if constexpr (std::is_same_v<K, H::TabBar>) layout::position_tab_bar(p, h);
+        else layout::position_at_origin(p);  // Stack, AnimatedSize, Loose
+      },
+      hint.kind);
+}
+
+}  // namespace
+
+Size ElementTree::layout(ElementId root_id, const layout::Constraints& constraints) {
+  nan_max_warned = false;
+  if (std::isfinite(constraints.max_width) && std::isfinite(constraints.max_height)) {
+    window_size = {constraints.max_width, constraints.max_height};
+  }
+  const std::uint64_t key = constraints.hash_key();
+  const std::optional<std::uint32_t> root_slot = storage.slot_of(root_id);
+
+  std::vector<std::uint32_t> collected;
+  for (auto it = storage.begin(); it != storage.end(); ++it) {
+    const Element& element = *it->element;
+    const std::uint32_t slot = it.slot();
+    const bool dirty = element.is_dirty(kDirtyLayout);
+    if (dirty || (slot < layout_cache.size() && !layout_cache[slot].empty() &&
+                  element.is_visible() != layout_cache[slot].valid)) {
+      collected.push_back(slot);
+    }
+  }
+
+  if (collected.empty() && key == last_root_key) {
+    sync_overlay_stack();
+    if (!root_slot || *root_slot >= layout_cache.size() || layout_cache[*root_slot].empty()) {
+      return {};
+    }
+    return layout_cache[*root_slot].size;
+  }
+
+  if (!collected.empty()) {
+    // Each ancestor chain stops at the first element already emptied.
+    std::vector<bool> visited(storage.slot_count(), false);
+    for (std::uint32_t slot : collected) {
+      std::optional<std::uint32_t> at = slot;
+      while (at && !visited[*at]) {
+        visited[*at] = true;
+        if (*at < layout_cache.size()) layout_cache[*at] = LayoutCache{};
+        const ElementNode* node = storage.at_slot(*at);
+        at = node && node->parent ? storage.slot_of(*node->parent) : std::nullopt;
+      }
+    }
+  } else {
+    std::fill(layout_cache.begin(), layout_cache.end(), LayoutCache{});
+  }
+
+  Size result;
+  if (root_slot) {
+    result = measure_recursive_by_idx(*root_slot, constraints);
+    position_recursive_by_idx(*root_slot, 0, 0);
+  }
+  for (ElementNode& node : storage) node.element->clear_dirty(kDirtyLayout);
+  for (ElementId id : own_children) {
+    const Element* element = get(id);
+    if (element && element->needs_rebuild()) rebuild_pending.insert(id);
+  }
+  last_root_key = key;
+  sync_overlay_stack();
+  return result;
+}
+
+Size ElementTree::measure_recursive_by_idx(std::uint32_t slot,
+                                           const layout::Constraints& constraints) {
+  perf::incr(PerfCounter::MeasureVisits);
+  ElementNode* node = storage.at_slot(slot);
+  Element* element = node ? node->element.get() : nullptr;
+
+  Constraints c = constraints;
+  if (std::isnan(c.max_width) || std::isnan(c.max_height)) {
+    // Style text can produce this (an infinite flex-grow shares out NaN);
+    // it must not stop the program, so the axis counts as unbounded.
+    if (!nan_max_warned) {
+      nan_max_warned = true;
+      support::log::warn(kLogTarget, "element {} was offered a NaN maximum size; laid out unbounded",
+                         node ? node->id : 0);
+    }
+    if (std::isnan(c.max_width)) c.max_width = layout::kInf;
+    if (std::isnan(c.max_height)) c.max_height = layout::kInf;
+  }
+  const std::uint64_t key = c.hash_key();
+  if (slot >= layout_cache.size()) layout_cache.resize(slot + 1);
+
+  if (element && !element->is_visible()) {
+    if (element->is_relayout_boundary()) {
+      element->set_viewport_size(window_size.width, window_size.height);
+      (void)element->layout(c);
+    }
+    layout_cache[slot] = {Size{}, key, false};
+    return {};
+  }
+  if (const LayoutCache& entry = layout_cache[slot];
+      !entry.empty() && entry.valid && entry.constraints_key == key) {
+    perf::incr(PerfCounter::MeasureCacheHits);
+    return entry.size;
+  }
+
+  const LayoutHint hint = node ? node->hint : LayoutHint{};
+  if (layout_log) {
+    log(log_depth,
+        fmt::format("[MEASURE] Element {} - hint: {}", node ? node->id : 0, layout::describe_hint(hint)));
+  }
+  ++log_depth;
+  trace(*this, "constraints: min={}x{} max={}x{}", one_decimal(c.min_width),
+        one_decimal(c.min_height), one_decimal(c.max_width), one_decimal(c.max_height));
+
+  const bool leaf = !node || node->children().empty();
+  Size result;
+  if (leaf) {
+    const Size size = element ? element->layout(c) : Size{};
+    const ExplicitDimensions ex =
+        element ? element->explicit_dimensions(c.parent_width, c.parent_height) : ExplicitDimensions{};
+    result = layout::clamp_finite_explicit(size, c, ex.width, ex.height);
+    trace(*this, "leaf: {}x{} -> clamped: {}x{}", one_decimal(size.width), one_decimal(size.height),
+          one_decimal(result.width), one_decimal(result.height));
+  } else {
+    result = measure_kind({*this, *node, c}, hint);
+  }
+  trace(*this, "-> measured: {}x{}", one_decimal(result.width), one_decimal(result.height));
+  if (!leaf && !measures_own_element(hint)) (void)element->layout(layout::tight(result));
+  layout_cache[slot] = {result, key, true};
+  --log_depth;
+  return result;
+}
+
+void ElementTree::position_recursive(ElementId id, float x, float y) {
+  if (const std::optional<std::uint32_t> slot = storage.slot_of(id)) {
+    position_recursive_by_idx(*slot, x, y);
+  }
+}
+
+void ElementTree::position_recursive_by_idx(std::uint32_t slot, float x, float y) {
+  ElementNode* node = storage.at_slot(slot);
+  if (!node) return;
+  const Size size = layout::cached_size(*this, slot);
+  trace(*this, "[POSITION] Element {} at ({}, {})", node->id, one_decimal(x), one_decimal(y));
+  ++log_depth;
+  Element& element = *node->element;
+  element.set_position(x, y);
+  const LayoutHint& hint = node->hint;
+  if (!hint.is<LayoutHint::Scroll>() && !measures_own_element(hint)) {
+    element.set_content_size(size.width, size.height);
+  }
+  if (!node->children().empty()) position_kind({*this, *node, x, y, size}, hint);
+  --log_depth;
+}
+
+std::optional<LayoutCache> ElementTree::cache_get(ElementId id) const {
+  const std::optional<std::uint32_t> slot = storage.slot_of(id);
+  if (!slot || *slot >= layout_cache.size() || layout_cache[*slot].empty()) return std::nullopt;
+  return layout_cache[*slot];
+}
+
+void ElementTree::log(std::uint64_t depth, std::string_view message) const {
+  if (!layout_log_requested()) return;
+  std::string line(2 * depth, ' ');
+  line += message;
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace lumbra2::widget
