@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <mutex>
+#include <numbers>
+#include <string>
+#include <unordered_set>
+
+#include "lumbra2/core/text.hpp"
+#include "lumbra2/zss/style_engine.hpp"
+#include "support/log.hpp"
 
 namespace lumbra2::zss {
 
@@ -59,6 +67,159 @@ core::Color with_alpha(core::Color c, float alpha) {
   return c;
 }
 
+constexpr std::string_view kLogTarget = "lumbra2::zss::fields";
+
+// --- Readings of one style value ---------------------------------------
+
+// A bare number, or a length in px.
+std::optional<float> px(const StyleValue* v) {
+  if (!v) return std::nullopt;
+  if (const float* n = std::get_if<float>(&v->value)) return *n;
+  if (const auto* l = std::get_if<StyleValue::Length>(&v->value); l && l->unit == LengthUnit::Px) return l->value;
+  return std::nullopt;
+}
+
+std::optional<core::Color> linear(const std::optional<Color>& c) {
+  if (!c) return std::nullopt;
+  return animation::zss_color_to_core(*c);
+}
+
+std::optional<core::Color> colour(const StyleValue* v) {
+  if (!v) return std::nullopt;
+  if (const Color* c = std::get_if<Color>(&v->value)) return animation::zss_color_to_core(*c);
+  return std::nullopt;
+}
+
+const std::string* text(const StyleValue* v) { return v ? std::get_if<std::string>(&v->value) : nullptr; }
+
+std::optional<float> clamped01(std::optional<float> v) {
+  if (v) *v = std::clamp(*v, 0.0f, 1.0f);
+  return v;
+}
+
+std::optional<float> non_negative(std::optional<float> v) {
+  if (v) *v = std::max(*v, 0.0f);
+  return v;
+}
+
+template <class T, class U>
+void keep(std::optional<T>& field, std::optional<U>&& reading) {
+  if (reading) field = std::move(*reading);
+}
+
+std::optional<animation::FilterChain> filter_chain(const StyleValue* v) {
+  const std::string* t = text(v);
+  if (!t) return std::nullopt;
+  auto chain = effects::parse_filter_chain(*t);
+  if (chain.empty()) return std::nullopt;
+  return chain;
+}
+
+// Split at every comma, brackets or not: a glow colour is written without
+// commas.
+std::optional<core::Shadows> glow_list(const std::string& t) {
+  core::Shadows out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = t.find(',', start);
+    std::string_view piece(t.data() + start, (comma == std::string::npos ? t.size() : comma) - start);
+    if (auto s = core::Shadow::parse(core::trim(piece))) out.items.push_back(*s);
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+// --- Names no element reads ----------------------------------------------
+
+constexpr std::string_view kKnownNames[] = {
+    "background", "background-color", "background-gradient", "color", "border-color", "accent-color",
+    "border-radius", "border-width", "border", "border-left-width", "border-top-width", "border-right-width",
+    "border-bottom-width", "border-left-color", "border-top-color", "border-right-color", "border-bottom-color",
+    "border-top-left-radius", "border-top-right-radius", "border-bottom-right-radius",
+    "border-bottom-left-radius", "width", "height", "min-width", "max-width", "min-height", "max-height",
+    "padding", "padding-left", "padding-right", "padding-top", "padding-bottom", "margin", "margin-left",
+    "margin-top", "margin-right", "margin-bottom", "font-size", "font-weight", "font-family", "icon-size",
+    "icon-color", "icon-color-selected", "icon-color-hover", "icon-color-disabled", "icon-opacity",
+    "selection-color", "caret-color", "line-height", "transform", "transform-origin", "translate-x",
+    "translate-y", "rotate", "scale", "scale-x", "scale-y", "opacity", "cursor", "box-shadow", "overflow",
+    "text-align", "text-vertical-align", "text-decoration", "letter-spacing", "text-transform", "text-shadow",
+    "line-clamp", "gap", "transition", "transition-property", "transition-duration",
+    "transition-timing-function", "animation", "animation-name", "animation-duration",
+    "animation-timing-function", "animation-iteration-count", "animation-delay", "animation-direction",
+    "animation-fill-mode", "animation-play-state", "filter", "backdrop-filter", "mix-blend-mode", "outline",
+    "outline-width", "outline-color", "outline-offset", "glow", "color-tint", "noise", "vignette",
+    "gutter-color", "flex-grow", "grid-color", "axis-color", "axis-font-size", "title-font-size",
+    "legend-font-size", "tooltip-background", "tooltip-border-color", "label-color", "label-font-size",
+    "value-font-size", "track-color", "needle-color", "point-size", "divider-thickness", "scrollbar-width",
+    "scrollbar-color", "scrollbar-thumb-hover-color", "scrollbar-track-color", "scrollbar-radius",
+    "scrollbar-policy", "scrollbar-fade-delay", "editor-bg", "editor-fg", "editor-gutter-bg",
+    "editor-gutter-fg", "editor-cursor", "editor-selection", "editor-current-line", "editor-bracket-match",
+    "editor-whitespace", "editor-find-match", "editor-find-current", "token-keyword", "token-keyword-control",
+    "token-type", "token-type-builtin", "token-function", "token-function-macro", "token-constant",
+    "token-constant-builtin", "token-string", "token-string-special", "token-number", "token-comment",
+    "token-operator", "token-punctuation", "token-variable", "token-property", "token-attribute", "token-tag",
+    "token-namespace",
+    // Read by widgets from their computed style themselves.
+    "segment-padding", "elevation", "shadow-color", "item-height", "header-bg", "header-color",
+    "header-font-size", "header-padding", "row-hover-bg", "row-selected-bg", "row-striped-bg", "row-padding",
+    "row-padding-left", "row-padding-top", "row-padding-right", "row-padding-bottom", "cell-font-size",
+    "cell-padding", "cell-min-width", "cell-max-width", "grid-alpha",
+};
+
+// Length first, so most names are told apart without comparing text.
+bool shorter_first(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+bool is_known_name(std::string_view name) {
+  static const auto sorted = [] {
+    std::vector<std::string_view> v(std::begin(kKnownNames), std::end(kKnownNames));
+    std::ranges::sort(v, shorter_first);
+    return v;
+  }();
+  return name.starts_with("--") || std::ranges::binary_search(sorted, name, shorter_first);
+}
+
+struct WarnedNames {
+  std::mutex mutex;
+  std::unordered_set<std::string> names;
+};
+
+void warn_unsupported(std::string_view name) {
+  static WarnedNames warned;
+  bool first;
+  {
+    std::lock_guard lock(warned.mutex);
+    first = warned.names.emplace(name).second;
+  }
+  // Entered even when warnings are filtered out: each name once per run.
+  if (first) support::log::warn(kLogTarget, "[ZSS] Свойство '{}' не поддерживается и будет проигнорировано", name);
+}
+
+// --- Transition half -------------------------------------------------------
+
+std::optional<animation::AnimatedPropertyMap> props_of(const ComputedStyle* style) {
+  if (!style) return std::nullopt;
+  return animation::AnimatedPropertyMap::from_style(*style);
+}
+
+bool has_colour_slot(const std::optional<animation::AnimatedPropertyMap>& m) {
+  return m && (m->get_color("background-color") || m->get_color("color") || m->get_color("border-color"));
+}
+
+std::optional<core::Shadows> glow_of(const ComputedStyle& style) {
+  const std::string* t = text(style.get("glow"));
+  if (!t) return std::nullopt;
+  return core::Shadows::parse(*t);
+}
+
+template <class T>
+bool hover_differs(const std::optional<T>& hover, const std::optional<T>& base) {
+  return hover && (!base || *base != *hover);
+}
+
 }  // namespace
 
 std::string_view to_string(TextTransform transform) {
@@ -98,6 +259,282 @@ core::Color icon_color(const ZssFields& f, IconState state, const core::Color& f
   if (state == IconState::Disabled && !f.icon_color_disabled) c.a *= 0.38f;
   if (f.icon_opacity) c.a *= std::clamp(*f.icon_opacity, 0.0f, 1.0f);
   return c;
+}
+
+void ZssFields::apply(const ComputedStyle& style) {
+  // Background: a colour and a gradient are never both set by one style.
+  if (const core::Gradient* g = style.background_gradient()) {
+    background_gradient = *g;
+    background_color.reset();
+  } else if (auto c = style.background_color()) {
+    background_color = animation::zss_color_to_core(*c);
+    background_gradient.reset();
+  }
+  keep(color, linear(style.color()));
+  keep(border_color, linear(style.border_color()));
+  keep(accent_color, linear(style.accent_color()));
+  keep(border_radius, style.border_radius_dimensions());
+
+  std::optional<float> sides[4] = {px(style.get("border-left-width")), px(style.get("border-top-width")),
+                                   px(style.get("border-right-width")), px(style.get("border-bottom-width"))};
+  if (sides[0] || sides[1] || sides[2] || sides[3]) {
+    border_widths = std::array<float, 4>{sides[0].value_or(0), sides[1].value_or(0), sides[2].value_or(0),
+                                         sides[3].value_or(0)};
+    if (sides[0] && sides[1] && sides[2] && sides[3] && *sides[0] == *sides[1] && *sides[0] == *sides[2] &&
+        *sides[0] == *sides[3])
+      border_width = *sides[0];
+  }
+
+  keep(width, style.width());
+  keep(height, style.height());
+  keep(min_width, style.min_width());
+  keep(max_width, style.max_width());
+  keep(min_height, style.min_height());
+  keep(max_height, style.max_height());
+
+  // Paddings are always assigned: a style without a side empties it.
+  padding_left = px(style.get("padding-left"));
+  padding_right = px(style.get("padding-right"));
+  padding_top = px(style.get("padding-top"));
+  padding_bottom = px(style.get("padding-bottom"));
+
+  keep(font_size, px(style.get("font-size")));
+  keep(font_weight, style.font_weight());
+  if (auto family = style.font_family()) font_family = std::string(*family);
+
+  keep(icon_size, px(style.get("icon-size")));
+  keep(icon_color, colour(style.get("icon-color")));
+  keep(icon_color_selected, colour(style.get("icon-color-selected")));
+  keep(icon_color_hover, colour(style.get("icon-color-hover")));
+  keep(icon_color_disabled, colour(style.get("icon-color-disabled")));
+  keep(icon_opacity, clamped01(px(style.get("icon-opacity"))));
+  keep(selection_color, colour(style.get("selection-color")));
+  keep(caret_color, colour(style.get("caret-color")));
+  if (const StyleValue* v = style.get("line-height")) {
+    line_height.reset();
+    if (const float* n = std::get_if<float>(&v->value)) line_height = LineHeight::number(*n);
+    else if (const auto* l = std::get_if<StyleValue::Length>(&v->value); l && l->unit == LengthUnit::Px)
+      line_height = LineHeight::px(l->value);
+  }
+  // One length or number is stored as such, not as text, and is ignored.
+  if (const std::string* t = text(style.get("transform-origin"))) keep(transform_origin, parser::TransformOrigin::parse(*t));
+
+  keep(opacity, style.opacity());
+  keep(cursor, style.cursor());
+  keep(box_shadow, style.box_shadow());
+  keep(overflow, style.overflow());
+
+  keep(filter, filter_chain(style.get("filter")));
+  keep(backdrop_filter, filter_chain(style.get("backdrop-filter")));
+  keep(outline_width, px(style.get("outline-width")));
+  keep(outline_color, colour(style.get("outline-color")));
+  keep(outline_offset, px(style.get("outline-offset")));
+  keep(gutter_color, colour(style.get("gutter-color")));
+  if (const std::string* t = text(style.get("glow"))) keep(glow, glow_list(*t));
+  keep(color_tint, colour(style.get("color-tint")));
+  keep(noise, clamped01(px(style.get("noise"))));
+  keep(vignette, clamped01(px(style.get("vignette"))));
+  if (const std::string* t = text(style.get("mix-blend-mode"))) mix_blend_mode = parse_blend_mode(*t);
+
+  keep(text_align, style.text_align());
+  keep(text_decoration, style.text_decoration());
+
+  keep(letter_spacing, px(style.get("letter-spacing")));
+  if (const std::string* t = text(style.get("text-transform"))) text_transform = parse_text_transform(*t);
+  if (const std::string* t = text(style.get("text-shadow"))) text_shadow = TextShadow::parse(*t);
+  keep(gap, px(style.get("gap")));
+  keep(flex_grow, non_negative(px(style.get("flex-grow"))));
+  keep(divider_thickness, non_negative(px(style.get("divider-thickness"))));
+  keep(scrollbar_width, non_negative(px(style.get("scrollbar-width"))));
+  keep(scrollbar_color, colour(style.get("scrollbar-color")));
+  keep(scrollbar_thumb_hover_color, colour(style.get("scrollbar-thumb-hover-color")));
+  keep(scrollbar_track_color, colour(style.get("scrollbar-track-color")));
+  keep(scrollbar_radius, non_negative(px(style.get("scrollbar-radius"))));
+  if (const std::string* t = text(style.get("scrollbar-policy"))) scrollbar_policy = parse_scrollbar_policy(*t);
+  if (const StyleValue* v = style.get("scrollbar-fade-delay")) scrollbar_fade_delay = non_negative(px(v));
+
+  if (auto name = style.animation_name()) animation_name = std::string(*name);
+
+  for (const auto& entry : style.properties())
+    if (!is_known_name(entry.first)) warn_unsupported(entry.first);
+}
+
+void ZssFields::reset() {
+  static_cast<StyleFields&>(*this) = StyleFields{};
+  base_filter.reset();
+  hover_filter.reset();
+  base_box_shadow.reset();
+  hover_box_shadow.reset();
+  base_glow.reset();
+  hover_glow.reset();
+  if (keyframe_animation) {
+    set_aside_animation_ = std::move(keyframe_animation);
+    keyframe_animation.reset();
+  }
+  has_state_visuals = false;
+}
+
+void ZssFields::apply_transitions(const ComputedStyle& base, const ComputedStyle* hover, const ComputedStyle* active,
+                                  const ComputedStyle* focus, const ComputedStyle* selected) {
+  std::optional<animation::AnimatedPropertyMap> previous = std::move(base_props);
+  transitions = animation::TransitionState::parse_from_style(base);
+  auto next = animation::AnimatedPropertyMap::from_style(base);
+  // The first styling (nothing previous) animates nothing.
+  if (!transitions.specs().empty() && previous) transitions.start_transition(*previous, next);
+  transition_target = next;
+  base_props = std::move(next);
+  hover_props = props_of(hover);
+  active_props = props_of(active);
+  focus_props = props_of(focus);
+  selected_props = props_of(selected);
+  has_state_visuals = has_colour_slot(base_props) || has_colour_slot(hover_props) || has_colour_slot(active_props) ||
+                      has_colour_slot(focus_props) || has_colour_slot(selected_props);
+
+  base_filter = filter_chain(base.get("filter"));
+  hover_filter = hover ? filter_chain(hover->get("filter")) : std::nullopt;
+  base_box_shadow = base.box_shadow();
+  hover_box_shadow = hover ? hover->box_shadow() : std::nullopt;
+  base_glow = glow_of(base);
+  hover_glow = hover ? glow_of(*hover) : std::nullopt;
+  if (hover_differs(hover_filter, base_filter) || hover_differs(hover_box_shadow, base_box_shadow) ||
+      hover_differs(hover_glow, base_glow))
+    has_state_visuals = true;
+}
+
+void ZssFields::start_transition_to(bool hovered, bool active, bool focused, bool selected) {
+  if (!has_state_visuals || transitions.specs().empty()) return;
+  // Start from what is drawn now, not from the resting values.
+  animation::AnimatedPropertyMap current = base_props.value_or(animation::AnimatedPropertyMap{});
+  if (base_props) {
+    base_props->for_each([&](std::string_view name, const animation::AnimatedValue&) {
+      if (auto now = transitions.get_animated_value(name); now && !now->is_none()) current.set(name, std::move(*now));
+    });
+  }
+  const animation::AnimatedPropertyMap& target = target_props(hovered, active, focused, selected);
+  transition_target = target;
+  transitions.start_transition(current, target);
+
+  // Filter, box shadow and glow follow the hover flag alone.
+  const animation::FilterChain no_filter;
+  const animation::FilterChain& filter_from = base_filter ? *base_filter : no_filter;
+  transitions.start_filter_transition(filter_from, hovered && hover_filter ? *hover_filter : filter_from);
+
+  const core::Shadows none;
+  auto shadows = [&](std::string_view property, std::optional<core::Shadows> running,
+                     const std::optional<core::Shadows>& base, const std::optional<core::Shadows>& hover) {
+    const core::Shadows& resting = base ? *base : none;
+    const core::Shadows& to = hovered && hover ? *hover : resting;
+    transitions.start_shadow_transition(property, running ? *running : resting, to);
+  };
+  shadows("box-shadow", transitions.box_shadow(), base_box_shadow, hover_box_shadow);
+  shadows("glow", transitions.glow(), base_glow, hover_glow);
+}
+
+void ZssFields::setup_keyframe_animation(const ComputedStyle& base, const StyleEngine& engine) {
+  if (!animation_name) {
+    // A style without an animation ends the one reset() set aside.
+    set_aside_animation_.reset();
+    return;
+  }
+  if (!keyframe_animation && set_aside_animation_) {
+    keyframe_animation = std::move(set_aside_animation_);
+    set_aside_animation_.reset();
+  }
+  if (!keyframe_animation) {
+    keyframe_animation = animation::KeyframeAnimation::from_style(base, engine.stylesheet);
+    return;
+  }
+  if (keyframe_animation->name == *animation_name && keyframe_animation->is_running()) return;
+  // A name without @keyframes keeps the old animation.
+  if (auto fresh = animation::KeyframeAnimation::from_style(base, engine.stylesheet))
+    keyframe_animation = std::move(fresh);
+}
+
+std::optional<core::Transform> ZssFields::compute_active_transform(const core::Rect& rect) const {
+  std::optional<animation::AnimatedPropertyMap> frame;
+  if (keyframe_animation && keyframe_animation->is_running()) frame = keyframe_animation->current_values();
+  const bool moving = !transitions.running().empty();
+  auto component = [&](std::string_view name, float fallback) {
+    if (frame)
+      if (auto v = frame->get_float(name)) return *v;
+    if (moving)
+      if (auto v = transitions.get_animated_float(name)) return *v;
+    if (transition_target)
+      if (auto v = transition_target->get_float(name)) return *v;
+    return fallback;
+  };
+  const float tx = component("translate-x", 0);
+  const float ty = component("translate-y", 0);
+  const float rotation = component("rotate", 0);
+  const float scale = component("scale", 1);
+  const float sx = scale * component("scale-x", 1);
+  const float sy = scale * component("scale-y", 1);
+
+  constexpr float kEpsilon = 1.1920929e-7f;
+  // Written so that a NaN anywhere fails the identity test.
+  if (tx == 0 && ty == 0 && rotation == 0 && std::abs(sx - 1) <= kEpsilon && std::abs(sy - 1) <= kEpsilon)
+    return std::nullopt;
+
+  const bool scaled = sx != 1 || sy != 1;
+  const bool rotated = rotation != 0;
+  if (!scaled && !rotated) return core::Transform::translate(tx, ty);
+
+  float px = rect.x + rect.width * 0.5f;
+  float py = rect.y + rect.height * 0.5f;
+  if (transform_origin) {
+    auto along = [](const parser::OriginAxis& a, float size) {
+      return a.unit == parser::OriginAxis::Unit::Px ? a.value : a.value * size;
+    };
+    px = rect.x + along(transform_origin->x, rect.width);
+    py = rect.y + along(transform_origin->y, rect.height);
+  }
+  float cos_t = 1;
+  float sin_t = 0;
+  if (rotated) {
+    const float theta = rotation * std::numbers::pi_v<float> / 180.0f;
+    cos_t = std::cos(theta);
+    sin_t = std::sin(theta);
+  }
+  // p' = R·S·(p − pivot) + pivot + t
+  core::Transform m;
+  m.m11 = cos_t * sx;
+  m.m12 = sin_t * sx;
+  m.m21 = -sin_t * sy;
+  m.m22 = cos_t * sy;
+  m.m31 = px + tx - (m.m11 * px + m.m21 * py);
+  m.m32 = py + ty - (m.m12 * px + m.m22 * py);
+  return m;
+}
+
+core::Color ZssFields::effective_color(std::string_view property, const animation::AnimatedPropertyMap& state,
+                                       const core::Color& fallback) const {
+  if (auto c = transitions.get_animated_color(property)) return *c;
+  if (auto c = state.get_color(property)) return *c;
+  if (base_props)
+    if (auto c = base_props->get_color(property)) return *c;
+  return fallback;
+}
+
+core::Color ZssFields::effective_bg(const animation::AnimatedPropertyMap& state, const core::Color& fallback) const {
+  return effective_color("background-color", state, fallback);
+}
+core::Color ZssFields::effective_fg(const animation::AnimatedPropertyMap& state, const core::Color& fallback) const {
+  return effective_color("color", state, fallback);
+}
+core::Color ZssFields::effective_border_color(const animation::AnimatedPropertyMap& state,
+                                              const core::Color& fallback) const {
+  return effective_color("border-color", state, fallback);
+}
+
+const animation::AnimatedPropertyMap& ZssFields::target_props(bool hovered, bool active, bool focused,
+                                                              bool selected) const {
+  if (active && active_props) return *active_props;
+  if (selected && selected_props) return *selected_props;
+  if (focused && focus_props) return *focus_props;
+  if (hovered && hover_props) return *hover_props;
+  if (base_props) return *base_props;
+  static const animation::AnimatedPropertyMap kEmpty;
+  return kEmpty;
 }
 
 std::array<float, 4> ZssFields::border_radius_resolved(float reference, float fallback) const {

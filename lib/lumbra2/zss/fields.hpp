@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lumbra2/animation/keyframe.hpp"
+#include "lumbra2/animation/transition.hpp"
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/core/gradient.hpp"
 #include "lumbra2/core/shadow.hpp"
@@ -20,12 +22,13 @@
 #include "lumbra2/widget/context.hpp"
 #include "lumbra2/widgets/scroll/scrollbar.hpp"
 #include "lumbra2/zss/parser/transform.hpp"
+#include "lumbra2/zss/computed_style.hpp"
 #include "lumbra2/zss/text_shadow.hpp"
 #include "lumbra2/zss/value.hpp"
 
 namespace lumbra2::zss {
 
-class ComputedStyle;
+class StyleEngine;
 
 // A line height as written: a bare factor, or pixels.
 struct LineHeight {
@@ -110,6 +113,7 @@ struct StyleFields {
   std::optional<core::Color> gutter_color;
   std::optional<float> opacity;
   std::optional<widget::CursorKind> cursor;
+  std::optional<Overflow> overflow;
   std::optional<core::Shadows> box_shadow;
   std::optional<core::Shadows> glow;
   std::optional<std::vector<effects::FilterEffect>> filter;
@@ -179,6 +183,7 @@ void for_each_style_field(const StyleFields& s, F&& f) {
   f("gutter_color", s.gutter_color);
   f("opacity", s.opacity);
   f("cursor", s.cursor);
+  f("overflow", s.overflow);
   f("box_shadow", s.box_shadow);
   f("glow", s.glow);
   f("filter", s.filter);
@@ -212,19 +217,77 @@ std::string_view to_string(IconState state);
 std::optional<IconState> parse_icon_state(std::string_view text);
 
 struct ZssFields : StyleFields {
+  // --- Transition half ---------------------------------------------------
+  // Specs of the base style and the running property transitions.
+  animation::TransitionState transitions;
+  // Animatable values of the base style and of each state style (absent
+  // without that state style).
+  std::optional<animation::AnimatedPropertyMap> base_props;
+  std::optional<animation::AnimatedPropertyMap> hover_props;
+  std::optional<animation::AnimatedPropertyMap> active_props;
+  std::optional<animation::AnimatedPropertyMap> focus_props;
+  std::optional<animation::AnimatedPropertyMap> selected_props;
+  // The latest target of the property transitions; its transform entries
+  // are the resting values of compute_active_transform.
+  std::optional<animation::AnimatedPropertyMap> transition_target;
+  // Only the hover style changes filter, box shadow and glow.
+  std::optional<animation::FilterChain> base_filter;
+  std::optional<animation::FilterChain> hover_filter;
+  std::optional<core::Shadows> base_box_shadow;
+  std::optional<core::Shadows> hover_box_shadow;
+  std::optional<core::Shadows> base_glow;
+  std::optional<core::Shadows> hover_glow;
+  std::optional<animation::KeyframeAnimation> keyframe_animation;
+  // Some state can change the look; start_transition_to does nothing
+  // while this is false.
+  bool has_state_visuals = false;
+
   // Fills the style fields from the element's base style; each property
   // either keeps the field when the style does not give it, or assigns it
   // (empty when unreadable). Warns once per process about each property
   // name no element reads.
   void apply(const ComputedStyle& style);
-  // Empties the style fields before a new style; running transitions and
-  // the property maps stay.
+  // Empties the style fields, the base and hover filter, shadow and glow
+  // lists and the flag before a new style. Running transitions and the
+  // property maps stay; a running keyframe animation is set aside for
+  // setup_keyframe_animation to take back when the style keeps its name.
   void reset();
+
+  // Takes in the base style and the state styles (null when absent). A
+  // restyle animates from the previous base values when specs exist.
+  void apply_transitions(const ComputedStyle& base, const ComputedStyle* hover, const ComputedStyle* active,
+                         const ComputedStyle* focus, const ComputedStyle* selected);
+  // Retargets the transitions to the new interaction state, starting from
+  // the values shown now.
+  void start_transition_to(bool hovered, bool active, bool focused, bool selected);
+  // Creates, keeps or replaces the @keyframes animation animation_name
+  // names; a running one of the same name goes on.
+  void setup_keyframe_animation(const ComputedStyle& base, const StyleEngine& engine);
+  // The element's 2D transform now (keyframe, else running transition,
+  // else resting value of each component), about transform_origin or the
+  // centre of `rect`; absent when it would be the identity.
+  std::optional<core::Transform> compute_active_transform(const core::Rect& rect) const;
+
+  // Colours to draw now: a running transition, else the state map's slot,
+  // else the base map's, else `fallback`.
+  core::Color effective_bg(const animation::AnimatedPropertyMap& state, const core::Color& fallback) const;
+  core::Color effective_fg(const animation::AnimatedPropertyMap& state, const core::Color& fallback) const;
+  core::Color effective_border_color(const animation::AnimatedPropertyMap& state, const core::Color& fallback) const;
+  // The map of the interaction state: active, selected, focus, hover, base,
+  // by that priority; one shared empty map when none is present.
+  const animation::AnimatedPropertyMap& target_props(bool hovered, bool active, bool focused, bool selected) const;
 
   // The four corners in pixels (tl, tr, br, bl); percentages of `reference`
   // (0 when it is not finite), `fallback` everywhere without a radius.
   std::array<float, 4> border_radius_resolved(float reference, float fallback) const;
   widgets::scroll::ScrollbarStyle scrollbar_style(const core::Color& content) const;
+
+ private:
+  core::Color effective_color(std::string_view property, const animation::AnimatedPropertyMap& state,
+                              const core::Color& fallback) const;
+
+  // What reset() took from keyframe_animation.
+  std::optional<animation::KeyframeAnimation> set_aside_animation_;
 };
 
 // The colour an icon is drawn with in `state`: the state's own icon colour,

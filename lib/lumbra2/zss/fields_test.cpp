@@ -1,11 +1,41 @@
+// The typed style record: readings of a computed style, reset, accessors,
+// transitions between interaction states, keyframe set-up and the element
+// transform.
 #include "lumbra2/zss/fields.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "lumbra2/zss/parser.hpp"
+#include "lumbra2/zss/style_engine.hpp"
+#include "support/log.hpp"
+
+namespace lumbra2::zss {
 namespace {
 
-using lumbra2::core::Color;
-using lumbra2::zss::TextShadow;
+using animation::AnimatedPropertyMap;
+using core::Color;
+
+// The declarations of one rule, as the sheet reader stores them.
+ComputedStyle style_of(std::string_view declarations) {
+  auto sheet = parse_stylesheet_str("X{" + std::string(declarations) + "}");
+  ComputedStyle style;
+  if (!sheet || sheet->rules.empty()) {
+    ADD_FAILURE() << "unreadable declarations: " << declarations;
+    return style;
+  }
+  for (const auto& [name, value] : sheet->rules[0].declarations) style.set(name, value);
+  return style;
+}
+
+Color lin(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
+  return animation::zss_color_to_core(zss::Color{r, g, b, a});
+}
 
 TEST(TextShadowParse, BareNumbersAndColour) {
   struct Case {
@@ -28,4 +58,276 @@ TEST(TextShadowParse, BareNumbersAndColour) {
   for (const auto& c : cases) EXPECT_EQ(TextShadow::parse(c.text), c.want) << c.text;
 }
 
+// --- apply -------------------------------------------------------------------
+
+struct ApplyCase {
+  const char* first;   // applied to a new record
+  const char* second;  // then applied without reset (nullptr: not at all)
+  std::function<void(StyleFields&)> want;  // the fields that end up set
+};
+
+void check_applies(const std::vector<ApplyCase>& cases) {
+  for (const auto& c : cases) {
+    ZssFields f;
+    f.apply(style_of(c.first));
+    if (c.second) f.apply(style_of(c.second));
+    StyleFields want;
+    c.want(want);
+    EXPECT_TRUE(static_cast<const StyleFields&>(f) == want) << c.first << " / " << (c.second ? c.second : "-");
+  }
+}
+
+TEST(ZssFieldsApply, ReadsEachPropertyInItsUnits) {
+  check_applies({
+      {"border-left-width: 2px", nullptr, [](StyleFields& f) { f.border_widths = {{2, 0, 0, 0}}; }},
+      {"border-left-width: 1px; border-top-width: 1; border-right-width: 1px; border-bottom-width: 1px", nullptr,
+       [](StyleFields& f) {
+         f.border_widths = {{1, 1, 1, 1}};
+         f.border_width = 1;
+       }},
+      {"border-left-width: 50%; border-top-width: 1px; border-right-width: 1px; border-bottom-width: 1px", nullptr,
+       [](StyleFields& f) { f.border_widths = {{0, 1, 1, 1}}; }},
+      {"line-height: 1.5", nullptr, [](StyleFields& f) { f.line_height = LineHeight::number(1.5f); }},
+      {"line-height: 20px", nullptr, [](StyleFields& f) { f.line_height = LineHeight::px(20); }},
+      {"line-height: 150%", nullptr, [](StyleFields&) {}},
+      {"icon-opacity: 2; noise: -1; flex-grow: -3; vignette: 0.25", nullptr,
+       [](StyleFields& f) {
+         f.icon_opacity = 1;
+         f.noise = 0;
+         f.flex_grow = 0;
+         f.vignette = 0.25f;
+       }},
+      {"mix-blend-mode: screen", nullptr, [](StyleFields& f) { f.mix_blend_mode = BlendMode::Screen; }},
+      {"mix-blend-mode: normal", nullptr, [](StyleFields&) {}},
+      {"text-transform: capitalize", nullptr, [](StyleFields& f) { f.text_transform = TextTransform::Capitalize; }},
+      {"text-transform: shout", nullptr, [](StyleFields&) {}},
+      {"scrollbar-policy: hidden; scrollbar-width: -4", nullptr,
+       [](StyleFields& f) {
+         f.scrollbar_policy = ScrollbarPolicy::Never;
+         f.scrollbar_width = 0;
+       }},
+      {"scrollbar-fade-delay: 2em", nullptr, [](StyleFields&) {}},
+      {"glow: 0 0 4px #ff0000, 0 0 8px #00ff00", nullptr,
+       [](StyleFields& f) {
+         f.glow = core::Shadows{{{lin(255, 0, 0), 0, 0, 4, 0, false}, {lin(0, 255, 0), 0, 0, 8, 0, false}}};
+       }},
+      // The glow reader splits inside rgba( too: no piece reads on its own.
+      {"glow: 0 0 4px rgba(255, 0, 0, 0.5)", nullptr, [](StyleFields&) {}},
+      {"transform-origin: left top", nullptr,
+       [](StyleFields& f) {
+         f.transform_origin = parser::TransformOrigin{parser::OriginAxis::fraction(0), parser::OriginAxis::fraction(0)};
+       }},
+      {"transform-origin: 10px", nullptr, [](StyleFields&) {}},
+      {"background: red; color: white; icon-color: #000000; padding-left: 4px; font-size: 1.5em", nullptr,
+       [](StyleFields& f) {
+         f.background_color = Color{1, 0, 0, 1};
+         f.color = Color{1, 1, 1, 1};
+         f.icon_color = Color{0, 0, 0, 1};
+         f.padding_left = 4;
+       }},
+      {"filter: blur(4px) nonsense(1); backdrop-filter: none", nullptr,
+       [](StyleFields& f) { f.filter = std::vector<effects::FilterEffect>{*effects::FilterEffect::parse("blur(4px)")}; }},
+      {"text-shadow: 0 1 2 rgba(0, 0, 0, 0.2); cursor: pointer; overflow: hidden", nullptr,
+       [](StyleFields& f) {
+         f.text_shadow = TextShadow{Color{0, 0, 0, 51.0f / 255.0f}, 0, 1, 2};
+         f.cursor = widget::CursorKind::Pointer;
+         f.overflow = Overflow::Hidden;
+       }},
+  });
+}
+
+TEST(ZssFieldsApply, KeepFieldsSurviveASecondApplyAndAssignFieldsFollowIt) {
+  check_applies({
+      {"padding-left: 4px; font-size: 12px", "color: red",
+       [](StyleFields& f) {
+         f.font_size = 12;
+         f.color = Color{1, 0, 0, 1};
+       }},
+      {"background-color: red", "background: linear-gradient(red, blue)",
+       [](StyleFields& f) { f.background_gradient = *style_of("background: linear-gradient(red, blue)").background_gradient(); }},
+      {"background: linear-gradient(red, blue)", "background-color: blue",
+       [](StyleFields& f) { f.background_color = Color{0, 0, 1, 1}; }},
+      {"background-color: red", "color: blue",
+       [](StyleFields& f) {
+         f.background_color = Color{1, 0, 0, 1};
+         f.color = Color{0, 0, 1, 1};
+       }},
+      {"line-height: 1.5", "line-height: 150%", [](StyleFields&) {}},
+      {"line-height: 1.5", "color: red",
+       [](StyleFields& f) {
+         f.line_height = LineHeight::number(1.5f);
+         f.color = Color{1, 0, 0, 1};
+       }},
+      {"text-shadow: 1 2", "text-shadow: 1px 2px", [](StyleFields&) {}},
+      {"mix-blend-mode: screen", "mix-blend-mode: 3", [](StyleFields& f) { f.mix_blend_mode = BlendMode::Screen; }},
+      {"glow: 0 0 4px #ff0000", "glow: 0 0 4px rgba(255, 0, 0, 0.5)",
+       [](StyleFields& f) { f.glow = core::Shadows{{{lin(255, 0, 0), 0, 0, 4, 0, false}}}; }},
+      {"transform-origin: right bottom", "transform-origin: 5px",
+       [](StyleFields& f) {
+         f.transform_origin = parser::TransformOrigin{parser::OriginAxis::fraction(1), parser::OriginAxis::fraction(1)};
+       }},
+      {"border-left-width: 1px; border-top-width: 1px; border-right-width: 1px; border-bottom-width: 1px",
+       "border-left-width: 2px",
+       [](StyleFields& f) {
+         f.border_widths = {{2, 0, 0, 0}};
+         f.border_width = 1;
+       }},
+      {"scrollbar-fade-delay: 2", "scrollbar-fade-delay: 2em", [](StyleFields&) {}},
+      {"scrollbar-fade-delay: 2", "gap: 3",
+       [](StyleFields& f) {
+         f.scrollbar_fade_delay = 2;
+         f.gap = 3;
+       }},
+  });
+}
+
+TEST(ZssFieldsReset, EmptiesEveryStyleFieldAndKeepsTransitionsAndMaps) {
+  const ComputedStyle rich = style_of(
+      "background: red; color: white; border-radius: 4px; padding: 1px 2px; font-size: 12px; "
+      "font-weight: bold; font-family: Mono; line-height: 2; text-align: center; icon-size: 16; "
+      "opacity: 0.5; box-shadow: 0 2px 4px #000000; filter: blur(2px); glow: 0 0 4px #ff0000; "
+      "transform-origin: left top; text-shadow: 1 2; scrollbar-policy: always; animation-name: spin; "
+      "transition: background-color 1s linear");
+  ZssFields f;
+  f.apply(rich);
+  f.apply_transitions(rich, &rich, nullptr, nullptr, nullptr);
+  f.apply_transitions(style_of("background: blue; transition: background-color 1s linear"), &rich, nullptr,
+                      nullptr, nullptr);
+  ASSERT_FALSE(f.transitions.running().empty());
+  const AnimatedPropertyMap base = *f.base_props;
+
+  f.reset();
+  f.apply(ComputedStyle{});
+  EXPECT_TRUE(static_cast<const StyleFields&>(f) == StyleFields{});
+  EXPECT_FALSE(f.base_filter || f.hover_filter || f.base_box_shadow || f.hover_box_shadow || f.base_glow ||
+               f.hover_glow || f.keyframe_animation);
+  EXPECT_FALSE(f.has_state_visuals);
+  EXPECT_FALSE(f.transitions.running().empty()) << "reset keeps running transitions";
+  EXPECT_EQ(f.base_props, base);
+  EXPECT_TRUE(f.hover_props && f.transition_target);
+}
+
+// --- accessors -----------------------------------------------------------------
+
+TEST(ZssFieldsAccessors, IconColourByState) {
+  const Color fallback{0.5f, 0.5f, 0.5f, 1};
+  struct Case {
+    const char* decls;
+    IconState state;
+    Color want;
+  };
+  const Case cases[] = {
+      {"icon-color: white", IconState::Disabled, {1, 1, 1, 0.38f}},
+      {"icon-color: white; icon-color-disabled: red", IconState::Disabled, {1, 0, 0, 1}},
+      {"icon-color: white; accent-color: blue", IconState::Selected, {0, 0, 1, 1}},
+      {"icon-color: white; accent-color: blue; icon-color-selected: red", IconState::Selected, {1, 0, 0, 1}},
+      {"icon-color: white; icon-color-hover: red", IconState::Hovered, {1, 0, 0, 1}},
+      {"icon-color: white; icon-color-hover: red", IconState::Normal, {1, 1, 1, 1}},
+      {"color: blue", IconState::Hovered, {0, 0, 1, 1}},
+      {"icon-opacity: 2", IconState::Normal, fallback},
+      {"icon-opacity: 0.5", IconState::Disabled, {0.5f, 0.5f, 0.5f, 0.19f}},
+  };
+  for (const auto& c : cases) {
+    ZssFields f;
+    f.apply(style_of(c.decls));
+    Color got = icon_color(f, c.state, fallback);
+    EXPECT_NEAR(got.r, c.want.r, 1e-6) << c.decls;
+    EXPECT_NEAR(got.g, c.want.g, 1e-6) << c.decls;
+    EXPECT_NEAR(got.b, c.want.b, 1e-6) << c.decls;
+    EXPECT_NEAR(got.a, c.want.a, 1e-6) << c.decls << " " << to_string(c.state);
+  }
+}
+
+TEST(ZssFieldsAccessors, ScrollbarStyleOverTheForegroundDefaults) {
+  const Color content{0.2f, 0.4f, 0.6f, 1};
+  struct Case {
+    const char* decls;
+    float width, radius, thumb_alpha, hover_alpha;
+    ScrollbarPolicy policy;
+  };
+  const Case cases[] = {
+      {"gap: 1", 8, 4, 0.4f, 0.7f, ScrollbarPolicy::Auto},
+      {"scrollbar-width: 12", 12, 6, 0.4f, 0.7f, ScrollbarPolicy::Auto},
+      {"scrollbar-width: 12; scrollbar-radius: 1", 12, 1, 0.4f, 0.7f, ScrollbarPolicy::Auto},
+      {"scrollbar-color: rgba(0, 0, 0, 0.5)", 8, 4, 127.0f / 255, 127.0f / 255 * 1.7f, ScrollbarPolicy::Auto},
+      {"scrollbar-color: rgba(0, 0, 0, 0.8)", 8, 4, 204.0f / 255, 1.0f, ScrollbarPolicy::Auto},
+      {"scrollbar-color: black; scrollbar-thumb-hover-color: rgba(0, 0, 0, 0.2)", 8, 4, 1, 51.0f / 255,
+       ScrollbarPolicy::Auto},
+      {"scrollbar-thumb-hover-color: rgba(0, 0, 0, 0.2); scrollbar-policy: always", 8, 4, 0.4f, 51.0f / 255,
+       ScrollbarPolicy::Always},
+  };
+  for (const auto& c : cases) {
+    ZssFields f;
+    f.apply(style_of(c.decls));
+    auto s = f.scrollbar_style(content);
+    EXPECT_EQ(s.width, c.width) << c.decls;
+    EXPECT_EQ(s.radius, c.radius) << c.decls;
+    EXPECT_NEAR(s.thumb_color.a, c.thumb_alpha, 1e-6) << c.decls;
+    EXPECT_NEAR(s.thumb_hover_color.a, c.hover_alpha, 1e-6) << c.decls;
+    EXPECT_EQ(s.policy, c.policy) << c.decls;
+    EXPECT_EQ(s.track_color, (Color{0.2f, 0.4f, 0.6f, 0})) << c.decls;
+    EXPECT_EQ(s.min_thumb_length, 30);
+    EXPECT_EQ(s.fade_rate, 3);
+  }
+}
+
+TEST(ZssFieldsAccessors, BorderRadiusResolvedAgainstTheReference) {
+  ZssFields f;
+  EXPECT_EQ(f.border_radius_resolved(40, 3), (std::array<float, 4>{3, 3, 3, 3}));
+  f.apply(style_of("border-top-left-radius: 50%; border-top-right-radius: 4px"));
+  EXPECT_EQ(f.border_radius_resolved(40, 3), (std::array<float, 4>{20, 4, 0, 0}));
+  EXPECT_EQ(f.border_radius_resolved(std::numeric_limits<float>::infinity(), 3), (std::array<float, 4>{0, 4, 0, 0}));
+  EXPECT_EQ(f.border_radius_resolved(std::nanf(""), 3), (std::array<float, 4>{0, 4, 0, 0}));
+}
+
+TEST(ZssFieldsAccessors, TargetPropsPriorityAndTheSharedEmptyMap) {
+  ZssFields f;
+  const AnimatedPropertyMap& empty = f.target_props(true, true, true, true);
+  EXPECT_TRUE(empty.empty());
+  EXPECT_EQ(&empty, &ZssFields{}.target_props(false, false, false, false)) << "one shared map";
+  const ComputedStyle base = style_of("color: red");
+  const ComputedStyle hover = style_of("color: green");
+  const ComputedStyle active = style_of("color: blue");
+  f.apply_transitions(base, &hover, nullptr, nullptr, nullptr);
+  EXPECT_EQ(&f.target_props(true, true, false, false), &*f.hover_props);
+  f.apply_transitions(base, &hover, &active, &hover, &active);
+  EXPECT_EQ(&f.target_props(true, true, true, true), &*f.active_props);
+  EXPECT_EQ(&f.target_props(true, false, true, true), &*f.selected_props);
+  EXPECT_EQ(&f.target_props(true, false, true, false), &*f.focus_props);
+  EXPECT_EQ(&f.target_props(false, false, false, false), &*f.base_props);
+}
+
+// --- the once-per-process warning ----------------------------------------------
+
+std::vector<std::string> warnings_of(const std::vector<const char*>& styles) {
+  std::vector<std::string> lines;
+  support::log::set_capture(&lines);
+  for (const char* s : styles) {
+    ZssFields f;
+    f.apply(style_of(s));
+  }
+  support::log::set_capture(nullptr);
+  return lines;
+}
+
+TEST(ZssFieldsApply, WarnsOncePerUnsupportedNameForTheWholeProcess) {
+  auto lines = warnings_of({"frobnicate-a: 1; color: red", "frobnicate-a: 2; gutter-color: red; --x: 1"});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("lumbra2::zss::fields"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("[ZSS] Свойство 'frobnicate-a' не поддерживается и будет проигнорировано"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_TRUE(warnings_of({"frobnicate-a: 3", "background-gradient: red; header-bg: red; grid-alpha: 1"}).empty());
+}
+
+TEST(ZssFieldsApply, ANameSeenWhileWarningsAreFilteredIsNotReportedLater) {
+  const auto was = support::log::installed();
+  support::log::install(support::log::Filter(support::log::Level::Off), false);
+  EXPECT_TRUE(warnings_of({"frobnicate-quiet: 1"}).empty());
+  support::log::install(was.filter, was.colour);
+  EXPECT_TRUE(warnings_of({"frobnicate-quiet: 1"}).empty());
+  EXPECT_EQ(warnings_of({"frobnicate-loud: 1"}).size(), 1u);
+}
+
 }  // namespace
+}  // namespace lumbra2::zss
