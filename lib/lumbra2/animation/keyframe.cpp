@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "lumbra2/core/text.hpp"
-#include "lumbra2/zss/style_engine.hpp"
+#include "lumbra2/zss/computed_style.hpp"
 #include "support/number_text.hpp"
 
 namespace lumbra2::animation {
@@ -88,6 +88,20 @@ std::vector<std::string_view> shorthand_words(std::string_view text) {
   return core::split_words_top_level(core::split_top_level(text, ',').front(), " \t\n\r\f\v");
 }
 
+const std::string* text_of(const zss::StyleValue* value) {
+  return value ? std::get_if<std::string>(&value->value) : nullptr;
+}
+
+template <typename E>
+std::optional<E> keyword(const zss::ComputedStyle& style, std::string_view property,
+                         std::optional<E> (*parse)(std::string_view)) {
+  if (const std::string* text = text_of(style.get(property))) return parse(*text);
+  return std::nullopt;
+}
+
+// For a whole number.
+bool is_even(float whole) { return whole - 2.0f * std::floor(whole * 0.5f) == 0.0f; }
+
 }  // namespace
 
 std::string_view to_string(AnimationDirection direction) { return word_of(kDirections, direction); }
@@ -132,6 +146,62 @@ AnimationShorthand AnimationShorthand::parse(std::string_view text) {
   return out;
 }
 
+std::optional<KeyframeAnimation> KeyframeAnimation::from_style(const zss::ComputedStyle& style,
+                                                              const zss::StyleSheet& sheet) {
+  const std::string* shorthand_text = text_of(style.get("animation"));
+  AnimationShorthand shorthand = shorthand_text ? AnimationShorthand::parse(*shorthand_text) : AnimationShorthand{};
+
+  std::optional<std::string_view> name = style.animation_name();
+  if (!name && shorthand.name) name = *shorthand.name;
+  if (!name || *name == "none") return std::nullopt;
+  const zss::KeyframesDefinition* definition = sheet.get_keyframes(*name);
+  if (!definition) return std::nullopt;
+
+  KeyframeAnimation a;
+  a.name = std::string(*name);
+
+  if (auto ms = style.animation_duration_ms()) {
+    a.duration = static_cast<float>(*ms) / 1000.0f;
+  } else {
+    a.duration = shorthand.duration.value_or(1.0f);
+  }
+  if (!(a.duration > 0.001f)) a.duration = 0.001f;
+
+  if (const std::string* text = text_of(style.get("animation-timing-function"))) {
+    a.easing = easing_from_str(*text);
+  } else {
+    a.easing = shorthand.easing.value_or(Easing::of(EasingKind::Linear));
+  }
+
+  a.iteration_count = shorthand.iteration_count.value_or(1.0f);
+  if (const zss::StyleValue* count = style.get("animation-iteration-count")) {
+    if (const auto* text = std::get_if<std::string>(&count->value)) {
+      if (ascii_iequals(core::trim(*text), "infinite")) {
+        a.iteration_count = std::numeric_limits<float>::infinity();
+      } else {
+        a.iteration_count = support::parse_f32_text(core::trim(*text)).value_or(1.0f);
+      }
+    } else if (const float* n = std::get_if<float>(&count->value)) {
+      a.iteration_count = *n;
+    }
+  }
+
+  if (auto ms = style.animation_delay_ms()) {
+    a.delay = static_cast<float>(*ms) / 1000.0f;
+  } else {
+    a.delay = shorthand.delay.value_or(0.0f);
+  }
+  a.delay = std::max(0.0f, a.delay);
+
+  a.direction = keyword(style, "animation-direction", parse_direction)
+                    .value_or(shorthand.direction.value_or(AnimationDirection::Normal));
+  a.fill_mode = keyword(style, "animation-fill-mode", parse_fill_mode).value_or(shorthand.fill_mode.value_or(FillMode::None));
+  a.play_state =
+      keyword(style, "animation-play-state", parse_play_state).value_or(shorthand.play_state.value_or(PlayState::Running));
+  a.set_steps(definition->steps);
+  return a;
+}
+
 bool KeyframeAnimation::is_running() const {
   float t = std::max(0.0f, elapsed - delay) / duration;
   return t < iteration_count;
@@ -155,7 +225,7 @@ std::optional<float> KeyframeAnimation::progress() const {
   if (t >= iteration_count) {
     if (fill_mode == FillMode::None || fill_mode == FillMode::Backwards) return std::nullopt;
     float last = std::max(std::ceil(iteration_count), 1.0f) - 1.0f;
-    bool even = std::fmod(last, 2.0f) == 0.0f;
+    bool even = is_even(last);
     switch (direction) {
       case D::Normal:
         return 1.0f;
@@ -174,7 +244,7 @@ std::optional<float> KeyframeAnimation::progress() const {
     f = 1;
     i -= 1;
   }
-  bool odd = std::fmod(i, 2.0f) != 0.0f;
+  bool odd = !is_even(i);
   switch (direction) {
     case D::Normal:
       return f;
@@ -188,38 +258,54 @@ std::optional<float> KeyframeAnimation::progress() const {
   return f;
 }
 
+void KeyframeAnimation::set_steps(std::vector<zss::KeyframeStep> steps) {
+  steps_ = std::move(steps);
+  pairs_.clear();
+  pairs_.resize(steps_.size());
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    const zss::Declarations& a = steps_[i].properties;
+    const zss::Declarations* b = i + 1 < steps_.size() ? &steps_[i + 1].properties : nullptr;
+    std::vector<Entry>& entries = pairs_[i];
+    for (const auto& [name, value] : a) {
+      AnimatedValue va = AnimatedValue::from_style_value(value, name);
+      AnimatedValue vb;
+      if (b) {
+        auto other = b->find(name);
+        if (other != b->end()) vb = AnimatedValue::from_style_value(other->second, name);
+      }
+      if (va.is_none()) std::swap(va, vb);
+      if (!va.is_none()) entries.push_back({name, std::move(va), std::move(vb)});
+    }
+    if (!b) continue;
+    for (const auto& [name, value] : *b) {
+      if (a.contains(name)) continue;
+      AnimatedValue vb = AnimatedValue::from_style_value(value, name);
+      if (!vb.is_none()) entries.push_back({name, std::move(vb), AnimatedValue()});
+    }
+  }
+}
+
 AnimatedPropertyMap KeyframeAnimation::current_values() const {
   AnimatedPropertyMap out;
   auto p = progress();
-  if (!p || steps.empty()) return out;
+  if (!p || steps_.empty()) return out;
   // One curve spans all steps: the pair is chosen after easing.
   float q = easing.apply(*p);
   std::size_t from = 0;
-  for (std::size_t i = 0; i < steps.size(); ++i)
-    if (steps[i].offset <= q) from = i;
-  std::size_t to = from;
+  for (std::size_t i = 0; i < steps_.size(); ++i)
+    if (steps_[i].offset <= q) from = i;
   float local = 0;
-  if (from + 1 < steps.size()) {
-    to = from + 1;
-    float a = steps[from].offset;
-    float b = steps[to].offset;
+  if (from + 1 < steps_.size()) {
+    float a = steps_[from].offset;
+    float b = steps_[from + 1].offset;
     local = b <= a ? 1.0f : std::clamp((q - a) / (b - a), 0.0f, 1.0f);
   }
-  const zss::Declarations& a = steps[from].properties;
-  const zss::Declarations& b = steps[to].properties;
-  for (const auto& [name, value] : a) {
-    AnimatedValue va = AnimatedValue::from_style_value(value, name);
-    auto other = b.find(name);
-    AnimatedValue vb = other == b.end() ? AnimatedValue() : AnimatedValue::from_style_value(other->second, name);
-    if (!va.is_none() && !vb.is_none()) {
-      out.set(name, AnimatedValue::lerp(va, vb, local));
+  for (const Entry& e : pairs_[from]) {
+    if (e.to.is_none()) {
+      out.set(e.name, e.from);
     } else {
-      out.set(name, va.is_none() ? std::move(vb) : std::move(va));
+      out.set(e.name, AnimatedValue::lerp(e.from, e.to, local));
     }
-  }
-  if (to != from) {
-    for (const auto& [name, value] : b)
-      if (!a.contains(name)) out.set(name, AnimatedValue::from_style_value(value, name));
   }
   return out;
 }

@@ -47,9 +47,9 @@ struct AnimationShorthand {
   static AnimationShorthand parse(std::string_view text);
 };
 
-struct KeyframeAnimation {
+class KeyframeAnimation {
+ public:
   std::string name;
-  std::vector<zss::KeyframeStep> steps;  // ascending offset, as the sheet stores them
   Easing easing = Easing::of(EasingKind::Linear);  // over a whole iteration
   float duration = 1;                              // seconds, at least 0.001
   float iteration_count = 1;                       // infinity for "infinite"
@@ -73,6 +73,21 @@ struct KeyframeAnimation {
   // The iteration progress before easing, or nothing while it shows
   // nothing.
   [[nodiscard]] std::optional<float> progress() const;
+
+  // Ascending offset, as the sheet stores them.
+  const std::vector<zss::KeyframeStep>& steps() const { return steps_; }
+  void set_steps(std::vector<zss::KeyframeStep> steps);
+
+ private:
+  // The animated values of each pair of neighbouring steps (the last step
+  // paired with itself), converted once: the frame only blends them.
+  struct Entry {
+    std::string name;
+    AnimatedValue from;
+    AnimatedValue to;  // None: `from` throughout
+  };
+  std::vector<zss::KeyframeStep> steps_;
+  std::vector<std::vector<Entry>> pairs_;
 };
 
 }  // namespace lumbra2::animation

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "lumbra2/zss/computed_style.hpp"
+#include "lumbra2/zss/parser.hpp"
+
 namespace {
 
 using namespace lumbra2;
@@ -71,7 +74,7 @@ zss::KeyframeStep step(float offset, float opacity) {
 KeyframeAnimation animation(std::vector<zss::KeyframeStep> steps) {
   KeyframeAnimation a;
   a.name = "test";
-  a.steps = std::move(steps);
+  a.set_steps(std::move(steps));
   return a;
 }
 
@@ -143,8 +146,99 @@ TEST(Keyframe, DelayFillAndDirections) {
     a.tick(c.at);
     auto got = a.current_values().get_float("opacity");
     EXPECT_EQ(got.has_value(), c.want.has_value()) << to_string(c.direction) << " " << to_string(c.fill) << " " << c.at;
-    if (got && c.want) EXPECT_FLOAT_EQ(*got, *c.want) << to_string(c.direction) << " " << c.at;
+    if (got && c.want) {
+      EXPECT_FLOAT_EQ(*got, *c.want) << to_string(c.direction) << " " << c.at;
+    }
   }
+}
+
+zss::ComputedStyle style(std::initializer_list<std::pair<std::string_view, StyleValue>> entries) {
+  zss::ComputedStyle s;
+  for (const auto& [name, value] : entries) s.set(name, value);
+  return s;
+}
+
+StyleValue text(std::string_view t) { return StyleValue{std::string(t)}; }
+
+zss::StyleSheet sheet() {
+  auto parsed = zss::parse_stylesheet_str(
+      "@keyframes fade { from { opacity: 0; } to { opacity: 1; } } "
+      "@keyframes FADE { 0% { opacity: 1; } 50% { opacity: 0.5; } }");
+  EXPECT_TRUE(parsed.has_value());
+  return parsed.value_or(zss::StyleSheet{});
+}
+
+TEST(Keyframe, FromStyleShorthand) {
+  auto a = KeyframeAnimation::from_style(
+      style({{"animation", text("fade 2s ease-in 500ms 3 alternate-reverse forwards paused")}}), sheet());
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(a->name, "fade");
+  EXPECT_EQ(a->duration, 2.0f);
+  EXPECT_EQ(a->easing, Easing::ease_in());
+  EXPECT_EQ(a->delay, 0.5f);
+  EXPECT_EQ(a->iteration_count, 3.0f);
+  EXPECT_EQ(a->direction, AnimationDirection::AlternateReverse);
+  EXPECT_EQ(a->fill_mode, FillMode::Forwards);
+  EXPECT_EQ(a->play_state, PlayState::Paused);
+  ASSERT_EQ(a->steps().size(), 2u);
+  EXPECT_EQ(a->elapsed, 0.0f);
+
+  // Defaults: 1 s, linear, once, no delay; the name keeps its case.
+  auto d = KeyframeAnimation::from_style(style({{"animation", text("FADE")}}), sheet());
+  ASSERT_TRUE(d.has_value());
+  EXPECT_EQ(d->name, "FADE");
+  EXPECT_EQ(d->duration, 1.0f);
+  EXPECT_EQ(d->easing, Easing::of(EasingKind::Linear));
+  EXPECT_EQ(d->iteration_count, 1.0f);
+  EXPECT_EQ(d->delay, 0.0f);
+  EXPECT_EQ(d->direction, AnimationDirection::Normal);
+  EXPECT_EQ(d->fill_mode, FillMode::None);
+  EXPECT_EQ(d->play_state, PlayState::Running);
+}
+
+TEST(Keyframe, FromStyleLonghandsWin) {
+  auto a = KeyframeAnimation::from_style(style({{"animation", text("other 3s ease 2 reverse backwards 1s")},
+                                                {"animation-name", text("fade")},
+                                                {"animation-duration", text("250ms")},
+                                                {"animation-timing-function", text("ease-in-quad")},
+                                                {"animation-iteration-count", text("INFINITE")},
+                                                {"animation-delay", text("-0.5s")},
+                                                {"animation-direction", text("bogus")},
+                                                {"animation-fill-mode", text("Both")}}),
+                                         sheet());
+  ASSERT_TRUE(a.has_value());
+  EXPECT_EQ(a->name, "fade");
+  EXPECT_EQ(a->duration, 0.25f);
+  EXPECT_EQ(a->easing, Easing::of(EasingKind::EaseInQuad));
+  EXPECT_EQ(a->iteration_count, kInf);
+  EXPECT_EQ(a->delay, 0.0f);                             // never below 0
+  EXPECT_EQ(a->direction, AnimationDirection::Reverse);  // unrecognised: the shorthand's
+  EXPECT_EQ(a->fill_mode, FillMode::Both);
+
+  struct Count {
+    StyleValue value;
+    float want;
+  };
+  const Count counts[] = {{text("2.5"), 2.5f}, {text("many"), 1}, {{4.0f}, 4}, {{zss::Color{}}, 2}};
+  for (const auto& c : counts) {
+    auto k = KeyframeAnimation::from_style(
+        style({{"animation", text("fade 2")}, {"animation-iteration-count", c.value}}), sheet());
+    ASSERT_TRUE(k.has_value());
+    EXPECT_EQ(k->iteration_count, c.want);
+  }
+  auto tiny = KeyframeAnimation::from_style(style({{"animation", text("fade 0s")}}), sheet());
+  ASSERT_TRUE(tiny.has_value());
+  EXPECT_EQ(tiny->duration, 0.001f);
+}
+
+TEST(Keyframe, FromStyleWithoutAnimation) {
+  EXPECT_FALSE(KeyframeAnimation::from_style(style({}), sheet()).has_value());
+  EXPECT_FALSE(KeyframeAnimation::from_style(style({{"animation", text("none 1s")}}), sheet()).has_value());
+  EXPECT_FALSE(KeyframeAnimation::from_style(style({{"animation", text("fade")}, {"animation-name", text("none")}}),
+                                             sheet())
+                   .has_value());
+  EXPECT_FALSE(KeyframeAnimation::from_style(style({{"animation", text("missing 1s")}}), sheet()).has_value());
+  EXPECT_FALSE(KeyframeAnimation::from_style(style({{"animation", text("fade")}}), zss::StyleSheet{}).has_value());
 }
 
 TEST(Keyframe, PausedKeepsItsTime) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "lumbra2/core/text.hpp"
+#include "lumbra2/zss/computed_style.hpp"
 #include "support/number_text.hpp"
 
 namespace lumbra2::animation {
@@ -131,11 +133,27 @@ static_assert(kSlots[AnimatedPropertyMap::kFilterSlot].name == "filter");
 
 constexpr std::size_t kNoSlot = AnimatedPropertyMap::kSlotCount;
 
+// Slot lookups run for every value an animation writes each frame, so
+// only the names of the same length are compared.
 std::size_t slot_of(std::string_view name) {
-  if (name == "background") return 0;
-  for (std::size_t i = 0; i < std::size(kSlots); ++i)
-    if (kSlots[i].name == name) return i;
-  return kNoSlot;
+  auto pick = [&](std::initializer_list<std::size_t> slots) {
+    for (std::size_t s : slots)
+      if (kSlots[s].name == name) return s;
+    return kNoSlot;
+  };
+  switch (name.size()) {
+    case 4: return pick({15});
+    case 5: return pick({1, 11});
+    case 6: return pick({10, 16});
+    case 7: return pick({4, 12, 13});
+    case 10: return name == "background" ? 0 : pick({14});
+    case 11: return pick({8, 9});
+    case 12: return pick({2, 5});
+    case 13: return pick({3, 6});
+    case 14: return pick({7});
+    case 16: return pick({0});
+    default: return kNoSlot;
+  }
 }
 
 // Removes every trailing `suffix`.
@@ -238,12 +256,17 @@ AnimatedValue AnimatedValue::lerp(const AnimatedValue& a, const AnimatedValue& b
 // ---------------------------------------------------------------------------
 // AnimatedPropertyMap
 
-AnimatedValue AnimatedPropertyMap::get(std::string_view name) const {
+const AnimatedValue* AnimatedPropertyMap::find(std::string_view name) const {
   std::size_t slot = slot_of(name);
-  if (slot != kNoSlot) return slots_[slot];
+  if (slot != kNoSlot) return slots_[slot].is_none() ? nullptr : &slots_[slot];
   auto it = std::ranges::lower_bound(general_, name, {}, [](const auto& e) { return std::string_view(e.first); });
-  if (it != general_.end() && it->first == name) return it->second;
-  return {};
+  if (it != general_.end() && it->first == name) return &it->second;
+  return nullptr;
+}
+
+AnimatedValue AnimatedPropertyMap::get(std::string_view name) const {
+  const AnimatedValue* v = find(name);
+  return v ? *v : AnimatedValue();
 }
 
 void AnimatedPropertyMap::set(std::string_view name, AnimatedValue value) {
@@ -273,6 +296,22 @@ void AnimatedPropertyMap::remove(std::string_view name) {
   if (it != general_.end() && it->first == name) general_.erase(it);
 }
 
+AnimatedPropertyMap AnimatedPropertyMap::from_style(const zss::ComputedStyle& style) {
+  AnimatedPropertyMap m;
+  const zss::StyleValue* background = nullptr;
+  for (const auto& [name, value] : style.properties()) {
+    if (name == "background") {
+      background = &value;
+      continue;
+    }
+    m.set(name, AnimatedValue::from_style_value(value, name));
+  }
+  // "background" and "background-color" share a slot; "background" wins, as
+  // it does for the style's own background colour, whatever the map's order.
+  if (background) m.set("background", AnimatedValue::from_style_value(*background, "background"));
+  return m;
+}
+
 std::vector<std::pair<std::string, AnimatedValue>> AnimatedPropertyMap::iter() const {
   std::vector<std::pair<std::string, AnimatedValue>> out;
   for_each([&](std::string_view name, const AnimatedValue& v) { out.emplace_back(std::string(name), v); });
@@ -290,22 +329,14 @@ bool AnimatedPropertyMap::empty() const {
 }
 
 std::optional<core::Color> AnimatedPropertyMap::get_color(std::string_view name) const {
-  std::size_t slot = slot_of(name);
-  if (slot != kNoSlot) {
-    if (const core::Color* c = slots_[slot].color()) return *c;
-    return std::nullopt;
-  }
-  if (const core::Color* c = get(name).color()) return *c;
+  const AnimatedValue* v = find(name);
+  if (const core::Color* c = v ? v->color() : nullptr) return *c;
   return std::nullopt;
 }
 
 std::optional<float> AnimatedPropertyMap::get_float(std::string_view name) const {
-  std::size_t slot = slot_of(name);
-  if (slot != kNoSlot) {
-    if (const float* f = slots_[slot].number()) return *f;
-    return std::nullopt;
-  }
-  if (const float* f = get(name).number()) return *f;
+  const AnimatedValue* v = find(name);
+  if (const float* f = v ? v->number() : nullptr) return *f;
   return std::nullopt;
 }
 
@@ -338,6 +369,30 @@ std::optional<float> TransitionState::parse_duration_secs(std::string_view text)
   auto v = support::parse_f32_text(text);
   if (!v) return std::nullopt;
   return *v / 1000.0f;
+}
+
+TransitionState TransitionState::parse_from_style(const zss::ComputedStyle& style) {
+  TransitionState state;
+  const zss::StyleValue* transition = style.get("transition");
+  if (const auto* text = transition ? std::get_if<std::string>(&transition->value) : nullptr) {
+    for (std::string_view piece : core::split_top_level(*text, ',')) {
+      auto words = core::split_words_top_level(piece, " \t\n\r\f\v");
+      if (words.empty()) continue;
+      TransitionSpec spec{std::string(words[0]), Easing::ease(), 0.2f, 0.0f};
+      if (words.size() > 1) spec.duration = parse_duration_secs(words[1]).value_or(0.2f);
+      if (words.size() > 2) spec.easing = easing_from_str(words[2]);
+      if (words.size() > 3) spec.delay = parse_duration_secs(words[3]).value_or(0.0f);
+      state.specs_.push_back(std::move(spec));
+    }
+    return state;
+  }
+  if (auto ms = style.transition_duration_ms()) {
+    auto easing = style.transition_easing();
+    state.specs_.push_back({std::string(style.transition_property().value_or("all")),
+                            easing ? easing_from_str(*easing) : Easing::ease(), static_cast<float>(*ms) / 1000.0f,
+                            0.0f});
+  }
+  return state;
 }
 
 void TransitionState::add_default_specs(std::uint32_t duration_ms) {

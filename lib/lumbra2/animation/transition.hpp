@@ -122,6 +122,8 @@ class AnimatedPropertyMap {
   static constexpr std::size_t kFilterSlot = 16;
 
  private:
+  // The held value, or null.
+  const AnimatedValue* find(std::string_view name) const;
   template <typename T>
   std::optional<T> copy_of(std::size_t slot) const {
     if (const T* v = std::get_if<T>(&slots_[slot].value)) return *v;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lumbra2/zss/computed_style.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -140,6 +142,7 @@ TEST(AnimatedPropertyMap, SlotsAndGeneralMap) {
   ASSERT_EQ(items.size(), want.size());
   EXPECT_EQ(items[1].second, AnimatedValue(0.5f));
   EXPECT_EQ(m.get_float("gap"), 4.0f);
+  EXPECT_EQ(m.get_color("accent-color"), (Color{0, 1, 0, 1}));
   EXPECT_TRUE(m.filter().has_value());
   EXPECT_FALSE(m.box_shadow().has_value());
 
@@ -150,10 +153,82 @@ TEST(AnimatedPropertyMap, SlotsAndGeneralMap) {
   want = {"filter", "accent-color"};
   EXPECT_EQ(m.keys(), want);
 
+  // Every slot answers to its own name, reported in slot order.
+  AnimatedPropertyMap all;
+  for (auto it = kAnimatedSlotNames.rbegin(); it != kAnimatedSlotNames.rend(); ++it)
+    all.set(*it, AnimatedValue::default_for_property(*it));
+  EXPECT_EQ(all.keys(), std::vector<std::string>(kAnimatedSlotNames.begin(), kAnimatedSlotNames.end()));
+  for (std::string_view name : kAnimatedSlotNames) EXPECT_FALSE(all.get(name).is_none()) << name;
+
   AnimatedPropertyMap colours = AnimatedPropertyMap().with_color("color", Color{1, 1, 1, 1});
   EXPECT_EQ(colours.get_color("color"), (Color{1, 1, 1, 1}));
   EXPECT_FALSE(colours.empty());
   EXPECT_TRUE(AnimatedPropertyMap().empty());
+}
+
+AnimatedPropertyMap opacity_map(float v) {
+  AnimatedPropertyMap m;
+  m.set_float("opacity", v);
+  return m;
+}
+
+zss::ComputedStyle style(std::initializer_list<std::pair<std::string_view, StyleValue>> entries) {
+  zss::ComputedStyle s;
+  for (const auto& [name, value] : entries) s.set(name, value);
+  return s;
+}
+
+StyleValue text(std::string_view t) { return StyleValue{std::string(t)}; }
+
+TEST(AnimatedPropertyMap, FromStyle) {
+  auto m = AnimatedPropertyMap::from_style(style({{"background", {zss::Color{255, 0, 0, 255}}},
+                                                  {"background-color", {zss::Color{0, 0, 255, 255}}},
+                                                  {"width", {StyleValue::Length{50, zss::LengthUnit::Percent}}},
+                                                  {"gap", text("12px")},
+                                                  {"transform", text("scale(2)")}}));
+  // "background" wins the shared slot whatever the style's order.
+  std::vector<std::string> want = {"background-color", "gap"};
+  EXPECT_EQ(m.keys(), want);
+  EXPECT_EQ(m.get_color("background-color"), (Color{1, 0, 0, 1}));
+  EXPECT_EQ(m.get_float("gap"), 12.0f);
+}
+
+TEST(TransitionState, ParsesSpecsFromStyle) {
+  const Easing ease = Easing::ease();
+  struct Case {
+    zss::ComputedStyle style;
+    std::vector<TransitionSpec> want;
+  };
+  const Case cases[] = {
+      {style({{"transition", text("opacity 0.3s")}}), {{"opacity", ease, 0.3f, 0}}},
+      {style({{"transition", text("opacity")}}), {{"opacity", ease, 0.2f, 0}}},
+      {style({{"transition", text("color 300ms ease-in 100ms, background 1s")}}),
+       {{"color", Easing::ease_in(), 0.3f, 0.1f}, {"background", ease, 1, 0}}},
+      // The third word is always the easing.
+      {style({{"transition", text("opacity 0.3s 0.1s")}}), {{"opacity", ease, 0.3f, 0}}},
+      {style({{"transition", text("opacity 500 linear 20 extra")}}),
+       {{"opacity", Easing::of(EasingKind::Linear), 0.5f, 0.02f}}},
+      // Unreadable (and not finite) durations and delays fall back.
+      {style({{"transition", text("opacity nan ease infs")}}), {{"opacity", ease, 0.2f, 0}}},
+      {style({{"transition", text(" , opacity 1s,")}}), {{"opacity", ease, 1, 0}}},
+      // The text wins over the longhands.
+      {style({{"transition", text("all 200ms")}, {"transition-duration", text("fast")}}), {{"all", ease, 0.2f, 0}}},
+      {style({{"transition-duration", {150.0f}},
+              {"transition-property", text("opacity")},
+              {"transition-timing-function", text("linear")}}),
+       {{"opacity", Easing::of(EasingKind::Linear), 0.15f, 0}}},
+      {style({{"transition-duration", text("1s")}}), {{"all", ease, 1, 0}}},
+      {style({{"transition-property", text("opacity")}}), {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TransitionState::parse_from_style(c.style).specs(), c.want);
+}
+
+TEST(TransitionState, NanDurationEndsLikeTheDefault) {
+  TransitionState s = TransitionState::parse_from_style(style({{"transition", text("opacity nan")}}));
+  s.start_transition(opacity_map(0), opacity_map(1));
+  EXPECT_TRUE(s.is_running());
+  EXPECT_FALSE(s.tick(0.2f));
+  EXPECT_FALSE(s.opacity().has_value());
 }
 
 TEST(TransitionState, ParsesDurations) {
@@ -166,7 +241,9 @@ TEST(TransitionState, ParsesDurations) {
   for (const auto& [text, want] : cases) {
     auto got = TransitionState::parse_duration_secs(text);
     ASSERT_EQ(got.has_value(), want.has_value()) << text;
-    if (want) EXPECT_FLOAT_EQ(*got, *want) << text;
+    if (want) {
+      EXPECT_FLOAT_EQ(*got, *want) << text;
+    }
   }
 }
 
@@ -196,19 +273,13 @@ TEST(TransitionState, SpecLookupFallsBack) {
   EXPECT_EQ(d.specs()[0], (TransitionSpec{"all", Easing::ease(), 0.15f, 0}));
 }
 
-AnimatedPropertyMap opacity(float v) {
-  AnimatedPropertyMap m;
-  m.set_float("opacity", v);
-  return m;
-}
-
 TEST(TransitionState, RetargetContinuesFromWhereItStands) {
   TransitionState s;
   s.add_spec({"all", kLinear, 1, 0});
-  s.start_transition(opacity(0), opacity(10));
+  s.start_transition(opacity_map(0), opacity_map(10));
   EXPECT_TRUE(s.tick(0.4f));
   EXPECT_FLOAT_EQ(*s.opacity(), 4);
-  s.start_transition(opacity(4), opacity(0));
+  s.start_transition(opacity_map(4), opacity_map(0));
   ASSERT_EQ(s.running().size(), 1u);
   const PropertyTransition& t = s.running()[0];
   EXPECT_EQ(t.from, AnimatedValue(4.0f));
@@ -225,16 +296,16 @@ TEST(TransitionState, StartCancelsSkipsAndDefaults) {
   TransitionState s;
   s.add_spec({"opacity", kLinear, 1, 0.5f});
   s.add_spec({"background-color", kLinear, 1, 0});
-  s.start_transition(opacity(0), opacity(1));
+  s.start_transition(opacity_map(0), opacity_map(1));
   s.tick(0.25f);
   EXPECT_FLOAT_EQ(*s.opacity(), 0);  // still in the delay
   // A target equal to the current value cancels the running transition.
-  s.start_transition(opacity(0.5f), opacity(0.5f));
+  s.start_transition(opacity_map(0.5f), opacity_map(0.5f));
   EXPECT_FALSE(s.is_running());
 
   // Without a spec nothing starts; the target lacking a name animates to
   // its default (opacity 1, a transparent background keeping its hue).
-  AnimatedPropertyMap from = opacity(0);
+  AnimatedPropertyMap from = opacity_map(0);
   from.set_color("background", Color{1, 0, 0, 1});
   from.set_float("width", 10);
   s.start_transition(from, AnimatedPropertyMap());
@@ -256,7 +327,7 @@ TEST(TransitionState, KindsZeroDurationAndVariants) {
   s.start_transition(from, AnimatedPropertyMap().with_color("color", Color{0, 1, 0, 1}));
   expect_color(s.color(), Color{0, 1, 0, 1});
   // Zero duration: the end value at once, the next tick removes it.
-  s.start_transition(opacity(0), opacity(0.25f));
+  s.start_transition(opacity_map(0), opacity_map(0.25f));
   EXPECT_FLOAT_EQ(*s.opacity(), 0.25f);
   EXPECT_FALSE(s.tick(0));
 
