@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "lumbra2/animation/easing.hpp"
 #include "lumbra2/core/gradient.hpp"
 #include "lumbra2/render/display_list/types.hpp"
 #include "lumbra2/zss/value.hpp"
@@ -48,6 +49,17 @@ inline std::string color_floats(const lumbra2::core::Color& c) {
 // "(r,g,b,a)@p", "@-" without a position.
 inline std::string stop_form(const lumbra2::core::Color& c, const std::optional<float>& position) {
   return "(" + color_floats(c) + ")@" + (position ? f32(*position) : std::string("-"));
+}
+
+// "EaseInQuart", "CubicBezier(0.42,0,1,1)", "Steps(3)".
+inline std::string easing_form(const lumbra2::animation::Easing& e) {
+  using lumbra2::animation::EasingKind;
+  std::string name(to_string(e.kind));
+  if (e.kind == EasingKind::CubicBezier) {
+    return name + "(" + f32(e.x1) + "," + f32(e.y1) + "," + f32(e.x2) + "," + f32(e.y2) + ")";
+  }
+  if (e.kind == EasingKind::Steps) return name + "(" + std::to_string(e.steps) + ")";
+  return name;
 }
 
 inline std::string gradient_form(const lumbra2::core::Gradient& gradient) {

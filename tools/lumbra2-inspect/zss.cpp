@@ -111,16 +111,6 @@ int text_shadow(const ParsedArgs& a) {
   return 0;
 }
 
-std::string easing_form(const animation::Easing& e) {
-  using animation::EasingKind;
-  std::string name(to_string(e.kind));
-  if (e.kind == EasingKind::CubicBezier) {
-    return name + "(" + f32(e.x1) + "," + f32(e.y1) + "," + f32(e.x2) + "," + f32(e.y2) + ")";
-  }
-  if (e.kind == EasingKind::Steps) return name + "(" + std::to_string(e.steps) + ")";
-  return name;
-}
-
 // A kind as printed ("EaseInQuart", "CubicBezier(0.42,0,1,1)", "Steps(3)"),
 // else the style language's name.
 std::optional<animation::Easing> read_easing(std::string_view text) {
