@@ -431,7 +431,12 @@ void ZssFields::start_transition_to(bool hovered, bool active, bool focused, boo
 }
 
 void ZssFields::setup_keyframe_animation(const ComputedStyle& base, const StyleEngine& engine) {
-  if (!animation_name) {
+  // The name animation-name gives, else the one the "animation" shorthand
+  // gives: the animation is made from either.
+  std::optional<std::string> name = animation_name;
+  if (!name)
+    if (const std::string* t = text(base.get("animation"))) name = animation::AnimationShorthand::parse(*t).name;
+  if (!name) {
     // A style without an animation ends the one reset() set aside.
     set_aside_animation_.reset();
     return;
@@ -444,7 +449,7 @@ void ZssFields::setup_keyframe_animation(const ComputedStyle& base, const StyleE
     keyframe_animation = animation::KeyframeAnimation::from_style(base, engine.stylesheet);
     return;
   }
-  if (keyframe_animation->name == *animation_name && keyframe_animation->is_running()) return;
+  if (keyframe_animation->name == *name && keyframe_animation->is_running()) return;
   // A name without @keyframes keeps the old animation.
   if (auto fresh = animation::KeyframeAnimation::from_style(base, engine.stylesheet))
     keyframe_animation = std::move(fresh);

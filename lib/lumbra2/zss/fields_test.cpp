@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "lumbra2/app/handler/styling.hpp"
+#include "lumbra2/testing/styled_element.hpp"
+#include "lumbra2/widget/tree.hpp"
 #include "lumbra2/zss/parser.hpp"
 #include "lumbra2/zss/style_engine.hpp"
 #include "support/log.hpp"
@@ -327,6 +330,268 @@ TEST(ZssFieldsApply, ANameSeenWhileWarningsAreFilteredIsNotReportedLater) {
   support::log::install(was.filter, was.colour);
   EXPECT_TRUE(warnings_of({"frobnicate-quiet: 1"}).empty());
   EXPECT_EQ(warnings_of({"frobnicate-loud: 1"}).size(), 1u);
+}
+
+// --- transitions between interaction states ------------------------------------
+
+constexpr const char* kFade = "; transition: background-color 1s linear";
+
+ComputedStyle faded(const std::string& decls) { return style_of(decls + kFade); }
+
+struct States {
+  ComputedStyle base = faded("background-color: red");
+  ComputedStyle hover = faded("background-color: #00ff00");
+  ComputedStyle active = faded("background-color: blue");
+  ZssFields f;
+  States() {
+    f.apply(base);
+    f.apply_transitions(base, &hover, &active, nullptr, nullptr);
+  }
+  Color shown(bool hovered, bool pressed) const {
+    return f.effective_bg(f.target_props(hovered, pressed, false, false), Color{});
+  }
+};
+
+TEST(ZssFieldsTransitions, PressTargetsTheActiveMapAndReleaseTheHoverMap) {
+  States s;
+  s.f.start_transition_to(true, false, false, false);
+  EXPECT_EQ(s.f.transition_target, s.f.hover_props);
+  s.f.start_transition_to(true, true, false, false);
+  EXPECT_EQ(s.f.transition_target, s.f.active_props);
+  s.f.transitions.tick(1);
+  EXPECT_EQ(s.shown(true, true), (Color{0, 0, 1, 1}));
+  s.f.start_transition_to(true, false, false, false);
+  EXPECT_EQ(s.f.transition_target, s.f.hover_props);
+  s.f.transitions.tick(1);
+  EXPECT_EQ(s.shown(true, false), (Color{0, 1, 0, 1}));
+}
+
+TEST(ZssFieldsTransitions, LeavingHoverMidwayStartsFromTheColourShown) {
+  States s;
+  s.f.start_transition_to(true, false, false, false);
+  s.f.transitions.tick(0.25f);
+  const Color midway = s.shown(true, false);
+  EXPECT_NEAR(midway.r, 0.75f, 1e-6);
+  EXPECT_NEAR(midway.g, 0.25f, 1e-6);
+  s.f.start_transition_to(false, false, false, false);
+  EXPECT_EQ(s.shown(false, false), midway);
+  s.f.transitions.tick(0.5f);
+  EXPECT_NEAR(s.shown(false, false).r, 0.75f + 0.25f * 0.5f, 1e-6);
+  s.f.transitions.tick(0.5f);
+  EXPECT_EQ(s.shown(false, false), (Color{1, 0, 0, 1}));
+}
+
+TEST(ZssFieldsTransitions, ARestyleAnimatesFromThePreviousBaseOnlyWithSpecs) {
+  ZssFields f;
+  auto restyle = [&](const ComputedStyle& base) {
+    f.apply(base);
+    f.apply_transitions(base, nullptr, nullptr, nullptr, nullptr);
+  };
+  restyle(faded("background-color: red"));
+  EXPECT_TRUE(f.transitions.running().empty()) << "the first styling animates nothing";
+  restyle(faded("background-color: blue"));
+  ASSERT_EQ(f.transitions.running().size(), 1u);
+  EXPECT_EQ(f.effective_bg(f.target_props(false, false, false, false), Color{}), (Color{1, 0, 0, 1}));
+  restyle(style_of("background-color: #00ff00"));
+  EXPECT_TRUE(f.transitions.running().empty()) << "no specs: the new value shows at once";
+  EXPECT_EQ(f.effective_bg(f.target_props(false, false, false, false), Color{}), (Color{0, 1, 0, 1}));
+}
+
+TEST(ZssFieldsTransitions, StateVisualsComeFromColourSlotsAndHoverEffects) {
+  constexpr const char* kAll = "; transition: all 1s linear";
+  struct Case {
+    std::string base, hover;  // hover empty: no hover style
+    bool visuals;
+  };
+  const Case cases[] = {
+      {"opacity: 1", "opacity: 0.5", false},
+      {"opacity: 1", "opacity: 1; filter: blur(2px)", true},
+      {"filter: blur(2px)", "filter: blur(2px)", false},
+      {"box-shadow: 0 1px 2px #000000", "box-shadow: 0 1px 2px #000000", false},
+      {"box-shadow: 0 1px 2px #000000", "box-shadow: 0 4px 8px #000000", true},
+      {"glow: 0 0 4px #ff0000", "glow: 0 0 8px #ff0000", true},
+      {"opacity: 1", "", false},
+      {"border-color: red", "", true},
+  };
+  for (const auto& c : cases) {
+    ZssFields f;
+    const ComputedStyle base = style_of(c.base + kAll);
+    const ComputedStyle hover = c.hover.empty() ? ComputedStyle{} : style_of(c.hover + kAll);
+    f.apply_transitions(base, c.hover.empty() ? nullptr : &hover, nullptr, nullptr, nullptr);
+    EXPECT_EQ(f.has_state_visuals, c.visuals) << c.base << " / " << c.hover;
+    const auto target = f.transition_target;
+    f.start_transition_to(true, false, false, false);
+    if (!c.visuals) {
+      EXPECT_EQ(f.transition_target, target) << c.base;
+      EXPECT_TRUE(f.transitions.running().empty()) << c.base;
+    }
+  }
+}
+
+TEST(ZssFieldsTransitions, OnlyTheHoverFlagSelectsTheHoverShadow) {
+  const ComputedStyle base = style_of("color: red; box-shadow: 0 1px 2px #000000; transition: all 1s linear");
+  const ComputedStyle other = style_of("color: red; box-shadow: 0 4px 8px #000000; transition: all 1s linear");
+  ZssFields f;
+  f.apply_transitions(base, &other, nullptr, &other, nullptr);
+  f.start_transition_to(false, false, true, false);
+  EXPECT_FALSE(f.transitions.box_shadow()) << "focus keeps the base shadow";
+  f.start_transition_to(true, false, false, false);
+  f.transitions.tick(1.0f - 1e-3f);
+  ASSERT_TRUE(f.transitions.box_shadow());
+  EXPECT_NEAR(f.transitions.box_shadow()->items[0].blur, 8, 0.01);
+}
+
+// --- keyframe set-up -------------------------------------------------------------
+
+struct Animated {
+  StyleEngine engine;
+  ZssFields f;
+  Animated() {
+    engine.load_stylesheet(*parse_stylesheet_str(
+        "@keyframes spin { from { rotate: 0 } to { rotate: 360 } } "
+        "@keyframes pulse { from { scale: 1 } to { scale: 2 } }"));
+  }
+  // One restyle as the cascade makes it.
+  void restyle(const std::string& decls, bool reset) {
+    const ComputedStyle style = style_of(decls);
+    if (reset) f.reset();
+    f.apply(style);
+    f.apply_transitions(style, nullptr, nullptr, nullptr, nullptr);
+    f.setup_keyframe_animation(style, engine);
+  }
+};
+
+TEST(ZssFieldsKeyframes, KeepReplaceAndRestartRules) {
+  for (bool reset : {false, true}) {
+    SCOPED_TRACE(reset ? "with reset" : "without reset");
+    Animated a;
+    a.restyle("animation: spin 2s linear", reset);
+    ASSERT_TRUE(a.f.keyframe_animation);
+    a.f.keyframe_animation->tick(0.5f);
+    a.restyle("animation: spin 2s linear", reset);
+    ASSERT_TRUE(a.f.keyframe_animation);
+    EXPECT_EQ(a.f.keyframe_animation->elapsed, 0.5f) << "the same name keeps the running animation";
+    a.restyle("animation: ghost 2s linear", reset);
+    ASSERT_TRUE(a.f.keyframe_animation);
+    EXPECT_EQ(a.f.keyframe_animation->name, "spin") << "a name without @keyframes keeps the old one";
+    EXPECT_EQ(a.f.keyframe_animation->elapsed, 0.5f);
+    a.restyle("animation: pulse 1s linear", reset);
+    ASSERT_TRUE(a.f.keyframe_animation);
+    EXPECT_EQ(a.f.keyframe_animation->name, "pulse");
+    EXPECT_EQ(a.f.keyframe_animation->elapsed, 0.0f);
+    a.f.keyframe_animation->tick(2);
+    a.restyle("animation: pulse 1s linear", reset);
+    EXPECT_EQ(a.f.keyframe_animation->elapsed, 0.0f) << "a finished animation of the same name restarts";
+  }
+}
+
+TEST(ZssFieldsKeyframes, AStyleWithoutAnAnimationEndsItOnlyAfterReset) {
+  Animated a;
+  a.restyle("animation: spin 2s linear", false);
+  a.restyle("color: red", false);
+  EXPECT_TRUE(a.f.keyframe_animation) << "without reset the animation goes on";
+  a.restyle("color: red", true);
+  EXPECT_FALSE(a.f.keyframe_animation);
+  a.restyle("animation: spin 2s linear", true);
+  ASSERT_TRUE(a.f.keyframe_animation);
+  EXPECT_EQ(a.f.keyframe_animation->elapsed, 0.0f) << "a new animation, not the old one back";
+  a.restyle("animation-name: pulse; animation-duration: 1s", true);
+  ASSERT_TRUE(a.f.keyframe_animation);
+  EXPECT_EQ(a.f.keyframe_animation->name, "pulse") << "the longhand names it as the shorthand does";
+}
+
+// --- the element transform ---------------------------------------------------
+
+core::Point mapped(const std::optional<core::Transform>& t, core::Point p) { return t ? t->apply(p) : p; }
+
+TEST(ZssFieldsTransform, ScaleThenRotateAboutThePivotThenTranslate) {
+  struct Case {
+    const char* decls;
+    core::Rect rect;
+    core::Point from;
+    std::optional<core::Point> to;  // none: no transform
+  };
+  const Case cases[] = {
+      {"scale: 2; transform-origin: 0px 0px", {0, 0, 50, 50}, {10, 10}, core::Point{20, 20}},
+      {"rotate: 90", {0, 0, 100, 50}, {0, 0}, core::Point{75, -25}},
+      {"translate-x: 5", {0, 0, 100, 100}, {0, 0}, core::Point{5, 0}},
+      {"translate-x: 5; transform-origin: 10px 30px", {7, 7, 10, 10}, {3, 4}, core::Point{8, 4}},
+      {"scale-x: 2; scale-y: 3; transform-origin: left top", {10, 20, 100, 100}, {20, 30}, core::Point{30, 50}},
+      {"scale: 2; scale-x: 0.5; translate-y: 2", {0, 0, 10, 10}, {0, 0}, core::Point{0, -3}},
+      {"scale: 1.00000012", {0, 0, 10, 10}, {1, 1}, std::nullopt},
+      {"color: red; opacity: 0.5", {0, 0, 10, 10}, {1, 1}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    ZssFields f;
+    const ComputedStyle style = style_of(c.decls);
+    f.apply(style);
+    f.apply_transitions(style, nullptr, nullptr, nullptr, nullptr);
+    auto t = f.compute_active_transform(c.rect);
+    ASSERT_EQ(t.has_value(), c.to.has_value()) << c.decls;
+    if (!t) continue;
+    core::Point got = t->apply(c.from);
+    EXPECT_NEAR(got.x, c.to->x, 1e-4) << c.decls;
+    EXPECT_NEAR(got.y, c.to->y, 1e-4) << c.decls;
+  }
+  ZssFields pure;
+  pure.apply_transitions(style_of("translate-x: 5"), nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(pure.compute_active_transform({3, 3, 9, 9}), core::Transform::translate(5, 0));
+}
+
+TEST(ZssFieldsTransform, KeyframeThenRunningTransitionThenRestingValue) {
+  Animated a;
+  a.restyle("scale: 3", false);
+  const core::Rect rect{0, 0, 0, 0};
+  EXPECT_EQ(mapped(a.f.compute_active_transform(rect), {1, 0}).x, 3);
+  a.restyle("scale: 2; transition: scale 1s linear", false);
+  EXPECT_EQ(mapped(a.f.compute_active_transform(rect), {1, 0}).x, 3) << "the transition starts at the old value";
+  a.f.transitions.tick(0.5f);
+  EXPECT_NEAR(mapped(a.f.compute_active_transform(rect), {1, 0}).x, 2.5f, 1e-5);
+  a.restyle("scale: 2; transition: scale 1s linear; animation: pulse 1s linear", false);
+  a.f.keyframe_animation->tick(0.25f);
+  EXPECT_NEAR(mapped(a.f.compute_active_transform(rect), {1, 0}).x, 1.25f, 1e-5) << "the keyframe wins";
+  a.f.keyframe_animation->tick(1);
+  a.f.transitions.tick(1);
+  EXPECT_EQ(mapped(a.f.compute_active_transform(rect), {1, 0}).x, 2) << "after both, the resting value";
+
+  ZssFields nan;
+  nan.transition_target = AnimatedPropertyMap{};
+  nan.transition_target->set_float("rotate", std::nanf(""));
+  EXPECT_TRUE(nan.compute_active_transform(rect)) << "NaN counts as non-zero";
+}
+
+// --- end to end through the cascade -----------------------------------------------
+
+TEST(ZssFieldsCascade, TheCascadeFillsTheRecordOfAStyledElement) {
+  StyleEngine engine;
+  engine.load_stylesheet(*parse_stylesheet_str(
+      "@keyframes spin { from { rotate: 0 } to { rotate: 360 } } "
+      "Box { color: white; padding-left: 4px; animation: spin 1s linear infinite } "
+      "Box:hover { color: red } Box.big { scale: 2 }"));
+  widget::ElementTree tree;
+  auto owned = std::make_unique<testing::StyledElement>("Box");
+  testing::StyledElement* box = owned.get();
+  const widget::ElementId id =
+      tree.insert_with_type_id(std::move(owned), std::nullopt, std::type_index(typeid(testing::StyledElement)));
+  std::array<float, 4> clear{};
+  (void)app::handler::apply_styles(tree, engine, clear);
+  EXPECT_EQ(box->fields.color, (Color{1, 1, 1, 1}));
+  EXPECT_EQ(box->fields.padding_left, 4);
+  ASSERT_TRUE(box->fields.hover_props);
+  EXPECT_EQ(box->fields.hover_props->get_color("color"), (Color{1, 0, 0, 1}));
+  EXPECT_TRUE(box->fields.has_state_visuals);
+  ASSERT_TRUE(box->fields.keyframe_animation);
+  box->tick(0.25f);
+
+  box->set_classes({"big"});
+  tree.mark_needs_style(id);
+  (void)app::handler::apply_styles(tree, engine, clear);
+  EXPECT_EQ(box->fields.color, (Color{1, 1, 1, 1}));
+  ASSERT_TRUE(box->fields.keyframe_animation);
+  EXPECT_EQ(box->fields.keyframe_animation->elapsed, 0.25f) << "the restyle keeps the running animation";
+  auto t = box->fields.compute_active_transform({0, 0, 0, 0});
+  ASSERT_TRUE(t);
+  EXPECT_NEAR(std::hypot(t->m11, t->m12), 2, 1e-5) << "scaled by 2 and turning";
 }
 
 }  // namespace
