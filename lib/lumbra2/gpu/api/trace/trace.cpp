@@ -197,22 +197,4 @@ std::shared_ptr<Instance> create_instance(std::shared_ptr<TraceLog> log) {
   return std::make_shared<TraceInstance>(std::move(log));
 }
 
-TraceGpu create_trace_gpu(std::shared_ptr<TraceLog> log, std::uint32_t width, std::uint32_t height,
-                          TextureFormat format) {
-  TraceGpu gpu;
-  gpu.instance = create_instance(log);
-  gpu.surface = *gpu.instance->create_surface({nullptr, width, height});
-  gpu.adapter = gpu.instance->request_adapter(gpu.surface.get());
-  auto dq = *gpu.adapter->request_device({"GPU Device"});
-  gpu.device = dq.device;
-  gpu.queue = dq.queue;
-  SurfaceConfiguration config;
-  config.format = format;
-  config.width = width;
-  config.height = height;
-  gpu.surface->configure(*gpu.device, config);
-  log->lines.clear();
-  return gpu;
-}
-
 }  // namespace lumbra2::gpu::api::trace

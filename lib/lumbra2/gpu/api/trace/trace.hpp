@@ -18,16 +18,4 @@ struct TraceLog {
 
 [[nodiscard]] std::shared_ptr<Instance> create_instance(std::shared_ptr<TraceLog> log);
 
-// One adapter, device and queue over `log`, and a headless surface of
-// width x height configured with `format`.
-struct TraceGpu {
-  std::shared_ptr<Instance> instance;
-  std::shared_ptr<Surface> surface;
-  std::shared_ptr<Adapter> adapter;
-  std::shared_ptr<Device> device;
-  std::shared_ptr<Queue> queue;
-};
-[[nodiscard]] TraceGpu create_trace_gpu(std::shared_ptr<TraceLog> log, std::uint32_t width, std::uint32_t height,
-                                        TextureFormat format = TextureFormat::Rgba8UnormSrgb);
-
 }  // namespace lumbra2::gpu::api::trace

@@ -1,0 +1,317 @@
+#include "lumbra2/gpu/programs.hpp"
+
+namespace lumbra2::gpu {
+namespace {
+
+// Shared by the five drawing programs: the per-clip uniform slot, the
+// target flip, the rounded-rectangle distance and the rounded clip.
+constexpr const char* kCommon = R"(
+layout(std140) uniform Uniforms {
+  vec2 resolution;
+  float time;
+  float scale_factor;
+  vec4 clip_rect;
+  vec4 clip_corner_radius;
+} u;
+uniform float lumbra_flip;
+
+vec4 clip_position(vec2 p) {
+  vec4 pos = vec4(2.0 * p.x / u.resolution.x - 1.0, 1.0 - 2.0 * p.y / u.resolution.y, 0.0, 1.0);
+  pos.y *= lumbra_flip;
+  return pos;
+}
+
+float rounded_rect_distance(vec2 p, vec2 half_size, float r) {
+  vec2 q = abs(p) - half_size + vec2(r);
+  return min(max(q.x, q.y), 0.0) + length(max(q, vec2(0.0))) - r;
+}
+
+// Radii are (top-left, top-right, bottom-right, bottom-left).
+float quadrant_radius(vec2 p, vec4 r) {
+  if (p.x < 0.0) return p.y < 0.0 ? r.x : r.w;
+  return p.y < 0.0 ? r.y : r.z;
+}
+
+#ifdef FRAGMENT
+vec4 rounded_clip(vec4 color, vec2 logical_pos) {
+  if (all(lessThanEqual(u.clip_corner_radius, vec4(0.0)))) return color;
+  vec2 half_size = u.clip_rect.zw * 0.5;
+  vec2 p = logical_pos - (u.clip_rect.xy + half_size);
+  float d = rounded_rect_distance(p, half_size, quadrant_radius(p, u.clip_corner_radius));
+  float aa = fwidth(d) * 0.75;
+  float clip_alpha = 1.0 - smoothstep(-aa, aa, d);
+  if (color.a * clip_alpha < 0.001) discard;
+  return vec4(color.rgb, color.a * clip_alpha);
+}
+#endif
+)";
+
+// One vertex stage for the five programs; each program says how far its
+// vertices move (the Rect program's half-pixel shift).
+constexpr const char* kStages = R"(
+#ifdef VERTEX
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 uv;
+layout(location = 2) in vec4 color;
+layout(location = 3) in vec4 data;
+layout(location = 4) in vec4 data2;
+out vec4 v_color;
+out vec4 v_data;
+out vec4 v_data2;
+out vec2 v_uv;
+out vec2 v_logical_pos;
+float vertex_shift();
+void vs_main() {
+  gl_Position = clip_position(position + vec2(vertex_shift()));
+  v_color = color;
+  v_data = data;
+  v_data2 = data2;
+  v_uv = uv;
+  v_logical_pos = position;
+}
+#endif
+#ifdef FRAGMENT
+in vec4 v_color;
+in vec4 v_data;
+in vec4 v_data2;
+in vec2 v_uv;
+in vec2 v_logical_pos;
+layout(location = 0) out vec4 out_color;
+#endif
+)";
+
+constexpr const char* kNoShift = R"(
+#ifdef VERTEX
+float vertex_shift() { return 0.0; }
+#endif
+)";
+
+constexpr const char* kRect = R"(
+#ifdef VERTEX
+// Sharp per-side borders sit on whole pixels; everything else samples
+// pixel centres.
+float vertex_shift() { return data2.x < -10.0 ? 0.0 : 0.5 / u.scale_factor; }
+#endif
+#ifdef FRAGMENT
+
+vec3 unpack_color(float v) {
+  float r = floor(v / 65536.0);
+  float g = floor((v - r * 65536.0) / 256.0);
+  float b = v - r * 65536.0 - g * 256.0;
+  return vec3(r, g, b) / 255.0;
+}
+vec2 unpack_pair(float v) {
+  float a = floor(v / 256.0);
+  return vec2(a, v - a * 256.0);
+}
+vec2 size_from_derivatives(vec2 uv) {
+  return vec2(1.0 / max(abs(dFdx(uv.x)), 0.0001), 1.0 / max(abs(dFdy(uv.y)), 0.0001));
+}
+float uv_radius(vec2 uv, vec4 r) {
+  if (uv.x < 0.5) return uv.y < 0.5 ? r.x : r.w;
+  return uv.y < 0.5 ? r.y : r.z;
+}
+float side_mask(float width, float edge) {
+  return width > 0.5 ? 1.0 - smoothstep(width - 0.5, width + 0.5, edge) : 0.0;
+}
+float border_mask(vec4 widths, vec4 edges) {
+  return max(max(side_mask(widths.x, edges.x), side_mask(widths.y, edges.y)),
+             max(side_mask(widths.z, edges.z), side_mask(widths.w, edges.w)));
+}
+
+vec4 shade() {
+  vec4 c = v_color;
+  vec2 uv = v_uv;
+  float m = max(max(v_data.x, v_data.y), max(v_data.z, v_data.w));
+  float b = v_data2.x;
+  if (b < -10.0) {
+    // Sharp per-side border: widths (left, top, right, bottom) in device pixels.
+    vec2 size = v_data.xy;
+    vec4 widths = vec4(unpack_pair(v_data2.z), unpack_pair(v_data2.w));
+    vec3 border = unpack_color(v_data2.y);
+    float border_alpha = -b - 50.0;
+    float left = uv.x * size.x;
+    float top = uv.y * size.y;
+    float mask = border_mask(widths, vec4(left, top, size.x - left, size.y - top));
+    float a = mix(c.a, border_alpha, mask);
+    if (a < 0.001) discard;
+    return vec4(mix(c.rgb, border, mask), a);
+  }
+  if (b < -2.5) {
+    // Outline ring outside the element.
+    vec2 outer = size_from_derivatives(uv);
+    vec2 p = (uv - 0.5) * outer;
+    float ring = v_data2.z;
+    float r = quadrant_radius(p, v_data);
+    float d_outer = rounded_rect_distance(p, outer * 0.5, r);
+    float d_inner = rounded_rect_distance(p, max(outer * 0.5 - vec2(ring), vec2(0.0)), max(r - ring, 0.0));
+    float aa = fwidth(d_outer) * 0.75;
+    float ring_alpha = (1.0 - smoothstep(-aa, aa, d_outer)) * smoothstep(-aa, aa, d_inner);
+    if (ring_alpha < 0.001) discard;
+    return vec4(c.rgb, c.a * ring_alpha);
+  }
+  if (b < -0.5) {
+    // Per-side border with rounded corners; b = -(1 + border alpha).
+    vec2 size = size_from_derivatives(uv);
+    vec4 widths = vec4(unpack_pair(v_data2.z), unpack_pair(v_data2.w));
+    vec3 border = unpack_color(v_data2.y);
+    float d = rounded_rect_distance((uv - 0.5) * size, size * 0.5, uv_radius(uv, v_data));
+    float aa = fwidth(d) * 0.75;
+    float outer_alpha = 1.0 - smoothstep(-aa, aa, d);
+    vec4 edges = vec4(uv.x * size.x, uv.y * size.y, (1.0 - uv.x) * size.x, (1.0 - uv.y) * size.y);
+    float mask = border_mask(widths, edges);
+    float border_alpha = -b - 1.0;
+    float a = mix(c.a, border_alpha, mask) * outer_alpha;
+    if (a < 0.001) discard;
+    return vec4(mix(c.rgb, border, mask), a);
+  }
+  if (m < 0.5 && b < 0.5) return c;
+  vec2 size;
+  float border_alpha;
+  if (v_data2.z > 0.5) {
+    float h = floor(v_data2.w / 256.0);
+    size = vec2(v_data2.z, h);
+    border_alpha = (v_data2.w - h * 256.0) / 255.0;
+  } else {
+    size = size_from_derivatives(uv);
+    border_alpha = 1.0;
+  }
+  vec3 border = unpack_color(v_data2.y);
+  if (m < 0.5) {
+    float left = uv.x * size.x;
+    float top = uv.y * size.y;
+    float e = min(min(left, top), min(size.x - left, size.y - top));
+    float mask = 1.0 - smoothstep(b - 0.5, b + 0.5, e);
+    float a = mix(c.a, border_alpha, mask);
+    if (a < 0.001) discard;
+    return vec4(mix(c.rgb, border, mask), a);
+  }
+  float d = rounded_rect_distance((uv - 0.5) * size, size * 0.5, uv_radius(uv, v_data));
+  float aa = fwidth(d) * 0.75;
+  float outer_alpha = 1.0 - smoothstep(-aa, aa, d);
+  if (b < 0.5) return vec4(c.rgb, c.a * outer_alpha);
+  float mask = smoothstep(-b - 0.5, -b + 0.5, d);
+  float a = mix(c.a, border_alpha, mask) * outer_alpha;
+  if (a < 0.001) discard;
+  return vec4(mix(c.rgb, border, mask), a);
+}
+
+void fs_main() { out_color = rounded_clip(shade(), v_logical_pos); }
+#endif
+)";
+
+constexpr const char* kText = R"(
+#ifdef FRAGMENT
+uniform sampler2D t_texture;
+void fs_main() {
+  vec4 texel = texture(t_texture, v_uv);
+  vec4 c;
+  if (v_data.x > 1.5) {
+    c = texel * v_color;  // image
+  } else if (v_data.x > 0.5) {
+    c = texel;  // colour glyph
+  } else {
+    c = vec4(v_color.rgb, v_color.a * smoothstep(0.0, 1.0, texel.a));
+  }
+  out_color = rounded_clip(c, v_logical_pos);
+}
+#endif
+)";
+
+constexpr const char* kShadow = R"(
+#ifdef FRAGMENT
+void fs_main() {
+  float blur = v_data.x;
+  vec2 size = v_data.zw;
+  vec2 p = (v_uv - 0.5) * (size + vec2(2.0 * blur));
+  vec2 half_size = size * 0.5;
+  float d = rounded_rect_distance(p, half_size, min(v_data.y, min(half_size.x, half_size.y)));
+  float sigma = max(blur / 3.0, 0.001);
+  float a = d <= 0.0 ? 1.0 : exp(-(d * d) / (2.0 * sigma * sigma));
+  out_color = rounded_clip(vec4(v_color.rgb, v_color.a * a), v_logical_pos);
+}
+#endif
+)";
+
+constexpr const char* kInnerShadow = R"(
+#ifdef FRAGMENT
+void fs_main() {
+  float blur = v_data.x;
+  float radius = v_data.y;
+  vec2 size = v_data.zw;
+  vec2 p = (v_uv - 0.5) * size;
+  vec2 half_size = size * 0.5;
+  if (rounded_rect_distance(p, half_size, min(radius, min(half_size.x, half_size.y))) > 0.0) discard;
+  float c = blur * 0.5;
+  vec2 inner_half = max(half_size - vec2(c), vec2(0.0));
+  float inner_radius = min(max(radius - c, 0.0), min(inner_half.x, inner_half.y));
+  float d_inner = rounded_rect_distance(p - v_data2.xy, inner_half, inner_radius);
+  // A blur of 0 is the hard edge the smoothstep tends to.
+  float a = blur > 0.0 ? smoothstep(0.0, blur, d_inner) : step(0.0, d_inner);
+  if (a < 0.001) discard;
+  out_color = rounded_clip(vec4(v_color.rgb, v_color.a * a), v_logical_pos);
+}
+#endif
+)";
+
+constexpr const char* kLine = R"(
+#ifdef FRAGMENT
+void fs_main() {
+  vec2 a = v_data2.xy;
+  vec2 ab = v_data2.zw - a;
+  vec2 ap = v_logical_pos - a;
+  float t = clamp(dot(ap, ab) / dot(ab, ab), 0.0, 1.0);
+  float dist = length(ap - ab * t);
+  float half_width = v_data.x * 0.5;
+  float alpha = 1.0 - smoothstep(half_width - v_data.y, half_width + v_data.y, dist);
+  if (alpha < 0.004) discard;
+  out_color = rounded_clip(vec4(v_color.rgb, v_color.a * alpha), v_logical_pos);
+}
+#endif
+)";
+
+constexpr const char* kBlit = R"(
+uniform float lumbra_flip;
+#ifdef VERTEX
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 uv;
+out vec2 v_uv;
+void vs_main() {
+  gl_Position = vec4(position.x, position.y * lumbra_flip, 0.0, 1.0);
+  v_uv = uv;
+}
+#endif
+#ifdef FRAGMENT
+uniform sampler2D t_source;
+in vec2 v_uv;
+layout(location = 0) out vec4 out_color;
+void fs_main() { out_color = texture(t_source, v_uv); }
+#endif
+)";
+
+api::ShaderModuleDescriptor drawing(std::string label, const char* body, bool textured, bool shifted = false) {
+  api::ShaderModuleDescriptor d;
+  d.label = std::move(label);
+  d.source = std::string(kCommon) + kStages + (shifted ? "" : kNoShift) + body;
+  d.resources.push_back({"Uniforms", 0, 0, false, 0});
+  if (textured) d.resources.push_back({"t_texture", 1, 0, true, 1});
+  return d;
+}
+
+}  // namespace
+
+api::ShaderModuleDescriptor rect_program() { return drawing("Rect Shader", kRect, false, true); }
+api::ShaderModuleDescriptor text_program() { return drawing("Text Shader", kText, true); }
+api::ShaderModuleDescriptor shadow_program() { return drawing("Shadow Shader", kShadow, false); }
+api::ShaderModuleDescriptor inner_shadow_program() { return drawing("Inner Shadow Shader", kInnerShadow, false); }
+api::ShaderModuleDescriptor line_program() { return drawing("Line Shader", kLine, false); }
+
+api::ShaderModuleDescriptor blit_program() {
+  api::ShaderModuleDescriptor d;
+  d.label = "Blit Shader";
+  d.source = kBlit;
+  d.resources.push_back({"t_source", 0, 0, true, 1});
+  return d;
+}
+
+}  // namespace lumbra2::gpu

@@ -1,0 +1,19 @@
+#pragma once
+// The renderer's GLSL programs (330 core, within GLES 3.0). Each module
+// has the vertex stage "vs_main" and the fragment stage "fs_main" and lists
+// its uniform blocks and samplers with their group and binding.
+#include "lumbra2/gpu/api/types.hpp"
+
+namespace lumbra2::gpu {
+
+// Drawing programs: group 0 binding 0 is the `Uniforms` slot; the Text
+// program also reads group 1 (texture 0, sampler 1).
+api::ShaderModuleDescriptor rect_program();
+api::ShaderModuleDescriptor text_program();
+api::ShaderModuleDescriptor shadow_program();
+api::ShaderModuleDescriptor inner_shadow_program();
+api::ShaderModuleDescriptor line_program();
+// The full-screen copy: group 0 texture 0, sampler 1.
+api::ShaderModuleDescriptor blit_program();
+
+}  // namespace lumbra2::gpu

@@ -1,0 +1,256 @@
+// Renderer::render: one frame from the display list to the presented surface.
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+#include "lumbra2/gpu/renderer.hpp"
+#include "support/log.hpp"
+
+namespace lumbra2::gpu {
+
+namespace {
+
+constexpr std::string_view kTarget = "lumbra2::gpu::renderer::render";
+
+struct Uniforms {
+  float resolution[2];
+  float time;
+  float scale_factor;
+  float clip_rect[4];
+  float clip_corner_radius[4];
+};
+static_assert(sizeof(Uniforms) == 48);
+
+struct ClipHash {
+  std::size_t operator()(const render::ClipRect& c) const {
+    std::size_t h = std::hash<std::uint64_t>{}((std::uint64_t{c.x} << 32) | c.y);
+    auto mix = [&](std::uint64_t v) { h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix((std::uint64_t{c.width} << 32) | c.height);
+    for (float r : c.corner_radii) mix(std::bit_cast<std::uint32_t>(r));
+    mix(c.bounded);
+    return h;
+  }
+};
+// Radii compare by value as the table's key does; a NaN radius gets a slot
+// of its own each time it is met, which only costs a slot.
+using SlotTable = std::unordered_map<render::ClipRect, std::uint32_t, ClipHash>;
+
+std::uint32_t saturate(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(v);
+}
+
+template <class T>
+std::span<const std::uint8_t> bytes_of_vector(const std::vector<T>& v) {
+  return {reinterpret_cast<const std::uint8_t*>(v.data()), v.size() * sizeof(T)};
+}
+
+}  // namespace
+
+std::optional<Scissor> batch_scissor(const render::ClipRect& clip, float scale, std::uint32_t target_w,
+                                     std::uint32_t target_h) {
+  if (!clip.bounded) return Scissor{0, 0, target_w, target_h};
+  const double s = scale;
+  const std::uint32_t x0 = saturate(std::trunc(double(clip.x) * s));
+  const std::uint32_t y0 = saturate(std::trunc(double(clip.y) * s));
+  const std::uint32_t x1 = saturate(std::ceil((double(clip.x) + double(clip.width)) * s));
+  const std::uint32_t y1 = saturate(std::ceil((double(clip.y) + double(clip.height)) * s));
+  auto diff = [](std::uint32_t a, std::uint32_t b) { return a > b ? a - b : 0u; };
+  const std::uint32_t w = std::min(diff(x1, x0), diff(target_w, x0));
+  const std::uint32_t h = std::min(diff(y1, y0), diff(target_h, y0));
+  if (x0 >= target_w || y0 >= target_h || w == 0 || h == 0) return std::nullopt;
+  return Scissor{x0, y0, w, h};
+}
+
+const std::shared_ptr<api::RenderPipeline>& Renderer::pipeline_for(render::PipelineKind kind) const {
+  using K = render::PipelineKind;
+  switch (kind) {
+    case K::Text:
+      return text_pipeline_;
+    case K::Shadow:
+      return shadow_pipeline_;
+    case K::InnerShadow:
+      return inner_shadow_pipeline_;
+    case K::Line:
+      return line_pipeline_;
+    case K::Glow:
+      return glow_pipeline_;
+    case K::Rect:
+    case K::Image:
+      break;
+  }
+  return rect_pipeline_;
+}
+
+void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale) {
+  pass.set_pipeline(rect_pipeline_);
+  render::PipelineKind kind = render::PipelineKind::Rect;
+  std::optional<std::uint32_t> offset;
+  const std::uint32_t w = physical_width_, h = physical_height_;
+  for (std::size_t i = first; i < end && i < batch_buffers_.size(); ++i) {
+    const GpuBatchBuffers& b = batch_buffers_[i];
+    // Image batches wait for the image pipeline and store.
+    if (b.pipeline == render::PipelineKind::Image) continue;
+    if (b.pipeline != kind) {
+      pass.set_pipeline(pipeline_for(b.pipeline));
+      const std::uint32_t offsets[] = {b.uniform_offset};
+      pass.set_bind_group(0, uniform_bind_group_, offsets);
+      if (b.pipeline == render::PipelineKind::Text) pass.set_bind_group(1, text_bind_group_);
+    } else if (offset != b.uniform_offset) {
+      const std::uint32_t offsets[] = {b.uniform_offset};
+      pass.set_bind_group(0, uniform_bind_group_, offsets);
+    }
+    kind = b.pipeline;
+    offset = b.uniform_offset;
+    const auto scissor = batch_scissor(b.clip, scale, w, h);
+    if (!scissor) continue;
+    pass.set_scissor_rect(scissor->x, scissor->y, scissor->width, scissor->height);
+    pass.set_vertex_buffer(0, b.vertex_buffer);
+    pass.set_index_buffer(b.index_buffer, api::IndexFormat::Uint32);
+    pass.draw_indexed(b.index_count);
+  }
+}
+
+FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
+                             const render::display_list::DisplayList& list, const std::array<float, 4>& clear_color) {
+  api::Device& device = *context.device;
+  api::Queue& queue = *context.queue;
+
+  // 1. Scene resources.
+  if (!scene_texture_) create_scene_resources(device);
+
+  // 2. Time and scale.
+  const auto since = std::chrono::steady_clock::now() - start_time_;
+  const float t = since.count() < 0 ? 0.0f : std::chrono::duration<float>(since).count();
+  const float s = scale_factor();
+  batcher_.scale_factor = s;
+
+  // 3. Batching and the glyph upload, under the atlas lock. Runs shaped
+  // before the atlas reset itself are stale: batch once more.
+  std::vector<render::RenderOp> ops;
+  {
+    std::lock_guard lock(glyph_atlas_->mutex);
+    text::FontAtlas& atlas = *glyph_atlas_->atlas;
+    const std::uint64_t generation = atlas.generation();
+    ops = batcher_.process(list, atlas);
+    if (atlas.generation() != generation) ops = batcher_.process(list, atlas);
+    atlas_texture_->upload(queue, atlas);
+  }
+
+  // 6. Uniform slots: one per distinct clip, slot 0 the unbounded clip. The
+  // buffer grows when the frame has more clips than it has slots.
+  SlotTable slots;
+  std::vector<const render::ClipRect*> slot_clips;
+  std::vector<std::uint32_t> draw_offsets;
+  slots.emplace(render::ClipRect::unbounded(), 0);
+  slot_clips.push_back(nullptr);
+  for (const auto& op : ops) {
+    const auto* d = std::get_if<render::Draw>(&op);
+    if (d == nullptr || d->vertices.empty()) continue;
+    const auto [it, added] =
+        slots.try_emplace(d->clip, static_cast<std::uint32_t>(slot_clips.size() * kUniformSlotSize));
+    if (added) slot_clips.push_back(&d->clip);
+    draw_offsets.push_back(it->second);
+  }
+  ensure_uniform_slots(device, static_cast<std::uint32_t>(slot_clips.size()));
+  std::vector<std::uint8_t> uniform_bytes(slot_clips.size() * kUniformSlotSize, 0);
+  for (std::size_t i = 0; i < slot_clips.size(); ++i) {
+    Uniforms u{};
+    u.resolution[0] = static_cast<float>(logical_width_);
+    u.resolution[1] = static_cast<float>(logical_height_);
+    u.time = t;
+    u.scale_factor = s;
+    if (const render::ClipRect* c = slot_clips[i]) {
+      const auto& r = c->corner_radii;
+      if (r[0] != 0 || r[1] != 0 || r[2] != 0 || r[3] != 0) {
+        u.clip_rect[0] = static_cast<float>(c->x);
+        u.clip_rect[1] = static_cast<float>(c->y);
+        u.clip_rect[2] = static_cast<float>(c->width);
+        u.clip_rect[3] = static_cast<float>(c->height);
+        std::memcpy(u.clip_corner_radius, r.data(), sizeof(u.clip_corner_radius));
+      }
+    }
+    std::memcpy(uniform_bytes.data() + i * kUniformSlotSize, &u, sizeof(u));
+  }
+  queue.write_buffer(*uniform_buffer_, 0, uniform_bytes);
+
+  // 7. Batch buffers.
+  batch_buffers_.clear();
+  for (auto& op : ops) {
+    const auto* d = std::get_if<render::Draw>(&op);
+    if (d == nullptr || d->vertices.empty()) continue;
+    GpuBatchBuffers b;
+    b.texture = d->texture;
+    b.vertex_buffer = device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(d->vertices));
+    b.index_buffer = device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(d->indices));
+    b.clip = d->clip;
+    b.index_count = static_cast<std::uint32_t>(d->indices.size());
+    b.uniform_offset = draw_offsets[batch_buffers_.size()];
+    b.pipeline = d->pipeline;
+    batch_buffers_.push_back(std::move(b));
+  }
+
+  // 8. The surface texture.
+  auto frame = surface.get_current_texture();
+  if (!frame) {
+    support::log::error(kTarget, "Failed to get surface texture: {}", api::to_string(frame.error()));
+    return {};
+  }
+
+  // 9. Its view and the encoder.
+  auto surface_view = device.create_view(frame->texture);
+  api::CommandEncoder encoder = device.create_command_encoder("Render Encoder");
+
+  // 10. The upload belt's throughput write.
+  const bool belt = staging_ && staging_belt_.has_value();
+  if (belt && throughput_buffer_) {
+    auto range = staging_belt_->write_buffer(encoder, throughput_buffer_, 0, kThroughputSize, device);
+    const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+    const std::uint32_t whole = secs <= 0 ? 0u
+                                          : secs >= 4294967295LL ? std::numeric_limits<std::uint32_t>::max()
+                                                                 : static_cast<std::uint32_t>(secs);
+    for (int k = 0; k < 4; ++k) range[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(whole >> (8 * k));
+  }
+
+  // 11-12. Every batch draws into the scene until effect layers are planned.
+  const DrawRange step{true, 0, batch_buffers_.size(),
+                       {clear_color[0], clear_color[1], clear_color[2], clear_color[3]},
+                       EffectTarget::scene()};
+  if (step.first == step.end) {
+    if (step.clear) {
+      auto pass = encoder.begin_render_pass({"Clear Pass", {scene_view_, api::ColorLoad::clear_to(step.clear_color)}});
+    }
+  } else {
+    auto pass = encoder.begin_render_pass(
+        {"Draw Pass",
+         {scene_view_, step.clear ? api::ColorLoad::clear_to(step.clear_color) : api::ColorLoad::load()}});
+    draw_batches(pass, step.first, step.end, s);
+  }
+
+  // 14. The scene onto the surface.
+  {
+    auto pass = encoder.begin_render_pass({"Blit Pass", {surface_view, api::ColorLoad::clear_to({0, 0, 0, 0})}});
+    pass.set_pipeline(blit_pipeline_);
+    pass.set_bind_group(0, scene_bind_group_);
+    pass.set_vertex_buffer(0, fullscreen_vertices_);
+    pass.set_index_buffer(fullscreen_indices_, api::IndexFormat::Uint32);
+    pass.draw_indexed(6);
+  }
+
+  // 15-19.
+  if (belt) staging_belt_->finish();
+  queue.submit(encoder.finish());
+  if (belt) staging_belt_->recall();
+  surface.present();
+  pool_->end_frame();
+
+  FrameCounts counts;
+  counts.draws = batch_buffers_.size();
+  for (const auto& b : batch_buffers_) counts.indices += b.index_count;
+  return counts;
+}
+
+}  // namespace lumbra2::gpu

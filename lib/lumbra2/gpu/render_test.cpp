@@ -1,0 +1,233 @@
+// The renderer's calls on the trace backend: what it creates, which passes
+// a frame records and what it binds, with no GPU.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "lumbra2/gpu/api/trace/trace.hpp"
+#include "lumbra2/gpu/renderer.hpp"
+#include "support/log.hpp"
+
+namespace lumbra2::gpu {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+namespace dl = render::display_list;
+
+const core::Color kRed{1, 0, 0, 1};
+
+struct Traced {
+  explicit Traced(std::uint32_t w = 64, std::uint32_t h = 64)
+      : log(std::make_shared<api::trace::TraceLog>()),
+        context(*create_headless(api::trace::create_instance(log), w, h)),
+        renderer(context, context.config.format, w, h, w, h,
+                 GlyphAtlasConfig{std::nullopt, std::make_unique<text::FontAtlas>(text::FontData{}, text::FontData{},
+                                                                                 text::FontData{})}) {}
+
+  // The lines of one frame, from the first pass.
+  std::vector<std::string> frame(const dl::DisplayList& list, std::array<float, 4> clear = {0, 0, 0, 1}) {
+    log->lines.clear();
+    counts = renderer.render(context, *context.surface, list, clear);
+    return log->lines;
+  }
+  static std::vector<std::string> starting(const std::vector<std::string>& lines, std::string_view prefix) {
+    std::vector<std::string> out;
+    for (const auto& l : lines) {
+      if (l.starts_with(prefix)) out.push_back(l);
+    }
+    return out;
+  }
+
+  std::shared_ptr<api::trace::TraceLog> log;
+  GpuContext context;
+  Renderer renderer;
+  FrameCounts counts;
+};
+
+TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
+  auto log = std::make_shared<api::trace::TraceLog>();
+  auto context = *create_headless(api::trace::create_instance(log), 64, 64);
+  log->lines.clear();
+  Renderer renderer(context, context.config.format, 64, 64, 64, 64,
+                    {std::nullopt, std::make_unique<text::FontAtlas>(text::FontData{}, text::FontData{},
+                                                                    text::FontData{})});
+  std::vector<std::string> labelled;
+  for (const auto& l : log->lines) {
+    if (!l.starts_with("sampler") && !l.starts_with("write-texture")) labelled.push_back(l);
+  }
+  EXPECT_THAT(labelled,
+              ElementsAre("buffer \"Uniform Buffer\" 16384 COPY_DST|UNIFORM", "bind-group-layout \"Uniform BGL\"",
+                          "bind-group \"Uniform BG\"", "texture \"Font Atlas\" 2048x2048 Rgba8UnormSrgb",
+                          "bind-group-layout \"Text BGL\"", "bind-group \"Text BG\"",
+                          "bind-group-layout \"TexturePool BGL\"", "buffer \"Blur Uniform Buffer\" 32 COPY_DST|UNIFORM",
+                          "bind-group-layout \"Blur Uniform BGL\"", "bind-group \"Blur Uniform BG\"",
+                          "buffer \"PostProcess Uniform Buffer\" 80 COPY_DST|UNIFORM",
+                          "bind-group-layout \"PostProcess Uniform BGL\"", "bind-group \"PostProcess Uniform BG\"",
+                          "buffer \"Fullscreen Vertex Buffer\" 64 VERTEX", "buffer \"Fullscreen Index Buffer\" 24 INDEX",
+                          "shader \"Rect Shader\"", "pipeline-layout \"Rect Pipeline Layout\"",
+                          "render-pipeline \"Rect Pipeline\"", "shader \"Text Shader\"",
+                          "pipeline-layout \"Text Pipeline Layout\"", "render-pipeline \"Text Pipeline\"",
+                          "shader \"Shadow Shader\"", "pipeline-layout \"Shadow Pipeline Layout\"",
+                          "render-pipeline \"Shadow Pipeline\"", "render-pipeline \"Glow Shadow Pipeline\"",
+                          "shader \"Inner Shadow Shader\"", "pipeline-layout \"Inner Shadow Pipeline Layout\"",
+                          "render-pipeline \"Inner Shadow Pipeline\"", "shader \"Line Shader\"",
+                          "pipeline-layout \"Line Pipeline Layout\"", "render-pipeline \"Line Pipeline\"",
+                          "shader \"Blit Shader\"", "pipeline-layout \"Blit Pipeline Layout\"",
+                          "render-pipeline \"Blit Pipeline\""));
+  // The atlas texture starts all zero; the samplers carry their labels.
+  EXPECT_THAT(Traced::starting(log->lines, "write-texture"),
+              ElementsAre("write-texture \"Font Atlas\" 2048x2048 16777216"));
+  EXPECT_THAT(Traced::starting(log->lines, "sampler"),
+              ElementsAre("sampler \"Font Sampler\"", "sampler \"TexturePool Sampler\""));
+}
+
+TEST(RenderTrace, EmptyListClearsTheSceneAndBlits) {
+  Traced t;
+  const auto lines = t.frame(dl::DisplayList{}, {0.25f, 0.5f, 0, 1});
+  EXPECT_THAT(Traced::starting(lines, "pass"),
+              ElementsAre("pass \"Clear Pass\" \"Scene Texture\" clear 0.25,0.5,0,1",
+                          "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"));
+  EXPECT_EQ(t.counts, (FrameCounts{0, 0}));
+  EXPECT_EQ(lines.back(), "present");
+  EXPECT_EQ(t.renderer.texture_pool().frame(), 1u);
+}
+
+TEST(RenderTrace, DrawPassSetsStateOnlyOnChange) {
+  Traced t;
+  dl::DisplayList list;
+  list.push_rect({0, 0, 10, 10}, kRed, {0, 0, 0, 0});
+  list.push_clip_rounded({10, 10, 20, 20}, {4, 4, 4, 4});
+  list.push_rect({10, 10, 10, 10}, kRed, {0, 0, 0, 0});
+  list.push_shadow({10, 10, 10, 10}, kRed, 2, 0, 0, {0, 0, 0, 0});
+  list.pop_clip();
+  const auto lines = t.frame(list);
+  auto first = std::find(lines.begin(), lines.end(), "pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1");
+  ASSERT_NE(first, lines.end());
+  auto blit = std::find_if(first, lines.end(), [](const std::string& l) { return l.starts_with("pass \"Blit"); });
+  std::vector<std::string> pass(first + 1, blit);
+  // Same pipeline, new clip: only the uniform slot is bound again.
+  EXPECT_THAT(pass, ElementsAre("pipeline \"Rect Pipeline\"", "bind 0 \"Uniform BG\" offset 0", "scissor 0 0 64 64",
+                                "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",
+                                "bind 0 \"Uniform BG\" offset 256", "scissor 10 10 20 20",
+                                "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",
+                                "pipeline \"Shadow Pipeline\"", "bind 0 \"Uniform BG\" offset 256",
+                                "scissor 10 10 20 20", "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24",
+                                "draw 6", "end"));
+  EXPECT_THAT(Traced::starting(lines, "write \"Uniform Buffer\""), ElementsAre("write \"Uniform Buffer\" 0 512"));
+  EXPECT_EQ(t.counts, (FrameCounts{3, 18}));
+}
+
+TEST(RenderTrace, BatchOutsideTheTargetIsCountedButNotDrawn) {
+  Traced t;
+  dl::DisplayList list;
+  list.push_clip({100, 0, 20, 20});
+  list.push_rect({100, 0, 10, 10}, kRed, {0, 0, 0, 0});
+  list.pop_clip();
+  const auto lines = t.frame(list);
+  EXPECT_THAT(Traced::starting(lines, "draw"), ElementsAre("draw 6"));  // the blit only
+  EXPECT_EQ(t.counts, (FrameCounts{1, 6}));
+}
+
+TEST(RenderTrace, ScissorIsCutAtTheTargetInDevicePixels) {
+  struct Case {
+    render::ClipRect clip;
+    float scale;
+    std::optional<Scissor> want;
+  };
+  const Case cases[] = {
+      {render::ClipRect::unbounded(), 1, Scissor{0, 0, 64, 64}},
+      {{10, 10, 20, 20, {}, true}, 2, Scissor{20, 20, 40, 40}},
+      {{50, 60, 20, 20, {}, true}, 1, Scissor{50, 60, 14, 4}},
+      {{64, 0, 5, 5, {}, true}, 1, std::nullopt},
+      {{0, 70, 5, 5, {}, true}, 1, std::nullopt},
+      {{3, 3, 0, 5, {}, true}, 1, std::nullopt},
+      {{1, 1, 1, 1, {}, true}, 1.5f, Scissor{1, 1, 2, 2}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(batch_scissor(c.clip, c.scale, 64, 64), c.want) << c.clip.x << "," << c.clip.y << " s=" << c.scale;
+  }
+}
+
+TEST(RenderTrace, HundredRoundedClipsGetSlotsOfTheirOwn) {
+  Traced t(400, 400);
+  dl::DisplayList list;
+  for (int i = 0; i < 100; ++i) {
+    const float x = static_cast<float>(i % 10) * 40, y = static_cast<float>(i / 10) * 40;
+    list.push_clip_rounded({x, y, 40, 40}, {20, 20, 20, 20});
+    list.push_rect({x, y, 40, 40}, kRed, {0, 0, 0, 0});
+    list.pop_clip();
+  }
+  const auto lines = t.frame(list);
+  std::uint32_t highest = 0;
+  for (const auto& l : Traced::starting(lines, "bind 0 \"Uniform BG\" offset ")) {
+    highest = std::max<std::uint32_t>(highest, static_cast<std::uint32_t>(std::stoul(l.substr(l.rfind(' ') + 1))));
+  }
+  EXPECT_EQ(highest, 100u * 256u);
+  // The buffer grew once, to 128 slots, and the frame wrote it once.
+  EXPECT_THAT(Traced::starting(lines, "buffer \"Uniform Buffer\""),
+              ElementsAre("buffer \"Uniform Buffer\" 32768 COPY_DST|UNIFORM"));
+  EXPECT_THAT(Traced::starting(lines, "write \"Uniform Buffer\""), ElementsAre("write \"Uniform Buffer\" 0 25856"));
+  // A later frame of the same clips keeps the grown buffer.
+  EXPECT_TRUE(Traced::starting(t.frame(list), "buffer \"Uniform Buffer\"").empty());
+}
+
+TEST(RenderTrace, LostSurfaceSkipsTheFrame) {
+  Traced t;
+  std::vector<std::string> logged;
+  support::log::set_capture(&logged);
+  t.log->fail_next_acquire = api::SurfaceError::Outdated;
+  dl::DisplayList list;
+  list.push_rect({0, 0, 10, 10}, kRed, {0, 0, 0, 0});
+  const auto lines = t.frame(list);
+  support::log::set_capture(nullptr);
+  EXPECT_EQ(t.counts, (FrameCounts{0, 0}));
+  EXPECT_TRUE(Traced::starting(lines, "pass").empty());
+  EXPECT_TRUE(Traced::starting(lines, "present").empty());
+  EXPECT_EQ(t.renderer.texture_pool().frame(), 0u);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_THAT(logged[0], HasSubstr("Failed to get surface texture: Outdated"));
+  EXPECT_THAT(logged[0], HasSubstr("lumbra2::gpu::renderer::render"));
+}
+
+TEST(RenderTrace, StagingBeltWritesThroughputOnlyWhileEnabled) {
+  Traced t;
+  t.renderer.set_staging_belt(true, *t.context.device);
+  auto lines = t.frame(dl::DisplayList{});
+  EXPECT_THAT(Traced::starting(lines, "copy "),
+              ElementsAre("copy \"Staging Belt Chunk\" 0 \"throughput-belt\" 0 4194304"));
+  t.renderer.set_staging_belt(false, *t.context.device);
+  lines = t.frame(dl::DisplayList{});
+  EXPECT_TRUE(Traced::starting(lines, "copy ").empty());
+  // Enabling again reuses the belt and the buffer.
+  t.renderer.set_staging_belt(true, *t.context.device);
+  lines = t.frame(dl::DisplayList{});
+  EXPECT_TRUE(Traced::starting(lines, "buffer ").empty());
+  EXPECT_EQ(Traced::starting(lines, "copy ").size(), 1u);
+}
+
+TEST(RenderTrace, ResizeRecreatesTheSceneButKeepsPoolTextures) {
+  Traced t;
+  t.frame(dl::DisplayList{});
+  (void)t.renderer.texture_pool().acquire(*t.context.device);
+  t.renderer.texture_pool().release({0});
+  const auto pool_texture = t.renderer.texture_pool().entries()[0].texture;
+  t.renderer.resize(*t.context.device, 64, 64, 64, 64);
+  EXPECT_EQ(t.renderer.scene_texture(), nullptr);
+  const auto lines = t.frame(dl::DisplayList{});
+  EXPECT_THAT(Traced::starting(lines, "texture"), ElementsAre("texture \"Scene Texture\" 64x64 Rgba8UnormSrgb"));
+  EXPECT_EQ(t.renderer.texture_pool().entries()[0].texture, pool_texture);
+}
+
+TEST(RenderTrace, ScaleFactorFallsBackToOne) {
+  Traced t;
+  t.renderer.resize(*t.context.device, 128, 128, 64, 64);
+  EXPECT_EQ(t.renderer.scale_factor(), 2.0f);
+  t.renderer.resize(*t.context.device, 128, 128, 0, 64);
+  EXPECT_EQ(t.renderer.scale_factor(), 1.0f);
+  t.renderer.resize(*t.context.device, 0, 128, 64, 64);
+  EXPECT_EQ(t.renderer.scale_factor(), 1.0f);
+}
+
+}  // namespace
+}  // namespace lumbra2::gpu

@@ -1,0 +1,241 @@
+#include "lumbra2/gpu/renderer.hpp"
+
+#include <cstring>
+
+#include "lumbra2/gpu/programs.hpp"
+
+namespace lumbra2::gpu {
+
+namespace {
+
+template <class T>
+std::span<const std::uint8_t> bytes_of(const T& value) {
+  return {reinterpret_cast<const std::uint8_t*>(&value), sizeof(T)};
+}
+
+api::VertexBufferLayout drawing_layout() {
+  using F = api::VertexFormat;
+  return {64, {{F::Float32x2, 0, 0}, {F::Float32x2, 8, 1}, {F::Float32x4, 16, 2}, {F::Float32x4, 32, 3},
+               {F::Float32x4, 48, 4}}};
+}
+api::VertexBufferLayout fullscreen_layout() {
+  using F = api::VertexFormat;
+  return {16, {{F::Float32x2, 0, 0}, {F::Float32x2, 8, 1}}};
+}
+
+api::BlendState alpha_blend() {
+  using B = api::BlendFactor;
+  return {{B::SrcAlpha, B::OneMinusSrcAlpha}, {B::One, B::OneMinusSrcAlpha}};
+}
+api::BlendState additive_blend() {
+  using B = api::BlendFactor;
+  return {{B::SrcAlpha, B::One}, {B::One, B::One}};
+}
+
+api::BindGroupLayoutEntry uniform_entry(bool dynamic, std::uint64_t min_size) {
+  api::BindGroupLayoutEntry e;
+  e.binding = 0;
+  e.visibility = api::ShaderStage::Vertex | api::ShaderStage::Fragment;
+  e.type = api::BindingType::UniformBuffer;
+  e.has_dynamic_offset = dynamic;
+  e.min_binding_size = min_size;
+  return e;
+}
+
+struct BlurUniforms {
+  float resolution[2];
+  float direction[2];
+  float radius;
+  float pad0;
+  float pad1[2];
+};
+static_assert(sizeof(BlurUniforms) == 32);
+
+struct PostProcessUniforms {
+  float resolution[2];
+  float effect_type;
+  float intensity;
+  float params[4];
+  float time;
+  float pad[3];
+  float params2[4];
+  float bounds[4];
+};
+static_assert(sizeof(PostProcessUniforms) == 80);
+
+struct FullscreenVertex {
+  float position[2];
+  float uv[2];
+};
+constexpr FullscreenVertex kFullscreenQuad[4] = {{{-1, -1}, {0, 1}}, {{1, -1}, {1, 1}}, {{1, 1}, {1, 0}},
+                                                 {{-1, 1}, {0, 0}}};
+constexpr std::uint32_t kFullscreenIndices[6] = {0, 1, 2, 0, 2, 3};
+
+}  // namespace
+
+std::shared_ptr<api::RenderPipeline> Renderer::make_pipeline(api::Device& device, const std::string& name,
+                                                             const std::shared_ptr<api::ShaderModule>& module,
+                                                             const std::shared_ptr<api::PipelineLayout>& layout,
+                                                             bool fullscreen, bool additive) {
+  api::RenderPipelineDescriptor d;
+  d.label = name + " Pipeline";
+  d.layout = layout;
+  d.module = module;
+  d.buffers = {fullscreen ? fullscreen_layout() : drawing_layout()};
+  d.target = {surface_format_, additive ? additive_blend() : alpha_blend(), 0xF};
+  return device.create_render_pipeline(std::move(d));
+}
+
+Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format, std::uint32_t physical_width,
+                   std::uint32_t physical_height, std::uint32_t logical_width, std::uint32_t logical_height,
+                   GlyphAtlasConfig atlas_config)
+    : device_(context.device),
+      queue_(context.queue),
+      surface_format_(surface_format),
+      physical_width_(physical_width),
+      physical_height_(physical_height),
+      logical_width_(logical_width),
+      logical_height_(logical_height) {
+  api::Device& device = *device_;
+  uniform_buffer_ = device.create_buffer({"Uniform Buffer", kUniformSlots * kUniformSlotSize,
+                                          api::BufferUsage::Uniform | api::BufferUsage::CopyDst, false});
+  uniform_layout_ = device.create_bind_group_layout({"Uniform BGL", {uniform_entry(true, 48)}});
+  uniform_bind_group_ = device.create_bind_group(
+      {"Uniform BG", uniform_layout_, {{0, api::BufferBinding{uniform_buffer_, 0, 48}}}});
+  atlas_texture_ = std::make_unique<GlyphAtlasTexture>(device, *queue_);
+  text_layout_ = device.create_bind_group_layout({"Text BGL", texture_sampler_layout_entries()});
+  text_bind_group_ = device.create_bind_group(
+      {"Text BG", text_layout_, {{0, atlas_texture_->view()}, {1, atlas_texture_->sampler()}}});
+  pool_.emplace(device, surface_format, physical_width, physical_height);
+
+  const BlurUniforms blur{{float(physical_width), float(physical_height)}, {1, 0}, 8.0f, 0, {0, 0}};
+  blur_uniform_buffer_ = device.create_buffer_init("Blur Uniform Buffer",
+                                                   api::BufferUsage::Uniform | api::BufferUsage::CopyDst,
+                                                   bytes_of(blur));
+  blur_uniform_layout_ = device.create_bind_group_layout({"Blur Uniform BGL", {uniform_entry(false, 0)}});
+  blur_uniform_bind_group_ = device.create_bind_group(
+      {"Blur Uniform BG", blur_uniform_layout_, {{0, api::BufferBinding{blur_uniform_buffer_, 0, 0}}}});
+
+  PostProcessUniforms post{};
+  post.resolution[0] = float(physical_width);
+  post.resolution[1] = float(physical_height);
+  post.bounds[2] = 1;
+  post.bounds[3] = 1;
+  post_uniform_buffer_ = device.create_buffer_init("PostProcess Uniform Buffer",
+                                                   api::BufferUsage::Uniform | api::BufferUsage::CopyDst,
+                                                   bytes_of(post));
+  post_uniform_layout_ = device.create_bind_group_layout({"PostProcess Uniform BGL", {uniform_entry(false, 0)}});
+  post_uniform_bind_group_ = device.create_bind_group(
+      {"PostProcess Uniform BG", post_uniform_layout_, {{0, api::BufferBinding{post_uniform_buffer_, 0, 0}}}});
+
+  fullscreen_vertices_ =
+      device.create_buffer_init("Fullscreen Vertex Buffer", api::BufferUsage::Vertex, bytes_of(kFullscreenQuad));
+  fullscreen_indices_ =
+      device.create_buffer_init("Fullscreen Index Buffer", api::BufferUsage::Index, bytes_of(kFullscreenIndices));
+
+  struct Program {
+    std::string name;
+    api::ShaderModuleDescriptor (*source)();
+    bool textured;
+    std::shared_ptr<api::RenderPipeline>* pipeline;
+    std::shared_ptr<api::RenderPipeline>* glow;
+  };
+  const Program programs[] = {
+      {"Rect", rect_program, false, &rect_pipeline_, nullptr},
+      {"Text", text_program, true, &text_pipeline_, nullptr},
+      {"Shadow", shadow_program, false, &shadow_pipeline_, &glow_pipeline_},
+      {"Inner Shadow", inner_shadow_program, false, &inner_shadow_pipeline_, nullptr},
+      {"Line", line_program, false, &line_pipeline_, nullptr},
+  };
+  for (const auto& p : programs) {
+    auto module = device.create_shader_module(p.source());
+    api::PipelineLayoutDescriptor layout_desc{p.name + " Pipeline Layout", {}};
+    layout_desc.bind_group_layouts.reserve(2);
+    layout_desc.bind_group_layouts.push_back(uniform_layout_);
+    if (p.textured) layout_desc.bind_group_layouts.push_back(text_layout_);
+    auto layout = device.create_pipeline_layout(std::move(layout_desc));
+    *p.pipeline = make_pipeline(device, p.name, module, layout, false, false);
+    if (p.glow != nullptr) *p.glow = make_pipeline(device, "Glow Shadow", module, layout, false, true);
+  }
+  {
+    auto module = device.create_shader_module(blit_program());
+    auto layout = device.create_pipeline_layout({"Blit Pipeline Layout", {pool_->layout()}});
+    blit_pipeline_ = make_pipeline(device, "Blit", module, layout, true, false);
+  }
+
+  std::unique_ptr<text::FontAtlas> atlas = std::move(atlas_config.atlas);
+  if (!atlas) atlas = text::FontAtlas::with_config(atlas_config.family);
+  glyph_atlas_ = std::make_shared<text::SharedFontAtlas>(std::move(atlas));
+  start_time_ = std::chrono::steady_clock::now();
+}
+
+float Renderer::scale_factor() const {
+  if (physical_width_ == 0 || logical_width_ == 0) return 1.0f;
+  return static_cast<float>(physical_width_) / static_cast<float>(logical_width_);
+}
+
+void Renderer::resize(api::Device& device, std::uint32_t physical_width, std::uint32_t physical_height,
+                      std::uint32_t logical_width, std::uint32_t logical_height) {
+  physical_width_ = physical_width;
+  physical_height_ = physical_height;
+  logical_width_ = logical_width;
+  logical_height_ = logical_height;
+  scene_texture_.reset();
+  scene_view_.reset();
+  scene_bind_group_.reset();
+  pool_->resize(device, physical_width, physical_height);
+}
+
+void Renderer::set_staging_belt(bool enabled, api::Device& device) {
+  staging_ = enabled;
+  if (!enabled) return;
+  if (!staging_belt_) staging_belt_.emplace(kStagingChunkSize);
+  if (!throughput_buffer_) {
+    throughput_buffer_ = device.create_buffer(
+        {"throughput-belt", kThroughputSize, api::BufferUsage::Vertex | api::BufferUsage::CopyDst, false});
+  }
+}
+
+FontAtlasStats Renderer::font_atlas_stats() {
+  std::lock_guard lock(glyph_atlas_->mutex);
+  const text::AtlasStats a = glyph_atlas_->atlas->stats();
+  FontAtlasStats s;
+  s.glyph_count = a.glyph_count;
+  s.atlas_width = a.atlas_width;
+  s.atlas_height = a.atlas_height;
+  s.pixel_bytes = a.pixel_bytes;
+  s.font_bytes = a.primary_font_bytes + a.bold_font_bytes + a.emoji_font_bytes + a.icon_font_bytes;
+  s.total_bytes = s.glyph_count * 48 + s.pixel_bytes + s.font_bytes;
+  s.cursor_x = a.cursor_x;
+  s.cursor_y = a.cursor_y;
+  s.row_height = a.row_height;
+  return s;
+}
+
+void Renderer::create_scene_resources(api::Device& device) {
+  api::TextureDescriptor d;
+  d.label = "Scene Texture";
+  d.size = {std::max(physical_width_, 1u), std::max(physical_height_, 1u), 1};
+  d.format = surface_format_;
+  d.usage = api::TextureUsage::CopySrc | api::TextureUsage::CopyDst | api::TextureUsage::TextureBinding |
+            api::TextureUsage::RenderAttachment;
+  scene_texture_ = device.create_texture(std::move(d));
+  scene_view_ = device.create_view(scene_texture_);
+  api::SamplerDescriptor s;
+  s.label = "Scene Sampler";
+  s.mag_filter = s.min_filter = api::FilterMode::Linear;
+  s.mipmap_filter = api::FilterMode::Nearest;
+  auto sampler = device.create_sampler(std::move(s));
+  scene_bind_group_ = device.create_bind_group({"Scene BG", pool_->layout(), {{0, scene_view_}, {1, sampler}}});
+}
+
+void Renderer::ensure_uniform_slots(api::Device& device, std::uint32_t slots) {
+  if (slots <= uniform_slots_) return;
+  while (uniform_slots_ < slots) uniform_slots_ *= 2;
+  uniform_buffer_ = device.create_buffer({"Uniform Buffer", std::uint64_t{uniform_slots_} * kUniformSlotSize,
+                                          api::BufferUsage::Uniform | api::BufferUsage::CopyDst, false});
+  uniform_bind_group_ = device.create_bind_group(
+      {"Uniform BG", uniform_layout_, {{0, api::BufferBinding{uniform_buffer_, 0, 48}}}});
+}
+
+}  // namespace lumbra2::gpu

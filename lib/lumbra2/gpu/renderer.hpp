@@ -1,0 +1,182 @@
+#pragma once
+// The GPU objects that draw one window: pipelines, bind-group layouts,
+// uniform buffers, the full-screen quad, the batcher, the glyph atlas with
+// its texture, the texture pool and the offscreen scene texture. `render`
+// draws a frame from the window's display list.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lumbra2/gpu/api/device.hpp"
+#include "lumbra2/gpu/context.hpp"
+#include "lumbra2/gpu/glyph_atlas_texture.hpp"
+#include "lumbra2/gpu/texture_pool.hpp"
+#include "lumbra2/render/batch.hpp"
+#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/display_list/display_list.hpp"
+#include "lumbra2/text/font_atlas.hpp"
+
+namespace lumbra2::gpu {
+
+struct GlyphAtlasConfig {
+  // The UI font family; sans-serif without one.
+  std::optional<std::string> family;
+  // An atlas made by the caller (fonts pinned by file) instead of the
+  // discovered one.
+  std::unique_ptr<text::FontAtlas> atlas;
+};
+
+struct FontAtlasStats {
+  std::uint64_t glyph_count = 0;
+  std::uint32_t atlas_width = 0;
+  std::uint32_t atlas_height = 0;
+  std::uint64_t pixel_bytes = 0;
+  std::uint64_t font_bytes = 0;
+  std::uint64_t total_bytes = 0;
+  std::uint32_t cursor_x = 0;
+  std::uint32_t cursor_y = 0;
+  std::uint32_t row_height = 0;
+};
+
+// What a frame drew: its draw batches (skipped ones too) and their index sum.
+struct FrameCounts {
+  std::uint64_t draws = 0;
+  std::uint64_t indices = 0;
+  friend bool operator==(const FrameCounts&, const FrameCounts&) = default;
+};
+
+struct GpuBatchBuffers {
+  render::TextureId texture;
+  std::shared_ptr<api::Buffer> vertex_buffer;
+  std::shared_ptr<api::Buffer> index_buffer;
+  render::ClipRect clip;
+  std::uint32_t index_count = 0;
+  std::uint32_t uniform_offset = 0;
+  render::PipelineKind pipeline = render::PipelineKind::Rect;
+};
+
+struct EffectTarget {
+  enum class Kind : std::uint8_t { Scene, Pool };
+  Kind kind = Kind::Scene;
+  PoolHandle pool;
+  static EffectTarget scene() { return {}; }
+};
+
+// One pass of a frame's plan. Only scene draws are planned so far; effect
+// layers add their blur, post-process, composite and copy steps.
+struct DrawRange {
+  bool clear = false;
+  std::size_t first = 0;
+  std::size_t end = 0;
+  std::array<double, 4> clear_color{0, 0, 0, 0};
+  EffectTarget target;
+};
+
+// Uniform slots: 256 bytes each, the first 48 the drawing programs'
+// `Uniforms`.
+inline constexpr std::uint32_t kUniformSlotSize = 256;
+inline constexpr std::uint32_t kUniformSlots = 64;
+inline constexpr std::uint64_t kStagingChunkSize = 1048576;
+inline constexpr std::uint64_t kThroughputSize = 4194304;
+
+class Renderer {
+ public:
+  Renderer(const GpuContext& context, api::TextureFormat surface_format, std::uint32_t physical_width,
+           std::uint32_t physical_height, std::uint32_t logical_width, std::uint32_t logical_height,
+           GlyphAtlasConfig atlas_config);
+
+  // Draws the list onto `surface` and presents it.
+  [[nodiscard]] FrameCounts render(const GpuContext& context, api::Surface& surface,
+                                   const render::display_list::DisplayList& list,
+                                   const std::array<float, 4>& clear_color);
+  void resize(api::Device& device, std::uint32_t physical_width, std::uint32_t physical_height,
+              std::uint32_t logical_width, std::uint32_t logical_height);
+  void set_staging_belt(bool enabled, api::Device& device);
+  [[nodiscard]] FontAtlasStats font_atlas_stats();
+
+  // Shared with text measuring.
+  const std::shared_ptr<text::SharedFontAtlas>& glyph_atlas() const { return glyph_atlas_; }
+  TexturePool& texture_pool() { return *pool_; }
+  const std::shared_ptr<api::Texture>& scene_texture() const { return scene_texture_; }
+  const std::vector<GpuBatchBuffers>& batch_buffers() const { return batch_buffers_; }
+  // Uniform slots the buffer holds now (it grows when a frame has more
+  // distinct clips).
+  std::uint32_t uniform_slot_capacity() const { return uniform_slots_; }
+  // Device pixels per logical pixel: 1 when either width is 0.
+  float scale_factor() const;
+
+ private:
+  void create_scene_resources(api::Device& device);
+  std::shared_ptr<api::RenderPipeline> make_pipeline(api::Device& device, const std::string& name,
+                                                     const std::shared_ptr<api::ShaderModule>& module,
+                                                     const std::shared_ptr<api::PipelineLayout>& layout,
+                                                     bool fullscreen, bool additive);
+  void ensure_uniform_slots(api::Device& device, std::uint32_t slots);
+  void draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale);
+  const std::shared_ptr<api::RenderPipeline>& pipeline_for(render::PipelineKind kind) const;
+
+  std::shared_ptr<api::Device> device_;
+  std::shared_ptr<api::Queue> queue_;
+
+  std::optional<api::StagingBelt> staging_belt_;
+  render::batcher::Batcher batcher_;
+  std::vector<GpuBatchBuffers> batch_buffers_;
+  std::shared_ptr<api::Texture> scene_texture_;
+  std::shared_ptr<api::TextureView> scene_view_;
+  std::shared_ptr<api::BindGroup> scene_bind_group_;
+  std::chrono::steady_clock::time_point start_time_;
+
+  std::shared_ptr<api::Buffer> uniform_buffer_;
+  std::shared_ptr<api::BindGroupLayout> uniform_layout_;
+  std::shared_ptr<api::BindGroup> uniform_bind_group_;
+  std::uint32_t uniform_slots_ = kUniformSlots;
+
+  std::unique_ptr<GlyphAtlasTexture> atlas_texture_;
+  std::shared_ptr<api::BindGroupLayout> text_layout_;
+  std::shared_ptr<api::BindGroup> text_bind_group_;
+
+  std::optional<TexturePool> pool_;
+
+  std::shared_ptr<api::Buffer> blur_uniform_buffer_;
+  std::shared_ptr<api::BindGroupLayout> blur_uniform_layout_;
+  std::shared_ptr<api::BindGroup> blur_uniform_bind_group_;
+  std::shared_ptr<api::Buffer> post_uniform_buffer_;
+  std::shared_ptr<api::BindGroupLayout> post_uniform_layout_;
+  std::shared_ptr<api::BindGroup> post_uniform_bind_group_;
+
+  std::shared_ptr<api::Buffer> fullscreen_vertices_;
+  std::shared_ptr<api::Buffer> fullscreen_indices_;
+
+  std::shared_ptr<api::RenderPipeline> rect_pipeline_;
+  std::shared_ptr<api::RenderPipeline> text_pipeline_;
+  std::shared_ptr<api::RenderPipeline> shadow_pipeline_;
+  std::shared_ptr<api::RenderPipeline> glow_pipeline_;
+  std::shared_ptr<api::RenderPipeline> inner_shadow_pipeline_;
+  std::shared_ptr<api::RenderPipeline> line_pipeline_;
+  std::shared_ptr<api::RenderPipeline> blit_pipeline_;
+
+  std::shared_ptr<text::SharedFontAtlas> glyph_atlas_;
+
+  std::shared_ptr<api::Buffer> throughput_buffer_;
+  api::TextureFormat surface_format_;
+  std::uint32_t physical_width_;
+  std::uint32_t physical_height_;
+  std::uint32_t logical_width_;
+  std::uint32_t logical_height_;
+  bool staging_ = false;
+};
+
+// The bounded clip's scissor in device pixels, cut at the W x H target;
+// none when nothing of it lies on the target.
+struct Scissor {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+  friend bool operator==(const Scissor&, const Scissor&) = default;
+};
+[[nodiscard]] std::optional<Scissor> batch_scissor(const render::ClipRect& clip, float scale, std::uint32_t target_w,
+                                                   std::uint32_t target_h);
+
+}  // namespace lumbra2::gpu
