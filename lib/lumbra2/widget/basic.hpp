@@ -1,0 +1,247 @@
+#pragma once
+// The framework's plain text and its simplest container. `Text` measures,
+// wraps, clamps with an ellipsis, draws and, when selectable, lets the user
+// select and copy; every text option but colour and weight comes from the
+// style. `Center` holds one child that the layout pass centres.
+#include <chrono>
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "lumbra2/core/color.hpp"
+#include "lumbra2/layout/constraints.hpp"
+#include "lumbra2/render/display_list/types.hpp"
+#include "lumbra2/widget/context.hpp"
+#include "lumbra2/widget/element.hpp"
+#include "lumbra2/widget/selection.hpp"
+#include "lumbra2/widget/widget.hpp"
+#include "lumbra2/zss/text_shadow.hpp"
+
+namespace lumbra2::widget {
+
+// An on/off value shared between a widget's creator and its element.
+class SharedSwitch {
+ public:
+  explicit SharedSwitch(bool on = false) : on_(on) {}
+  [[nodiscard]] bool get() const {
+    std::lock_guard lock(mutex_);
+    return on_;
+  }
+  void set(bool on) {
+    std::lock_guard lock(mutex_);
+    on_ = on;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool on_;
+};
+
+enum class TextTransform : std::uint8_t { None, Uppercase, Lowercase, Capitalize };
+
+// Height of one line.
+struct LineHeight {
+  enum class Kind : std::uint8_t { Normal, Multiplier, Px };
+  Kind kind = Kind::Normal;
+  float value = 0;
+
+  static constexpr LineHeight normal() { return {}; }
+  static constexpr LineHeight multiplier(float v) { return {Kind::Multiplier, v}; }
+  static constexpr LineHeight px(float v) { return {Kind::Px, v}; }
+  // Normal is 1.3 × the font size.
+  [[nodiscard]] float resolve(float font_size) const;
+  friend bool operator==(const LineHeight&, const LineHeight&) = default;
+};
+
+// The text as drawn: full Unicode case mappings; Capitalize upper-cases the
+// first alphabetic character of each white-space separated run.
+[[nodiscard]] std::string transform_text(std::string_view text, std::optional<TextTransform> transform);
+// The text before its `n`-th line break (n >= 1); the whole text when it has
+// fewer.
+[[nodiscard]] std::string truncate_by_logical_lines(std::string_view text, std::size_t n);
+
+// Font settings of a run measured through a TextMeasure.
+struct TextFont {
+  float size = 16;
+  bool bold = false;
+  std::optional<std::string_view> family;
+};
+// At most `n` lines of `text` (not empty, n >= 1) wrapped at `width`
+// (positive, finite); when it does not fit, the last line keeps what fits
+// beside a trailing "…".
+[[nodiscard]] std::string ellipsize(TextMeasure& measure, const TextFont& font, std::string_view text,
+                                    std::size_t n, float width);
+
+class TextElement;
+
+class Text final : public Widget {
+ public:
+  struct Props {
+    std::optional<std::size_t> max_lines;
+    std::string text;
+    std::shared_ptr<SharedSwitch> alt_switch;  // while on, alt_color is drawn
+    std::optional<core::Color> color;
+    std::optional<core::Color> alt_color;
+    std::optional<std::uint16_t> weight;
+    bool selectable = false;
+  };
+
+  explicit Text(std::string text) { props.text = std::move(text); }
+
+  Text max_lines(std::size_t n) &&;
+  Text color(const core::Color& color) &&;
+  Text alt_color(std::shared_ptr<SharedSwitch> on, const core::Color& color) &&;
+  Text weight(std::uint16_t weight) &&;
+  Text selectable(bool flag) &&;
+
+  std::unique_ptr<Element> create_element() const override;
+  bool can_update(const Element& element) const override;
+
+  Props props;
+};
+
+// What both elements here keep alike: bounds, dirty mask, id and classes.
+// Classes changing only needs a redraw.
+class BasicElement : public Element {
+ public:
+  Rect bounds() const override { return bounds_; }
+  void set_position(float x, float y) override {
+    bounds_.x = x;
+    bounds_.y = y;
+  }
+  void mark_dirty(DirtyFlags flags) override { dirty_ |= flags; }
+  void clear_dirty(DirtyFlags flags) override { dirty_ &= ~flags; }
+  bool is_dirty(DirtyFlags flags) const override { return (dirty_ & flags) == flags; }
+  ElementId id() const override { return id_; }
+  void set_id(ElementId id) override { id_ = id; }
+  bool hit_test(float x, float y) const override { return bounds_.contains(x, y); }
+  void set_classes(std::vector<std::string> classes) override {
+    classes_ = std::move(classes);
+    mark_dirty(kDirtyPaint);
+  }
+  std::vector<std::string> get_classes() const override { return classes_; }
+
+  [[nodiscard]] DirtyFlags dirty_word() const { return dirty_; }
+
+ protected:
+  Rect bounds_;
+
+ private:
+  std::vector<std::string> classes_;
+  ElementId id_ = 0;  // the tree numbers its elements
+  DirtyFlags dirty_ = kDirtyAll;
+};
+
+class TextElement final : public BasicElement {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  explicit TextElement(const Text& widget);
+
+  void update(const Widget& widget, UpdateContext& ctx) override;
+  Size layout(const layout::Constraints& constraints) override;
+  void build_display_list(render::DisplayList& list, const Rect& clip) override;
+  bool handle_event(const input::Event& event, EventContext& ctx) override;
+  void mount(ElementTree& tree) override;
+  void set_inline_styles(InlineStyles /*styles*/) override {}
+  void apply_computed_style(const zss::ComputedStyle& style) override { apply_style(style); }
+  std::string_view element_type_name() const override { return "Text"; }
+  std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+
+  // Takes the text properties of a computed style; a property that is
+  // missing leaves its field as it was.
+  void apply_style(const zss::ComputedStyle& style);
+  // The byte offset of the character boundary nearest to x, the text taken
+  // as one line.
+  [[nodiscard]] std::size_t hit_test_byte(float x) const;
+  [[nodiscard]] core::Color effective_color() const;
+  // What build_display_list draws: transformed, then clamped.
+  [[nodiscard]] std::string display_text() const;
+
+  // The text measure, normally the tree's (set at mount).
+  void set_text_measure(std::shared_ptr<TextMeasure> measure) { text_measure = std::move(measure); }
+  // Time source for counting presses; steady_clock by default.
+  void set_clock(Clock clock) { clock_ = std::move(clock); }
+
+  // State read by tests and tools; the operations keep it consistent.
+  std::string text;
+  std::optional<std::size_t> max_lines;
+  TextSelectionState selection;
+  std::size_t cursor = 0;
+  bool dragging = false;
+  std::optional<std::chrono::steady_clock::time_point> last_click;
+  std::uint8_t click_count = 0;
+  bool selectable = false;
+  core::Color color{0, 0, 0, 1};
+  std::shared_ptr<SharedSwitch> alt_switch;
+  std::optional<core::Color> alt_color;
+  core::Color selection_color{0.231f, 0.51f, 0.965f, 0.3f};
+  float font_size = 16;
+  std::uint16_t font_weight = 400;  // 700 and above is bold
+  std::optional<std::string> font_family;
+  float letter_spacing = 0;
+  LineHeight line_height;
+  std::optional<render::display_list::TextAlign> text_align;
+  render::display_list::TextDecoration text_decoration = render::display_list::TextDecoration::None;
+  std::optional<TextTransform> text_transform;
+  std::optional<zss::TextShadow> text_shadow;
+  float padding_left = 0;
+  float padding_right = 0;
+  float padding_top = 0;
+  float padding_bottom = 0;
+  float last_max_width = std::numeric_limits<float>::infinity();
+  std::shared_ptr<TextMeasure> text_measure;
+
+ private:
+  [[nodiscard]] TextFont font() const;
+  [[nodiscard]] float measure(std::string_view run, std::size_t max_chars) const;
+  [[nodiscard]] std::size_t wrapped_lines(std::string_view piece, float width) const;
+  [[nodiscard]] float wrap_width() const;
+  // A left press (or a quick second one sent as DoubleClick) at x.
+  void press(float x, bool double_click);
+
+  Clock clock_;
+};
+
+class Center final : public Widget {
+ public:
+  Center() = default;
+
+  // Replaces any earlier child.
+  template <class W>
+  requires std::derived_from<std::remove_cvref_t<W>, Widget>
+  Center child(W&& widget) && {
+    child_widget = std::make_unique<std::remove_cvref_t<W>>(std::forward<W>(widget));
+    return std::move(*this);
+  }
+
+  std::unique_ptr<Element> create_element() const override;
+  bool can_update(const Element& element) const override;
+  void mount(ElementTree& tree, ElementId id) const override;
+  std::vector<const Widget*> child_widgets() const override;
+
+  std::unique_ptr<Widget> child_widget;
+};
+
+// Takes the whole space offered and draws nothing; only its child is hit.
+class CenterElement final : public BasicElement {
+ public:
+  void update(const Widget& widget, UpdateContext& ctx) override;
+  Size layout(const layout::Constraints& constraints) override;
+  bool passthrough_hit_test() const override { return true; }
+  void apply_computed_style(const zss::ComputedStyle& /*style*/) override {}
+  std::string_view element_type_name() const override { return "Center"; }
+  std::optional<a11y::AccessibilityInfo> accessibility_info() const override { return std::nullopt; }
+};
+
+}  // namespace lumbra2::widget
