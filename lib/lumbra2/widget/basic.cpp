@@ -414,6 +414,7 @@ Size TextElement::layout(const layout::Constraints& constraints) {
     if (std::isfinite(constraints.max_height)) size.height = constraints.max_height;
   }
   last_max_width = max_w;
+  last_line_count = shown;
   bounds_.width = size.width;
   bounds_.height = size.height;
   return size;

@@ -200,6 +200,7 @@ class TextElement final : public BasicElement {
   float padding_top = 0;
   float padding_bottom = 0;
   float last_max_width = std::numeric_limits<float>::infinity();
+  std::size_t last_line_count = 0;  // lines the last layout made room for
   std::shared_ptr<TextMeasure> text_measure;
 
  private:
