@@ -1,6 +1,9 @@
 // text: measuring, hit testing, advances and shaping through the glyph
 // atlas, and the fonts discovery finds.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +15,9 @@
 #include "lumbra2/render/batcher/mod.hpp"
 #include "lumbra2/text/font_atlas.hpp"
 #include "lumbra2/text/font_discovery.hpp"
+#include "lumbra2/widget/basic.hpp"
 #include "lumbra2/widget/selection.hpp"
+#include "lumbra2/zss/computed_style.hpp"
 #include "support/number_text.hpp"
 #include "support/utf8.hpp"
 
@@ -29,6 +34,11 @@ constexpr std::string_view kUsage =
     "text emit [--font PATH] [--family F] --size S [--scale K] [--box X,Y,W,H] [--align H,V] [--weight N] "
     "[--decoration underline|line-through] [--shadow DX,DY] [--cursor B] [--selection S,E] TEXT\n"
     "text words TEXT POS\n"
+    "text transform none|uppercase|lowercase|capitalize TEXT\n"
+    "text ellipsize --lines N --width W [--measurer M] [--size S] TEXT\n"
+    "text truncate --lines N TEXT\n"
+    "text layout [--measurer M] [--size S] [--prop NAME=VALUE]... [--max WxH] [--max-lines N] TEXT\n"
+    "  (M: none, fixed:PX, font or font:PATH)\n"
     "text fonts";
 
 constexpr OptionSpec kOptions[] = {
@@ -36,6 +46,8 @@ constexpr OptionSpec kOptions[] = {
     {"--size", true}, {"--px", true},     {"--width", true},    {"--spacing", true},
     {"--box", true},  {"--align", true},  {"--weight", true},   {"--decoration", true},
     {"--shadow", true}, {"--cursor", true}, {"--selection", true},
+    {"--lines", true},  {"--measurer", true}, {"--prop", true}, {"--max", true},
+    {"--max-lines", true},
 };
 
 // The options and positional arguments of one subcommand, with TEXT ("-"
@@ -334,6 +346,181 @@ int words_at(std::span<const std::string_view> words) {
   return 0;
 }
 
+// Every character the same width, whatever the size.
+class FixedMeasure final : public widget::TextMeasure {
+ public:
+  explicit FixedMeasure(float advance) : advance_(advance) {}
+  float measure_text_width(std::string_view text, float size, std::size_t max_chars) override {
+    return measure_text_width_styled(text, size, max_chars, false, std::nullopt);
+  }
+  float measure_text_width_styled(std::string_view text, float, std::size_t max_chars, bool,
+                                  std::optional<std::string_view>) override {
+    return advance_ * static_cast<float>(std::min(max_chars, support::utf8::char_count(text)));
+  }
+  std::size_t hit_test_char(std::string_view text, float size, float x) override {
+    return hit_test_char_styled(text, size, x, std::nullopt);
+  }
+  std::size_t hit_test_char_styled(std::string_view text, float, float x, std::optional<std::string_view>) override {
+    const std::size_t n = support::utf8::char_count(text);
+    if (!(x > 0) || advance_ <= 0) return x > 0 ? n : 0;
+    return std::min(n, static_cast<std::size_t>(std::round(x / advance_)));
+  }
+
+ private:
+  float advance_;
+};
+
+// --measurer: none (the default), fixed:PX, font or font:PATH. A null result
+// with an empty `error` means none.
+std::shared_ptr<widget::TextMeasure> make_measure(const ParsedArgs& args, std::string& error) {
+  const std::string_view m = args.value("--measurer").value_or("none");
+  if (m == "none") return nullptr;
+  if (m.starts_with("fixed:")) {
+    const auto px = support::parse_f32_text(m.substr(6));
+    if (!px || *px < 0) {
+      error = "not a measurer: " + std::string(m);
+      return nullptr;
+    }
+    return std::make_shared<FixedMeasure>(*px);
+  }
+  std::unique_ptr<text::FontAtlas> atlas;
+  if (m == "font") {
+    atlas = text::FontAtlas::with_config(std::nullopt);
+  } else if (m.starts_with("font:")) {
+    auto data = text::load_font_file(std::string(m.substr(5)));
+    if (!data || data->empty()) {
+      error = "cannot read font " + std::string(m.substr(5));
+      return nullptr;
+    }
+    atlas = std::make_unique<text::FontAtlas>(std::move(*data), text::FontData{}, text::FontData{});
+  } else {
+    error = "not a measurer: " + std::string(m);
+    return nullptr;
+  }
+  return std::make_shared<text::FontTextMeasure>(std::make_shared<text::SharedFontAtlas>(std::move(atlas)));
+}
+
+int read_count(const ParsedArgs& args, std::string_view name, std::size_t min, std::optional<std::size_t>& out_value) {
+  const auto v = args.value(name);
+  if (!v) return 0;
+  const auto n = support::parse_u64(*v);
+  if (!n || *n < min) return fail("not a line count: " + std::string(*v));
+  out_value = static_cast<std::size_t>(*n);
+  return 0;
+}
+
+int transform(std::span<const std::string_view> words) {
+  if (words.size() != 2) return usage_error("text");
+  std::optional<widget::TextTransform> t;
+  if (words[0] == "none") {
+    t = widget::TextTransform::None;
+  } else if (words[0] == "uppercase") {
+    t = widget::TextTransform::Uppercase;
+  } else if (words[0] == "lowercase") {
+    t = widget::TextTransform::Lowercase;
+  } else if (words[0] == "capitalize") {
+    t = widget::TextTransform::Capitalize;
+  } else {
+    return usage_error("text", "unknown transform " + std::string(words[0]));
+  }
+  const std::string text = words[1] == "-" ? read_stdin() : std::string(words[1]);
+  if (!support::utf8::is_valid(text)) return fail("invalid UTF-8");
+  out(widget::transform_text(text, t));
+  return 0;
+}
+
+int truncate(std::span<const std::string_view> words) {
+  Input in;
+  if (int rc = parse_input(words, 1, in)) return rc;
+  std::optional<std::size_t> lines;
+  if (int rc = read_count(in.args, "--lines", 1, lines)) return rc;
+  if (!lines) return usage_error("text", "--lines is required");
+  out(widget::truncate_by_logical_lines(in.text, *lines));
+  return 0;
+}
+
+// Without a measurer the text is cut at its line breaks, as the element
+// does without one.
+int ellipsize(std::span<const std::string_view> words) {
+  Input in;
+  if (int rc = parse_input(words, 1, in)) return rc;
+  std::optional<std::size_t> lines;
+  if (int rc = read_count(in.args, "--lines", 1, lines)) return rc;
+  if (!lines || !in.args.value("--width")) return usage_error("text", "--lines and --width are required");
+  float width = 0, size = 16;
+  if (int rc = read_float(in.args, "--width", 0, width)) return rc;
+  if (!(width > 0)) return fail("not a width: " + std::string(*in.args.value("--width")));
+  if (int rc = read_float(in.args, "--size", 16, size)) return rc;
+  std::string error;
+  const auto measure = make_measure(in.args, error);
+  if (!error.empty()) return fail(error);
+  if (!measure || in.text.empty()) {
+    out(widget::truncate_by_logical_lines(in.text, *lines));
+    return 0;
+  }
+  out(widget::ellipsize(*measure, widget::TextFont{size, false, std::nullopt}, in.text, *lines, width));
+  return 0;
+}
+
+// A --prop value as the cascade would hand it over.
+zss::StyleValue prop_value(std::string_view text) {
+  if (const auto v = support::parse_f32_text(text)) return {*v};
+  if (text.ends_with("px")) {
+    if (const auto v = support::parse_f32_text(text.substr(0, text.size() - 2))) {
+      return {zss::StyleValue::Length{*v, zss::LengthUnit::Px}};
+    }
+  }
+  if (text.starts_with("#")) {
+    if (const auto c = zss::Color::parse(text)) return {*c};
+  }
+  return {std::string(text)};
+}
+
+std::optional<float> limit(std::string_view text) {
+  if (text == "inf") return std::numeric_limits<float>::infinity();
+  return support::parse_f32_text(text);
+}
+
+int layout(std::span<const std::string_view> words) {
+  Input in;
+  if (int rc = parse_input(words, 1, in)) return rc;
+  zss::ComputedStyle style;
+  if (const auto v = in.args.value("--size")) {
+    const auto size = support::parse_f32_text(*v);
+    if (!size) return fail("not a number: " + std::string(*v));
+    style.set("font-size", {zss::StyleValue::Length{*size, zss::LengthUnit::Px}});
+  }
+  for (const std::string_view prop : in.args.values("--prop")) {
+    const std::size_t eq = prop.find('=');
+    if (eq == std::string_view::npos || eq == 0) return fail("not NAME=VALUE: " + std::string(prop));
+    style.set(prop.substr(0, eq), prop_value(prop.substr(eq + 1)));
+  }
+  float max_w = std::numeric_limits<float>::infinity(), max_h = max_w;
+  if (const auto v = in.args.value("--max")) {
+    const std::size_t x = v->find('x');
+    const auto w = x == std::string_view::npos ? std::nullopt : limit(v->substr(0, x));
+    const auto h = x == std::string_view::npos ? std::nullopt : limit(v->substr(x + 1));
+    if (!w || !h) return fail("not WxH: " + std::string(*v));
+    max_w = *w;
+    max_h = *h;
+  }
+  std::optional<std::size_t> max_lines;
+  if (int rc = read_count(in.args, "--max-lines", 0, max_lines)) return rc;
+  std::string error;
+  auto measure = make_measure(in.args, error);
+  if (!error.empty()) return fail(error);
+
+  widget::Text widget(in.text);
+  if (max_lines) widget = std::move(widget).max_lines(*max_lines);
+  widget::TextElement element(widget);
+  element.set_text_measure(std::move(measure));
+  element.apply_style(style);
+  const auto size = element.layout({0, 0, 0, max_w, 0, max_h});
+  out(support::format_f32(size.width) + "x" + support::format_f32(size.height) +
+      " lines=" + std::to_string(element.last_line_count));
+  return 0;
+}
+
 int fonts(std::span<const std::string_view> words) {
   if (!words.empty()) return usage_error("text");
   const auto line = [](std::string_view role, const text::FontData& f) {
@@ -359,6 +546,10 @@ int run(std::span<const std::string_view> args) {
   if (sub == "shape") return shape(rest);
   if (sub == "emit") return emit(rest);
   if (sub == "words") return words_at(rest);
+  if (sub == "transform") return transform(rest);
+  if (sub == "ellipsize") return ellipsize(rest);
+  if (sub == "truncate") return truncate(rest);
+  if (sub == "layout") return layout(rest);
   if (sub == "fonts") return fonts(rest);
   return usage_error("text", "unknown subcommand " + std::string(sub));
 }

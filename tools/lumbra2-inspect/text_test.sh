@@ -62,6 +62,37 @@ check words-past-end 0 "11 12" -- "$tool" text words 'foo_bar1 baz' 20
 check words-empty 0 "0 0" -- "$tool" text words '' 0
 check words-bad-pos 1 "" -- "$tool" text words 'abc' x
 
+check transform-capitalize 0 "1St Place" -- "$tool" text transform capitalize '1st place'
+check transform-hyphen 0 "Non-stop" -- "$tool" text transform capitalize 'non-stop'
+check transform-upper 0 "STRASSE" -- "$tool" text transform uppercase 'straße'
+check transform-lower 0 "привет" -- "$tool" text transform lowercase 'ПРИВЕТ'
+check transform-unknown 2 "" -- "$tool" text transform shout 'x'
+
+five=$'a\nb\nc\nd\ne'
+check ellipsize-lines 0 "a
+b…" -- "$tool" text ellipsize --lines 2 --width 100 --measurer fixed:8 "$five"
+check ellipsize-no-measurer 0 "a
+b" -- "$tool" text ellipsize --lines 2 --width 100 "$five"
+check ellipsize-mid-word 0 "hell…" -- "$tool" text ellipsize --lines 1 --width 40 --measurer fixed:8 'hello world'
+check ellipsize-only 0 "…" -- "$tool" text ellipsize --lines 1 --width 8 --measurer fixed:8 'hello'
+check ellipsize-font 0 "AB…" -- "$tool" text ellipsize --lines 1 --width 40 --measurer "font:$sans" 'ABCD'
+check ellipsize-bad-width 1 "" -- "$tool" text ellipsize --lines 1 --width 0 'x'
+check truncate 0 "a
+b" -- "$tool" text truncate --lines 2 "$five"
+check truncate-short 0 "ab" -- "$tool" text truncate --lines 3 'ab'
+check truncate-zero 1 "" -- "$tool" text truncate --lines 0 'ab'
+
+check layout-example 0 "40x13 lines=1" -- "$tool" text layout --measurer fixed:8 --size 10 --max 1000x500 'ab cd'
+check layout-wraps 0 "24x26 lines=2" -- "$tool" text layout --measurer fixed:8 --size 10 --max 24xinf 'ab cd'
+check layout-clamp 0 "18x26 lines=2" -- "$tool" text layout --measurer fixed:2 --size 10 --max-lines 2 "$five"
+check layout-padding 0 "26x36.8 lines=1" -- \
+  "$tool" text layout --measurer fixed:8 --prop padding-top=8px --prop padding-left=2 --max 100x100 'ab'
+check layout-aligned-fills 0 "100x100 lines=1" -- \
+  "$tool" text layout --measurer fixed:8 --prop text-align=center --max 100x100 'ab'
+check layout-font 0 "21.921875x20.8 lines=1" -- "$tool" text layout --measurer "font:$sans" --size 16 'AB'
+check layout-bad-max 1 "" -- "$tool" text layout --max 10 'ab'
+check layout-bad-measurer 1 "" -- "$tool" text layout --measurer ruler 'ab'
+
 check fonts-emoji 0 "emoji /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf 0" -- \
   bash -c "\"\$0\" text fonts | grep '^emoji'" "$tool"
 
