@@ -9,21 +9,10 @@
 
 #include "lumbra2/perf/perf.hpp"
 #include "lumbra2/widget/tree.hpp"
+#include "lumbra2/widget/tree/event_position.hpp"
 
 namespace lumbra2::widget {
 namespace {
-
-std::optional<Point> event_position(const input::Event& event) {
-  return std::visit(
-      [](const auto& e) -> std::optional<Point> {
-        if constexpr (requires { e.position; }) {
-          return e.position;
-        } else {
-          return std::nullopt;
-        }
-      },
-      event.variant());
-}
 
 bool is_zero(Point p) { return p.x == 0 && p.y == 0; }
 
@@ -47,7 +36,7 @@ bool ElementTree::handle_event(ElementId root, const input::Event& event) {
   if (std::holds_alternative<input::MouseDown>(event)) last_click.reset();
 
   bool handled = false;
-  if (const std::optional<Point> position = event_position(event)) {
+  if (const std::optional<Point> position = tree::event_position(event)) {
     handled = route_positional(root, event, *position);
   } else {
     const auto modal = std::find_if(overlay_stack.rbegin(), overlay_stack.rend(),
