@@ -66,7 +66,11 @@ class ScriptedElement : public PlainElement {
   bool is_scroll_container() const override { return scroll_container; }
   bool ensure_visible(const Rect& r) override {
     asked_visible.push_back(r);
+    if (on_ensure_visible) on_ensure_visible(r);
     return false;
+  }
+  void mount(ElementTree& tree) override {
+    if (drop_target) tree.register_drop_target(id());
   }
   ChildHit child_at_position(float, float) const override { return child_hit; }
   bool visible_child_indices(const Rect& cull, std::vector<std::size_t>& out) override {
@@ -85,12 +89,14 @@ class ScriptedElement : public PlainElement {
   ChildHit child_hit;
   std::function<bool(const input::Event&, EventContext&)> on_event;
   std::function<std::vector<std::size_t>(const Rect&)> visible_children;
+  std::function<void(const Rect&)> on_ensure_visible;
   bool visible = true;
   bool passthrough = false;
   bool intercept = false;
   bool clips = false;
   bool scroll_container = false;
   bool draws = false;
+  bool drop_target = false;  // registers itself when mounted
   bool animates = false;
   bool repaints = false;
   bool update_layout = false;
@@ -196,11 +202,15 @@ class RebuildingWidget : public Widget {
   explicit RebuildingWidget(Builder builder, std::string name = "Rebuilding")
       : builder_(std::move(builder)), name_(std::move(name)) {}
   std::unique_ptr<Element> create_element() const override {
-    return std::make_unique<RebuildingElement>(builder_, name_);
+    auto element = std::make_unique<RebuildingElement>(builder_, name_);
+    if (setup) setup(*element);
+    return element;
   }
   bool can_update(const Element& element) const override {
     return dynamic_cast<const RebuildingElement*>(&element) != nullptr;
   }
+
+  std::function<void(ScriptedElement&)> setup;
 
  private:
   Builder builder_;
