@@ -143,6 +143,15 @@ Status Serde<DeviceType>::read(Deserializer& d, DeviceType& out) {
   return {};
 }
 
+Status Serde<DeviceType>::read(JsonReader& r, DeviceType& out) {
+  constexpr int kCustom = static_cast<int>(DeviceType::Kind::Custom);
+  int id = 0;
+  std::string text;
+  WIRE_TRY(r.read_enum(models::kKindNames, kCustom, id, &text));
+  out = id == kCustom ? DeviceType::custom(std::move(text)) : DeviceType(static_cast<DeviceType::Kind>(id));
+  return {};
+}
+
 void Serde<DeviceType>::write(JsonWriter& w, const DeviceType& v) {
   if (!v.is_custom()) {
     w.string(models::to_string(v.kind()));
@@ -175,6 +184,10 @@ Status Serde<Device>::read(Deserializer& d, Device& out) {
   return read_struct(d, out, models::kDeviceFields, "struct Device");
 }
 
+Status Serde<Device>::read(JsonReader& r, Device& out) {
+  return read_struct(r, out, models::kDeviceFields, "struct Device");
+}
+
 void Serde<Device>::write(JsonWriter& w, const Device& v) {
   w.begin_object();
   std::apply(
@@ -196,6 +209,8 @@ void Serde<Device>::write(JsonWriter& w, const Device& v) {
 }
 
 }  // namespace quorin_common::wire
+
+QUORIN_DEFINE_JSON_READ_BY_VISITOR(quorin_common::models::ConnectionMode)
 
 QUORIN_DEFINE_UNIT_ENUM_SERDE(quorin_common::models::ResourceType, quorin_common::models::kResourceNames,
                               "enum ResourceType")

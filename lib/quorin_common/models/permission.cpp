@@ -143,3 +143,5 @@ Status Serde<models::Permission>::read(Deserializer& d, models::Permission& out)
 void Serde<models::Permission>::write(JsonWriter& w, const models::Permission& v) { w.string(models::to_string(v)); }
 
 }  // namespace quorin_common::wire
+
+QUORIN_DEFINE_JSON_READ_BY_VISITOR(quorin_common::models::Permission)

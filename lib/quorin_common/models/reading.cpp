@@ -53,6 +53,17 @@ Status Serde<models::ReadingStatus>::read(Deserializer& d, models::ReadingStatus
   return {};
 }
 
+Status Serde<models::ReadingStatus>::read(JsonReader& r, models::ReadingStatus& out) {
+  using Kind = models::ReadingStatus::Kind;
+  constexpr int kDeviceError = static_cast<int>(Kind::DeviceError);
+  int id = 0;
+  std::string text;
+  WIRE_TRY(r.read_enum(models::kKindNames, kDeviceError, id, &text));
+  out = id == kDeviceError ? models::ReadingStatus::device_error(std::move(text))
+                           : models::ReadingStatus::of(static_cast<Kind>(id));
+  return {};
+}
+
 void Serde<models::ReadingStatus>::write(JsonWriter& w, const models::ReadingStatus& v) {
   if (v.kind() != models::ReadingStatus::Kind::DeviceError) {
     w.string(models::to_string(v.kind()));

@@ -190,3 +190,5 @@ struct quorin_common::wire::RecordTraits<quorin_common::models::PollSchedule> {
 };
 
 QUORIN_DEFINE_RECORD_SERDE(quorin_common::models::PollSchedule)
+
+QUORIN_DEFINE_JSON_READ_BY_VISITOR(quorin_common::models::PollPeriod)

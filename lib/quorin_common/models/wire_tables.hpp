@@ -6,7 +6,9 @@
 //   in enumerator order, checked at compile time by rows_in_order();
 // - QUORIN_DEFINE_RECORD_SERDE(T) defines Serde<T> from RecordTraits<T>;
 // - QUORIN_DEFINE_UNIT_ENUM_SERDE(E, names, expecting) defines Serde<E> for an
-//   enumeration without content from its wire names.
+//   enumeration without content from its wire names;
+// - QUORIN_DEFINE_JSON_READ_BY_VISITOR(T) reads a hand-written Serde<T> from
+//   JSON text through its visitor reader.
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -90,11 +92,27 @@ const std::string& record_expecting() {
   ::quorin_common::wire::Status quorin_common::wire::Serde<T>::read(Deserializer& d, T& out) {             \
     return read_struct(d, out, RecordTraits<T>::fields, ::quorin_common::models::record_expecting<T>());   \
   }                                                                                                        \
+  ::quorin_common::wire::Status quorin_common::wire::Serde<T>::read(JsonReader& r, T& out) {               \
+    return read_struct(r, out, RecordTraits<T>::fields, ::quorin_common::models::record_expecting<T>());   \
+  }                                                                                                        \
   void quorin_common::wire::Serde<T>::write(JsonWriter& w, const T& v) { write_struct(w, v, RecordTraits<T>::fields); }
+
+// For a Serde<T> whose reader is written by hand as a visitor: reading from
+// JSON text goes through that visitor.
+#define QUORIN_DEFINE_JSON_READ_BY_VISITOR(T)                                                              \
+  ::quorin_common::wire::Status quorin_common::wire::Serde<T>::read(JsonReader& r, T& out) {               \
+    return read(static_cast<Deserializer&>(r), out);                                                       \
+  }
 
 #define QUORIN_DEFINE_UNIT_ENUM_SERDE(E, names, expecting)                                                 \
   ::quorin_common::wire::Status quorin_common::wire::Serde<E>::read(Deserializer& d, E& out) {             \
     return ::quorin_common::models::read_unit_enum_as(d, names, expecting, out);                          \
+  }                                                                                                        \
+  ::quorin_common::wire::Status quorin_common::wire::Serde<E>::read(JsonReader& r, E& out) {               \
+    int id = 0;                                                                                            \
+    WIRE_TRY(r.read_enum(names, -1, id, nullptr));                                                         \
+    out = static_cast<E>(id);                                                                              \
+    return {};                                                                                             \
   }                                                                                                        \
   void quorin_common::wire::Serde<E>::write(JsonWriter& w, const E& v) {                                   \
     QUORIN_CHECK(static_cast<std::size_t>(v) < (names).size(), "enumerator inside its table");            \

@@ -302,3 +302,6 @@ QUORIN_DEFINE_UNIT_ENUM_SERDE(quorin_common::protocol::ws::NotificationLevel, qu
                               "enum NotificationLevel")
 QUORIN_DEFINE_UNIT_ENUM_SERDE(quorin_common::protocol::ws::PollStep, quorin_common::protocol::ws::kStepNames,
                               "enum PollStep")
+
+QUORIN_DEFINE_JSON_READ_BY_VISITOR(quorin_common::protocol::ws::PollProgressEvent)
+QUORIN_DEFINE_JSON_READ_BY_VISITOR(quorin_common::protocol::ws::WsServerMessage)

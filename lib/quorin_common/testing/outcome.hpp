@@ -13,16 +13,34 @@ namespace quorin_common::testing {
 enum class Path { Body, Ws, Buffered };
 
 template <class T>
+std::string describe(const wire::Result<T>& r);
+
+// From text; when the typed text readers and the visitor readers disagree on
+// whether the document reads, or on the error and its position, the reading
+// fails with both outcomes. (Values are left to the test: a record may
+// default a field to the current time.)
+template <class T>
+wire::Result<T> read_text(std::string_view doc) {
+  auto direct = wire::from_json<T>(doc);
+  auto visiting = wire::from_json_visiting<T>(doc);
+  if (direct.has_value() != visiting.has_value() || (!direct && direct.error() != visiting.error())) {
+    return std::unexpected(wire::Error{"text and visitor readers differ: `" + describe(direct) + "` and `" +
+                                       describe(visiting) + "`"});
+  }
+  return direct;
+}
+
+template <class T>
 wire::Result<T> read(std::string_view doc, Path path = Path::Body) {
   switch (path) {
     case Path::Ws:
-      return wire::from_ws_text<T>(doc);
+      return read_text<T>(doc);
     case Path::Buffered:
       return wire::from_buffered<T>(doc);
     case Path::Body:
       break;
   }
-  return wire::from_body<T>(doc);
+  return read_text<T>(doc);
 }
 
 // "ok: " and the compact text of the value, or the error with its position.

@@ -20,6 +20,20 @@ Result<T> from_json(std::string_view text) {
   return value;
 }
 
+// The same reading through the visitor interface rather than the typed text
+// readers; both must give the same value or the same error at the same
+// position (the tests and the differential fuzzer hold them to it).
+template <class T>
+Result<T> from_json_visiting(std::string_view text) {
+  JsonReader reader(text);
+  T value{};
+  if (auto s = Serde<T>::read(static_cast<Deserializer&>(reader), value); !s) {
+    return std::unexpected(reader.fix_position(std::move(s.error())));
+  }
+  if (auto s = reader.end(); !s) return std::unexpected(std::move(s.error()));
+  return value;
+}
+
 // The bytes of an HTTP response body.
 template <class T>
 Result<T> from_body(std::string_view bytes) {

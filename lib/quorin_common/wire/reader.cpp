@@ -1,5 +1,6 @@
 #include "quorin_common/wire/reader.hpp"
 
+#include <charconv>
 #include <cstring>
 #include <type_traits>
 
@@ -131,18 +132,6 @@ class JsonUnitVariantAccess final : public VariantAccess, public EnumAccess {
 
 // ---- low-level scanning ---------------------------------------------------
 
-int JsonReader::parse_whitespace() {
-  while (index_ < input_.size()) {
-    char c = input_[index_];
-    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-      ++index_;
-    } else {
-      return static_cast<unsigned char>(c);
-    }
-  }
-  return -1;
-}
-
 Error JsonReader::error_at(std::size_t index, SyntaxCode code) const {
   Error e{std::string(message_of(code))};
   std::string_view before = input_.substr(0, index);
@@ -174,26 +163,6 @@ Status JsonReader::parse_ident(std::string_view rest) {
     if (c != static_cast<unsigned char>(expected)) return fail(SyntaxCode::ExpectedSomeIdent);
   }
   return {};
-}
-
-template <char Close>
-Result<bool> JsonReader::next_in_list(bool& first) {
-  constexpr bool kObject = Close == '}';
-  int c = parse_whitespace();
-  if (c < 0) return peek_fail(kObject ? SyntaxCode::EofWhileParsingObject : SyntaxCode::EofWhileParsingList);
-  if (c == Close) return false;
-  if (first) {
-    first = false;
-  } else if (c == ',') {
-    eat();
-    c = parse_whitespace();
-    if (c == Close) return peek_fail(SyntaxCode::TrailingComma);
-    if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
-  } else {
-    return peek_fail(kObject ? SyntaxCode::ExpectedObjectCommaOrEnd : SyntaxCode::ExpectedListCommaOrEnd);
-  }
-  if (kObject && c != '"') return peek_fail(SyntaxCode::KeyMustBeAString);
-  return true;
 }
 
 template <char Close, class Each>
@@ -396,6 +365,17 @@ Result<JsonReader::Number> JsonReader::parse_number(bool positive, std::size_t s
   }
   Number n{};
   if (is_float) {
+    // The text is a valid number by now; only a magnitude out of range needs
+    // the slower reader, which tells overflow from underflow.
+    const char* first = input_.data() + start;
+    const char* last = input_.data() + index_;
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    if (ec == std::errc() && ptr == last) [[likely]] {
+      n.kind = Number::Kind::F64;
+      n.f = value;
+      return n;
+    }
     auto f = support::parse_f64(input_.substr(start, index_ - start));
     if (!f) return fail(SyntaxCode::NumberOutOfRange);
     n.kind = Number::Kind::F64;
@@ -425,24 +405,26 @@ Status JsonReader::visit_number(const Number& n, Visitor& v) {
   return {};
 }
 
-Error JsonReader::peek_invalid_type(Visitor& v) {
+Error JsonReader::peek_invalid_type(Visitor& v) { return peek_invalid_type(v.expecting()); }
+
+Error JsonReader::peek_invalid_type(std::string_view expecting) {
   Error err;
   int c = peek();
   switch (c) {
     case 'n':
       eat();
       if (auto s = parse_ident("ull"); !s) return s.error();
-      err = v.invalid_type(Unexpected::of(Unexpected::Kind::Unit));
+      err = invalid_type(Unexpected::of(Unexpected::Kind::Unit), expecting);
       break;
     case 't':
       eat();
       if (auto s = parse_ident("rue"); !s) return s.error();
-      err = v.invalid_type(Unexpected::of_bool(true));
+      err = invalid_type(Unexpected::of_bool(true), expecting);
       break;
     case 'f':
       eat();
       if (auto s = parse_ident("alse"); !s) return s.error();
-      err = v.invalid_type(Unexpected::of_bool(false));
+      err = invalid_type(Unexpected::of_bool(false), expecting);
       break;
     case '-':
     case '0':
@@ -461,9 +443,9 @@ Error JsonReader::peek_invalid_type(Visitor& v) {
       auto n = parse_number(positive, start);
       if (!n) return n.error();
       switch (n->kind) {
-        case Number::Kind::U64: err = v.invalid_type(Unexpected::of_unsigned(n->u)); break;
-        case Number::Kind::I64: err = v.invalid_type(Unexpected::of_signed(n->i)); break;
-        case Number::Kind::F64: err = v.invalid_type(Unexpected::of_float(n->f)); break;
+        case Number::Kind::U64: err = invalid_type(Unexpected::of_unsigned(n->u), expecting); break;
+        case Number::Kind::I64: err = invalid_type(Unexpected::of_signed(n->i), expecting); break;
+        case Number::Kind::F64: err = invalid_type(Unexpected::of_float(n->f), expecting); break;
       }
       break;
     }
@@ -471,11 +453,11 @@ Error JsonReader::peek_invalid_type(Visitor& v) {
       eat();
       std::string_view s;
       if (auto st = parse_str(s); !st) return st.error();
-      err = v.invalid_type(Unexpected::of_str(s));
+      err = invalid_type(Unexpected::of_str(s), expecting);
       break;
     }
-    case '[': err = v.invalid_type(Unexpected::of(Unexpected::Kind::Seq)); break;
-    case '{': err = v.invalid_type(Unexpected::of(Unexpected::Kind::Map)); break;
+    case '[': err = invalid_type(Unexpected::of(Unexpected::Kind::Seq), expecting); break;
+    case '{': err = invalid_type(Unexpected::of(Unexpected::Kind::Map), expecting); break;
     default: return peek_error(SyntaxCode::ExpectedSomeValue);
   }
   return fix_position(std::move(err));
@@ -726,6 +708,17 @@ Status JsonReader::deserialize_struct(Visitor& v) {
   return std::unexpected(peek_invalid_type(v));
 }
 
+// After the one member of an enumeration's object form.
+Status JsonReader::close_variant_object() {
+  int d = parse_whitespace();
+  if (d == '}') {
+    eat();
+    return {};
+  }
+  if (d < 0) return fail(SyntaxCode::EofWhileParsingObject);
+  return fail(SyntaxCode::ExpectedSomeValue);
+}
+
 Status JsonReader::deserialize_enum(Visitor& v) {
   int c = parse_whitespace();
   if (c == '{') {
@@ -735,13 +728,7 @@ Status JsonReader::deserialize_enum(Visitor& v) {
     auto r = v.visit_enum(access);
     leave();
     if (!r) return r;
-    int d = parse_whitespace();
-    if (d == '}') {
-      eat();
-      return {};
-    }
-    if (d < 0) return fail(SyntaxCode::EofWhileParsingObject);
-    return fail(SyntaxCode::ExpectedSomeValue);
+    return close_variant_object();
   }
   if (c == '"') {
     JsonUnitVariantAccess access(*this);
@@ -754,6 +741,101 @@ Status JsonReader::deserialize_enum(Visitor& v) {
 Status JsonReader::deserialize_ignored_any(Visitor& v) {
   WIRE_TRY(ignore_value());
   return v.visit_unit();
+}
+
+// ---- typed reading without visitors ---------------------------------------
+
+Result<JsonReader::Number> JsonReader::number_here(int c) {
+  std::size_t start = index_;
+  if (c == '-') eat();
+  return parse_number(c != '-', start);
+}
+
+Status JsonReader::parse_null() { return parse_ident("ull"); }
+
+Status JsonReader::read_string(std::string& out) {
+  int c = parse_whitespace();
+  if (c < 0) [[unlikely]] return peek_fail(SyntaxCode::EofWhileParsingValue);
+  if (c != '"') [[unlikely]] return std::unexpected(peek_invalid_type("a string"));
+  eat();
+  std::string_view s;
+  WIRE_TRY(parse_str(s));
+  out.assign(s);
+  return {};
+}
+
+Status JsonReader::read_bool(bool& out) {
+  int c = parse_whitespace();
+  if (c < 0) [[unlikely]] return peek_fail(SyntaxCode::EofWhileParsingValue);
+  if (c != 't' && c != 'f') [[unlikely]] return std::unexpected(peek_invalid_type("a boolean"));
+  eat();
+  WIRE_TRY(parse_ident(c == 't' ? "rue" : "alse"));
+  out = c == 't';
+  return {};
+}
+
+Status JsonReader::read_f64(double& out) {
+  int c = parse_whitespace();
+  if (c < 0) [[unlikely]] return peek_fail(SyntaxCode::EofWhileParsingValue);
+  if (!is_number_start(c)) [[unlikely]] return std::unexpected(peek_invalid_type("f64"));
+  auto n = number_here(c);
+  if (!n) [[unlikely]] return std::unexpected(std::move(n.error()));
+  switch (n->kind) {
+    case Number::Kind::F64: out = n->f; break;
+    case Number::Kind::U64: out = static_cast<double>(n->u); break;
+    case Number::Kind::I64: out = static_cast<double>(n->i); break;
+  }
+  return {};
+}
+
+Status JsonReader::read_number(Number& out, std::string_view expecting) {
+  int c = parse_whitespace();
+  if (c < 0) [[unlikely]] return peek_fail(SyntaxCode::EofWhileParsingValue);
+  if (!is_number_start(c)) [[unlikely]] return std::unexpected(peek_invalid_type(expecting));
+  auto n = number_here(c);
+  if (!n) [[unlikely]] return std::unexpected(std::move(n.error()));
+  out = *n;
+  return {};
+}
+
+Status JsonReader::read_variant_id(std::span<const std::string_view> names, int& out) {
+  return read_str_as("variant identifier", [&](std::string_view v) -> Status {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == v) {
+        out = static_cast<int>(i);
+        return {};
+      }
+    }
+    return std::unexpected(unknown_variant(v, names));
+  });
+}
+
+Status JsonReader::read_enum(std::span<const std::string_view> names, int text_variant, int& out, std::string* text) {
+  int c = parse_whitespace();
+  if (c == '"') [[likely]] {
+    WIRE_TRY(read_variant_id(names, out));
+    if (out != text_variant) return {};
+    return std::unexpected(invalid_type(Unexpected::of(Unexpected::Kind::UnitVariant), "newtype variant"));
+  }
+  if (c == '{') {
+    WIRE_TRY(enter());
+    eat();
+    Status r = [&]() -> Status {
+      WIRE_TRY(read_variant_id(names, out));
+      WIRE_TRY(parse_object_colon());
+      if (out == text_variant) return read_string(*text);
+      int d = parse_whitespace();
+      if (d < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+      if (d != 'n') return std::unexpected(peek_invalid_type("unit"));
+      eat();
+      return parse_ident("ull");
+    }();
+    leave();
+    if (!r) return r;
+    return close_variant_object();
+  }
+  if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  return peek_fail(SyntaxCode::ExpectedSomeValue);
 }
 
 // ---- direct tree readers ------------------------------------------------

@@ -2,6 +2,8 @@
 // The JSON text reader: reads one value from bytes, tracking the position for
 // error messages, with a nesting limit of 128 arrays and objects.
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -45,6 +47,61 @@ class JsonReader final : public Deserializer {
 
   std::size_t index() const { return index_; }
 
+  // ---- typed reading without visitors --------------------------------------
+  // Each reads one value of its form as the deserialize_* call with the
+  // matching visitor would, with the same errors at the same positions; the
+  // typed readers of serde.hpp and record.hpp are built from them.
+  [[nodiscard]] Status read_string(std::string& out);
+  [[nodiscard]] Status read_bool(bool& out);
+  [[nodiscard]] Status read_f64(double& out);
+  struct Number {
+    enum class Kind { U64, I64, F64 } kind;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double f = 0;
+  };
+  // Any number; what it is read into checks its kind and range.
+  [[nodiscard]] Status read_number(Number& out, std::string_view expecting);
+  // A string handed to `convert`, whose error is positioned after the string;
+  // anything else fails as an invalid type expecting `expecting`.
+  template <class Convert>
+  [[nodiscard]] Status read_str_as(std::string_view expecting, Convert convert);
+  // An enumeration of unit variants and, when `text_variant` names one, a
+  // variant whose content is a text read into `text`.
+  [[nodiscard]] Status read_enum(std::span<const std::string_view> names, int text_variant, int& out,
+                                 std::string* text);
+
+  // The pieces of a typed read, for the templates.
+  int parse_whitespace() {
+    while (index_ < input_.size()) {
+      const char c = input_[index_];
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+      ++index_;
+    }
+    return -1;
+  }
+  void eat() { ++index_; }
+  std::unexpected<Error> peek_fail(SyntaxCode code) const { return std::unexpected(peek_error(code)); }
+  // The invalid-type error for the value at the current byte (read past),
+  // or the syntax error that reading it meets.
+  [[nodiscard]] Error peek_invalid_type(std::string_view expecting);
+  // Before each element of an array (Close ']') or member of an object
+  // (Close '}'): true when one follows (after its comma, at its key's quote),
+  // false at the closing bracket, which is left unread.
+  template <char Close>
+  [[nodiscard]] Result<bool> next_in_list(bool& first);
+  // After the opening quote; the text points into the input or the scratch.
+  [[nodiscard]] Status parse_str(std::string_view& out);
+  [[nodiscard]] Status enter();
+  void leave() { ++remaining_depth_; }
+  [[nodiscard]] Status end_seq();
+  [[nodiscard]] Status end_map();
+  [[nodiscard]] Status parse_object_colon();
+  [[nodiscard]] Status ignore_value();
+  [[nodiscard]] Status parse_null();  // after the 'n'
+  // The bytes left after the current position.
+  std::size_t remaining() const { return input_.size() - index_; }
+
  private:
   friend class JsonSeqAccess;
   friend class JsonMapAccess;
@@ -52,30 +109,15 @@ class JsonReader final : public Deserializer {
   friend class JsonVariantAccess;
   friend class JsonUnitVariantAccess;
 
-  struct Number {
-    enum class Kind { U64, I64, F64 } kind;
-    std::uint64_t u = 0;
-    std::int64_t i = 0;
-    double f = 0;
-  };
-
   int peek() const { return index_ < input_.size() ? static_cast<unsigned char>(input_[index_]) : -1; }
-  void eat() { ++index_; }
   int next() { return index_ < input_.size() ? static_cast<unsigned char>(input_[index_++]) : -1; }
-  int parse_whitespace();
 
   Error error_at(std::size_t index, SyntaxCode code) const;
   Error error(SyntaxCode code) const { return error_at(index_, code); }
   Error peek_error(SyntaxCode code) const;
   std::unexpected<Error> fail(SyntaxCode code) const { return std::unexpected(error(code)); }
-  std::unexpected<Error> peek_fail(SyntaxCode code) const { return std::unexpected(peek_error(code)); }
 
   Status parse_ident(std::string_view rest);
-  // Before each element of an array (Close ']') or member of an object
-  // (Close '}'): true when one follows (after its comma, at its key's quote),
-  // false at the closing bracket, which is left unread.
-  template <char Close>
-  [[nodiscard]] Result<bool> next_in_list(bool& first);
   // From the opening bracket to the closing one, calling `each` at every
   // element (at a member's key quote).
   template <char Close, class Each>
@@ -91,24 +133,20 @@ class JsonReader final : public Deserializer {
   [[nodiscard]] Status visit_str_here(Visitor& v);
   [[nodiscard]] Status visit_bool_here(int c, Visitor& v);
   [[nodiscard]] Status visit_null_here(Visitor& v);
-  // After the opening quote; the text points into the input or the scratch.
-  Status parse_str(std::string_view& out);
   Status parse_escape(std::string& out);
   Result<std::uint16_t> decode_hex_escape();
   Status ignore_str();
   // After an optional '-' already eaten when !positive.
   Result<Number> parse_number(bool positive, std::size_t start);
+  // At the first byte of a number.
+  Result<Number> number_here(int c);
   Status visit_number(const Number& n, Visitor& v);
   Error peek_invalid_type(Visitor& v);
-  Status enter();
-  void leave() { ++remaining_depth_; }
+  Status read_variant_id(std::span<const std::string_view> names, int& out);
+  Status close_variant_object();
   // Eats `want` after whitespace; otherwise fails with `at_end` at the end
   // of the input and `otherwise` before anything else.
   Status expect_byte(int want, SyntaxCode at_end, SyntaxCode otherwise);
-  Status end_seq();
-  Status end_map();
-  Status parse_object_colon();
-  Status ignore_value();
 
   template <class Tree>
   Status read_tree(Tree& out);
@@ -132,5 +170,40 @@ class JsonReader final : public Deserializer {
   std::vector<Content> content_items_;
   std::vector<std::pair<std::string, Content>> content_members_;
 };
+
+template <char Close>
+Result<bool> JsonReader::next_in_list(bool& first) {
+  constexpr bool kObject = Close == '}';
+  int c = parse_whitespace();
+  if (c == Close) [[unlikely]] return false;
+  if (first) {
+    first = false;
+    if (c < 0) [[unlikely]] return peek_fail(kObject ? SyntaxCode::EofWhileParsingObject : SyntaxCode::EofWhileParsingList);
+  } else if (c == ',') [[likely]] {
+    eat();
+    c = parse_whitespace();
+    if (c == Close) [[unlikely]] return peek_fail(SyntaxCode::TrailingComma);
+    if (c < 0) [[unlikely]] return peek_fail(SyntaxCode::EofWhileParsingValue);
+  } else if (c < 0) {
+    return peek_fail(kObject ? SyntaxCode::EofWhileParsingObject : SyntaxCode::EofWhileParsingList);
+  } else {
+    return peek_fail(kObject ? SyntaxCode::ExpectedObjectCommaOrEnd : SyntaxCode::ExpectedListCommaOrEnd);
+  }
+  if (kObject && c != '"') [[unlikely]] return peek_fail(SyntaxCode::KeyMustBeAString);
+  return true;
+}
+
+template <class Convert>
+Status JsonReader::read_str_as(std::string_view expecting, Convert convert) {
+  int c = parse_whitespace();
+  if (c < 0) [[unlikely]] return peek_fail(SyntaxCode::EofWhileParsingValue);
+  if (c != '"') [[unlikely]] return std::unexpected(peek_invalid_type(expecting));
+  eat();
+  std::string_view s;
+  WIRE_TRY(parse_str(s));
+  Status r = convert(s);
+  if (!r) [[unlikely]] return std::unexpected(fix_position(std::move(r.error())));
+  return r;
+}
 
 }  // namespace quorin_common::wire

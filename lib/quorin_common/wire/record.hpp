@@ -59,6 +59,10 @@ struct Field {
     if (reader) return reader(d, out.*member);
     return Serde<M>::read(d, out.*member);
   }
+  Status read_value(JsonReader& r, T& out) const {
+    if (reader) return reader(r, out.*member);
+    return read_json(r, out.*member);
+  }
   void write_value(JsonWriter& w, const T& v) const {
     if (writer) writer(w, v.*member);
     else Serde<M>::write(w, v.*member);
@@ -132,6 +136,30 @@ class FieldIdVisitor final : public Visitor {
 
 std::string positional_expecting(std::string_view expecting, std::size_t count);
 
+// After an object: each field that did not come is settled by its rule; the
+// first required one missing fails.
+template <class T, class Fields, std::size_t N>
+Status settle_fields(T& out, const Fields& fields, const std::bitset<N>& seen) {
+  Status status;
+  std::size_t i = 0;
+  std::apply(
+      [&](const auto&... field) {
+        (
+            [&] {
+              std::size_t id = i++;
+              if (!status || seen[id]) return;
+              switch (field.presence) {
+                case Presence::Required: status = std::unexpected(missing_field(field.name)); break;
+                case Presence::Optional: field.set_absent(out); break;
+                case Presence::Defaulted: field.set_default(out); break;
+              }
+            }(),
+            ...);
+      },
+      fields);
+  return status;
+}
+
 // Reads the fields of `Fields` (a tuple of Field) into `out`, from an object
 // or a positional array; `expecting` is "struct X" or "struct variant E::V".
 template <class T, class Fields>
@@ -201,26 +229,7 @@ class StructVisitor final : public Visitor {
     return std::unexpected(invalid_length(index, positional_expecting(expecting_, kCount)));
   }
 
-  Status settle(const std::bitset<kCount>& seen) {
-    Status status;
-    std::size_t i = 0;
-    std::apply(
-        [&](const auto&... field) {
-          (
-              [&] {
-                std::size_t id = i++;
-                if (!status || seen[id]) return;
-                switch (field.presence) {
-                  case Presence::Required: status = std::unexpected(missing_field(field.name)); break;
-                  case Presence::Optional: field.set_absent(out_); break;
-                  case Presence::Defaulted: field.set_default(out_); break;
-                }
-              }(),
-              ...);
-        },
-        fields_);
-    return status;
-  }
+  Status settle(const std::bitset<kCount>& seen) { return settle_fields(out_, fields_, seen); }
 
   T& out_;
   const Fields& fields_;
@@ -232,6 +241,121 @@ template <class T, class Fields>
 Status read_struct(Deserializer& d, T& out, const Fields& fields, std::string_view expecting) {
   StructVisitor<T, Fields> v(out, fields, expecting);
   return d.deserialize_struct(v);
+}
+
+// The same reading straight from JSON text, without visitors: the same
+// record, the same errors at the same positions.
+template <class T, class Fields>
+class StructJsonReader {
+ public:
+  static constexpr std::size_t kCount = std::tuple_size_v<Fields>;
+
+  StructJsonReader(JsonReader& r, T& out, const Fields& fields, std::string_view expecting)
+      : r_(r), out_(out), fields_(fields), expecting_(expecting) {
+    std::size_t i = 0;
+    std::apply([&](const auto&... field) { ((names_[i++] = field.name), ...); }, fields_);
+  }
+
+  Status read() {
+    int c = r_.parse_whitespace();
+    if (c < 0) [[unlikely]] return r_.peek_fail(SyntaxCode::EofWhileParsingValue);
+    if (c != '{' && c != '[') [[unlikely]] return std::unexpected(r_.peek_invalid_type(expecting_));
+    WIRE_TRY(r_.enter());
+    r_.eat();
+    Status s = c == '{' ? read_members() : read_positional();
+    r_.leave();
+    auto closed = c == '{' ? r_.end_map() : r_.end_seq();
+    if (s && !closed) s = closed;
+    if (!s) [[unlikely]] return std::unexpected(r_.fix_position(std::move(s.error())));
+    return s;
+  }
+
+ private:
+  // The field a key names, -1 for none; keys mostly come in field order, so
+  // the one after the last is tried first.
+  int find(std::string_view key, int last) const {
+    const std::size_t next = static_cast<std::size_t>(last + 1);
+    if (next < kCount && names_[next] == key) return static_cast<int>(next);
+    for (std::size_t i = 0; i < kCount; ++i) {
+      if (names_[i] == key) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  Status read_members() {
+    std::bitset<kCount> seen;
+    bool first = true;
+    int last = -1;
+    while (true) {
+      auto more = r_.next_in_list<'}'>(first);
+      if (!more) [[unlikely]] return std::unexpected(std::move(more.error()));
+      if (!*more) break;
+      r_.eat();
+      std::string_view key;
+      WIRE_TRY(r_.parse_str(key));
+      const int id = find(key, last);
+      if (id < 0) {
+        WIRE_TRY(r_.parse_object_colon());
+        WIRE_TRY(r_.ignore_value());
+        continue;
+      }
+      last = id;
+      const auto index = static_cast<std::size_t>(id);
+      if (seen[index]) [[unlikely]] return std::unexpected(duplicate_field(names_[index]));
+      seen[index] = true;
+      WIRE_TRY(r_.parse_object_colon());
+      WIRE_TRY(read_field(index));
+    }
+    return settle_fields(out_, fields_, seen);
+  }
+
+  Status read_field(std::size_t id) {
+    return read_field_at(id, std::make_index_sequence<kCount>{});
+  }
+  template <std::size_t... I>
+  Status read_field_at(std::size_t id, std::index_sequence<I...>) {
+    Status status;
+    ((I == id ? (status = std::get<I>(fields_).read_value(r_, out_), 0) : 0), ...);
+    return status;
+  }
+
+  Status read_positional() {
+    Status status;
+    bool first = true;
+    std::size_t index = 0;
+    std::apply(
+        [&](const auto&... field) {
+          (
+              [&] {
+                const std::size_t at = index++;
+                if (!status) return;
+                auto more = r_.next_in_list<']'>(first);
+                if (!more) {
+                  status = std::unexpected(std::move(more.error()));
+                } else if (*more) {
+                  status = field.read_value(r_, out_);
+                } else if (field.presence == Presence::Defaulted) {
+                  field.set_default(out_);
+                } else {
+                  status = std::unexpected(invalid_length(at, positional_expecting(expecting_, kCount)));
+                }
+              }(),
+              ...);
+        },
+        fields_);
+    return status;
+  }
+
+  JsonReader& r_;
+  T& out_;
+  const Fields& fields_;
+  std::string_view expecting_;
+  std::array<std::string_view, kCount> names_{};
+};
+
+template <class T, class Fields>
+Status read_struct(JsonReader& r, T& out, const Fields& fields, std::string_view expecting) {
+  return StructJsonReader<T, Fields>(r, out, fields, expecting).read();
 }
 
 template <class T, class Fields>
@@ -258,6 +382,7 @@ struct Serde<T> {
     return text;
   }
   static Status read(Deserializer& d, T& out) { return read_struct(d, out, RecordTraits<T>::fields, expecting()); }
+  static Status read(JsonReader& r, T& out) { return read_struct(r, out, RecordTraits<T>::fields, expecting()); }
   static void write(JsonWriter& w, const T& v) { write_struct(w, v, RecordTraits<T>::fields); }
 };
 
@@ -323,6 +448,12 @@ struct Serde<E> {
     static const std::string expecting = "enum " + std::string(UnitEnumTraits<E>::name);
     int id = 0;
     WIRE_TRY(read_unit_enum(d, UnitEnumTraits<E>::names, expecting, id));
+    out = static_cast<E>(id);
+    return {};
+  }
+  static Status read(JsonReader& r, E& out) {
+    int id = 0;
+    WIRE_TRY(r.read_enum(UnitEnumTraits<E>::names, -1, id, nullptr));
     out = static_cast<E>(id);
     return {};
   }

@@ -135,11 +135,22 @@ Status Serde<Uuid>::read(Deserializer& d, Uuid& out) {
   return d.deserialize_str(v);
 }
 
+Status Serde<Uuid>::read(JsonReader& r, Uuid& out) {
+  return r.read_str_as("a formatted UUID string", [&](std::string_view v) -> Status {
+    auto u = Uuid::parse(v);
+    if (!u) [[unlikely]] return std::unexpected(custom_error("UUID parsing failed: " + u.error()));
+    out = *u;
+    return {};
+  });
+}
+
+// Neither form holds a byte that needs escaping, so both are written as they
+// are, quotes around.
 void Serde<Uuid>::write(JsonWriter& w, const Uuid& v) {
-  std::string s;
-  s.reserve(36);
-  v.append_to(s);
-  w.string(s);
+  std::string& out = w.begin_raw();
+  out.push_back('"');
+  v.append_to(out);
+  out.push_back('"');
 }
 
 Status Serde<DateTime>::read(Deserializer& d, DateTime& out) {
@@ -147,7 +158,21 @@ Status Serde<DateTime>::read(Deserializer& d, DateTime& out) {
   return d.deserialize_str(v);
 }
 
-void Serde<DateTime>::write(JsonWriter& w, const DateTime& v) { w.string(v.to_rfc3339()); }
+Status Serde<DateTime>::read(JsonReader& r, DateTime& out) {
+  return r.read_str_as("an RFC 3339 formatted date and time string", [&](std::string_view v) -> Status {
+    auto t = DateTime::parse(v);
+    if (!t) [[unlikely]] return std::unexpected(custom_error(t.error()));
+    out = *t;
+    return {};
+  });
+}
+
+void Serde<DateTime>::write(JsonWriter& w, const DateTime& v) {
+  std::string& out = w.begin_raw();
+  out.push_back('"');
+  v.append_rfc3339(out);
+  out.push_back('"');
+}
 
 Status Serde<Value>::read(Deserializer& d, Value& out) {
   if (auto* json = dynamic_cast<JsonReader*>(&d)) return json->read_value(out);

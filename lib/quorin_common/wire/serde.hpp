@@ -6,6 +6,8 @@
 // values here, for records through RecordTraits<T> (record.hpp) and for
 // enumerations without content through UnitEnumTraits<E> (record.hpp).
 #include <concepts>
+#include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "quorin_common/wire/de.hpp"
+#include "quorin_common/wire/reader.hpp"
 #include "quorin_common/wire/time.hpp"
 #include "quorin_common/wire/uuid.hpp"
 #include "quorin_common/wire/value.hpp"
@@ -33,6 +36,28 @@ concept Readable = requires(Deserializer& d, T& v) {
 template <class T>
 Status read(Deserializer& d, T& out) {
   return Serde<T>::read(d, out);
+}
+
+// From JSON text: the Serde's own text reader when it has one (an overload
+// of read taking JsonReader&), else its visitor reader. Both give the same
+// value and the same errors at the same positions.
+template <class T>
+[[nodiscard]] Status read_json(JsonReader& r, T& out) {
+  return Serde<T>::read(r, out);
+}
+
+// Hands a number the text reader found to a visitor of numbers, as the
+// reader's own dispatch would, and positions the visitor's error there.
+template <class V>
+[[nodiscard]] Status visit_json_number(JsonReader& r, const JsonReader::Number& n, V& v) {
+  Status s;
+  switch (n.kind) {
+    case JsonReader::Number::Kind::U64: s = v.visit_u64(n.u); break;
+    case JsonReader::Number::Kind::I64: s = v.visit_i64(n.i); break;
+    case JsonReader::Number::Kind::F64: s = v.visit_f64(n.f); break;
+  }
+  if (!s) [[unlikely]] return std::unexpected(r.fix_position(std::move(s.error())));
+  return s;
 }
 
 template <class T>
@@ -91,6 +116,12 @@ struct Serde<Int> {
     IntegerVisitor<Int> v(out, integer_name<Int>());
     return d.deserialize_integer(v);
   }
+  static Status read(JsonReader& r, Int& out) {
+    JsonReader::Number n;
+    WIRE_TRY(r.read_number(n, integer_name<Int>()));
+    IntegerVisitor<Int> v(out, integer_name<Int>());
+    return visit_json_number(r, n, v);
+  }
   static void write(JsonWriter& w, const Int& v) {
     if constexpr (std::is_signed_v<Int>) w.i64(v);
     else w.u64(v);
@@ -137,12 +168,23 @@ struct Serde<F> {
     FloatVisitor<F> v(out);
     return d.deserialize_float(v);
   }
+  static Status read(JsonReader& r, F& out) {
+    if constexpr (std::is_same_v<F, double>) {
+      return r.read_f64(out);
+    } else {
+      JsonReader::Number n;
+      WIRE_TRY(r.read_number(n, std::is_same_v<F, float> ? "f32" : "f64"));
+      FloatVisitor<F> v(out);
+      return visit_json_number(r, n, v);
+    }
+  }
   static void write(JsonWriter& w, const F& v) { w.f64(static_cast<double>(v)); }
 };
 
 template <>
 struct Serde<bool> {
   static Status read(Deserializer& d, bool& out);
+  static Status read(JsonReader& r, bool& out) { return r.read_bool(out); }
   static void write(JsonWriter& w, const bool& v) { w.boolean(v); }
 };
 
@@ -163,24 +205,28 @@ class StringVisitor final : public Visitor {
 template <>
 struct Serde<std::string> {
   static Status read(Deserializer& d, std::string& out);
+  static Status read(JsonReader& r, std::string& out) { return r.read_string(out); }
   static void write(JsonWriter& w, const std::string& v) { w.string(v); }
 };
 
 template <>
 struct Serde<Uuid> {
   static Status read(Deserializer& d, Uuid& out);
+  static Status read(JsonReader& r, Uuid& out);
   static void write(JsonWriter& w, const Uuid& v);
 };
 
 template <>
 struct Serde<DateTime> {
   static Status read(Deserializer& d, DateTime& out);
+  static Status read(JsonReader& r, DateTime& out);
   static void write(JsonWriter& w, const DateTime& v);
 };
 
 template <>
 struct Serde<Value> {
   static Status read(Deserializer& d, Value& out);
+  static Status read(JsonReader& r, Value& out) { return r.read_value(out); }
   static void write(JsonWriter& w, const Value& v) { w.value(v); }
 };
 
@@ -209,10 +255,50 @@ struct Serde<std::optional<T>> {
     OptionVisitor v(out);
     return d.deserialize_option(v);
   }
+  static Status read(JsonReader& r, std::optional<T>& out) {
+    if (r.parse_whitespace() == 'n') {
+      r.eat();
+      WIRE_TRY(r.parse_null());
+      out.reset();
+      return {};
+    }
+    out.emplace();
+    return read_json(r, *out);
+  }
   static void write(JsonWriter& w, const std::optional<T>& v) {
     if (v) Serde<T>::write(w, *v);
     else w.null();
   }
+};
+
+// The elements of the lists being read collect on one stack per element
+// type, shared by every list of that type (nested ones too), so each finished
+// list is allocated once at its exact size.
+template <class T>
+class ListScratch {
+ public:
+  ListScratch() : items_(stack()), base_(items_.size()) {}
+  ListScratch(const ListScratch&) = delete;
+  ListScratch& operator=(const ListScratch&) = delete;
+  ~ListScratch() {
+    items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(base_), items_.end());
+    // A long outermost list does not keep its room for the rest of the thread.
+    if (base_ == 0 && items_.capacity() * sizeof(T) > kKeepBytes) std::vector<T>().swap(items_);
+  }
+  void push(T&& item) { items_.push_back(std::move(item)); }
+  void move_to(std::vector<T>& out) {
+    out.assign(std::make_move_iterator(items_.begin() + static_cast<std::ptrdiff_t>(base_)),
+               std::make_move_iterator(items_.end()));
+  }
+
+ private:
+  static constexpr std::size_t kKeepBytes = 64 * 1024;
+  static std::vector<T>& stack() {
+    thread_local std::vector<T> items;
+    return items;
+  }
+  std::vector<T>& items_;
+  std::size_t base_;
 };
 
 template <class T>
@@ -223,15 +309,16 @@ struct Serde<std::vector<T>> {
     std::string expecting() const override { return "a sequence"; }
     Status visit_seq(SeqAccess& seq) override {
       out_.clear();
+      ListScratch<T> items;
       while (true) {
-        out_.emplace_back();
-        auto more = seq.next_element([&](Deserializer& d) { return Serde<T>::read(d, out_.back()); });
+        T item{};
+        auto more = seq.next_element([&](Deserializer& d) { return Serde<T>::read(d, item); });
         if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) {
-          out_.pop_back();
-          return {};
-        }
+        if (!*more) break;
+        items.push(std::move(item));
       }
+      items.move_to(out_);
+      return {};
     }
 
    private:
@@ -241,10 +328,40 @@ struct Serde<std::vector<T>> {
     ListVisitor v(out);
     return d.deserialize_seq(v);
   }
+  static Status read(JsonReader& r, std::vector<T>& out) {
+    int c = r.parse_whitespace();
+    if (c < 0) [[unlikely]] return r.peek_fail(SyntaxCode::EofWhileParsingValue);
+    if (c != '[') [[unlikely]] return std::unexpected(r.peek_invalid_type("a sequence"));
+    WIRE_TRY(r.enter());
+    r.eat();
+    Status s = read_elements(r, out);
+    r.leave();
+    auto closed = r.end_seq();
+    if (s && !closed) s = closed;
+    if (!s) [[unlikely]] return std::unexpected(r.fix_position(std::move(s.error())));
+    return s;
+  }
   static void write(JsonWriter& w, const std::vector<T>& v) {
     w.begin_array();
     for (const auto& item : v) Serde<T>::write(w, item);
     w.end_array();
+  }
+
+ private:
+  static Status read_elements(JsonReader& r, std::vector<T>& out) {
+    out.clear();
+    ListScratch<T> items;
+    bool first = true;
+    while (true) {
+      auto more = r.next_in_list<']'>(first);
+      if (!more) [[unlikely]] return std::unexpected(std::move(more.error()));
+      if (!*more) break;
+      T item{};
+      WIRE_TRY(read_json(r, item));
+      items.push(std::move(item));
+    }
+    items.move_to(out);
+    return {};
   }
 };
 

@@ -1,18 +1,44 @@
 #include "quorin_common/wire/writer.hpp"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "support/fatal.hpp"
 #include "support/number_text.hpp"
 
 namespace quorin_common::wire {
 
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// True when one of the eight bytes is '"', '\\' or a control character.
+bool needs_escape(std::uint64_t v) {
+  auto has_zero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  return (has_zero(v ^ (kOnes * '"')) | has_zero(v ^ (kOnes * '\\')) | ((v - kOnes * 0x20) & ~v & kHighs)) != 0;
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
+  const char* data = text.data();
+  const std::size_t size = text.size();
   std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    auto c = static_cast<unsigned char>(text[i]);
+  std::size_t i = 0;
+  while (true) {
+    // Whole words without a byte to escape go in one piece.
+    while (i + 8 <= size) {
+      std::uint64_t v;
+      std::memcpy(&v, data + i, 8);
+      if (needs_escape(v)) break;
+      i += 8;
+    }
+    if (i >= size) break;
+    auto c = static_cast<unsigned char>(data[i]);
     const char* esc = nullptr;
     switch (c) {
       case '"': esc = "\\\""; break;
@@ -23,9 +49,12 @@ void append_json_string(std::string& out, std::string_view text) {
       case '\f': esc = "\\f"; break;
       case '\r': esc = "\\r"; break;
       default:
-        if (c >= 0x20) continue;
+        if (c >= 0x20) {
+          ++i;
+          continue;
+        }
     }
-    out.append(text.data() + run, i - run);
+    out.append(data + run, i - run);
     run = i + 1;
     if (esc) {
       out += esc;
@@ -34,8 +63,9 @@ void append_json_string(std::string& out, std::string_view text) {
       out.push_back(kHex[c >> 4]);
       out.push_back(kHex[c & 0xF]);
     }
+    ++i;
   }
-  out.append(text.data() + run, text.size() - run);
+  out.append(data + run, size - run);
   out.push_back('"');
 }
 
@@ -111,6 +141,11 @@ void JsonWriter::string(std::string_view v) {
 void JsonWriter::raw(std::string_view json) {
   before_value();
   out_ += json;
+}
+
+std::string& JsonWriter::begin_raw() {
+  before_value();
+  return out_;
 }
 
 void JsonWriter::begin_object() {

@@ -25,6 +25,9 @@ class JsonWriter {
   void string(std::string_view v);
   // Already-encoded JSON text, written as one value.
   void raw(std::string_view json);
+  // Begins one value whose already-encoded JSON text the caller appends to
+  // the returned text.
+  std::string& begin_raw();
   void value(const Value& v);
 
   void begin_object();
