@@ -212,6 +212,16 @@ class ElementTree : public zss::SelectorMatchContext {
   bool rebuilt_this_frame = false;
   std::vector<ScrollCullContext> scroll_cull_stack;
   bool nan_max_warned = false;  // one warning per pass
+  // Where each slot was last placed and whether it was measured since. A
+  // placement that would only repeat the last one (same position, nothing
+  // below measured, same window) is skipped with its subtree, so a relayout
+  // costs what changed.
+  struct LayoutPlacement {
+    Point at;
+    bool measured = true;
+  };
+  std::vector<LayoutPlacement> layout_placed;  // by storage slot
+  Size placed_window;                          // window_size at the last placement
 
  private:
   void rebuild_element(ElementId id);
