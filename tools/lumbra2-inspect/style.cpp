@@ -5,6 +5,7 @@
 #include <typeindex>
 
 #include "inspect.hpp"
+#include "lumbra2/animation/transition.hpp"
 #include "lumbra2/core/shadow.hpp"
 #include "lumbra2/render/display_list/types.hpp"
 #include "lumbra2/widget/context.hpp"
@@ -21,7 +22,8 @@ namespace {
 
 constexpr std::string_view kUsage =
     "style cascade [--window maximized,fullscreen,focused] [--secondary] [--change LEVEL=ELEMENT] PATH... < SHEET\n"
-    "style getters PATH... < SHEET";
+    "style getters PATH... < SHEET\n"
+    "style transitions PATH... < SHEET";
 
 struct Parsed {
   zss::StyleSheet sheet;
@@ -200,17 +202,31 @@ int getters(const ParsedArgs& args) {
   return run->warnings ? 1 : 0;
 }
 
+int transitions(const ParsedArgs& args) {
+  std::string error;
+  auto run = run_cascade(args.positional(), CascadeOptions{}, &error);
+  if (!run) return fail(error);
+  auto state = animation::TransitionState::parse_from_style(run->target().base);
+  if (state.specs().empty()) out("no specs");
+  for (const auto& spec : state.specs()) {
+    out("spec " + spec.property + " " + f32(spec.duration) + " " + easing_form(spec.easing) + " " + f32(spec.delay));
+  }
+  return run->warnings ? 1 : 0;
+}
+
 int style_main(std::span<const std::string_view> args) {
   if (args.empty()) return usage_error("style");
   std::string_view sub = args[0];
+  if (auto rc = style_animation_main(sub, args.subspan(1))) return *rc;
   std::span<const OptionSpec> specs;
   if (sub == "cascade") specs = kCascadeOptions;
   std::string error;
   auto parsed = parse_args(args.subspan(1), specs, &error);
   if (!parsed) return usage_error("style", error);
-  if (sub == "cascade" || sub == "getters") {
+  if (sub == "cascade" || sub == "getters" || sub == "transitions") {
     if (parsed->positional().empty()) return usage_error("style", "a PATH is needed");
-    return sub == "cascade" ? cascade(*parsed) : getters(*parsed);
+    if (sub == "cascade") return cascade(*parsed);
+    return sub == "getters" ? getters(*parsed) : transitions(*parsed);
   }
   return usage_error("style", "unknown subcommand " + std::string(sub));
 }

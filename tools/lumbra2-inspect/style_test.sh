@@ -114,4 +114,8 @@ Col{color:red}" -- "$tool" style getters Col X
 check_stdin getters-margin-auto 0 'margin 0,0,0,0
 has_margin true' '.m{margin-left:auto}' -- bash -c '"$0" style getters .m | grep margin' "$tool"
 
+check_stdin transitions-default 0 'spec all 0.2 CubicBezier(0.25,0.1,0.25,1) 0' '.t{transition: all 200ms}' \
+  -- "$tool" style transitions .t
+check_stdin transitions-none 0 'no specs' '' -- "$tool" style transitions X
+
 finish
