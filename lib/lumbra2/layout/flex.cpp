@@ -231,7 +231,7 @@ Size measure_column(const MeasureCall& m, const LayoutHint::Column& h) {
   const Size size = finish(
       c, lim, w, ex.height ? *ex.height : (std::isfinite(main_total) ? main_total : 100) + pv);
   trace(tree, "Column: {} children ({}exp), size={}x{}", n, expanded.size(),
-        one_decimal(size.width), one_decimal(size.height));
+        d1(size.width), d1(size.height));
   return size;
 }
 
@@ -328,8 +328,8 @@ Size measure_row(const MeasureCall& m, const LayoutHint::Row& h) {
   }
   const Size size =
       finish(c, lim, w, ex.height ? *ex.height : (std::isfinite(cross) ? cross : 100) + pv);
-  trace(tree, "Row: {} children ({}exp), size={}x{}", n, expanded.size(), one_decimal(size.width),
-        one_decimal(size.height));
+  trace(tree, "Row: {} children ({}exp), size={}x{}", n, expanded.size(), d1(size.width),
+        d1(size.height));
   return size;
 }
 
@@ -414,8 +414,8 @@ Size measure_flex(const MeasureCall& m, const LayoutHint::Flex& h) {
   }
   if (lines.size() >= 2) height += rg * static_cast<float>(lines.size() - 1);
   const float width = std::isfinite(c.max_width) ? c.max_width : min_num(widest, 800);
-  trace(m.tree, "Flex: {} children, {} lines, size={}x{}", n, lines.size(), one_decimal(width),
-        one_decimal(height));
+  trace(m.tree, "Flex: {} children, {} lines, size={}x{}", n, lines.size(), d1(width),
+        d1(height));
   return {c.constrain_width(width), c.constrain_height(height)};
 }
 

@@ -92,7 +92,7 @@ Size measure_grid(const MeasureCall& m, const LayoutHint::Grid& h) {
   const float width = std::isfinite(c.max_width) ? c.max_width : col_width * colsf + total_gap;
   const float height = std::isnan(content) ? c.max_height : std::min(content, c.max_height);
   trace(tree, "Grid: {}cols, {}masonry, size={}x{}", cols, h.masonry ? "masonry" : "standard",
-        one_decimal(width), one_decimal(height));
+        d1(width), d1(height));
   return {width, height};
 }
 

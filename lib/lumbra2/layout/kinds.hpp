@@ -86,6 +86,12 @@ inline void place_child(ElementTree& tree, const ElementNode& node, std::size_t 
 }
 [[nodiscard]] inline Constraints tight(Size s) { return tight(s.width, s.height, s.width, s.height); }
 
+// A float traced with one decimal; formatted only when the line is built.
+struct OneDecimal {
+  float value;
+};
+[[nodiscard]] inline OneDecimal d1(float v) { return {v}; }
+
 // A trace line at the current depth; the message is only built while the
 // trace is on.
 template <class... Args>
@@ -139,3 +145,10 @@ Size measure_tooltip(const MeasureCall& m);
 void position_tooltip(const PlaceCall& p, const LayoutHint::Tooltip& h);
 
 }  // namespace lumbra2::layout
+
+template <>
+struct fmt::formatter<lumbra2::layout::OneDecimal> : fmt::formatter<std::string_view> {
+  auto format(lumbra2::layout::OneDecimal d, format_context& ctx) const {
+    return fmt::formatter<std::string_view>::format(lumbra2::layout::one_decimal(d.value), ctx);
+  }
+};

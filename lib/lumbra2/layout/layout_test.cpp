@@ -74,6 +74,23 @@ TEST(LayoutPass, DirtyLeafEmptiesItsEntryAndItsAncestorsOnly) {
   EXPECT_FALSE(t[t.leaves[0]].is_dirty(widget::kDirtyLayout));
 }
 
+TEST(LayoutPass, RelayoutPlacesOnlyWhatMovedOrWasMeasured) {
+  Nested t;
+  (void)t.run(200, 100);
+  t[t.leaves[1]].mark_dirty(widget::kDirtyLayout);
+  t[t.leaves[1]].own = {10, 14};  // row 0 grows taller, row 1 moves down
+  (void)t.run(200, 100);
+  EXPECT_EQ(t.rect(t.leaves[3]), (widget::Rect{10, 14, 10, 10}));
+  EXPECT_EQ(t[t.leaves[0]].placements, 1);  // a cache hit in the same place
+
+  t[t.leaves[1]].mark_dirty(widget::kDirtyLayout);
+  t[t.leaves[1]].own = {5, 14};  // row 0 narrower, nothing moves
+  (void)t.run(200, 100);
+  EXPECT_EQ(t[t.rows[1]].placements, 2);
+  EXPECT_EQ(t[t.leaves[3]].placements, 2);
+  EXPECT_EQ(t.rect(t.leaves[2]), (widget::Rect{0, 14, 10, 10}));
+}
+
 TEST(LayoutPass, VisibilityChangeWithoutDirtIsNoticed) {
   Nested t;
   (void)t.run(200, 100);

@@ -63,8 +63,8 @@ Size measure_pages(const MeasureCall& m) {
   const Size own = m.node.element->layout(c);
   const Size size{or_max(std::min(c.max_width, own.width), c.max_width),
                   or_max(std::min(c.max_height, max_num(own.height, tallest)), c.max_height)};
-  trace(m.tree, "HorizontalPages: {} pages, size={}x{}", n, one_decimal(size.width),
-        one_decimal(size.height));
+  trace(m.tree, "HorizontalPages: {} pages, size={}x{}", n, d1(size.width),
+        d1(size.height));
   return size;
 }
 
@@ -152,8 +152,8 @@ Size measure_portal(const MeasureCall& m, const LayoutHint::Portal&) {
   const Size content =
       measure_stacked(m, 0, {window.width, window.height, 0, width_limit, 0, window.height});
   el.set_content_size(content.width, content.height);
-  trace(m.tree, "Portal: children={}x{}, takes zero space", one_decimal(content.width),
-        one_decimal(content.height));
+  trace(m.tree, "Portal: children={}x{}, takes zero space", d1(content.width),
+        d1(content.height));
   return {};
 }
 
@@ -196,8 +196,8 @@ Size measure_floating(const MeasureCall& m) {
   // The element may place itself from its content size (a popup that opens
   // above its anchor); placement must see that.
   m.node.hint = el.layout_hint();
-  trace(m.tree, "FloatingWindow: children={}x{}, takes zero space", one_decimal(content.width),
-        one_decimal(content.height));
+  trace(m.tree, "FloatingWindow: children={}x{}, takes zero space", d1(content.width),
+        d1(content.height));
   return {};
 }
 
@@ -228,7 +228,7 @@ Size measure_tooltip(const MeasureCall& m) {
     const Size content = measure_stacked(m, 1, {wl, hl, 0, wl, 0, hl});
     el.set_content_size(content.width, content.height);
   }
-  trace(m.tree, "Tooltip: target={}x{}", one_decimal(trigger.width), one_decimal(trigger.height));
+  trace(m.tree, "Tooltip: target={}x{}", d1(trigger.width), d1(trigger.height));
   return trigger;
 }
 

@@ -41,8 +41,8 @@ Size measure_scroll(const MeasureCall& m, const LayoutHint::Scroll& h) {
   // The tight call fixes the viewport before the content size clamps the offset.
   (void)el.layout(tight(size));
   el.set_content_size(content.width, content.height);
-  trace(tree, "Scroll: viewport={}x{} content={}x{}", one_decimal(size.width),
-        one_decimal(size.height), one_decimal(content.width), one_decimal(content.height));
+  trace(tree, "Scroll: viewport={}x{} content={}x{}", d1(size.width),
+        d1(size.height), d1(content.width), d1(content.height));
   return size;
 }
 

@@ -30,8 +30,8 @@ Size measure_center(const MeasureCall& m) {
   const float ah = e.height > 0 ? e.height : c.max_height;
   const Size k = measure_all(m, {std::isfinite(aw) ? aw : c.parent_width,
                                  std::isfinite(ah) ? ah : c.parent_height, 0, aw, 0, ah});
-  trace(m.tree, "Center: element={}x{} child={}x{}", one_decimal(e.width), one_decimal(e.height),
-        one_decimal(k.width), one_decimal(k.height));
+  trace(m.tree, "Center: element={}x{} child={}x{}", d1(e.width), d1(e.height),
+        d1(k.width), d1(k.height));
   return {min_num(c.max_width, max_num(e.width, k.width)),
           min_num(c.max_height, max_num(e.height, k.height))};
 }
@@ -71,7 +71,7 @@ Size measure_padding(const MeasureCall& m, const LayoutHint::Padding& h) {
                                  min_num(max_num(c.min_width - ph, 0), mw), mw,
                                  min_num(max_num(c.min_height - pv, 0), mh), mh});
   const Size size{h.left + k.width + h.right, h.top + k.height + h.bottom};
-  trace(m.tree, "Padding: {}x{}", one_decimal(size.width), one_decimal(size.height));
+  trace(m.tree, "Padding: {}x{}", d1(size.width), d1(size.height));
   return {min_num(c.max_width, size.width), min_num(c.max_height, size.height)};
 }
 
@@ -86,8 +86,8 @@ Size measure_animated_size(const MeasureCall& m) {
   widget::Element& el = *m.node.element;
   el.set_content_size(target.width, target.height);
   const Size result = clamp_finite(el.layout(m.c), m.c);
-  trace(m.tree, "AnimatedSize: target={}x{} animated={}x{}", one_decimal(target.width),
-        one_decimal(target.height), one_decimal(result.width), one_decimal(result.height));
+  trace(m.tree, "AnimatedSize: target={}x{} animated={}x{}", d1(target.width),
+        d1(target.height), d1(result.width), d1(result.height));
   return result;
 }
 
@@ -163,8 +163,8 @@ Size measure_container(const MeasureCall& m, const LayoutHint::Container& h) {
     (void)el.layout(tight(c.parent_width, c.parent_height, w, height));
   }
   el.set_content_size(cw, chh);
-  trace(tree, "Container: {}x{} children={}x{} shrink=({},{})", one_decimal(w),
-        one_decimal(height), one_decimal(cw), one_decimal(chh), shrink_w, shrink_h);
+  trace(tree, "Container: {}x{} children={}x{} shrink=({},{})", d1(w),
+        d1(height), d1(cw), d1(chh), shrink_w, shrink_h);
   return {w, height};
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -147,7 +148,15 @@ std::string describe(const LayoutHint::TabBar& h) {
   return Fields("TabBar").add("equal_width", h.equal_width).add("gap", h.gap).done();
 }
 
+constexpr std::array<std::string_view, 17> kKindNames{
+    "Center",       "Column",    "Row",    "Stack",     "Padding", "Grid",
+    "Scroll",       "HorizontalPages", "Split", "AnimatedSize", "Container", "Loose",
+    "Portal",       "FloatingWindow",  "Flex",  "Tooltip",      "TabBar"};
+static_assert(kKindNames.size() == std::variant_size_v<LayoutHint::Kind>);
+
 }  // namespace
+
+std::string_view kind_name(const LayoutHint& hint) { return kKindNames[hint.kind.index()]; }
 
 std::string describe_hint(const LayoutHint& hint) {
   return std::visit([](const auto& kind) { return describe(kind); }, hint.kind);

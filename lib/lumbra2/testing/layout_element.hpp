@@ -27,7 +27,10 @@ class LayoutElement : public PlainElement, public layout::GridLayoutHolder {
     return own;
   }
   Rect bounds() const override { return {position.x, position.y, last.width, last.height}; }
-  void set_position(float x, float y) override { position = {x, y}; }
+  void set_position(float x, float y) override {
+    ++placements;
+    position = {x, y};
+  }
   LayoutHint layout_hint() const override { return hint; }
   ExplicitDimensions explicit_dimensions(float, float) const override { return explicit_; }
   MinMaxDimensions min_max_dimensions(float, float) const override { return limits; }
@@ -62,6 +65,7 @@ class LayoutElement : public PlainElement, public layout::GridLayoutHolder {
 
   // What the pass did.
   int layout_calls = 0;
+  int placements = 0;
   std::vector<layout::Constraints> seen;
   Size last;
   Point position{0, 0};

@@ -19,7 +19,6 @@ namespace {
 using layout::Constraints;
 using layout::MeasureCall;
 using layout::PlaceCall;
-using layout::one_decimal;
 using layout::trace;
 using perf::PerfCounter;
 
@@ -83,6 +82,18 @@ void position_kind(const PlaceCall& p, const LayoutHint& hint) {
       hint.kind);
 }
 
+// Whole-storage scans touch every element once; fetching the elements a
+// few slots ahead hides most of the memory latency.
+constexpr std::uint32_t kPrefetchAhead = 8;
+void prefetch_element(const ElementStorage& storage, std::uint32_t slot) {
+  if (const ElementNode* node = storage.at_slot(slot)) __builtin_prefetch(node->element.get());
+}
+
+void note_measured(ElementTree& tree, std::uint32_t slot) {
+  if (slot >= tree.layout_placed.size()) tree.layout_placed.resize(slot + 1);
+  tree.layout_placed[slot].measured = true;
+}
+
 }  // namespace
 
 Size ElementTree::layout(ElementId root_id, const layout::Constraints& constraints) {
@@ -93,8 +104,15 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
   const std::uint64_t key = constraints.hash_key();
   const std::optional<std::uint32_t> root_slot = storage.slot_of(root_id);
 
+  if (placed_window != window_size) {
+    // Portals and floating content are placed against the window.
+    for (LayoutPlacement& p : layout_placed) p.measured = true;
+    placed_window = window_size;
+  }
+
   std::vector<std::uint32_t> collected;
   for (auto it = storage.begin(); it != storage.end(); ++it) {
+    prefetch_element(storage, it.slot() + kPrefetchAhead);
     const Element& element = *it->element;
     const std::uint32_t slot = it.slot();
     const bool dirty = element.is_dirty(kDirtyLayout);
@@ -133,7 +151,10 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
     result = measure_recursive_by_idx(*root_slot, constraints);
     position_recursive_by_idx(*root_slot, 0, 0);
   }
-  for (ElementNode& node : storage) node.element->clear_dirty(kDirtyLayout);
+  for (auto it = storage.begin(); it != storage.end(); ++it) {
+    prefetch_element(storage, it.slot() + kPrefetchAhead);
+    it->element->clear_dirty(kDirtyLayout);
+  }
   for (ElementId id : own_children) {
     const Element* element = get(id);
     if (element && element->needs_rebuild()) rebuild_pending.insert(id);
@@ -170,6 +191,7 @@ Size ElementTree::measure_recursive_by_idx(std::uint32_t slot,
       (void)element->layout(c);
     }
     layout_cache[slot] = {Size{}, key, false};
+    note_measured(*this, slot);
     return {};
   }
   if (const LayoutCache& entry = layout_cache[slot];
@@ -184,8 +206,8 @@ Size ElementTree::measure_recursive_by_idx(std::uint32_t slot,
         fmt::format("[MEASURE] Element {} - hint: {}", node ? node->id : 0, layout::describe_hint(hint)));
   }
   ++log_depth;
-  trace(*this, "constraints: min={}x{} max={}x{}", one_decimal(c.min_width),
-        one_decimal(c.min_height), one_decimal(c.max_width), one_decimal(c.max_height));
+  trace(*this, "constraints: min={}x{} max={}x{}", layout::d1(c.min_width),
+        layout::d1(c.min_height), layout::d1(c.max_width), layout::d1(c.max_height));
 
   const bool leaf = !node || node->children().empty();
   Size result;
@@ -194,14 +216,15 @@ Size ElementTree::measure_recursive_by_idx(std::uint32_t slot,
     const ExplicitDimensions ex =
         element ? element->explicit_dimensions(c.parent_width, c.parent_height) : ExplicitDimensions{};
     result = layout::clamp_finite_explicit(size, c, ex.width, ex.height);
-    trace(*this, "leaf: {}x{} -> clamped: {}x{}", one_decimal(size.width), one_decimal(size.height),
-          one_decimal(result.width), one_decimal(result.height));
+    trace(*this, "leaf: {}x{} -> clamped: {}x{}", layout::d1(size.width), layout::d1(size.height),
+          layout::d1(result.width), layout::d1(result.height));
   } else {
     result = measure_kind({*this, *node, c}, hint);
   }
-  trace(*this, "-> measured: {}x{}", one_decimal(result.width), one_decimal(result.height));
+  trace(*this, "-> measured: {}x{}", layout::d1(result.width), layout::d1(result.height));
   if (!leaf && !measures_own_element(hint)) (void)element->layout(layout::tight(result));
   layout_cache[slot] = {result, key, true};
+  note_measured(*this, slot);
   --log_depth;
   return result;
 }
@@ -215,8 +238,14 @@ void ElementTree::position_recursive(ElementId id, float x, float y) {
 void ElementTree::position_recursive_by_idx(std::uint32_t slot, float x, float y) {
   ElementNode* node = storage.at_slot(slot);
   if (!node) return;
+  if (slot >= layout_placed.size()) layout_placed.resize(slot + 1);
+  LayoutPlacement& placed = layout_placed[slot];
+  // Nothing below was measured and the place is the same: placing again
+  // would repeat every call. The trace shows every placement.
+  if (!placed.measured && placed.at == Point{x, y} && !layout_log) return;
+  placed = {Point{x, y}, false};
   const Size size = layout::cached_size(*this, slot);
-  trace(*this, "[POSITION] Element {} at ({}, {})", node->id, one_decimal(x), one_decimal(y));
+  trace(*this, "[POSITION] Element {} at ({}, {})", node->id, layout::d1(x), layout::d1(y));
   ++log_depth;
   Element& element = *node->element;
   element.set_position(x, y);
