@@ -148,16 +148,6 @@ std::string overflow_form(zss::Overflow o) {
   return s;
 }
 
-std::string shadows_form(const core::Shadows& list) {
-  std::string s;
-  for (const auto& sh : list) {
-    if (!s.empty()) s += " | ";
-    s += f32(sh.offset_x) + " " + f32(sh.offset_y) + " " + f32(sh.blur) + " " + f32(sh.spread) + " " +
-         (sh.inset ? "inset" : "outset") + " " + color_floats(sh.color);
-  }
-  return s;
-}
-
 int getters(const ParsedArgs& args) {
   std::string error;
   auto run = run_cascade(args.positional(), CascadeOptions{}, &error);
@@ -218,6 +208,7 @@ int style_main(std::span<const std::string_view> args) {
   if (args.empty()) return usage_error("style");
   std::string_view sub = args[0];
   if (auto rc = style_animation_main(sub, args.subspan(1))) return *rc;
+  if (auto rc = style_fields_main(sub, args.subspan(1))) return *rc;
   std::span<const OptionSpec> specs;
   if (sub == "cascade") specs = kCascadeOptions;
   std::string error;

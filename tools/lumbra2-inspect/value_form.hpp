@@ -6,6 +6,7 @@
 
 #include "lumbra2/animation/easing.hpp"
 #include "lumbra2/core/gradient.hpp"
+#include "lumbra2/core/shadow.hpp"
 #include "lumbra2/render/display_list/types.hpp"
 #include "lumbra2/zss/value.hpp"
 #include "support/debug_text.hpp"
@@ -60,6 +61,17 @@ inline std::string easing_form(const lumbra2::animation::Easing& e) {
   }
   if (e.kind == EasingKind::Steps) return name + "(" + std::to_string(e.steps) + ")";
   return name;
+}
+
+// "x y blur spread outset|inset r,g,b,a" of each shadow, joined by " | ".
+inline std::string shadows_form(const lumbra2::core::Shadows& list) {
+  std::string s;
+  for (const auto& sh : list) {
+    if (!s.empty()) s += " | ";
+    s += f32(sh.offset_x) + " " + f32(sh.offset_y) + " " + f32(sh.blur) + " " + f32(sh.spread) + " " +
+         (sh.inset ? "inset" : "outset") + " " + color_floats(sh.color);
+  }
+  return s;
 }
 
 inline std::string gradient_form(const lumbra2::core::Gradient& gradient) {
