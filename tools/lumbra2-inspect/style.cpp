@@ -208,6 +208,7 @@ int style_main(std::span<const std::string_view> args) {
   if (args.empty()) return usage_error("style");
   std::string_view sub = args[0];
   if (auto rc = style_animation_main(sub, args.subspan(1))) return *rc;
+  if (auto rc = style_fields_main(sub, args.subspan(1))) return *rc;
   std::span<const OptionSpec> specs;
   if (sub == "cascade") specs = kCascadeOptions;
   std::string error;
