@@ -1,0 +1,119 @@
+// A frame presented in a real SDL2 window on a private Xvfb server, checked
+// on a screenshot of the server's screen.
+#include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "lumbra2/gpu/api/gl/gl.hpp"
+#include "lumbra2/gpu/renderer.hpp"
+
+// Last: the window-system headers bring Xlib, which defines words such as None and Always as macros.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace lumbra2::gpu {
+namespace {
+
+// Starts Xvfb on a free display and stops it again.
+class PrivateXvfb {
+ public:
+  PrivateXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "160x120x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts clients.
+    pollfd p{fds[0], POLLIN, 0};
+    std::string number;
+    while (poll(&p, 1, 10000) == 1) {
+      char c = 0;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~PrivateXvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(WindowSurface, PresentedFrameShowsOnTheScreen) {
+  PrivateXvfb xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("gpu", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+
+  {
+    auto context = create_for_window(api::gl::create_window_instance(), window, 64, 48);
+    ASSERT_TRUE(context.has_value()) << context.error().to_string() << ": " << context.error().detail;
+    std::vector<std::string> errors;
+    context->device->set_error_callback([&](api::ErrorKind, std::string_view m) { errors.emplace_back(m); });
+    Renderer renderer(*context, context->config.format, 64, 48, 64, 48,
+                      {std::nullopt, std::make_unique<text::FontAtlas>(text::FontData{}, text::FontData{},
+                                                                      text::FontData{})});
+    render::display_list::DisplayList list;
+    list.push_rect({0, 0, 32, 48}, core::Color::from_hex("#808080"), {0, 0, 0, 0});
+    list.push_rect({32, 0, 32, 24}, core::Color{1, 0, 0, 1}, {0, 0, 0, 0});
+    EXPECT_EQ(renderer.render(*context, *context->surface, list, {0, 0, 1, 1}), (FrameCounts{1, 12}));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    XSync(info.info.x11.display, False);
+
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    char path[] = "/tmp/gpu-screenshotXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string cmd = "import -display " + xvfb.display() + " -window root -depth 8 rgb:" + path;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<unsigned char> shot((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(path);
+    ASSERT_EQ(shot.size(), 160u * 120u * 3u);
+    auto pixel = [&](int px, int py) {
+      const std::size_t i = (static_cast<std::size_t>(py + y) * 160 + static_cast<std::size_t>(px + x)) * 3;
+      return std::array<int, 3>{shot[i], shot[i + 1], shot[i + 2]};
+    };
+    EXPECT_EQ(pixel(48, 10), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(pixel(48, 40), (std::array<int, 3>{0, 0, 255}));  // the clear colour, bottom right
+    const auto grey = pixel(10, 40);
+    EXPECT_NEAR(grey[0], 128, 1);
+    EXPECT_NEAR(grey[1], 128, 1);
+  }
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+}
+
+}  // namespace
+}  // namespace lumbra2::gpu
