@@ -241,8 +241,12 @@ void ElementTree::position_recursive_by_idx(std::uint32_t slot, float x, float y
   if (slot >= layout_placed.size()) layout_placed.resize(slot + 1);
   LayoutPlacement& placed = layout_placed[slot];
   // Nothing below was measured and the place is the same: placing again
-  // would repeat every call. The trace shows every placement.
-  if (!placed.measured && placed.at == Point{x, y} && !layout_log) return;
+  // would repeat every call. An element new in a reused slot has no entry
+  // yet and is placed; the trace shows every placement.
+  if (!placed.measured && placed.at == Point{x, y} && !layout_log && slot < layout_cache.size() &&
+      !layout_cache[slot].empty()) {
+    return;
+  }
   placed = {Point{x, y}, false};
   const Size size = layout::cached_size(*this, slot);
   trace(*this, "[POSITION] Element {} at ({}, {})", node->id, layout::d1(x), layout::d1(y));
