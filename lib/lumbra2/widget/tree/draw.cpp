@@ -51,6 +51,60 @@ constexpr float kGhostRadius = 8;
 constexpr float kGhostOpacity = 0.85f;
 constexpr float kGhostBorderWidth = 2;
 
+// The children of one element: culled, virtualised, layered or tooltip.
+void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayList& list, const Rect& inner_clip,
+                   Rect inner_cull, const Rect& clip) {
+  Element& element = *node.element;
+  const bool is_tooltip = node.hint.is<LayoutHint::Tooltip>();
+  const bool is_portal = node.hint.is<LayoutHint::Portal>();
+  const bool is_stack = node.hint.is<LayoutHint::Stack>();
+  if (const Point s = element.scroll_offset(); s.x != 0 || s.y != 0) {
+    inner_cull.x += s.x;
+    inner_cull.y += s.y;
+  }
+  const std::vector<std::uint32_t>& slots = node.child_slots();
+  const std::size_t count = std::min(element.active_child_count(), slots.size());
+  const bool cull_active = has_area(inner_cull);
+
+  bool virtualised = false;
+  if (!is_stack && !is_portal && !is_tooltip && cull_active) {
+    std::vector<std::size_t> indices;
+    if (element.visible_child_indices(inner_cull, indices)) {
+      virtualised = true;
+      if (count > indices.size()) perf::add(PerfCounter::DlCulled, count - indices.size());
+      for (std::size_t i : indices) {
+        if (i < count) tree.build_display_list_recursive_by_idx(slots[i], list, inner_clip, inner_cull);
+      }
+    }
+  }
+
+  for (std::size_t i = 0; !virtualised && i < count; ++i) {
+    const ElementNode* child = tree.storage.at_slot(slots[i]);
+    const bool own_bounds = is_portal || (is_tooltip && i >= 1);
+    if (!own_bounds && cull_active && child) {
+      const Rect b = child->element->bounds();
+      // A child without area is never culled.
+      if (has_area(b) && outside(b, inner_cull)) {
+        perf::incr(PerfCounter::DlCulled);
+        continue;
+      }
+    }
+    // Each later layer of a stack lies above the earlier ones.
+    if (is_stack && i >= 1) list.push_z_barrier();
+    // A tooltip draws its anchor, then its bubble, then the content above.
+    if (is_tooltip && i == 1) element.build_display_list(list, clip);
+    if (own_bounds) {
+      // Tooltip content and portal children lie outside their ancestors.
+      if (child) {
+        const Rect b = child->element->bounds();
+        tree.build_display_list_recursive_by_idx(slots[i], list, b, b);
+      }
+    } else {
+      tree.build_display_list_recursive_by_idx(slots[i], list, inner_clip, inner_cull);
+    }
+  }
+}
+
 }  // namespace
 
 void ElementTree::build_display_list(ElementId root, render::DisplayList& list, const Rect& viewport) {
@@ -77,11 +131,9 @@ void ElementTree::build_display_list_recursive_by_idx(std::uint32_t slot, render
     return;
   }
 
-  const bool is_tooltip = node->hint.is<LayoutHint::Tooltip>();
-  const bool is_portal = node->hint.is<LayoutHint::Portal>();
-  const bool is_stack = node->hint.is<LayoutHint::Stack>();
   const bool clips = element.clip_content();
-  if (!is_tooltip) element.build_display_list(list, clip);
+  // A tooltip draws its bubble between its children.
+  if (!node->hint.is<LayoutHint::Tooltip>()) element.build_display_list(list, clip);
 
   Rect inner_clip = clip;
   Rect inner_cull = cull;
@@ -90,54 +142,9 @@ void ElementTree::build_display_list_recursive_by_idx(std::uint32_t slot, render
     inner_clip = intersect(clip, bounds);
     inner_cull = intersect(cull, bounds);
   }
-  if (const Point s = element.scroll_offset(); s.x != 0 || s.y != 0) {
-    inner_cull.x += s.x;
-    inner_cull.y += s.y;
-  }
-
   // No insertion happens while drawing, so the node stays where it is.
   const std::vector<std::uint32_t>& slots = node->child_slots();
-  const std::size_t count = std::min(element.active_child_count(), slots.size());
-  const bool cull_active = has_area(inner_cull);
-
-  bool virtualised = false;
-  if (!is_stack && !is_portal && !is_tooltip && cull_active) {
-    std::vector<std::size_t> indices;
-    if (element.visible_child_indices(inner_cull, indices)) {
-      virtualised = true;
-      if (count > indices.size()) perf::add(PerfCounter::DlCulled, count - indices.size());
-      for (std::size_t i : indices) {
-        if (i < count) build_display_list_recursive_by_idx(slots[i], list, inner_clip, inner_cull);
-      }
-    }
-  }
-
-  for (std::size_t i = 0; !virtualised && i < count; ++i) {
-    const ElementNode* child = storage.at_slot(slots[i]);
-    const bool own_bounds = is_portal || (is_tooltip && i >= 1);
-    if (!own_bounds && cull_active && child) {
-      const Rect b = child->element->bounds();
-      // A child without area is never culled.
-      if (has_area(b) && outside(b, inner_cull)) {
-        perf::incr(PerfCounter::DlCulled);
-        continue;
-      }
-    }
-    // Each later layer of a stack lies above the earlier ones.
-    if (is_stack && i >= 1) list.push_z_barrier();
-    // A tooltip draws its anchor, then its bubble, then the content above.
-    if (is_tooltip && i == 1) element.build_display_list(list, clip);
-    if (own_bounds) {
-      // Tooltip content and portal children lie outside their ancestors.
-      if (child) {
-        const Rect b = child->element->bounds();
-        build_display_list_recursive_by_idx(slots[i], list, b, b);
-      }
-    } else {
-      build_display_list_recursive_by_idx(slots[i], list, inner_clip, inner_cull);
-    }
-  }
-
+  if (!slots.empty()) walk_children(*this, *node, list, inner_clip, inner_cull, clip);
   if (clips) list.pop_clip();
   element.post_build_display_list(list, clip);
 }
