@@ -381,7 +381,7 @@ void ZssFields::apply_transitions(const ComputedStyle& base, const ComputedStyle
   auto next = animation::AnimatedPropertyMap::from_style(base);
   // The first styling (nothing previous) animates nothing.
   if (!transitions.specs().empty() && previous) transitions.start_transition(*previous, next);
-  transition_target = next;
+  set_transition_target(next);
   base_props = std::move(next);
   hover_props = props_of(hover);
   active_props = props_of(active);
@@ -411,7 +411,7 @@ void ZssFields::start_transition_to(bool hovered, bool active, bool focused, boo
     });
   }
   const animation::AnimatedPropertyMap& target = target_props(hovered, active, focused, selected);
-  transition_target = target;
+  set_transition_target(target);
   transitions.start_transition(current, target);
 
   // Filter, box shadow and glow follow the hover flag alone.
@@ -455,25 +455,42 @@ void ZssFields::setup_keyframe_animation(const ComputedStyle& base, const StyleE
     keyframe_animation = std::move(fresh);
 }
 
+constexpr std::string_view kTransformNames[6] = {"translate-x", "translate-y", "rotate", "scale", "scale-x", "scale-y"};
+
+void ZssFields::set_transition_target(std::optional<animation::AnimatedPropertyMap> target) {
+  transition_target = std::move(target);
+  resting_ = Resting{};
+  if (!transition_target) return;
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (auto v = transition_target->get_float(kTransformNames[i])) {
+      resting_.values[i] = *v;
+      resting_.any = true;
+    }
+  }
+}
+
 std::optional<core::Transform> ZssFields::compute_active_transform(const core::Rect& rect) const {
-  std::optional<animation::AnimatedPropertyMap> frame;
-  if (keyframe_animation && keyframe_animation->is_running()) frame = keyframe_animation->current_values();
+  const bool animating = keyframe_animation && keyframe_animation->is_running();
   const bool moving = !transitions.running().empty();
-  auto component = [&](std::string_view name, float fallback) {
-    if (frame)
-      if (auto v = frame->get_float(name)) return *v;
-    if (moving)
-      if (auto v = transitions.get_animated_float(name)) return *v;
-    if (transition_target)
-      if (auto v = transition_target->get_float(name)) return *v;
-    return fallback;
-  };
-  const float tx = component("translate-x", 0);
-  const float ty = component("translate-y", 0);
-  const float rotation = component("rotate", 0);
-  const float scale = component("scale", 1);
-  const float sx = scale * component("scale-x", 1);
-  const float sy = scale * component("scale-y", 1);
+  // The common case: nothing set, nothing running.
+  if (!animating && !moving && !resting_.any) return std::nullopt;
+
+  // By rising priority: resting value, running transition, keyframe.
+  std::array<float, 6> v = resting_.values;
+  if (moving) {
+    for (std::size_t i = 0; i < 6; ++i)
+      if (auto t = transitions.get_animated_float(kTransformNames[i])) v[i] = *t;
+  }
+  if (animating) {
+    const animation::AnimatedPropertyMap frame = keyframe_animation->current_values();
+    for (std::size_t i = 0; i < 6; ++i)
+      if (auto k = frame.get_float(kTransformNames[i])) v[i] = *k;
+  }
+  const float tx = v[0];
+  const float ty = v[1];
+  const float rotation = v[2];
+  const float sx = v[3] * v[4];
+  const float sy = v[3] * v[5];
 
   constexpr float kEpsilon = 1.1920929e-7f;
   // Written so that a NaN anywhere fails the identity test.

@@ -218,8 +218,23 @@ std::optional<IconState> parse_icon_state(std::string_view text);
 
 struct ZssFields : StyleFields {
   // --- Transition half ---------------------------------------------------
+  // The running @keyframes animation. (Kept next to the transitions and the
+  // resting transform: the per-frame transform test reads only these.)
+  std::optional<animation::KeyframeAnimation> keyframe_animation;
   // Specs of the base style and the running property transitions.
   animation::TransitionState transitions;
+
+ private:
+  // The transform components of transition_target (translate-x,
+  // translate-y, rotate, scale, scale-x, scale-y), so that a frame reads no
+  // map when nothing moves.
+  struct Resting {
+    std::array<float, 6> values{0, 0, 0, 1, 1, 1};
+    bool any = false;
+  };
+  Resting resting_;
+
+ public:
   // Animatable values of the base style and of each state style (absent
   // without that state style).
   std::optional<animation::AnimatedPropertyMap> base_props;
@@ -228,7 +243,8 @@ struct ZssFields : StyleFields {
   std::optional<animation::AnimatedPropertyMap> focus_props;
   std::optional<animation::AnimatedPropertyMap> selected_props;
   // The latest target of the property transitions; its transform entries
-  // are the resting values of compute_active_transform.
+  // are the resting values of compute_active_transform. Write it through
+  // set_transition_target, which also keeps those entries at hand.
   std::optional<animation::AnimatedPropertyMap> transition_target;
   // Only the hover style changes filter, box shadow and glow.
   std::optional<animation::FilterChain> base_filter;
@@ -237,7 +253,6 @@ struct ZssFields : StyleFields {
   std::optional<core::Shadows> hover_box_shadow;
   std::optional<core::Shadows> base_glow;
   std::optional<core::Shadows> hover_glow;
-  std::optional<animation::KeyframeAnimation> keyframe_animation;
   // Some state can change the look; start_transition_to does nothing
   // while this is false.
   bool has_state_visuals = false;
@@ -267,6 +282,8 @@ struct ZssFields : StyleFields {
   // else resting value of each component), about transform_origin or the
   // centre of `rect`; absent when it would be the identity.
   std::optional<core::Transform> compute_active_transform(const core::Rect& rect) const;
+
+  void set_transition_target(std::optional<animation::AnimatedPropertyMap> target);
 
   // Colours to draw now: a running transition, else the state map's slot,
   // else the base map's, else `fallback`.

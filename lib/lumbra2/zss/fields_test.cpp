@@ -555,8 +555,9 @@ TEST(ZssFieldsTransform, KeyframeThenRunningTransitionThenRestingValue) {
   EXPECT_EQ(mapped(a.f.compute_active_transform(rect), {1, 0}).x, 2) << "after both, the resting value";
 
   ZssFields nan;
-  nan.transition_target = AnimatedPropertyMap{};
-  nan.transition_target->set_float("rotate", std::nanf(""));
+  AnimatedPropertyMap target;
+  target.set_float("rotate", std::nanf(""));
+  nan.set_transition_target(target);
   EXPECT_TRUE(nan.compute_active_transform(rect)) << "NaN counts as non-zero";
 }
 
