@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <typeindex>
 
 #include "lumbra2/app/handler/styling.hpp"
+#include "lumbra2/perf/perf.hpp"
 #include "lumbra2/testing/style_recorder.hpp"
 #include "lumbra2/widget/tree.hpp"
 #include "lumbra2/zss/parser.hpp"
@@ -14,6 +16,13 @@
 
 namespace lumbra2::app::handler {
 namespace {
+
+// Profiling is decided once per process, on first use: every pass of this
+// binary runs with its counters on.
+const bool kProfiling = [] {
+  setenv("LUMBRA_PROFILE", "1", 1);
+  return perf::is_enabled();
+}();
 
 using testing::StyleRecorder;
 using widget::ElementTree;
@@ -282,6 +291,23 @@ TEST_F(Cascade, NothingWithoutARootAndAKeptMarkOnDetachedNodes) {
   pass(engine);
   EXPECT_TRUE(tree.storage.get(child)->needs_restyle) << "not reachable from the root";
   EXPECT_FALSE(tree.storage.get(root)->needs_restyle);
+}
+
+TEST_F(Cascade, ProfilingCountsCallsIterationsAndRuleTests) {
+  ASSERT_TRUE(kProfiling);
+  auto engine = engine_of(".a { color: red } .a .b { color: blue }");
+  perf::PerfCounters& counters = perf::thread_counters();
+  counters = {};
+  EXPECT_EQ(pass(engine), (StylePassStats{}));
+  EXPECT_EQ(counters[perf::PerfCounter::StyleCalls], 1u) << "a tree without a root still counts the call";
+  ElementId root = add(std::nullopt, "Box", {"a"});
+  add(root, "Box", {"b"});
+  pass(engine);
+  pass(engine);
+  EXPECT_EQ(counters[perf::PerfCounter::StyleCalls], 3u);
+  EXPECT_EQ(counters[perf::PerfCounter::StyleIter], 2u);
+  EXPECT_EQ(counters[perf::PerfCounter::StyleRuleTests], 2u * 1 + 2u * 1);
+  counters = {};
 }
 
 TEST(CascadeOrder, DfsOrderIsPreOrder) {
