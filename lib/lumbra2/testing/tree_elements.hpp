@@ -18,6 +18,7 @@
 #include "lumbra2/widget/context.hpp"
 #include "lumbra2/widget/tree.hpp"
 #include "lumbra2/widget/widget.hpp"
+#include "lumbra2/zss/fields.hpp"
 #include "support/number_text.hpp"
 
 namespace lumbra2::testing {
@@ -73,6 +74,7 @@ class ScriptedElement : public PlainElement {
     if (drop_target) tree.register_drop_target(id());
   }
   ChildHit child_at_position(float, float) const override { return child_hit; }
+  zss::ZssFields* zss() override { return fields ? &*fields : nullptr; }
   bool visible_child_indices(const Rect& cull, std::vector<std::size_t>& out) override {
     if (!visible_children) return false;
     out = visible_children(cull);
@@ -90,6 +92,7 @@ class ScriptedElement : public PlainElement {
   std::function<bool(const input::Event&, EventContext&)> on_event;
   std::function<std::vector<std::size_t>(const Rect&)> visible_children;
   std::function<void(const Rect&)> on_ensure_visible;
+  std::optional<zss::ZssFields> fields;  // the typed style record, when set
   bool visible = true;
   bool passthrough = false;
   bool intercept = false;
@@ -216,6 +219,16 @@ class RebuildingWidget : public Widget {
   Builder builder_;
   std::string name_;
 };
+
+// A style record whose resting transform moves by (dx, dy).
+inline zss::ZssFields translated_fields(float dx, float dy) {
+  zss::ZssFields fields;
+  animation::AnimatedPropertyMap target;
+  target.set_float("translate-x", dx);
+  target.set_float("translate-y", dy);
+  fields.set_transition_target(std::move(target));
+  return fields;
+}
 
 // One line per command of the main list: "rect ID X Y W H" (the id from a
 // ScriptedElement's rect), "push_clip X Y W H", "push_clip_rounded X Y W H

@@ -7,6 +7,7 @@
 #include "lumbra2/perf/perf.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/widget/tree.hpp"
+#include "lumbra2/zss/fields.hpp"
 #include "support/utf8.hpp"
 
 namespace lumbra2::widget {
@@ -131,6 +132,11 @@ void ElementTree::build_display_list_recursive_by_idx(std::uint32_t slot, render
     return;
   }
 
+  // The element's style transform holds for its own drawing and its subtree.
+  std::optional<core::Transform> transform;
+  if (const zss::ZssFields* fields = element.zss()) transform = fields->compute_active_transform(element.bounds());
+  if (transform) list.push_transform(*transform);
+
   const bool clips = element.clip_content();
   // A tooltip draws its bubble between its children.
   if (!node->hint.is<LayoutHint::Tooltip>()) element.build_display_list(list, clip);
@@ -147,6 +153,7 @@ void ElementTree::build_display_list_recursive_by_idx(std::uint32_t slot, render
   if (!slots.empty()) walk_children(*this, *node, list, inner_clip, inner_cull, clip);
   if (clips) list.pop_clip();
   element.post_build_display_list(list, clip);
+  if (transform) list.pop_transform();
 }
 
 void ElementTree::build_drag_overlay(render::DisplayList& list) const {

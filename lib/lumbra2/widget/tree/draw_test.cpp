@@ -56,6 +56,20 @@ TEST_F(DrawTest, ChildrenOutsideTheScrolledViewAreCulledButNeverOnesWithoutArea)
                                rect(shown, "0 220 100 50"), rect(flat, "0 900 0 50"), "pop_clip"}));
 }
 
+TEST_F(DrawTest, AStyleTransformEnclosesTheElementAndItsSubtree) {
+  const ElementId root = add(std::nullopt, {0, 0, 100, 100});
+  const ElementId moved = add(root, {0, 0, 50, 50});
+  const ElementId child = add(moved, {0, 0, 10, 10});
+  const ElementId after = add(root, {60, 0, 10, 10});
+  at(moved).fields = lumbra2::testing::translated_fields(5, 0);
+  EXPECT_EQ(draw(root), (Lines{rect(root, "0 0 100 100"), "push_transform", rect(moved, "0 0 50 50"),
+                               rect(child, "0 0 10 10"), "pop_transform", rect(after, "60 0 10 10")}));
+  EXPECT_EQ(std::get<dl::PushTransform>(list.commands()[1]).transform, lumbra2::core::Transform::translate(5, 0));
+
+  at(moved).fields = lumbra2::zss::ZssFields{};  // a record without a transform pushes none
+  EXPECT_EQ(draw(root).size(), 4u);
+}
+
 TEST_F(DrawTest, StacksSeparateTheirLayersWithZBarriers) {
   const ElementId root = add(std::nullopt, {0, 0, 100, 100});
   const ElementId stack = add(root, {0, 0, 100, 100});
