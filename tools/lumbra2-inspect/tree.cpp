@@ -44,7 +44,7 @@ template <int N>
 struct Kind {};
 
 const std::set<std::string> kNodeFields = {"type",  "name",   "children", "classes", "styles", "rect", "scroll",
-                                           "flags", "active", "top_inset", "on",     "clip",   "hint"};
+                                           "flags", "active", "top_inset", "on",     "clip",   "hint", "translate"};
 
 float number(const json& value, const std::string& what) {
   if (!value.is_number()) throw BadInput(what + " must be a number");
@@ -254,6 +254,7 @@ class NodeReader {
       Point scroll;
       std::optional<LayoutHint> hint;
       std::optional<std::array<float, 4>> clip;
+      std::optional<Point> translate;
       std::size_t active = kAllChildren;
       bool intercept = false, passthrough = false, hidden = false, scroll_container = false, drop_target = false;
       std::map<std::size_t, std::vector<Action>> on;
@@ -271,6 +272,10 @@ class NodeReader {
     if (node.contains("clip")) {
       const auto c = numbers(node["clip"], 4, "clip");
       answers->clip = std::array<float, 4>{c[0], c[1], c[2], c[3]};
+    }
+    if (node.contains("translate")) {
+      const auto t = numbers(node["translate"], 2, "translate");
+      answers->translate = Point{t[0], t[1]};
     }
     if (node.contains("active")) {
       const float a = number(node["active"], "active");
@@ -332,6 +337,7 @@ class NodeReader {
         e.radii = *answers->clip;
       }
       e.active = answers->active;
+      if (answers->translate) e.fields = lumbra2::testing::translated_fields(answers->translate->x, answers->translate->y);
       e.intercept = answers->intercept;
       e.passthrough = answers->passthrough;
       e.visible = !answers->hidden;

@@ -110,6 +110,15 @@ visits=6 culled=1 invisible=1' \
   {"type":"F","hint":"Tooltip","rect":[0,0,20,20],"children":[{"type":"G","rect":[0,0,20,20]},{"type":"H","rect":[500,500,30,10]}]}]}' \
   -- "$tool" tree draw --viewport 100x100
 
+check_stdin draw-transform 0 'rect 1 0 0 100 100
+push_transform
+rect 2 0 0 50 50
+rect 3 0 0 10 10
+pop_transform
+visits=2 culled=0 invisible=0' \
+  '{"type":"A","rect":[0,0,100,100],"children":[{"type":"B","rect":[0,0,50,50],"translate":[5,0],"children":[{"type":"C","rect":[0,0,10,10]}]}]}' \
+  -- "$tool" tree draw --viewport 100x100
+
 # Bad input and usage.
 check_stdin unknown-field 1 '' '{"type":"A","bad":1}' -- "$tool" tree draw
 check_stdin unknown-type 1 '' '{"type":"Z"}' -- "$tool" tree rebuild
