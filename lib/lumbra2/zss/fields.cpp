@@ -209,12 +209,6 @@ bool has_colour_slot(const std::optional<animation::AnimatedPropertyMap>& m) {
   return m && (m->get_color("background-color") || m->get_color("color") || m->get_color("border-color"));
 }
 
-std::optional<core::Shadows> glow_of(const ComputedStyle& style) {
-  const std::string* t = text(style.get("glow"));
-  if (!t) return std::nullopt;
-  return core::Shadows::parse(*t);
-}
-
 template <class T>
 bool hover_differs(const std::optional<T>& hover, const std::optional<T>& base) {
   return hover && (!base || *base != *hover);
@@ -390,12 +384,15 @@ void ZssFields::apply_transitions(const ComputedStyle& base, const ComputedStyle
   has_state_visuals = has_colour_slot(base_props) || has_colour_slot(hover_props) || has_colour_slot(active_props) ||
                       has_colour_slot(focus_props) || has_colour_slot(selected_props);
 
-  base_filter = filter_chain(base.get("filter"));
-  hover_filter = hover ? filter_chain(hover->get("filter")) : std::nullopt;
-  base_box_shadow = base.box_shadow();
-  hover_box_shadow = hover ? hover->box_shadow() : std::nullopt;
-  base_glow = glow_of(base);
-  hover_glow = hover ? glow_of(*hover) : std::nullopt;
+  // The maps read "filter", "box-shadow" and "glow" texts with the same
+  // readers as the style does (an empty chain or list is no value), so
+  // their slots are those lists without parsing them again.
+  base_filter = base_props->filter();
+  hover_filter = hover_props ? hover_props->filter() : std::nullopt;
+  base_box_shadow = base_props->box_shadow();
+  hover_box_shadow = hover_props ? hover_props->box_shadow() : std::nullopt;
+  base_glow = base_props->glow();
+  hover_glow = hover_props ? hover_props->glow() : std::nullopt;
   if (hover_differs(hover_filter, base_filter) || hover_differs(hover_box_shadow, base_box_shadow) ||
       hover_differs(hover_glow, base_glow))
     has_state_visuals = true;
