@@ -55,7 +55,7 @@ ElementId ElementTree::insert_with_type_id_and_inline(std::unique_ptr<Element> e
   node.type_id = type_id;
   node.needs_restyle = true;
   storage.insert(id, std::move(node));
-  style_pending.push_back(id);
+  mark_needs_style(id);
   tree::note_live(id);
 
   if (own) own_children.insert(id);

@@ -310,6 +310,21 @@ TEST_F(Cascade, ProfilingCountsCallsIterationsAndRuleTests) {
   counters = {};
 }
 
+TEST_F(Cascade, MarksRecordedBetweenPassesStayBounded) {
+  ElementId root = add(std::nullopt, "Root");
+  for (int i = 0; i < 1000; ++i) {
+    ElementId gone = add(root, "Box");
+    tree.detach_child(root, gone);
+    tree.remove_subtree(gone);
+  }
+  EXPECT_LE(tree.style_pending.size(), 2 * tree.storage.size() + 65);
+  ElementId kept = add(root, "Box");
+  auto engine = engine_of("Box { color: red }");
+  EXPECT_EQ(pass(engine).restyled, 2u);
+  EXPECT_EQ(*base(kept).get("color"), red());
+  EXPECT_TRUE(tree.style_pending.empty());
+}
+
 TEST(CascadeOrder, DfsOrderIsPreOrder) {
   ElementTree tree;
   auto add = [&](std::optional<ElementId> parent) {
