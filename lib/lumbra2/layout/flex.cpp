@@ -50,14 +50,17 @@ struct ChildProbe {
   float flex_grow = 0;
 };
 
-ChildProbe probe(const ElementTree& tree, const ElementNode& node, std::size_t i) {
+// `with_margin` false leaves the margins 0 for callers that do not add them
+// (expanded and estimated column children), sparing the element a call.
+ChildProbe probe(const ElementTree& tree, const ElementNode& node, std::size_t i,
+                 bool with_margin = true) {
   ChildProbe p;
   p.slot = child_slot(tree, node, i);
   if (!p.slot) return p;
   const ElementNode& child = *tree.storage.at_slot(*p.slot);
   p.hint = child.hint;
   p.id = child.id;
-  p.margin = child.has_style_margin ? child.style_margin : child.element->margin();
+  if (with_margin) p.margin = child.has_style_margin ? child.style_margin : child.element->margin();
   p.flex_grow = child.flex_grow;
   return p;
 }
@@ -183,19 +186,20 @@ Size measure_column(const MeasureCall& m, const LayoutHint::Column& h) {
   std::vector<Expanded> expanded;
   float total = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const ChildProbe p = probe(tree, m.node, i);
+    ChildProbe p = probe(tree, m.node, i, false);
     if (p.flex_grow > 0) {
       expanded.push_back({p, p.flex_grow});
       total += p.flex_grow;
       continue;
     }
-    if (may_estimate) {
-      if (const std::optional<Size> estimate = tree.scroll_estimate(p.id, main)) {
+    if (may_estimate && p.slot) {
+      if (const std::optional<Size> estimate = scroll_estimate_slot(tree, *p.slot, main)) {
         main += estimate->height;
         cross = max_num(cross, estimate->width);
         continue;
       }
     }
+    p = probe(tree, m.node, i);
     const bool bounded = p.hint.is<LayoutHint::Container>() || p.hint.is<LayoutHint::Loose>();
     const Size s = measure_probe(tree, p, {base_w, base_h, sm, cw, 0, bounded ? chh : kInf});
     main += p.margin.top + s.height + p.margin.bottom;

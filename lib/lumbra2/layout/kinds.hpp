@@ -127,6 +127,8 @@ Size measure_grid(const MeasureCall& m, const LayoutHint::Grid& h);
 void position_grid(const PlaceCall& p, const LayoutHint::Grid& h);
 
 // scroll.cpp
+// ElementTree::scroll_estimate for a slot already known.
+std::optional<Size> scroll_estimate_slot(const ElementTree& tree, std::uint32_t slot, float y);
 Size measure_scroll(const MeasureCall& m, const LayoutHint::Scroll& h);
 void position_scroll(const PlaceCall& p, const LayoutHint::Scroll& h);
 

@@ -72,10 +72,21 @@ namespace lumbra2::widget {
 std::optional<Size> ElementTree::scroll_estimate(ElementId id, float y) const {
   if (scroll_cull_stack.empty() || rebuilt_this_frame || storage.empty()) return std::nullopt;
   const std::optional<std::uint32_t> slot = storage.slot_of(id);
-  if (!slot || *slot >= layout_cache.size()) return std::nullopt;
-  const LayoutCache& entry = layout_cache[*slot];
+  return slot ? layout::scroll_estimate_slot(*this, *slot, y) : std::nullopt;
+}
+
+}  // namespace lumbra2::widget
+
+namespace lumbra2::layout {
+
+std::optional<Size> scroll_estimate_slot(const ElementTree& tree, std::uint32_t slot, float y) {
+  if (tree.scroll_cull_stack.empty() || tree.rebuilt_this_frame || slot >= tree.layout_cache.size() ||
+      !tree.storage.at_slot(slot)) {
+    return std::nullopt;
+  }
+  const widget::LayoutCache& entry = tree.layout_cache[slot];
   if (entry.empty() || !entry.valid) return std::nullopt;
-  const ScrollCullContext& band = scroll_cull_stack.back();
+  const widget::ScrollCullContext& band = tree.scroll_cull_stack.back();
   const float v = band.viewport_height;
   const float o = band.scroll_y;
   // Either comparison is false for a NaN, which leaves the child measured.
@@ -83,4 +94,4 @@ std::optional<Size> ElementTree::scroll_estimate(ElementId id, float y) const {
   return std::nullopt;
 }
 
-}  // namespace lumbra2::widget
+}  // namespace lumbra2::layout
