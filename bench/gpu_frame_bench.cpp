@@ -1,0 +1,330 @@
+// One 1280 x 800 frame of 3,000 rounded rectangles and 10,000 glyph quads
+// (1,000 runs of 10 characters, DejaVu Sans 13 px) into an sRGB target,
+// headless on Mesa in one EGL context: our renderer, an immediate-mode UI
+// library's OpenGL 3 backend drawing the same shapes, and a raw-GL floor
+// that draws our batcher's final arrays with one glDrawElements per
+// program. Time is wall time until glFinish; `cpu_ms` is the calling
+// thread's CPU time until the frame call returns. The clip benchmarks give
+// the cost per distinct rounded clip.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui/backends/imgui_impl_opengl3.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lumbra2/gpu/api/gl/gl.hpp"
+#include "lumbra2/gpu/programs.hpp"
+#include "lumbra2/gpu/renderer.hpp"
+#include "lumbra2/text/font_discovery.hpp"
+
+namespace {
+
+using namespace lumbra2;
+namespace dl = render::display_list;
+
+constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr std::uint32_t kWidth = 1280;
+constexpr std::uint32_t kHeight = 800;
+constexpr float kPx = 13;
+constexpr int kRects = 3000;
+constexpr int kRuns = 1000;
+const char* const kRun = "Reading 42";  // 10 characters
+
+const text::FontData& font_file() {
+  static const text::FontData data = *text::load_font_file(kFont);
+  return data;
+}
+
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+core::Rect rect_at(int i) {
+  const float x = static_cast<float>((i * 37) % 1240);
+  const float y = static_cast<float>((i * 53) % 780);
+  return {x, y, 30, 14};
+}
+core::Rect run_at(int i) {
+  return {static_cast<float>((i % 10) * 125), static_cast<float>((i / 10) * 8 % 790), 120, 16};
+}
+core::Color rect_color(int i) { return {0.2f + 0.6f * static_cast<float>(i % 7) / 7.0f, 0.4f, 0.7f, 0.9f}; }
+
+dl::DisplayList frame_list() {
+  dl::DisplayList list;
+  for (int i = 0; i < kRects; ++i) list.push_rect(rect_at(i), rect_color(i), {4, 4, 4, 4});
+  for (int i = 0; i < kRuns; ++i) list.push_text(kRun, run_at(i), core::Color{1, 1, 1, 1}, kPx);
+  return list;
+}
+
+// The shared context with our renderer on a headless target.
+struct Ours {
+  gpu::GpuContext context;
+  std::unique_ptr<gpu::Renderer> renderer;
+  std::string error;
+
+  explicit Ours(std::uint32_t w = kWidth, std::uint32_t h = kHeight) {
+    auto instance = gpu::api::gl::shared_headless_instance();
+    if (!instance) {
+      error = instance.error();
+      return;
+    }
+    auto ctx = gpu::create_headless(*instance, w, h);
+    if (!ctx) {
+      error = std::string(ctx.error().to_string());
+      return;
+    }
+    context = std::move(*ctx);
+    renderer = std::make_unique<gpu::Renderer>(
+        context, context.config.format, w, h, w, h,
+        gpu::GlyphAtlasConfig{std::nullopt,
+                              std::make_unique<text::FontAtlas>(font_file(), text::FontData{}, text::FontData{})});
+  }
+  gpu::FrameCounts frame(const dl::DisplayList& list) {
+    return renderer->render(context, *context.surface, list, {0.05f, 0.05f, 0.08f, 1});
+  }
+};
+
+// Returns the mean wall time of a frame in seconds.
+template <class Frame>
+double run_frames(benchmark::State& state, Frame&& frame) {
+  double cpu_total = 0, wall_total = 0;
+  for (auto _ : state) {
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double cpu0 = thread_cpu_ms();
+    frame();
+    cpu_total += thread_cpu_ms() - cpu0;
+    glFinish();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    wall_total += wall;
+    state.SetIterationTime(wall);
+  }
+  const auto n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["cpu_ms"] = benchmark::Counter(cpu_total / n);
+  return wall_total / n;
+}
+
+void BM_OurFrame(benchmark::State& state) {
+  Ours ours;
+  if (!ours.error.empty()) {
+    state.SkipWithError(("no headless GPU: " + ours.error).c_str());
+    return;
+  }
+  const auto list = frame_list();
+  const auto counts = ours.frame(list);  // rasterises the glyphs once
+  glFinish();
+  run_frames(state, [&] { benchmark::DoNotOptimize(ours.frame(list)); });
+  state.counters["draws"] = static_cast<double>(counts.draws);
+  state.counters["indices"] = static_cast<double>(counts.indices);
+}
+BENCHMARK(BM_OurFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// An sRGB colour target for the peers.
+struct Target {
+  GLuint texture = 0, fbo = 0;
+  Target() {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+  }
+  ~Target() {
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteTextures(1, &texture);
+  }
+  void bind_and_clear() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, kWidth, kHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_FRAMEBUFFER_SRGB);
+    glClearColor(0.05f, 0.05f, 0.08f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+};
+
+void BM_ImGuiFrame(benchmark::State& state) {
+  Ours ours;  // the same context
+  if (!ours.error.empty()) {
+    state.SkipWithError(("no headless GPU: " + ours.error).c_str());
+    return;
+  }
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  ImFontConfig config;
+  config.FontDataOwnedByAtlas = false;
+  ImFont* font = io.Fonts->AddFontFromMemoryTTF(const_cast<std::uint8_t*>(font_file().bytes.data()),
+                                                static_cast<int>(font_file().bytes.size()), kPx, &config);
+  io.DisplaySize = ImVec2(kWidth, kHeight);
+  io.DeltaTime = 1.0f / 60;
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+  Target target;
+  auto frame = [&] {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui::NewFrame();
+    ImDrawList* draw = ImGui::GetBackgroundDrawList();
+    for (int i = 0; i < kRects; ++i) {
+      const core::Rect r = rect_at(i);
+      const core::Color c = rect_color(i);
+      draw->AddRectFilled(ImVec2(r.x, r.y), ImVec2(r.x + r.width, r.y + r.height),
+                          ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a)), 4.0f);
+    }
+    for (int i = 0; i < kRuns; ++i) {
+      const core::Rect r = run_at(i);
+      draw->AddText(font, kPx, ImVec2(r.x, r.y), 0xFFFFFFFFu, kRun);
+    }
+    ImGui::Render();
+    target.bind_and_clear();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  };
+  frame();
+  glFinish();
+  run_frames(state, frame);
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui::DestroyContext();
+}
+BENCHMARK(BM_ImGuiFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+GLuint compile_program(const gpu::api::ShaderModuleDescriptor& module) {
+  auto stage = [&](GLenum kind, const char* define, const char* entry) {
+    const std::string head = std::string("#version 330 core\n#define ") + define + " 1\n#define " + entry + " main\n";
+    const char* parts[] = {head.c_str(), module.source.c_str()};
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 2, parts, nullptr);
+    glCompileShader(s);
+    return s;
+  };
+  GLuint program = glCreateProgram();
+  GLuint vs = stage(GL_VERTEX_SHADER, "VERTEX", "vs_main");
+  GLuint fs = stage(GL_FRAGMENT_SHADER, "FRAGMENT", "fs_main");
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  glUniformBlockBinding(program, glGetUniformBlockIndex(program, "Uniforms"), 0);
+  glUseProgram(program);
+  if (GLint loc = glGetUniformLocation(program, "t_texture"); loc >= 0) glUniform1i(loc, 4);
+  glUniform1f(glGetUniformLocation(program, "lumbra_flip"), -1.0f);
+  return program;
+}
+
+// Our batcher's arrays, per program in one vertex and one index buffer, one
+// draw each: no scene texture, no blit, no per-batch state.
+void BM_RawGlFloor(benchmark::State& state) {
+  Ours ours;
+  if (!ours.error.empty()) {
+    state.SkipWithError(("no headless GPU: " + ours.error).c_str());
+    return;
+  }
+  const auto list = frame_list();
+  render::batcher::Batcher batcher;
+  auto& shared = *ours.renderer->glyph_atlas();
+  std::vector<render::RenderOp> ops = batcher.process(list, *shared.atlas);
+  struct Arrays {
+    std::vector<render::Vertex> vertices;
+    std::vector<std::uint32_t> indices;
+  };
+  std::map<render::PipelineKind, Arrays> per_kind;
+  for (const auto& op : ops) {
+    const auto* d = std::get_if<render::Draw>(&op);
+    if (d == nullptr) continue;
+    Arrays& a = per_kind[d->pipeline];
+    const auto base = static_cast<std::uint32_t>(a.vertices.size());
+    a.vertices.insert(a.vertices.end(), d->vertices.begin(), d->vertices.end());
+    for (auto i : d->indices) a.indices.push_back(base + i);
+  }
+  GLuint rect = compile_program(gpu::rect_program());
+  GLuint text_program = compile_program(gpu::text_program());
+  GLuint atlas = 0;
+  glGenTextures(1, &atlas);
+  glActiveTexture(GL_TEXTURE4);
+  glBindTexture(GL_TEXTURE_2D, atlas);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, text::kAtlasSize, text::kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               shared.atlas->pixels().data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  const float uniforms[12] = {kWidth, kHeight, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
+  GLuint ubo = 0, vao = 0, vbo = 0, ibo = 0;
+  glGenBuffers(1, &ubo);
+  glBindBuffer(GL_UNIFORM_BUFFER, ubo);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(uniforms), uniforms, GL_STATIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, 0, ubo);
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &vbo);
+  glGenBuffers(1, &ibo);
+  Target target;
+  auto frame = [&] {
+    target.bind_and_clear();
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(vao);
+    for (const auto& [kind, a] : per_kind) {
+      glUseProgram(kind == render::PipelineKind::Text ? text_program : rect);
+      glBindBuffer(GL_ARRAY_BUFFER, vbo);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(a.vertices.size() * sizeof(render::Vertex)),
+                   a.vertices.data(), GL_STREAM_DRAW);
+      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(a.indices.size() * 4), a.indices.data(),
+                   GL_STREAM_DRAW);
+      const int sizes[5] = {2, 2, 4, 4, 4};
+      const int offsets[5] = {0, 8, 16, 32, 48};
+      for (GLuint k = 0; k < 5; ++k) {
+        glEnableVertexAttribArray(k);
+        glVertexAttribPointer(k, sizes[k], GL_FLOAT, GL_FALSE, 64,
+                              reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offsets[k])));
+      }
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(a.indices.size()), GL_UNSIGNED_INT, nullptr);
+    }
+  };
+  frame();
+  glFinish();
+  run_frames(state, frame);
+  glDeleteBuffers(1, &vbo);
+  glDeleteBuffers(1, &ibo);
+  glDeleteBuffers(1, &ubo);
+  glDeleteVertexArrays(1, &vao);
+  glDeleteTextures(1, &atlas);
+  glDeleteProgram(rect);
+  glDeleteProgram(text_program);
+}
+BENCHMARK(BM_RawGlFloor)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// N distinct rounded clips, each around 30 rectangles; `per_clip_us` should
+// stay flat from 10 to 100 clips.
+void BM_RoundedClips(benchmark::State& state) {
+  Ours ours;
+  if (!ours.error.empty()) {
+    state.SkipWithError(("no headless GPU: " + ours.error).c_str());
+    return;
+  }
+  const int clips = static_cast<int>(state.range(0));
+  dl::DisplayList list;
+  for (int c = 0; c < clips; ++c) {
+    const float x = static_cast<float>((c % 20) * 64), y = static_cast<float>((c / 20) * 64 % 768);
+    list.push_clip_rounded({x, y, 60, 60}, {12, 12, 12, 12});
+    for (int i = 0; i < 30; ++i) {
+      list.push_rect({x + static_cast<float>(i % 6) * 10, y + static_cast<float>(i / 6) * 12, 9, 10},
+                     rect_color(i), {2, 2, 2, 2});
+    }
+    list.pop_clip();
+  }
+  (void)ours.frame(list);
+  glFinish();
+  const double wall = run_frames(state, [&] { benchmark::DoNotOptimize(ours.frame(list)); });
+  state.counters["per_clip_us"] = benchmark::Counter(wall / clips * 1e6);
+}
+BENCHMARK(BM_RoundedClips)->Arg(10)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();
