@@ -147,10 +147,12 @@ Status Serde<Uuid>::read(JsonReader& r, Uuid& out) {
 // Neither form holds a byte that needs escaping, so both are written as they
 // are, quotes around.
 void Serde<Uuid>::write(JsonWriter& w, const Uuid& v) {
-  std::string& out = w.begin_raw();
-  out.push_back('"');
-  v.append_to(out);
-  out.push_back('"');
+  w.raw_with(38, [&](char* p) {
+    *p = '"';
+    p = v.write_to(p + 1);
+    *p = '"';
+    return p + 1;
+  });
 }
 
 Status Serde<DateTime>::read(Deserializer& d, DateTime& out) {
@@ -168,10 +170,12 @@ Status Serde<DateTime>::read(JsonReader& r, DateTime& out) {
 }
 
 void Serde<DateTime>::write(JsonWriter& w, const DateTime& v) {
-  std::string& out = w.begin_raw();
-  out.push_back('"');
-  v.append_rfc3339(out);
-  out.push_back('"');
+  w.raw_with(DateTime::kMaxRfc3339 + 2, [&](char* p) {
+    *p = '"';
+    p = v.write_rfc3339(p + 1);
+    *p = '"';
+    return p + 1;
+  });
 }
 
 Status Serde<Value>::read(Deserializer& d, Value& out) {

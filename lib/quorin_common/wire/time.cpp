@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include <fmt/format.h>
 
 #include <cstdint>
 #include <type_traits>
@@ -283,25 +282,60 @@ std::chrono::system_clock::time_point to_sys(const DateTime& t) {
   return std::chrono::system_clock::time_point(Duration(saturating_ticks(t.unix_seconds(), kPerSecond, sub)));
 }
 
-void DateTime::append_rfc3339(std::string& out) const {
+namespace {
+
+// `width` digits of `v`, zero-padded.
+char* put_digits(char* out, std::uint64_t v, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  }
+  return out + width;
+}
+
+}  // namespace
+
+char* DateTime::write_rfc3339(char* out) const {
   CivilDateTime c = civil();
   if (c.year >= 0 && c.year <= 9999) {
-    fmt::format_to(std::back_inserter(out), "{:04}", c.year);
+    out = put_digits(out, static_cast<std::uint64_t>(c.year), 4);
   } else {
-    fmt::format_to(std::back_inserter(out), "{:+05}", c.year);
+    // The sign, then at least four digits.
+    *out++ = c.year < 0 ? '-' : '+';
+    const std::uint64_t magnitude = c.year < 0 ? static_cast<std::uint64_t>(-c.year) : static_cast<std::uint64_t>(c.year);
+    int width = 4;
+    for (std::uint64_t v = magnitude / 10000; v > 0; v /= 10) ++width;
+    out = put_digits(out, magnitude, width);
   }
-  fmt::format_to(std::back_inserter(out), "-{:02}-{:02}T{:02}:{:02}:{:02}", c.month, c.day, c.hour, c.minute,
-                 c.second);
-  std::uint32_t n = c.nanosecond;
+  *out++ = '-';
+  out = put_digits(out, c.month, 2);
+  *out++ = '-';
+  out = put_digits(out, c.day, 2);
+  *out++ = 'T';
+  out = put_digits(out, c.hour, 2);
+  *out++ = ':';
+  out = put_digits(out, c.minute, 2);
+  *out++ = ':';
+  out = put_digits(out, c.second, 2);
+  const std::uint32_t n = c.nanosecond;
   if (n == 0) {
   } else if (n % 1'000'000 == 0) {
-    fmt::format_to(std::back_inserter(out), ".{:03}", n / 1'000'000);
+    *out++ = '.';
+    out = put_digits(out, n / 1'000'000, 3);
   } else if (n % 1'000 == 0) {
-    fmt::format_to(std::back_inserter(out), ".{:06}", n / 1'000);
+    *out++ = '.';
+    out = put_digits(out, n / 1'000, 6);
   } else {
-    fmt::format_to(std::back_inserter(out), ".{:09}", n);
+    *out++ = '.';
+    out = put_digits(out, n, 9);
   }
-  out.push_back('Z');
+  *out++ = 'Z';
+  return out;
+}
+
+void DateTime::append_rfc3339(std::string& out) const {
+  char buf[kMaxRfc3339];
+  out.append(buf, write_rfc3339(buf));
 }
 
 std::string DateTime::to_rfc3339() const {

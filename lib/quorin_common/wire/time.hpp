@@ -48,6 +48,9 @@ class DateTime {
   // fraction.
   std::string to_rfc3339() const;
   void append_rfc3339(std::string& out) const;
+  // Writes the same text at `out` (at most kMaxRfc3339 bytes); returns its end.
+  static constexpr std::size_t kMaxRfc3339 = 40;
+  char* write_rfc3339(char* out) const;
 
   friend constexpr bool operator==(const DateTime&, const DateTime&) = default;
   friend constexpr auto operator<=>(const DateTime&, const DateTime&) = default;

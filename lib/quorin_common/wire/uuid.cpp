@@ -115,13 +115,19 @@ std::expected<Uuid, std::string> Uuid::parse(std::string_view text) {
   return std::unexpected(diagnose(text));
 }
 
-void Uuid::append_to(std::string& out) const {
+char* Uuid::write_to(char* out) const {
   static constexpr char kHex[] = "0123456789abcdef";
   for (std::size_t i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
-    out.push_back(kHex[bytes_[i] >> 4]);
-    out.push_back(kHex[bytes_[i] & 0xF]);
+    if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+    *out++ = kHex[bytes_[i] >> 4];
+    *out++ = kHex[bytes_[i] & 0xF];
   }
+  return out;
+}
+
+void Uuid::append_to(std::string& out) const {
+  char buf[36];
+  out.append(buf, write_to(buf));
 }
 
 std::string Uuid::to_string() const {

@@ -25,6 +25,8 @@ class Uuid {
   // Lower-case hyphenated, 36 characters.
   std::string to_string() const;
   void append_to(std::string& out) const;
+  // Writes the 36 characters at `out`; returns their end.
+  char* write_to(char* out) const;
 
   friend constexpr bool operator==(const Uuid&, const Uuid&) = default;
   friend constexpr auto operator<=>(const Uuid&, const Uuid&) = default;

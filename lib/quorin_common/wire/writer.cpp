@@ -1,5 +1,6 @@
 #include "quorin_common/wire/writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -20,9 +21,41 @@ bool needs_escape(std::uint64_t v) {
   return (has_zero(v ^ (kOnes * '"')) | has_zero(v ^ (kOnes * '\\')) | ((v - kOnes * 0x20) & ~v & kHighs)) != 0;
 }
 
+// Copies a short run byte by byte rather than through a call.
+void copy_bytes(char* to, const char* from, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(to, from, n);
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+}
+
+// True when no byte of `text` needs an escape.
+bool plain_text(std::string_view text) {
+  const char* data = text.data();
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, data + i, 8);
+    if (needs_escape(v)) return false;
+  }
+  for (; i < size; ++i) {
+    const auto c = static_cast<unsigned char>(data[i]);
+    if (c == '"' || c == '\\' || c < 0x20) return false;
+  }
+  return true;
+}
+
+void append_escaped(std::string& out, std::string_view text);
+
 }  // namespace
 
-void append_json_string(std::string& out, std::string_view text) {
+void append_json_string(std::string& out, std::string_view text) { append_escaped(out, text); }
+
+namespace {
+
+void append_escaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   const char* data = text.data();
@@ -69,9 +102,40 @@ void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+}  // namespace
+
+void JsonWriter::grow(std::size_t n) { out_.resize(std::max(2 * out_.size(), len_ + n + 256)); }
+
+void JsonWriter::put(std::string_view s) {
+  char* p = room(s.size());
+  copy_bytes(p, s.data(), s.size());
+  len_ += s.size();
+}
+
+// A text as a JSON string, then `suffix` when there is one.
+void JsonWriter::put_string(std::string_view s, char suffix) {
+  if (plain_text(s)) [[likely]] {
+    const std::size_t n = s.size();
+    char* p = room(n + 3);
+    p[0] = '"';
+    copy_bytes(p + 1, s.data(), n);
+    p[n + 1] = '"';
+    p[n + 2] = suffix;
+    len_ += n + 2 + (suffix ? 1 : 0);
+    return;
+  }
+  scratch_.clear();
+  append_escaped(scratch_, s);
+  put(scratch_);
+  if (suffix) put(suffix);
+}
+
 void JsonWriter::newline_indent() {
-  out_.push_back('\n');
-  out_.append(frames_.size() * 2, ' ');
+  put('\n');
+  const std::size_t n = frames_.size() * 2;
+  char* p = room(n);
+  for (std::size_t i = 0; i < n; ++i) p[i] = ' ';
+  len_ += n;
 }
 
 void JsonWriter::before_value() {
@@ -86,71 +150,69 @@ void JsonWriter::before_value() {
   }
   Frame& f = frames_.back();
   QUORIN_CHECK(f.array, "JsonWriter: a value inside an object without key()");
-  if (!f.empty) out_.push_back(',');
+  if (!f.empty) put(',');
   f.empty = false;
   if (style_ == Style::Pretty) newline_indent();
 }
 
 const std::string& JsonWriter::text() const {
   QUORIN_CHECK(frames_.empty() && !after_key_, "JsonWriter: the document is unfinished");
+  out_.resize(len_);
   return out_;
 }
 
 std::string JsonWriter::take() {
   QUORIN_CHECK(frames_.empty() && !after_key_, "JsonWriter: the document is unfinished");
   complete_ = false;
+  out_.resize(len_);
   std::string out = std::move(out_);
   out_.clear();
+  len_ = 0;
   return out;
 }
 
 void JsonWriter::null() {
   before_value();
-  out_ += "null";
+  put("null");
 }
 
 void JsonWriter::boolean(bool v) {
   before_value();
-  out_ += v ? "true" : "false";
+  put(v ? std::string_view("true") : std::string_view("false"));
 }
 
 void JsonWriter::u64(std::uint64_t v) {
   before_value();
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out_.append(buf, r.ptr);
+  char* p = room(24);
+  len_ = static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - out_.data());
 }
 
 void JsonWriter::i64(std::int64_t v) {
   before_value();
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out_.append(buf, r.ptr);
+  char* p = room(24);
+  len_ = static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - out_.data());
 }
 
 void JsonWriter::f64(double v) {
   before_value();
-  support::append_f64(out_, v);
+  scratch_.clear();
+  support::append_f64(scratch_, v);
+  put(scratch_);
 }
 
 void JsonWriter::string(std::string_view v) {
   before_value();
-  append_json_string(out_, v);
+  put_string(v, 0);
 }
 
 void JsonWriter::raw(std::string_view json) {
   before_value();
-  out_ += json;
-}
-
-std::string& JsonWriter::begin_raw() {
-  before_value();
-  return out_;
+  put(json);
 }
 
 void JsonWriter::begin_object() {
   before_value();
-  out_.push_back('{');
+  put('{');
   frames_.push_back({false});
 }
 
@@ -158,11 +220,15 @@ void JsonWriter::key(std::string_view k) {
   QUORIN_CHECK(!frames_.empty() && !frames_.back().array, "JsonWriter: key() outside an object");
   QUORIN_CHECK(!after_key_, "JsonWriter: key() twice without a value between");
   Frame& f = frames_.back();
-  if (!f.empty) out_.push_back(',');
+  if (!f.empty) put(',');
   f.empty = false;
-  if (style_ == Style::Pretty) newline_indent();
-  append_json_string(out_, k);
-  out_ += style_ == Style::Pretty ? ": " : ":";
+  if (style_ == Style::Pretty) {
+    newline_indent();
+    put_string(k, ':');
+    put(' ');
+  } else {
+    put_string(k, ':');
+  }
   after_key_ = true;
 }
 
@@ -172,12 +238,12 @@ void JsonWriter::end_object() {
   bool empty = frames_.back().empty;
   frames_.pop_back();
   if (style_ == Style::Pretty && !empty) newline_indent();
-  out_.push_back('}');
+  put('}');
 }
 
 void JsonWriter::begin_array() {
   before_value();
-  out_.push_back('[');
+  put('[');
   frames_.push_back({true});
 }
 
@@ -186,7 +252,7 @@ void JsonWriter::end_array() {
   bool empty = frames_.back().empty;
   frames_.pop_back();
   if (style_ == Style::Pretty && !empty) newline_indent();
-  out_.push_back(']');
+  put(']');
 }
 
 void JsonWriter::value(const Value& v) {

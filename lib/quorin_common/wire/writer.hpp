@@ -3,6 +3,7 @@
 // indent, ": " after keys). Writing never fails; misuse (a key outside an
 // object, an end without its begin, a value without its key, taking an
 // unfinished document) stops the program.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,9 +26,14 @@ class JsonWriter {
   void string(std::string_view v);
   // Already-encoded JSON text, written as one value.
   void raw(std::string_view json);
-  // Begins one value whose already-encoded JSON text the caller appends to
-  // the returned text.
-  std::string& begin_raw();
+  // One value of already-encoded JSON text of at most `max` bytes, which
+  // `fill` writes at the pointer it gets and returns the end of.
+  template <class Fill>
+  void raw_with(std::size_t max, Fill fill) {
+    before_value();
+    char* p = room(max);
+    len_ = static_cast<std::size_t>(fill(p) - out_.data());
+  }
   void value(const Value& v);
 
   void begin_object();
@@ -43,9 +49,25 @@ class JsonWriter {
  private:
   void before_value();
   void newline_indent();
+  // Room for `n` more bytes at the end of what is written.
+  char* room(std::size_t n) {
+    if (out_.size() - len_ < n) [[unlikely]] grow(n);
+    return out_.data() + len_;
+  }
+  void grow(std::size_t n);
+  void put(char c) {
+    *room(1) = c;
+    ++len_;
+  }
+  void put(std::string_view s);
+  void put_string(std::string_view s, char suffix);
 
   Style style_;
-  std::string out_;
+  // The bytes [0, len_) are written; the rest is room, so that small pieces
+  // go in without a call each.
+  mutable std::string out_;
+  std::size_t len_ = 0;
+  std::string scratch_;
   struct Frame {
     bool array;
     bool empty = true;
