@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lumbra2/layout/grid.hpp"
+#include "lumbra2/perf/perf.hpp"
 #include "lumbra2/testing/layout_element.hpp"
 
 namespace lumbra2::layout {
@@ -91,6 +92,24 @@ TEST(GridLayout, ClearsTheCacheWhileMeasuring) {
   (void)t.run(300, kInf);
   EXPECT_FALSE(p->saw_cache);
   EXPECT_TRUE(t[t.grid].grid.has_value());
+}
+
+TEST(GridLayout, FarChildrenInAScrolledViewKeepTheirSizes) {
+  setenv("LUMBRA_PROFILE", "1", 0);
+  ASSERT_TRUE(perf::is_enabled());
+  LayoutTree t;
+  const ElementId scroll = t.add(std::nullopt, LayoutHint::Scroll{0, 0, 0, 0, false, true});
+  const ElementId grid = t.add(scroll, LayoutHint::Grid{1, 0, 0, false});
+  std::vector<ElementId> rows;
+  for (int i = 0; i < 60; ++i) rows.push_back(t.leaf(grid, 10, 50));
+  t[scroll].scroll = {0, 1000};
+  (void)t.run(300, 400);
+  t[grid].mark_dirty(widget::kDirtyLayout);
+  const auto estimated = perf::thread_counters()[perf::PerfCounter::GridEstimated];
+  (void)t.run(300, 400);
+  // Band [600, 1800]: rows 0..10 end before 600, rows 37.. start below 1800.
+  EXPECT_EQ(perf::thread_counters()[perf::PerfCounter::GridEstimated] - estimated, 11u + 23u);
+  EXPECT_EQ(t.rect(rows[59]).y, 2950);
 }
 
 }  // namespace

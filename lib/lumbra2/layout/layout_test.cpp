@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lumbra2/layout/constraints.hpp"
+#include "lumbra2/perf/perf.hpp"
 #include "lumbra2/testing/layout_element.hpp"
 #include "support/log.hpp"
 
@@ -20,6 +21,12 @@ using widget::LayoutHint;
 using widget::Size;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The profiler decides once, on first use, whether it counts; these tests
+// read its counters.
+const bool kProfiling = (setenv("LUMBRA_PROFILE", "1", 0), true);
+
+std::uint64_t counter(perf::PerfCounter c) { return perf::thread_counters()[c]; }
 
 // Root column of two rows, each holding two 10 x 10 leaves.
 struct Nested : LayoutTree {
@@ -64,7 +71,12 @@ TEST(LayoutPass, DirtyLeafEmptiesItsEntryAndItsAncestorsOnly) {
   t[t.leaves[0]].mark_dirty(widget::kDirtyLayout);
   t[t.leaves[0]].own = {30, 12};
   // The sibling and the other row answer from their kept entries.
+  ASSERT_TRUE(kProfiling && perf::is_enabled());
+  const std::uint64_t visits = counter(perf::PerfCounter::MeasureVisits);
+  const std::uint64_t hits = counter(perf::PerfCounter::MeasureCacheHits);
   EXPECT_EQ(t.run(200, 100), (Size{40, 22}));
+  EXPECT_EQ(counter(perf::PerfCounter::MeasureVisits) - visits, 5u);  // root, 2 rows, 2 leaves
+  EXPECT_EQ(counter(perf::PerfCounter::MeasureCacheHits) - hits, 2u);
   EXPECT_EQ(t.calls(t.leaves[0]), 2);
   EXPECT_EQ(t.calls(t.leaves[1]), 1);
   EXPECT_EQ(t.calls(t.leaves[2]), 1);
