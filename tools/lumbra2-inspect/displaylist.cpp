@@ -89,7 +89,8 @@ int displaylist_main(std::span<const std::string_view> args) {
     }
   }
 
-  // Text emission waits for the glyph atlas; until then nothing is shaped.
+  // Glyphs come from a fixed-width stand-in (8 px per character), so the
+  // output does not depend on the fonts installed.
   lumbra2::testing::FakeGlyphShaper shaper;
   render::batcher::Batcher batcher;
   batcher.scale_factor = script->scale;

@@ -62,12 +62,15 @@ end-overlay
 polygon #0000ff 0 0 10 0 10 10 0 10
 ' -- "$tool" displaylist --commands
 
-# Text commands are recorded; their draws come with the glyph atlas.
+# Text commands, drawn with 8-px stand-in glyphs: 11 glyph quads and their
+# shadows, then underline, caret and selection rectangles.
 check_stdin text-commands 0 "stats 3 0 1024
 cmd 0 main Text clip=none
 cmd 1 main TextCursor clip=none
 cmd 2 main TextSelection clip=none
-draws 0 vertices 0 indices 0" 'text 0 0 100 20 12 #ffffff "say \"hi\" \\ bye" weight 700 align 5 decoration underline family "Mono" spacing 1 shadow 1 1 #000000
+op 0 Draw Rect tex=none clip=none v=12 i=18
+op 1 Draw Text tex=none clip=none v=88 i=132
+draws 2 vertices 100 indices 150" 'text 0 0 100 20 12 #ffffff "say \"hi\" \\ bye" weight 700 align 5 decoration underline family "Mono" spacing 1 shadow 1 1 #000000
 cursor 0 0 14 12 #ffffff "abc" 2 weight 600
 selection 0 0 14 12 #ffffff "abc" 0 2
 selection 0 0 14 12 #ffffff "abc" 2 2
