@@ -127,8 +127,11 @@ constexpr Slot kSlots[] = {
     {"filter", AnimatedKind::FilterChain},
 };
 static_assert(std::size(kSlots) == AnimatedPropertyMap::kSlotCount);
-static_assert(kSlots[AnimatedPropertyMap::kBoxShadowSlot].name == "box-shadow");
-static_assert(kSlots[AnimatedPropertyMap::kGlowSlot].name == "glow");
+static_assert(kSlots[AnimatedPropertyMap::kFirstFloatSlot - 1].kind == AnimatedKind::Color);
+static_assert(kSlots[AnimatedPropertyMap::kFirstFloatSlot].kind == AnimatedKind::Float);
+static_assert(kSlots[AnimatedPropertyMap::kFirstShadowSlot - 1].kind == AnimatedKind::Float);
+static_assert(kSlots[AnimatedPropertyMap::kFirstShadowSlot].name == "box-shadow");
+static_assert(kSlots[AnimatedPropertyMap::kFirstShadowSlot + 1].name == "glow");
 static_assert(kSlots[AnimatedPropertyMap::kFilterSlot].name == "filter");
 
 constexpr std::size_t kNoSlot = AnimatedPropertyMap::kSlotCount;
@@ -256,16 +259,36 @@ AnimatedValue AnimatedValue::lerp(const AnimatedValue& a, const AnimatedValue& b
 // ---------------------------------------------------------------------------
 // AnimatedPropertyMap
 
-const AnimatedValue* AnimatedPropertyMap::find(std::string_view name) const {
-  std::size_t slot = slot_of(name);
-  if (slot != kNoSlot) return slots_[slot].is_none() ? nullptr : &slots_[slot];
+const AnimatedValue* AnimatedPropertyMap::find_general(std::string_view name) const {
   auto it = std::ranges::lower_bound(general_, name, {}, [](const auto& e) { return std::string_view(e.first); });
   if (it != general_.end() && it->first == name) return &it->second;
   return nullptr;
 }
 
+AnimatedValue AnimatedPropertyMap::slot_value(std::size_t slot) const {
+  if (slot < kFirstFloatSlot) return colors_[slot];
+  if (slot < kFirstShadowSlot) return floats_[slot - kFirstFloatSlot];
+  if (slot < kFilterSlot) return shadows_[slot - kFirstShadowSlot];
+  return filter_;
+}
+
+void AnimatedPropertyMap::clear_slot(std::size_t slot) {
+  filled_ &= ~(1u << slot);
+  if (slot < kFirstFloatSlot) {
+    colors_[slot] = {};
+  } else if (slot < kFirstShadowSlot) {
+    floats_[slot - kFirstFloatSlot] = 0;
+  } else if (slot < kFilterSlot) {
+    shadows_[slot - kFirstShadowSlot] = {};
+  } else {
+    filter_ = {};
+  }
+}
+
 AnimatedValue AnimatedPropertyMap::get(std::string_view name) const {
-  const AnimatedValue* v = find(name);
+  std::size_t slot = slot_of(name);
+  if (slot != kNoSlot) return has(slot) ? slot_value(slot) : AnimatedValue();
+  const AnimatedValue* v = find_general(name);
   return v ? *v : AnimatedValue();
 }
 
@@ -276,7 +299,16 @@ void AnimatedPropertyMap::set(std::string_view name, AnimatedValue value) {
   }
   std::size_t slot = slot_of(name);
   if (slot != kNoSlot && kSlots[slot].kind == value.kind()) {
-    slots_[slot] = std::move(value);
+    filled_ |= 1u << slot;
+    if (const core::Color* c = value.color()) {
+      colors_[slot] = *c;
+    } else if (const float* f = value.number()) {
+      floats_[slot - kFirstFloatSlot] = *f;
+    } else if (auto* list = std::get_if<core::Shadows>(&value.value)) {
+      shadows_[slot - kFirstShadowSlot] = std::move(*list);
+    } else {
+      filter_ = std::move(std::get<FilterChain>(value.value));
+    }
     return;
   }
   auto it = std::ranges::lower_bound(general_, name, {}, [](const auto& e) { return std::string_view(e.first); });
@@ -289,7 +321,7 @@ void AnimatedPropertyMap::set(std::string_view name, AnimatedValue value) {
 
 void AnimatedPropertyMap::remove(std::string_view name) {
   std::size_t slot = slot_of(name);
-  if (slot != kNoSlot) slots_[slot] = AnimatedValue();
+  if (slot != kNoSlot) clear_slot(slot);
   // A slotted name given a value of another kind lives in the general map;
   // removing the name removes that too.
   auto it = std::ranges::lower_bound(general_, name, {}, [](const auto& e) { return std::string_view(e.first); });
@@ -324,18 +356,24 @@ std::vector<std::string> AnimatedPropertyMap::keys() const {
   return out;
 }
 
-bool AnimatedPropertyMap::empty() const {
-  return general_.empty() && std::ranges::all_of(slots_, &AnimatedValue::is_none);
-}
-
 std::optional<core::Color> AnimatedPropertyMap::get_color(std::string_view name) const {
-  const AnimatedValue* v = find(name);
+  std::size_t slot = slot_of(name);
+  if (slot != kNoSlot) {
+    if (slot < kFirstFloatSlot && has(slot)) return colors_[slot];
+    return std::nullopt;
+  }
+  const AnimatedValue* v = find_general(name);
   if (const core::Color* c = v ? v->color() : nullptr) return *c;
   return std::nullopt;
 }
 
 std::optional<float> AnimatedPropertyMap::get_float(std::string_view name) const {
-  const AnimatedValue* v = find(name);
+  std::size_t slot = slot_of(name);
+  if (slot != kNoSlot) {
+    if (slot >= kFirstFloatSlot && slot < kFirstShadowSlot && has(slot)) return floats_[slot - kFirstFloatSlot];
+    return std::nullopt;
+  }
+  const AnimatedValue* v = find_general(name);
   if (const float* f = v ? v->number() : nullptr) return *f;
   return std::nullopt;
 }
@@ -428,11 +466,11 @@ const PropertyTransition* TransitionState::find(std::string_view property) const
 
 void TransitionState::start_transition(const AnimatedPropertyMap& current, const AnimatedPropertyMap& target) {
   std::vector<std::string_view> names;
-  auto collect = [&](std::string_view name, const AnimatedValue&) {
+  auto collect = [&](std::string_view name) {
     if (std::ranges::find(names, name) == names.end()) names.push_back(name);
   };
-  current.for_each(collect);
-  target.for_each(collect);
+  current.for_each_name(collect);
+  target.for_each_name(collect);
 
   for (std::string_view name : names) {
     const TransitionSpec* spec = spec_for(name);

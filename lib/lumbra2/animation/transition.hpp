@@ -98,14 +98,20 @@ class AnimatedPropertyMap {
   // Calls f(std::string_view name, const AnimatedValue&) in iter order.
   template <typename F>
   void for_each(F&& f) const;
-  bool empty() const;
+  // Calls f(std::string_view name) in iter order, without copying values.
+  template <typename F>
+  void for_each_name(F&& f) const;
+  bool empty() const { return filled_ == 0 && general_.empty(); }
 
   // Typed reads without building an AnimatedValue.
   [[nodiscard]] std::optional<core::Color> get_color(std::string_view name) const;
   [[nodiscard]] std::optional<float> get_float(std::string_view name) const;
-  std::optional<core::Shadows> box_shadow() const { return copy_of<core::Shadows>(kBoxShadowSlot); }
-  std::optional<core::Shadows> glow() const { return copy_of<core::Shadows>(kGlowSlot); }
-  std::optional<FilterChain> filter() const { return copy_of<FilterChain>(kFilterSlot); }
+  std::optional<core::Shadows> box_shadow() const { return shadow_slot(0); }
+  std::optional<core::Shadows> glow() const { return shadow_slot(1); }
+  std::optional<FilterChain> filter() const {
+    if (!has(kFilterSlot)) return std::nullopt;
+    return filter_;
+  }
 
   AnimatedPropertyMap with_color(std::string_view name, core::Color color) && {
     set_color(name, color);
@@ -114,24 +120,34 @@ class AnimatedPropertyMap {
   void set_color(std::string_view name, core::Color color);
   void set_float(std::string_view name, float value);
 
+  // Unfilled slots hold their zero value, so members compare directly.
   friend bool operator==(const AnimatedPropertyMap&, const AnimatedPropertyMap&) = default;
 
-  static constexpr std::size_t kSlotCount = 17;
-  static constexpr std::size_t kBoxShadowSlot = 14;
-  static constexpr std::size_t kGlowSlot = 15;
-  static constexpr std::size_t kFilterSlot = 16;
+  static constexpr std::size_t kColorSlots = 4;
+  static constexpr std::size_t kFloatSlots = 10;
+  static constexpr std::size_t kShadowSlots = 2;
+  static constexpr std::size_t kSlotCount = kColorSlots + kFloatSlots + kShadowSlots + 1;
+  static constexpr std::size_t kFirstFloatSlot = kColorSlots;
+  static constexpr std::size_t kFirstShadowSlot = kFirstFloatSlot + kFloatSlots;
+  static constexpr std::size_t kFilterSlot = kFirstShadowSlot + kShadowSlots;
 
  private:
-  // The held value, or null.
-  const AnimatedValue* find(std::string_view name) const;
-  template <typename T>
-  std::optional<T> copy_of(std::size_t slot) const {
-    if (const T* v = std::get_if<T>(&slots_[slot].value)) return *v;
-    return std::nullopt;
+  bool has(std::size_t slot) const { return (filled_ >> slot) & 1u; }
+  std::optional<core::Shadows> shadow_slot(std::size_t i) const {
+    if (!has(kFirstShadowSlot + i)) return std::nullopt;
+    return shadows_[i];
   }
+  AnimatedValue slot_value(std::size_t slot) const;
+  void clear_slot(std::size_t slot);
+  const AnimatedValue* find_general(std::string_view name) const;
 
-  // Each slot holds `None` or a value of its own kind.
-  std::array<AnimatedValue, kSlotCount> slots_{};
+  // Typed slots, one bit each in `filled_`; elements build and drop these
+  // maps every frame, so they hold no variant and allocate nothing.
+  std::uint32_t filled_ = 0;
+  std::array<core::Color, kColorSlots> colors_{};
+  std::array<float, kFloatSlots> floats_{};
+  std::array<core::Shadows, kShadowSlots> shadows_{};
+  FilterChain filter_;
   // Sorted by name.
   std::vector<std::pair<std::string, AnimatedValue>> general_;
 };
@@ -229,8 +245,15 @@ extern const std::array<std::string_view, AnimatedPropertyMap::kSlotCount> kAnim
 template <typename F>
 void AnimatedPropertyMap::for_each(F&& f) const {
   for (std::size_t i = 0; i < kSlotCount; ++i)
-    if (!slots_[i].is_none()) f(kAnimatedSlotNames[i], slots_[i]);
+    if (has(i)) f(kAnimatedSlotNames[i], slot_value(i));
   for (const auto& [name, value] : general_) f(std::string_view(name), value);
+}
+
+template <typename F>
+void AnimatedPropertyMap::for_each_name(F&& f) const {
+  for (std::size_t i = 0; i < kSlotCount; ++i)
+    if (has(i)) f(kAnimatedSlotNames[i]);
+  for (const auto& entry : general_) f(std::string_view(entry.first));
 }
 
 }  // namespace lumbra2::animation
