@@ -373,9 +373,11 @@ void ZssFields::apply_transitions(const ComputedStyle& base, const ComputedStyle
   std::optional<animation::AnimatedPropertyMap> previous = std::move(base_props);
   transitions = animation::TransitionState::parse_from_style(base);
   auto next = animation::AnimatedPropertyMap::from_style(base);
-  // The first styling (nothing previous) animates nothing.
-  if (!transitions.specs().empty() && previous) transitions.start_transition(*previous, next);
-  set_transition_target(next);
+  // The first styling (nothing previous) animates nothing, and neither does
+  // a restyle that leaves every value as it was.
+  if (!transitions.specs().empty() && previous && *previous != next) transitions.start_transition(*previous, next);
+  // A target already equal to the new base is kept rather than copied.
+  if (transition_target != next) set_transition_target(next);
   base_props = std::move(next);
   hover_props = props_of(hover);
   active_props = props_of(active);
