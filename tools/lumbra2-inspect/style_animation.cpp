@@ -28,16 +28,7 @@ using animation::AnimatedValue;
 std::string animated_form(const AnimatedValue& v) {
   if (const core::Color* c = v.color()) return color_floats(*c);
   if (const float* f = v.number()) return f32(*f);
-  if (const core::Shadows* list = v.shadows()) {
-    std::string s = "Shadows[";
-    for (std::size_t i = 0; i < list->size(); ++i) {
-      const core::Shadow& sh = (*list)[i];
-      if (i) s += " | ";
-      s += f32(sh.offset_x) + " " + f32(sh.offset_y) + " " + f32(sh.blur) + " " + f32(sh.spread) + " " +
-           (sh.inset ? "inset" : "outset") + " " + color_floats(sh.color);
-    }
-    return s + "]";
-  }
+  if (const core::Shadows* list = v.shadows()) return "Shadows[" + shadows_form(*list) + "]";
   if (const animation::FilterChain* chain = v.filter_chain()) {
     std::string s = "FilterChain[";
     for (std::size_t i = 0; i < chain->size(); ++i) {
