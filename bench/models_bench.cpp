@@ -1,12 +1,17 @@
 // Throughput of the device and reading records on bodies of the size the
 // readings page and the device list receive, beside a generic JSON parser
-// reading the same bytes.
+// reading the same bytes: its parse alone, its parse with the conversion into
+// plain structs of the same fields, and its building and writing of the
+// equivalent document.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "bench_ratios.hpp"
 
 #include "quorin_common/models/device.hpp"
 #include "quorin_common/models/reading.hpp"
@@ -111,9 +116,98 @@ void nlohmann_parse(benchmark::State& state, const std::string& body) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
 }
 
+// The records as plain structs for the generic parser: texts where we hold
+// UUIDs and times, the status as its kind and text.
+struct PlainValue {
+  std::string name;
+  double value = 0;
+  std::string unit;
+  std::optional<std::uint32_t> raw_value;
+  std::optional<std::string> text_value;
+};
+
+struct PlainStatus {
+  std::string kind;
+  std::string text;
+};
+
+struct PlainReading {
+  std::string device_id;
+  std::string timestamp;
+  std::string data_type;
+  std::vector<PlainValue> values;
+  PlainStatus status;
+};
+
+void from_json(const nlohmann::json& j, PlainValue& v) {
+  j.at("name").get_to(v.name);
+  j.at("value").get_to(v.value);
+  j.at("unit").get_to(v.unit);
+  if (auto it = j.find("raw_value"); it != j.end() && !it->is_null()) v.raw_value = it->get<std::uint32_t>();
+  if (auto it = j.find("text_value"); it != j.end() && !it->is_null()) v.text_value = it->get<std::string>();
+}
+
+void from_json(const nlohmann::json& j, PlainStatus& s) {
+  if (j.is_string()) {
+    s.kind = j.get<std::string>();
+  } else {
+    const auto& [key, value] = *j.items().begin();
+    s.kind = key;
+    s.text = value.get<std::string>();
+  }
+}
+
+void from_json(const nlohmann::json& j, PlainReading& r) {
+  j.at("device_id").get_to(r.device_id);
+  j.at("timestamp").get_to(r.timestamp);
+  j.at("data_type").get_to(r.data_type);
+  j.at("values").get_to(r.values);
+  j.at("status").get_to(r.status);
+}
+
+void to_json(nlohmann::json& j, const PlainValue& v) {
+  j = nlohmann::json{{"name", v.name}, {"value", v.value}, {"unit", v.unit}};
+  if (v.raw_value) j["raw_value"] = *v.raw_value;
+  if (v.text_value) j["text_value"] = *v.text_value;
+}
+
+void to_json(nlohmann::json& j, const PlainStatus& s) {
+  if (s.kind == "device_error") j = nlohmann::json{{s.kind, s.text}};
+  else j = s.kind;
+}
+
+void to_json(nlohmann::json& j, const PlainReading& r) {
+  j = nlohmann::json{{"device_id", r.device_id},
+                     {"timestamp", r.timestamp},
+                     {"data_type", r.data_type},
+                     {"values", r.values},
+                     {"status", r.status}};
+}
+
+void nlohmann_parse_convert(benchmark::State& state, const std::string& body) {
+  for (auto _ : state) {
+    auto records = nlohmann::json::parse(body).get<std::vector<PlainReading>>();
+    benchmark::DoNotOptimize(records.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+
+void nlohmann_build_dump(benchmark::State& state, const std::string& body) {
+  const auto records = nlohmann::json::parse(body).get<std::vector<PlainReading>>();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = nlohmann::json(records).dump();
+    bytes += out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+
 void BM_ReadingsDecode(benchmark::State& state) { decode<models::Reading>(state, readings_body()); }
 void BM_ReadingsEncode(benchmark::State& state) { encode<models::Reading>(state, readings_body()); }
 void BM_ReadingsNlohmannParse(benchmark::State& state) { nlohmann_parse(state, readings_body()); }
+void BM_ReadingsNlohmannParseConvert(benchmark::State& state) { nlohmann_parse_convert(state, readings_body()); }
+void BM_ReadingsNlohmannBuildDump(benchmark::State& state) { nlohmann_build_dump(state, readings_body()); }
 void BM_DevicesDecode(benchmark::State& state) { decode<models::Device>(state, devices_body()); }
 void BM_DevicesEncode(benchmark::State& state) { encode<models::Device>(state, devices_body()); }
 void BM_DevicesNlohmannParse(benchmark::State& state) { nlohmann_parse(state, devices_body()); }
@@ -121,10 +215,19 @@ void BM_DevicesNlohmannParse(benchmark::State& state) { nlohmann_parse(state, de
 BENCHMARK(BM_ReadingsDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadingsEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadingsNlohmannParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadingsNlohmannParseConvert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadingsNlohmannBuildDump)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DevicesDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DevicesEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DevicesNlohmannParse)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_ratios::run(argc, argv,
+                           {{"BM_ReadingsDecode", "BM_ReadingsNlohmannParseConvert"},
+                            {"BM_ReadingsDecode", "BM_ReadingsNlohmannParse"},
+                            {"BM_ReadingsEncode", "BM_ReadingsNlohmannBuildDump"},
+                            {"BM_ReadingsEncode", "BM_ReadingsDecode"},
+                            {"BM_DevicesDecode", "BM_DevicesNlohmannParse"}});
+}

@@ -10,6 +10,7 @@
 
 #include "quorin_common/wire/decode.hpp"
 #include "quorin_common/wire/value.hpp"
+#include "bench_ratios.hpp"
 
 namespace wire = quorin_common::wire;
 
@@ -150,4 +151,6 @@ BENCHMARK(BM_WireValue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimdjsonDom)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench_ratios::run(argc, argv, {{"BM_WireValue", "BM_SimdjsonDom"}, {"BM_WireValue", "BM_Nlohmann"}});
+}

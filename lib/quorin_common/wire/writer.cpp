@@ -104,7 +104,11 @@ void append_escaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
-void JsonWriter::grow(std::size_t n) { out_.resize(std::max(2 * out_.size(), len_ + n + 256)); }
+// Doubles the room; the new bytes are left as they are (not zeroed), since
+// only written bytes are kept.
+void JsonWriter::grow(std::size_t n) {
+  out_.resize_and_overwrite(std::max(2 * out_.size(), len_ + n + 256), [](char*, std::size_t size) { return size; });
+}
 
 void JsonWriter::put(std::string_view s) {
   char* p = room(s.size());
