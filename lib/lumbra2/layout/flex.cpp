@@ -70,10 +70,6 @@ Size measure_probe(ElementTree& tree, const ChildProbe& p, const Constraints& c)
   return p.slot ? tree.measure_recursive_by_idx(*p.slot, c) : clamp_finite(Size{}, c);
 }
 
-Size probe_size(const ElementTree& tree, const ChildProbe& p) {
-  return p.slot ? cached_size(tree, *p.slot) : Size{};
-}
-
 struct Expanded {
   ChildProbe probe;
   float grow;
@@ -140,24 +136,33 @@ Size finish(const Constraints& c, const MinMaxDimensions& lim, float w, float h)
   return {w, h};
 }
 
-// What a column or row places: each child's probe and cached size, and the
-// main length they use with `start` and the gaps (which keep their sign).
+// What a column or row places of each child: its slot, margins and cached
+// size; and the main length they use with `start` and the gaps (which keep
+// their sign).
+struct PlacedChild {
+  std::optional<std::uint32_t> slot;
+  Edges margin;
+  Size size;
+};
 struct Placed {
-  std::vector<ChildProbe> probes;
-  std::vector<Size> sizes;
+  std::vector<PlacedChild> children;
   float used = 0;
 };
 Placed collect_placed(const PlaceCall& p, float start, float gap, bool vertical) {
   const std::size_t n = p.node.children().size();
   Placed out;
-  out.probes.reserve(n);
-  out.sizes.reserve(n);
+  out.children.reserve(n);
   out.used = start;
   for (std::size_t i = 0; i < n; ++i) {
-    const ChildProbe& q = out.probes.emplace_back(probe(p.tree, p.node, i));
-    const Size s = out.sizes.emplace_back(probe_size(p.tree, q));
-    out.used += vertical ? q.margin.top + s.height + q.margin.bottom
-                         : q.margin.left + s.width + q.margin.right;
+    PlacedChild& q = out.children.emplace_back();
+    q.slot = child_slot(p.tree, p.node, i);
+    if (q.slot) {
+      const ElementNode& child = *p.tree.storage.at_slot(*q.slot);
+      q.margin = child.has_style_margin ? child.style_margin : child.element->margin();
+      q.size = cached_size(p.tree, *q.slot);
+    }
+    out.used += vertical ? q.margin.top + q.size.height + q.margin.bottom
+                         : q.margin.left + q.size.width + q.margin.right;
   }
   if (n >= 1) out.used += gap * static_cast<float>(n - 1);
   return out;
@@ -248,13 +253,13 @@ void position_column(const PlaceCall& p, const LayoutHint::Column& h) {
   const float cw = std::max(p.size.width - ph, 0.0f);
   const float ch = std::max(p.size.height - pv, 0.0f);
   const Placed placed = collect_placed(p, 0, h.gap, true);
-  const std::size_t n = placed.probes.size();
+  const std::size_t n = placed.children.size();
   const Spacing sp = main_spacing(h.main_align, std::max(ch - placed.used, 0.0f), n, false);
 
   float cy = y0 + sp.start;
   for (std::size_t i = 0; i < n; ++i) {
-    const ChildProbe& q = placed.probes[i];
-    const Size s = placed.sizes[i];
+    const PlacedChild& q = placed.children[i];
+    const Size s = q.size;
     float cx;
     switch (h.cross_align) {
       case CrossAxisAlignment::End:
@@ -346,13 +351,13 @@ void position_row_children(const PlaceCall& p, const LayoutHint::Row& h) {
   const float cw = std::max(p.size.width - ph, 0.0f);
   const float ch = std::max(p.size.height - pv, 0.0f);
   const Placed placed = collect_placed(p, h.offset_x, h.gap, false);
-  const std::size_t n = placed.probes.size();
+  const std::size_t n = placed.children.size();
   const Spacing sp = main_spacing(h.main_align, std::max(cw - placed.used, 0.0f), n, true);
 
   float cx = x0 + h.offset_x + sp.start;
   for (std::size_t i = 0; i < n; ++i) {
-    const ChildProbe& q = placed.probes[i];
-    const Size s = placed.sizes[i];
+    const PlacedChild& q = placed.children[i];
+    const Size s = q.size;
     float cy;
     switch (h.cross_align) {
       case CrossAxisAlignment::End:
