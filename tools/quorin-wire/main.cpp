@@ -44,7 +44,7 @@ int decode(int argc, char** argv) {
       quorin_tools::write_line(r.error().to_string());
       return 1;
     }
-    quorin_tools::write_line(*r);
+    quorin_tools::write_line("");
     return 0;
   }
   quorin_tools::write_error_line("quorin-wire: unknown type " + std::string(name) + " (see: quorin-wire types)");

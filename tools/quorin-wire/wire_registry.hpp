@@ -13,24 +13,35 @@ enum class ReadPath { Body, WebSocket, Buffered };
 
 struct WireType {
   std::string_view name;
-  // Reads the input as TYPE (or a list of TYPE) and returns its compact text.
-  std::function<quorin_common::wire::Result<std::string>(std::string_view input, ReadPath path, bool list)> decode;
+  // Reads the input as TYPE (or a list of TYPE) and writes its compact text
+  // to stdout, without the line end.
+  std::function<quorin_common::wire::Status(std::string input, ReadPath path, bool list)> decode;
 };
 
+// Standard output by length, in pieces.
+void write_piece(std::string_view text);
+
 template <class T>
-quorin_common::wire::Result<std::string> decode_as(std::string_view input, ReadPath path) {
+quorin_common::wire::Status decode_as(std::string input, ReadPath path) {
   using namespace quorin_common::wire;
   Result<T> r = path == ReadPath::Buffered ? from_buffered<T>(input)
                 : path == ReadPath::WebSocket ? from_ws_text<T>(input)
                                               : from_body<T>(input);
+  // The records hold all they need; a large body need not stay while they
+  // are written.
+  std::string().swap(input);
   if (!r) return std::unexpected(std::move(r.error()));
-  return to_json(*r);
+  JsonWriter w;
+  w.flush_to(write_piece);
+  Serde<T>::write(w, *r);
+  write_piece(w.take());
+  return {};
 }
 
 template <class T>
 WireType wire_type(std::string_view name) {
-  return {name, [](std::string_view input, ReadPath path, bool list) {
-            return list ? decode_as<std::vector<T>>(input, path) : decode_as<T>(input, path);
+  return {name, [](std::string input, ReadPath path, bool list) {
+            return list ? decode_as<std::vector<T>>(std::move(input), path) : decode_as<T>(std::move(input), path);
           }};
 }
 

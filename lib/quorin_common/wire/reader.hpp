@@ -99,6 +99,8 @@ class JsonReader final : public Deserializer {
   [[nodiscard]] Status parse_object_colon();
   [[nodiscard]] Status ignore_value();
   [[nodiscard]] Status parse_null();  // after the 'n'
+  // True before the document's one value has begun nesting.
+  bool at_top() const { return remaining_depth_ == kNestingLimit; }
   // The bytes left after the current position.
   std::size_t remaining() const { return input_.size() - index_; }
 

@@ -5,6 +5,7 @@
 // for the primitive kinds, optionals, lists, maps, UUIDs, times and generic
 // values here, for records through RecordTraits<T> (record.hpp) and for
 // enumerations without content through UnitEnumTraits<E> (record.hpp).
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <iterator>
@@ -332,9 +333,10 @@ struct Serde<std::vector<T>> {
     int c = r.parse_whitespace();
     if (c < 0) [[unlikely]] return r.peek_fail(SyntaxCode::EofWhileParsingValue);
     if (c != '[') [[unlikely]] return std::unexpected(r.peek_invalid_type("a sequence"));
+    const bool whole_document = r.at_top();
     WIRE_TRY(r.enter());
     r.eat();
-    Status s = read_elements(r, out);
+    Status s = whole_document ? read_document(r, out) : read_elements(r, out);
     r.leave();
     auto closed = r.end_seq();
     if (s && !closed) s = closed;
@@ -361,6 +363,27 @@ struct Serde<std::vector<T>> {
       items.push(std::move(item));
     }
     items.move_to(out);
+    return {};
+  }
+
+  // The list that is the whole document (a large body) goes straight into
+  // `out`, reserved from the size of the elements read so far.
+  static Status read_document(JsonReader& r, std::vector<T>& out) {
+    out.clear();
+    bool first = true;
+    const std::size_t start = r.remaining();
+    while (true) {
+      auto more = r.next_in_list<']'>(first);
+      if (!more) [[unlikely]] return std::unexpected(std::move(more.error()));
+      if (!*more) break;
+      out.emplace_back();
+      WIRE_TRY(read_json(r, out.back()));
+      if (out.size() == 8 && r.remaining() > 0) {
+        const std::size_t per_element = std::max<std::size_t>(1, (start - r.remaining()) / out.size());
+        const std::size_t expected = out.size() + r.remaining() / per_element;
+        out.reserve(expected + expected / 32);
+      }
+    }
     return {};
   }
 };

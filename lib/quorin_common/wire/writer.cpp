@@ -107,6 +107,12 @@ void append_escaped(std::string& out, std::string_view text) {
 // Doubles the room; the new bytes are left as they are (not zeroed), since
 // only written bytes are kept.
 void JsonWriter::grow(std::size_t n) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  if (sink_ && len_ >= kPiece) {
+    (*sink_)(std::string_view(out_.data(), len_));
+    len_ = 0;
+    if (out_.size() >= n) return;
+  }
   out_.resize_and_overwrite(std::max(2 * out_.size(), len_ + n + 256), [](char*, std::size_t size) { return size; });
 }
 
@@ -168,6 +174,10 @@ const std::string& JsonWriter::text() const {
 std::string JsonWriter::take() {
   QUORIN_CHECK(frames_.empty() && !after_key_, "JsonWriter: the document is unfinished");
   complete_ = false;
+  if (sink_) {
+    (*sink_)(std::string_view(out_.data(), len_));
+    len_ = 0;
+  }
   out_.resize(len_);
   std::string out = std::move(out_);
   out_.clear();

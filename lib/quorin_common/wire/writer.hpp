@@ -5,11 +5,13 @@
 // unfinished document) stops the program.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "quorin_common/wire/value.hpp"
+#include "support/function_ref.hpp"
 
 namespace quorin_common::wire {
 
@@ -42,6 +44,11 @@ class JsonWriter {
   void begin_array();
   void end_array();
 
+  // Hands the text on to `sink` in pieces as it grows instead of keeping it
+  // all; take() then hands on the rest and gives an empty text. The sink
+  // must outlive the writer.
+  void flush_to(support::FunctionRef<void(std::string_view)> sink) { sink_ = sink; }
+
   // The document written so far; every object and array must be closed.
   [[nodiscard]] const std::string& text() const;
   [[nodiscard]] std::string take();
@@ -68,6 +75,7 @@ class JsonWriter {
   mutable std::string out_;
   std::size_t len_ = 0;
   std::string scratch_;
+  std::optional<support::FunctionRef<void(std::string_view)>> sink_;
   struct Frame {
     bool array;
     bool empty = true;
