@@ -104,7 +104,7 @@ int render_main(std::span<const std::string_view> all_args) {
   if (trace) {
     instance = gpu::api::trace::create_instance(log);
   } else {
-    auto gl = gpu::api::gl::create_headless_instance();
+    auto gl = gpu::api::gl::shared_headless_instance();
     if (!gl) {
       std::fputs(("render: no headless GPU: " + gl.error() + "\n").c_str(), stderr);
       return 1;

@@ -1,6 +1,7 @@
 // A frame presented in a real SDL2 window on a private Xvfb server, checked
 // on a screenshot of the server's screen.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -67,6 +68,11 @@ TEST(WindowSurface, PresentedFrameShowsOnTheScreen) {
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
   setenv("DISPLAY", xvfb.display().c_str(), 1);
   setenv("SDL_VIDEODRIVER", "x11", 1);
+  // SDL unloads the GL library with the last GL window; keep Mesa loaded so
+  // the leak checker can still name the driver's own allocations.
+  for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+  }
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   SDL_Window* window = SDL_CreateWindow("gpu", 0, 0, 64, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
   ASSERT_NE(window, nullptr) << SDL_GetError();

@@ -778,11 +778,14 @@ std::expected<std::shared_ptr<Instance>, std::string> create_headless_instance()
 }
 
 std::expected<std::shared_ptr<Instance>, std::string> shared_headless_instance() {
+  // Never destroyed: terminating EGL at exit unloads Mesa's driver while
+  // its own allocations are still held, which leak checkers then report
+  // without a module to suppress them by.
   static std::mutex mutex;
-  static std::optional<std::expected<std::shared_ptr<Instance>, std::string>> made;
+  static auto* made = new std::optional<std::expected<std::shared_ptr<Instance>, std::string>>();
   std::lock_guard lock(mutex);
-  if (!made) made = create_headless_instance();
-  return *made;
+  if (!*made) *made = create_headless_instance();
+  return **made;
 }
 
 std::shared_ptr<Instance> create_window_instance() { return std::make_shared<WindowInstance>(); }
