@@ -74,7 +74,7 @@ class ScriptedElement : public PlainElement {
     if (drop_target) tree.register_drop_target(id());
   }
   ChildHit child_at_position(float, float) const override { return child_hit; }
-  zss::ZssFields* zss() override { return fields ? &*fields : nullptr; }
+  zss::ZssFields* zss() override { return fields.get(); }
   bool visible_child_indices(const Rect& cull, std::vector<std::size_t>& out) override {
     if (!visible_children) return false;
     out = visible_children(cull);
@@ -92,7 +92,9 @@ class ScriptedElement : public PlainElement {
   std::function<bool(const input::Event&, EventContext&)> on_event;
   std::function<std::vector<std::size_t>(const Rect&)> visible_children;
   std::function<void(const Rect&)> on_ensure_visible;
-  std::optional<zss::ZssFields> fields;  // the typed style record, when set
+  // The typed style record, when set; boxed, as it is large and most test
+  // elements have none.
+  std::unique_ptr<zss::ZssFields> fields;
   bool visible = true;
   bool passthrough = false;
   bool intercept = false;
@@ -221,12 +223,12 @@ class RebuildingWidget : public Widget {
 };
 
 // A style record whose resting transform moves by (dx, dy).
-inline zss::ZssFields translated_fields(float dx, float dy) {
-  zss::ZssFields fields;
+inline std::unique_ptr<zss::ZssFields> translated_fields(float dx, float dy) {
+  auto fields = std::make_unique<zss::ZssFields>();
   animation::AnimatedPropertyMap target;
   target.set_float("translate-x", dx);
   target.set_float("translate-y", dy);
-  fields.set_transition_target(std::move(target));
+  fields->set_transition_target(std::move(target));
   return fields;
 }
 

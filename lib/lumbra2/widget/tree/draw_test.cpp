@@ -66,7 +66,7 @@ TEST_F(DrawTest, AStyleTransformEnclosesTheElementAndItsSubtree) {
                                rect(child, "0 0 10 10"), "pop_transform", rect(after, "60 0 10 10")}));
   EXPECT_EQ(std::get<dl::PushTransform>(list.commands()[1]).transform, lumbra2::core::Transform::translate(5, 0));
 
-  at(moved).fields = lumbra2::zss::ZssFields{};  // a record without a transform pushes none
+  at(moved).fields = std::make_unique<lumbra2::zss::ZssFields>();  // a record without a transform pushes none
   EXPECT_EQ(draw(root).size(), 4u);
 }
 
