@@ -12,6 +12,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "litehtml_container.hpp"
 #include "lumbra2/testing/test_elements.hpp"
 #include "lumbra2/widget/tree.hpp"
 
@@ -128,71 +129,6 @@ BENCHMARK(BM_RelayoutNothingDirty)->Unit(benchmark::kMillisecond);
 
 // --- The peer: block layout of the equivalent document ----------------------
 
-class MinimalContainer final : public litehtml::document_container {
- public:
-  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
-                                 litehtml::font_metrics* fm) override {
-    if (fm) {
-      fm->ascent = size;
-      fm->descent = size / 4;
-      fm->height = size + size / 4;
-      fm->x_height = size / 2;
-      fm->draw_spaces = false;
-    }
-    return 1;
-  }
-  void delete_font(litehtml::uint_ptr) override {}
-  // A fixed width per character; the document holds no text anyway.
-  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr) override {
-    return 8 * static_cast<int>(std::char_traits<char>::length(text));
-  }
-  void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
-                 const litehtml::position&) override {}
-  int pt_to_px(int pt) const override { return pt; }
-  int get_default_font_size() const override { return 16; }
-  const litehtml::tchar_t* get_default_font_name() const override { return "sans"; }
-  void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override {}
-  void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
-  void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
-    sz.width = 0;
-    sz.height = 0;
-  }
-  void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override {}
-  void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override {}
-  void set_caption(const litehtml::tchar_t*) override {}
-  void set_base_url(const litehtml::tchar_t*) override {}
-  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
-  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
-  void set_cursor(const litehtml::tchar_t*) override {}
-  void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
-  void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
-  void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
-  void del_clip() override {}
-  void get_client_rect(litehtml::position& client) const override {
-    client.x = 0;
-    client.y = 0;
-    client.width = 1280;
-    client.height = 720;
-  }
-  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                    const std::shared_ptr<litehtml::document>&) override {
-    return nullptr;
-  }
-  void get_media_features(litehtml::media_features& media) const override {
-    media.type = litehtml::media_type_screen;
-    media.width = media.device_width = 1280;
-    media.height = media.device_height = 720;
-    media.color = 8;
-    media.monochrome = 0;
-    media.color_index = 256;
-    media.resolution = 96;
-  }
-  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
-    language = "en";
-    culture.clear();
-  }
-};
-
 std::string block_document(std::int64_t elements) {
   std::string html =
       "<html><head><style>"
@@ -209,7 +145,7 @@ std::string block_document(std::int64_t elements) {
 }
 
 void BM_PeerBlockLayout(benchmark::State& state) {
-  MinimalContainer container;
+  bench_litehtml::NullContainer container;
   litehtml::context context;
   context.load_master_stylesheet("html, body, div { display: block; } head, style { display: none; }");
   const std::string html = block_document(state.range(0));

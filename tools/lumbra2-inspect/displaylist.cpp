@@ -62,19 +62,8 @@ int displaylist_main(std::span<const std::string_view> args) {
   if (!parsed) return usage_error("displaylist", error);
   const auto& pos = parsed->positional();
   if (pos.size() > 1) return usage_error("displaylist");
-  std::string input;
-  if (pos.empty() || pos[0] == "-") {
-    input = read_stdin();
-  } else if (auto text = read_file(std::string(pos[0]))) {
-    input = std::move(*text);
-  } else {
-    return fail("cannot read " + std::string(pos[0]));
-  }
-  auto script = read_draw_script(input);
-  if (!script) {
-    std::fputs((script.error().to_string() + "\n").c_str(), stderr);
-    return 1;
-  }
+  auto script = load_draw_script(pos);
+  if (!script) return 1;
 
   const dl::DisplayList& list = script->list;
   const auto stats = list.stats();

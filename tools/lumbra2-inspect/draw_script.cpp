@@ -1,8 +1,10 @@
 #include "draw_script.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
+#include "inspect.hpp"
 #include "lumbra2/core/canvas/context.hpp"
 #include "lumbra2/zss/parser/gradient.hpp"
 #include "support/debug_text.hpp"
@@ -484,6 +486,24 @@ std::expected<DrawScript, ScriptError> read_draw_script(std::string_view text) {
     }
   }
   return script;
+}
+
+std::optional<DrawScript> load_draw_script(std::span<const std::string_view> positional) {
+  std::string input;
+  if (positional.empty() || positional[0] == "-") {
+    input = read_stdin();
+  } else if (auto text = read_file(std::string(positional[0]))) {
+    input = std::move(*text);
+  } else {
+    (void)fail("cannot read " + std::string(positional[0]));
+    return std::nullopt;
+  }
+  auto script = read_draw_script(input);
+  if (!script) {
+    std::fputs((script.error().to_string() + "\n").c_str(), stderr);
+    return std::nullopt;
+  }
+  return std::move(*script);
 }
 
 }  // namespace lumbra2_inspect

@@ -6,6 +6,7 @@
 #include <expected>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +36,11 @@ struct ScriptError {
 };
 
 [[nodiscard]] std::expected<DrawScript, ScriptError> read_draw_script(std::string_view text);
+
+// The script in the file the one positional argument names, or on stdin when
+// there is none or it is "-". On failure the reason is on stderr (a script
+// error, or "error: cannot read PATH") and the result is empty: exit 1.
+[[nodiscard]] std::optional<DrawScript> load_draw_script(std::span<const std::string_view> positional);
 
 // "Blur(4)", "Crt(2,0.7)", "Chain(Blur(4),Sepia(1))" (or "Chain[...]"),
 // "None"; spaces are ignored.

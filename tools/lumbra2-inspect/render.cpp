@@ -82,19 +82,8 @@ int render_main(std::span<const std::string_view> all_args) {
     if (!probe) return usage_error("render", "--probe wants X,Y, got \"" + std::string(p) + "\"");
     probes.push_back(*probe);
   }
-  std::string input;
-  if (pos.empty() || pos[0] == "-") {
-    input = read_stdin();
-  } else if (auto text = read_file(std::string(pos[0]))) {
-    input = std::move(*text);
-  } else {
-    return fail("cannot read " + std::string(pos[0]));
-  }
-  auto script = read_draw_script(input);
-  if (!script) {
-    std::fputs((script.error().to_string() + "\n").c_str(), stderr);
-    return 1;
-  }
+  auto script = load_draw_script(pos);
+  if (!script) return 1;
 
   const std::uint32_t w = device_size(script->width, script->scale);
   const std::uint32_t h = device_size(script->height, script->scale);
