@@ -1,6 +1,5 @@
 // displaylist: a draw script built into a display list and batched, printed
 // command by command and draw by draw.
-#include <cstdio>
 #include <string>
 #include <vector>
 
