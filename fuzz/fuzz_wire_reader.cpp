@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the readers of every record the client reads from
 // the server; the first byte picks the type, the rest is the document.
 // Whatever reads must write back to text that reads to the same text again.
-// The generic value reader must also agree with the buffered reader.
+// The generic value reader must also agree with the buffered reader, and the
+// typed text readers with the visitor readers.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,11 +54,29 @@ std::string describe(const wire::Result<wire::Value>& r) {
   return r ? wire::to_json(*r) : "error: " + r.error().to_string();
 }
 
+// The typed text readers and the visitor readers agree: both read or both
+// fail with the same error at the same position, and what reads is the same
+// record (unless the record defaults a field to the current time).
+template <class T, bool kSameRecord>
+void compare_paths(std::string_view text, const wire::Result<T>& direct) {
+  auto visiting = wire::from_json_visiting<T>(text);
+  if (direct.has_value() != visiting.has_value() || (!direct && direct.error() != visiting.error())) {
+    mismatch("text and visitor readers disagree", direct ? "ok" : direct.error().to_string(),
+             visiting ? "ok" : visiting.error().to_string());
+  }
+  if constexpr (kSameRecord) {
+    if (direct && wire::to_json(*direct) != wire::to_json(*visiting)) {
+      mismatch("text and visitor readers read different records", wire::to_json(*direct), wire::to_json(*visiting));
+    }
+  }
+}
+
 // What reads is written; the written text reads again and is written the
 // same way.
-template <class T>
+template <class T, bool kSameRecord = true>
 void read_and_round_trip(std::string_view text) {
   auto value = wire::from_body<T>(text);
+  compare_paths<T, kSameRecord>(text, value);
   if (!value) return;
   const std::string written = wire::to_json(*value);
   auto again = wire::from_body<T>(written);
@@ -96,7 +115,7 @@ constexpr std::array<Reader, 40> kReaders = {
     &read_and_round_trip<models::SchedulerConfig>,
     &read_and_round_trip<models::JournalProgress>,
     &read_and_round_trip<models::ReadingOverride>,
-    &read_and_round_trip<models::ArchiveStatus>,
+    &read_and_round_trip<models::ArchiveStatus, false>,
     &read_and_round_trip<models::DriverCapability>,
     &read_and_round_trip<models::Role>,
     &read_and_round_trip<std::vector<models::Role>>,
@@ -111,7 +130,7 @@ constexpr std::array<Reader, 40> kReaders = {
     &read_and_round_trip<api::StartPollResponse>,
     &read_and_round_trip<api::StopPollResponse>,
     &read_and_round_trip<api::DeviceReadingStatusResponse>,
-    &read_and_round_trip<api::ArchiveStatusResponse>,
+    &read_and_round_trip<api::ArchiveStatusResponse, false>,
     &read_and_round_trip<api::ArchiveDeleteResponse>,
     &read_and_round_trip<api::OverrideListResponse>,
     &read_and_round_trip<api::ServerStatus>,
