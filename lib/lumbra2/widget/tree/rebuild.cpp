@@ -56,8 +56,7 @@ ElementId ElementTree::create_child(ElementId parent, const Widget& widget) {
                                                       widget.widget_inline_styles());
   if (std::vector<std::string> classes = widget.widget_classes(); !classes.empty()) {
     ElementNode* node = storage.get(id);
-    node->element->set_classes(std::move(classes));
-    node->needs_restyle = true;
+    node->element->set_classes(std::move(classes));  // insertion already marked it for styling
   }
   widget.mount(*this, id);
   return id;
@@ -123,7 +122,7 @@ void ElementTree::update_element(ElementId id, const Widget& widget) {
     std::vector<std::string> classes = widget.widget_classes();
     if (classes != node->element->get_classes()) {
       node->element->set_classes(std::move(classes));
-      node->needs_restyle = true;
+      mark_needs_style(id);
       ctx.needs_layout = true;
       ctx.needs_paint = true;
     }
@@ -131,7 +130,7 @@ void ElementTree::update_element(ElementId id, const Widget& widget) {
     InlineStyles styles = widget.widget_inline_styles();
     if (styles != node->inline_styles) {
       node->inline_styles = std::move(styles);
-      node->needs_restyle = true;
+      mark_needs_style(id);
       level = kDirtyAll;
     }
     if (level != 0) node->element->mark_dirty(level);
@@ -173,7 +172,7 @@ void ElementTree::remove_subtree(ElementId id) {
     layout_cache[*slot] = LayoutCache{};
   }
   // The element is dropped here, before the tree forgets it.
-  storage.remove(id).reset();
+  (void)storage.remove(id);
 
   std::erase_if(overlay_stack, [id](const OverlayEntry& entry) { return entry.element == id; });
   std::erase(drop_targets, id);

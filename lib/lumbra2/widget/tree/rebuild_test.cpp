@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -193,11 +194,14 @@ TEST_F(RebuildTest, UpdateMarksByWhatChanged) {
     at(id).clear_dirty(kDirtyAll);
     at(id).update_paint = c.update_paint;
     tree.storage.get(id)->needs_restyle = false;
+    tree.style_pending.clear();
 
     rebuild_with([&] { return list(make<A>(c.classes, c.styles)); });
     ASSERT_EQ(children()[0], id);
     EXPECT_EQ(at(id).dirty_word(), c.dirty);
     EXPECT_EQ(tree.storage.get(id)->needs_restyle, c.restyle);
+    // The style pass visits only recorded ids.
+    EXPECT_EQ(std::ranges::count(tree.style_pending, id) > 0, c.restyle);
     EXPECT_EQ(tree.storage.get(id)->inline_styles, c.styles);
     EXPECT_EQ(at(id).get_classes(), c.classes);
     rebuild_with([] { return list(make<B>()); });  // a fresh element for the next case
