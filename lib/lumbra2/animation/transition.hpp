@@ -189,7 +189,7 @@ class TransitionState {
   void add_default_specs(std::uint32_t duration_ms);
   void add_spec(TransitionSpec spec) { specs_.push_back(std::move(spec)); }
 
-  // The spec that governs `property`, with the transform and background
+  // The TransitionSpec that governs `property`, with the transform and background
   // fallbacks, then "all"; null for none.
   const TransitionSpec* spec_for(std::string_view property) const;
 
