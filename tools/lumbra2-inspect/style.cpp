@@ -23,7 +23,11 @@ namespace {
 constexpr std::string_view kUsage =
     "style cascade [--window maximized,fullscreen,focused] [--secondary] [--change LEVEL=ELEMENT] PATH... < SHEET\n"
     "style getters PATH... < SHEET\n"
-    "style transitions PATH... < SHEET";
+    "style transitions PATH... < SHEET\n"
+    "style transition --from DECLS --to DECLS [--then T DECLS] --at T,...\n"
+    "style keyframes --decls DECLS --at T,... < SHEET\n"
+    "style fields [--then DECLS] [--fallback R,G,B,A] [--content R,G,B,A] [--reference L] PATH... < SHEET\n"
+    "style animate [--sheet2 FILE] [--events EVENT@T,...] [--rect X,Y,W,H] [--map X,Y] --at T,... PATH... < SHEET";
 
 struct Parsed {
   zss::StyleSheet sheet;
