@@ -19,6 +19,10 @@
 #include "lumbra2/widget/tree/storage.hpp"
 #include "lumbra2/zss/stylesheet.hpp"
 
+namespace lumbra2::gpu {
+struct SharedImageStore;  // gpu/image_store.hpp
+}
+
 namespace lumbra2::widget {
 
 using tree::ElementNode;
@@ -197,7 +201,7 @@ class ElementTree : public zss::SelectorMatchContext {
   std::unordered_set<ElementId> own_children;
   std::shared_ptr<TextMeasure> text_measure;
   std::shared_ptr<SharedClipboard> clipboard;
-  std::shared_ptr<render::ImageStore> image_store;
+  std::shared_ptr<gpu::SharedImageStore> image_store;
   input::Modifiers modifiers;
   std::uint8_t window_flags = 0;  // kWindowMaximized | kWindowFullscreen | kWindowFocused
   WindowRequests window_requests;
