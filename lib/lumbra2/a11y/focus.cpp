@@ -1,0 +1,69 @@
+#include "lumbra2/a11y/focus.hpp"
+
+#include <algorithm>
+
+#include "lumbra2/a11y/types.hpp"
+#include "lumbra2/widget/tree.hpp"
+
+namespace lumbra2::a11y {
+
+namespace {
+
+bool takes_focus(const widget::Element& element) {
+  const std::optional<AccessibilityInfo> info = element.accessibility_info();
+  return info && is_focusable_role(info->role) && !info->disabled && !info->hidden;
+}
+
+}  // namespace
+
+void FocusManager::collect_focusable(const widget::ElementTree& tree, ElementId id) {
+  const widget::ElementNode* node = tree.storage.get(id);
+  if (node == nullptr || !node->element->is_visible()) return;
+  if (takes_focus(*node->element)) order.push_back(id);
+  for (const ElementId child : node->children()) collect_focusable(tree, child);
+}
+
+void FocusManager::rebuild_tab_order(const widget::ElementTree& tree, ElementId root) {
+  order.clear();
+  collect_focusable(tree, root);
+  // A bare position would land on whatever the rebuild moved there.
+  if (tree.focused) {
+    const auto at = std::ranges::find(order, *tree.focused);
+    if (at != order.end()) {
+      current = static_cast<std::size_t>(at - order.begin());
+      return;
+    }
+  }
+  if (current && *current >= order.size()) current.reset();
+}
+
+std::optional<ElementId> FocusManager::current_focus() const {
+  if (!current || *current >= order.size()) return std::nullopt;
+  return order[*current];
+}
+
+std::optional<ElementId> FocusManager::next_focus() {
+  if (order.empty()) return std::nullopt;
+  current = current && *current + 1 < order.size() ? *current + 1 : 0;
+  return order[*current];
+}
+
+std::optional<ElementId> FocusManager::previous_focus() {
+  if (order.empty()) return std::nullopt;
+  current = current && *current > 0 && *current <= order.size() ? *current - 1 : order.size() - 1;
+  return order[*current];
+}
+
+bool FocusManager::set_focus(ElementId id) {
+  const auto at = std::ranges::find(order, id);
+  if (at == order.end()) return false;
+  current = static_cast<std::size_t>(at - order.begin());
+  return true;
+}
+
+void FocusManager::clear() {
+  order.clear();
+  current.reset();
+}
+
+}  // namespace lumbra2::a11y
