@@ -1,0 +1,178 @@
+#pragma once
+// The object the event loop drives: it owns the main window, its GPU
+// context and renderer, the main element tree, the style engine, the
+// display list, the tray icon, the single-instance lock and the secondary
+// windows, and runs start-up, the frames and the work before each wait.
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lumbra2/app/builder.hpp"
+#include "lumbra2/app/dev_tools.hpp"
+#include "lumbra2/app/single_instance/desktop.hpp"
+#include "lumbra2/app/tray/platform.hpp"
+#include "lumbra2/gpu/context.hpp"
+#include "lumbra2/render/display_list/display_list.hpp"
+#include "lumbra2/widget/context.hpp"
+#include "lumbra2/widget/tree.hpp"
+#include "lumbra2/window/event_loop.hpp"
+#include "lumbra2/zss/style_engine.hpp"
+#include "support/function_ref.hpp"
+
+namespace lumbra2::gpu {
+class Renderer;
+}  // namespace lumbra2::gpu
+
+namespace lumbra2::app::handler {
+
+class SecondaryWindow;  // secondary.hpp
+
+using window::Clock;
+using window::WindowId;
+
+// What the last frame drew, for the debug overlay.
+struct FrameStats {
+  std::uint64_t draws = 0;
+  std::uint64_t vertices = 0;
+  std::uint64_t element_count = 0;
+  std::uint64_t glyph_count = 0;
+  std::uint64_t atlas_kb = 0;
+  std::uint64_t command_count = 0;
+  friend bool operator==(const FrameStats&, const FrameStats&) = default;
+};
+
+// Loop intervals the debug overlay keeps.
+inline constexpr std::size_t kFrameTimeCapacity = 120;
+// Rebuild calls a frame makes at most; what is still dirty waits.
+inline constexpr int kMaxFrameRebuilds = 8;
+// Commands the display list has room for from the start.
+inline constexpr std::size_t kDisplayListRoom = 1024;
+
+// Phase times of one main-window frame.
+struct FrameTimes {
+  Clock::duration rebuild{};
+  Clock::duration layout{};
+  Clock::duration display_list{};
+  Clock::duration render{};
+};
+
+class AppHandler : public window::ApplicationHandler {
+ public:
+  // Nothing is created on the platform yet. `now` is the loop's clock at
+  // creation (the zero of the event log and the first loop interval).
+  static std::unique_ptr<AppHandler> new_(AppBuilder config, RootFactory root_factory, zss::StyleEngine style_engine,
+                                          bool dark, Clock::time_point now);
+
+  AppHandler(AppBuilder config, RootFactory root_factory, zss::StyleEngine style_engine, bool dark,
+             Clock::time_point now);
+  ~AppHandler() override;
+  AppHandler(const AppHandler&) = delete;
+  AppHandler& operator=(const AppHandler&) = delete;
+
+  // window::ApplicationHandler
+  void on_resume(window::ActiveEventLoop& loop) override;
+  void on_window_event(window::ActiveEventLoop& loop, WindowId window, const window::WindowEvent& event) override;
+  void on_user_event(window::ActiveEventLoop& loop, window::LumbraUserEvent event) override;
+  void before_wait(window::ActiveEventLoop& loop) override;
+
+  // --- Start-up (handler.cpp) ------------------------------------------------
+  // Creates the main window and everything that depends on it, then builds,
+  // styles and lays out the root.
+  void init(window::ActiveEventLoop& loop);
+  // Instance, surface, adapter, device and the configured surface for the
+  // main window; stops the program with the failing step's text.
+  [[nodiscard]] gpu::GpuContext create_gpu_async(const window::Window& window) const;
+  // The logical viewport: size / scale_factor, a non-finite side as 0.
+  [[nodiscard]] widget::Size logical_viewport() const;
+  // Lays the tree out in loose constraints up to the logical viewport.
+  void layout_root();
+
+  // --- Frames (render.cpp) ---------------------------------------------------
+  // The main window's frame, run for its redraw event.
+  void render_main_frame();
+  // Up to kMaxFrameRebuilds rebuilds of `tree`, each that rebuilt followed
+  // by `restyle`; true when the first one rebuilt.
+  static bool rebuild_and_restyle(widget::ElementTree& tree, widget::ElementId root,
+                                  support::FunctionRef<void()> restyle);
+  // The cascade over the main tree; the root's background may replace the
+  // clear colour.
+  void restyle();
+  // Marks every live node of the main tree for restyle and, with a root,
+  // restyles.
+  void restyle_all();
+  // Asks the main window for a frame; nothing without one.
+  void request_main_redraw() const;
+  // Makes `text` the dynamic theme over the main and extra sheets; its
+  // "--bg:" decides `dark`. Text that does not parse is logged and leaves
+  // the sheets without a theme.
+  void apply_theme(std::string text);
+  // Whether `tree` holds an element waiting for a rebuild: pending, or
+  // dirty in the signal runtime.
+  [[nodiscard]] static bool holds_dirty_element(const widget::ElementTree& tree);
+
+  // --- Window events (event_handling.cpp) ------------------------------------
+
+  // --- User events and window control (window_control.cpp) -------------------
+
+  // --- Secondary windows (secondary.cpp) -------------------------------------
+
+  // --- State -----------------------------------------------------------------
+  AppBuilder config;  // its secondary_windows moved to pending_windows
+  window::PhysicalSize size;  // the main window's client size, physical pixels
+  RootFactory root_factory;
+  widget::ElementTree tree;
+  std::optional<widget::ElementId> root;
+  std::optional<WindowId> main_window_id;
+  std::shared_ptr<window::Window> main_window;
+  double scale_factor = 1.0;
+  DevTools devtools;
+  std::optional<single_instance::SingleInstanceLock> single_instance;
+  std::optional<window::EventLoopProxy> proxy;
+  std::optional<gpu::GpuContext> gpu;
+  std::unique_ptr<gpu::Renderer> renderer;
+  bool gpu_ready = false;
+  zss::StyleEngine style_engine;
+  std::string theme_text;  // the dynamic theme last applied
+  render::DisplayList display_list;
+  std::vector<std::pair<WindowConfig, WidgetFactory>> pending_windows;
+  // Shared so that this header needs no complete SecondaryWindow.
+  std::map<WindowId, std::shared_ptr<SecondaryWindow>> secondary;
+  std::vector<std::set<WindowId>> sticky_groups;
+  std::map<WindowId, window::PhysicalPosition> last_positions;
+  std::optional<float> snap_distance;
+  // Seconds between loop iterations, oldest first; only with the debug
+  // overlay.
+  std::optional<std::deque<float>> frame_times;
+  FrameStats frame_stats;
+  std::optional<tray::TrayManager> tray_manager;
+  Clock::time_point last_tick;
+  Clock::time_point started;
+  input::Point pointer;  // logical pixels
+  std::optional<Clock::time_point> last_click_time;
+  std::optional<input::Point> last_click_position;
+  std::shared_ptr<widget::SharedClipboard> clipboard;
+  bool shift = false;
+  bool ctrl = false;
+  bool alt = false;
+  bool super_key = false;
+  bool needs_a11y_sync = true;
+  bool dark = false;
+  bool visible = true;
+  bool show_pending = false;
+  window::CursorIcon cursor_icon = window::CursorIcon::Default;
+
+  // The colour frames are cleared to: the configuration's background until
+  // the root's style gives one.
+  std::array<float, 4> clear_color{};
+  // The last frame's phase times.
+  FrameTimes last_frame_times;
+};
+
+}  // namespace lumbra2::app::handler
