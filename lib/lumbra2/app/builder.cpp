@@ -2,9 +2,14 @@
 
 #include <array>
 
+#include "lumbra2/zss/parser.hpp"
+#include "support/log.hpp"
+
 namespace lumbra2::app {
 
 namespace {
+
+constexpr std::string_view kTarget = "lumbra2::app::builder";
 
 constexpr std::array<std::string_view, 5> kGpuBackendNames = {"Auto", "Vulkan", "Gl", "Dx12", "Metal"};
 static_assert(static_cast<std::size_t>(GpuBackend::Metal) + 1 == kGpuBackendNames.size());
@@ -19,8 +24,21 @@ AppBuilder replace(AppBuilder&& builder, Field AppBuilder::*field, Value&& value
 
 std::string_view to_string(GpuBackend backend) { return kGpuBackendNames[static_cast<std::size_t>(backend)]; }
 
+std::optional<zss::StyleSheet> parse_stylesheet_or_warn(std::string_view text) {
+  auto sheet = zss::parse_stylesheet_str(text);
+  if (!sheet) return take_stylesheet_or_warn(std::unexpected(std::move(sheet.error())));
+  return std::move(*sheet);
+}
+
+std::optional<zss::StyleSheet> take_stylesheet_or_warn(std::expected<zss::StyleSheet, zss::ParseError> parsed) {
+  if (parsed) return std::move(*parsed);
+  support::log::warn(kTarget, "Failed to parse stylesheet: {}", parsed.error().to_string());
+  return std::nullopt;
+}
+
 AppBuilder AppBuilder::with_styles_str(std::string_view text) && {
-  return replace(std::move(*this), &AppBuilder::base_stylesheet, std::string(text));
+  if (auto sheet = parse_stylesheet_or_warn(text)) base_stylesheet = std::move(*sheet);
+  return std::move(*this);
 }
 
 AppBuilder AppBuilder::with_window_icon_png(std::span<const std::uint8_t> bytes) && {
@@ -81,17 +99,23 @@ AppBuilder AppBuilder::with_staging_belt(bool value) && {
 AppBuilder AppBuilder::with_devtools_open(bool value) && {
   return replace(std::move(*this), &AppBuilder::devtools_open, value);
 }
-AppBuilder AppBuilder::with_base_stylesheet(std::string text) && {
-  return replace(std::move(*this), &AppBuilder::base_stylesheet, std::move(text));
+AppBuilder AppBuilder::with_base_stylesheet(zss::StyleSheet sheet) && {
+  return replace(std::move(*this), &AppBuilder::base_stylesheet, std::move(sheet));
 }
-AppBuilder AppBuilder::with_light_stylesheet(std::string text) && {
-  return replace(std::move(*this), &AppBuilder::light_stylesheet, std::move(text));
+AppBuilder AppBuilder::with_light_stylesheet(std::string_view text) && {
+  if (auto sheet = parse_stylesheet_or_warn(text)) light_stylesheet = std::move(*sheet);
+  return std::move(*this);
 }
-AppBuilder AppBuilder::with_dark_stylesheet(std::string text) && {
-  return replace(std::move(*this), &AppBuilder::dark_stylesheet, std::move(text));
+AppBuilder AppBuilder::with_dark_stylesheet(std::string_view text) && {
+  if (auto sheet = parse_stylesheet_or_warn(text)) dark_stylesheet = std::move(*sheet);
+  return std::move(*this);
 }
-AppBuilder AppBuilder::with_extra_stylesheets(std::vector<std::string> texts) && {
-  return replace(std::move(*this), &AppBuilder::extra_stylesheets, std::move(texts));
+AppBuilder AppBuilder::with_extra_stylesheets(const std::vector<std::string>& texts) && {
+  std::vector<zss::StyleSheet> sheets;
+  for (const std::string& text : texts) {
+    if (auto sheet = parse_stylesheet_or_warn(text)) sheets.push_back(std::move(*sheet));
+  }
+  return replace(std::move(*this), &AppBuilder::extra_stylesheets, std::move(sheets));
 }
 AppBuilder AppBuilder::with_dark_mode(signal::RwSignal<bool> value) && {
   return replace(std::move(*this), &AppBuilder::dark_mode, value);

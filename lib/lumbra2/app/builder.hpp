@@ -4,6 +4,7 @@
 // secondary windows and developer aids. Every field has a `with_` builder
 // that takes the builder by value and returns it.
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "lumbra2/signal/signal.hpp"
 #include "lumbra2/widget/context.hpp"
 #include "lumbra2/widget/widget.hpp"
+#include "lumbra2/zss/parser.hpp"
+#include "lumbra2/zss/stylesheet.hpp"
 
 namespace lumbra2::app {
 
@@ -72,12 +75,12 @@ struct AppBuilder {
   bool debug_overlay = false;
   bool staging_belt = false;
   bool devtools_open = false;
-  // Style sheet texts; the dark or light one replaces the base sheet while
-  // `dark_mode` is present.
-  std::optional<std::string> base_stylesheet;
-  std::optional<std::string> light_stylesheet;
-  std::optional<std::string> dark_stylesheet;
-  std::vector<std::string> extra_stylesheets;  // merged in order on top
+  // The dark or light sheet replaces the base sheet while `dark_mode` is
+  // present.
+  std::optional<zss::StyleSheet> base_stylesheet;
+  std::optional<zss::StyleSheet> light_stylesheet;
+  std::optional<zss::StyleSheet> dark_stylesheet;
+  std::vector<zss::StyleSheet> extra_stylesheets;  // merged in order on top
   std::optional<signal::RwSignal<bool>> dark_mode;
   std::optional<signal::RwSignal<std::string>> theme_styles;
   std::optional<std::vector<std::uint8_t>> window_icon_png;
@@ -91,7 +94,8 @@ struct AppBuilder {
 
   static AppBuilder new_() { return {}; }
 
-  // The text becomes the base sheet, replacing the earlier one.
+  // The parsed text becomes the base sheet, replacing the earlier one.
+  // Text that does not parse is logged as a warning and changes nothing.
   AppBuilder with_styles_str(std::string_view text) &&;
   // A copy of the bytes, decoded only when the window is created.
   AppBuilder with_window_icon_png(std::span<const std::uint8_t> bytes) &&;
@@ -115,10 +119,12 @@ struct AppBuilder {
   AppBuilder with_debug_overlay(bool value) &&;
   AppBuilder with_staging_belt(bool value) &&;
   AppBuilder with_devtools_open(bool value) &&;
-  AppBuilder with_base_stylesheet(std::string text) &&;
-  AppBuilder with_light_stylesheet(std::string text) &&;
-  AppBuilder with_dark_stylesheet(std::string text) &&;
-  AppBuilder with_extra_stylesheets(std::vector<std::string> texts) &&;
+  AppBuilder with_base_stylesheet(zss::StyleSheet sheet) &&;
+  // Sheets given as text are parsed as with_styles_str does; one that does
+  // not parse is logged and left out.
+  AppBuilder with_light_stylesheet(std::string_view text) &&;
+  AppBuilder with_dark_stylesheet(std::string_view text) &&;
+  AppBuilder with_extra_stylesheets(const std::vector<std::string>& texts) &&;
   AppBuilder with_dark_mode(signal::RwSignal<bool> value) &&;
   AppBuilder with_theme_styles(signal::RwSignal<std::string> value) &&;
   AppBuilder with_icon_font(std::span<const std::uint8_t> bytes) &&;
@@ -127,6 +133,12 @@ struct AppBuilder {
   AppBuilder with_snap_distance(float value) &&;
   AppBuilder with_secondary_windows(std::vector<std::pair<WindowConfig, WidgetFactory>> value) &&;
 };
+
+// The sheet, or absent after the warning "Failed to parse stylesheet: "
+// and the error (target lumbra2::app::builder).
+[[nodiscard]] std::optional<zss::StyleSheet> parse_stylesheet_or_warn(std::string_view text);
+[[nodiscard]] std::optional<zss::StyleSheet> take_stylesheet_or_warn(
+    std::expected<zss::StyleSheet, zss::ParseError> parsed);
 
 // The application's entry object.
 struct App {

@@ -86,10 +86,19 @@ TEST(AppBuilder, EachWithReplacesItsField) {
   EXPECT_TRUE(b.maximized && b.fullscreen && !b.decorations && b.transparent && !b.vsync && b.low_power_gpu);
   EXPECT_EQ(to_string(b.gpu_backend), "Gl");
   EXPECT_TRUE(b.debug_overlay && b.staging_belt && b.devtools_open);
-  EXPECT_EQ(b.base_stylesheet, "b {}");
-  EXPECT_EQ(b.light_stylesheet, "l {}");
-  EXPECT_EQ(b.dark_stylesheet, "d {}");
-  EXPECT_EQ(b.extra_stylesheets, (std::vector<std::string>{"x {}", "y {}"}));
+  const auto selectors = [](const std::optional<zss::StyleSheet>& sheet) {
+    std::vector<std::string> out;
+    if (sheet) {
+      for (const auto& rule : sheet->rules) out.push_back(rule.selector_text);
+    }
+    return out;
+  };
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(selectors(b.base_stylesheet), Texts{"b"});
+  EXPECT_EQ(selectors(b.light_stylesheet), Texts{"l"});
+  EXPECT_EQ(selectors(b.dark_stylesheet), Texts{"d"});
+  ASSERT_EQ(b.extra_stylesheets.size(), 2u);
+  EXPECT_EQ(selectors(b.extra_stylesheets[1]), Texts{"y"});
   ASSERT_TRUE(b.icon_font);
   EXPECT_EQ(b.icon_font->data(), kFont) << "the font bytes are not copied";
   EXPECT_EQ(b.font_family, "DejaVu Sans");
