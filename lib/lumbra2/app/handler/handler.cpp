@@ -128,6 +128,7 @@ void AppHandler::init(window::ActiveEventLoop& loop) {
     // run until neither has more to do, within a bound.
     settle_first_build([&] { restyle(); }, [&] { return tree.rebuild_if_needed(id); });
     layout_root();
+    sync_accessibility();
   }
 }
 
@@ -165,6 +166,14 @@ void AppHandler::layout_root() {
   if (!root) return;
   const widget::Size viewport = logical_viewport();
   tree.layout(*root, layout::Constraints{viewport.width, viewport.height, 0, viewport.width, 0, viewport.height});
+}
+
+void AppHandler::sync_accessibility() {
+  if (root) {
+    a11y.sync(tree, *root);
+    focus.rebuild_tab_order(tree, *root);
+  }
+  needs_a11y_sync = false;
 }
 
 }  // namespace lumbra2::app::handler

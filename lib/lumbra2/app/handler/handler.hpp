@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "lumbra2/a11y/focus.hpp"
+#include "lumbra2/a11y/tree.hpp"
 #include "lumbra2/app/builder.hpp"
 #include "lumbra2/app/dev_tools.hpp"
 #include "lumbra2/app/single_instance/desktop.hpp"
@@ -93,6 +95,9 @@ class AppHandler : public window::ApplicationHandler {
   [[nodiscard]] widget::Size logical_viewport() const;
   // Lays the tree out in loose constraints up to the logical viewport.
   void layout_root();
+  // The accessibility mirror and the Tab order from the root, and
+  // needs_a11y_sync cleared.
+  void sync_accessibility();
 
   // --- Frames (render.cpp) ---------------------------------------------------
   // The main window's frame, run for its redraw event.
@@ -129,6 +134,8 @@ class AppHandler : public window::ApplicationHandler {
   RootFactory root_factory;
   widget::ElementTree tree;
   std::optional<widget::ElementId> root;
+  a11y::FocusManager focus;  // the main window's Tab order
+  a11y::A11yTree a11y;
   std::optional<WindowId> main_window_id;
   std::shared_ptr<window::Window> main_window;
   double scale_factor = 1.0;

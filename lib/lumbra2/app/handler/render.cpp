@@ -101,6 +101,7 @@ void AppHandler::render_main_frame() {
   }
   tree.rebuilt_this_frame = false;
   times.layout = Clock::now() - started_at;
+  if (needs_a11y_sync) sync_accessibility();
 
   if (!gpu || !renderer || !root) return;
 
