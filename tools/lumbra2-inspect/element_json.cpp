@@ -1,0 +1,364 @@
+#include "element_json.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <typeindex>
+#include <utility>
+#include <variant>
+
+#include "inspect.hpp"
+#include "lumbra2/render/display_list/display_list.hpp"
+#include "lumbra2/signal/runtime.hpp"
+#include "lumbra2/signal/signal.hpp"
+#include "lumbra2/testing/test_elements.hpp"
+
+namespace lumbra2_inspect::elements {
+namespace {
+
+using nlohmann::json;
+using lumbra2::a11y::A11yRole;
+using lumbra2::core::Color;
+using lumbra2::input::Event;
+using namespace lumbra2::widget;
+
+// In the order of the event variant.
+constexpr std::array<std::string_view, 28> kVariantNames = {
+    "Resized",    "CloseRequested", "MouseMove",  "MouseDown",  "MouseUp",    "MouseWheel", "KeyDown",
+    "KeyUp",      "CharInput",      "TouchStart", "TouchMove",  "TouchEnd",   "DoubleClick", "FocusGained",
+    "FocusLost",  "BackPressed",    "Custom",     "DragStart",  "DragMove",   "DragEnter",  "DragLeave",
+    "Drop",       "DragEnd",        "ImePreedit", "ImeCommit",  "ImeEnabled", "ImeDisabled", "ImeReplace"};
+static_assert(kVariantNames.size() == std::variant_size_v<lumbra2::input::EventVariant>);
+
+struct TypeInfo {
+  std::string_view type;
+  std::string_view element_name;  // what selectors match
+  std::optional<A11yRole> role;
+};
+constexpr TypeInfo kTypes[] = {
+    {"box", "Box", std::nullopt},
+    {"group", "Group", A11yRole::Group},
+    {"button", "Button", A11yRole::Button},
+    {"checkbox", "Checkbox", A11yRole::CheckBox},
+    {"input", "TextInput", A11yRole::TextInput},
+    {"combo", "ComboBox", A11yRole::ComboBox},
+    {"list", "List", A11yRole::List},
+    {"label", "Label", A11yRole::Label},
+};
+
+const TypeInfo* type_info(std::string_view type) {
+  for (const TypeInfo& t : kTypes) {
+    if (t.type == type) return &t;
+  }
+  return nullptr;
+}
+
+constexpr std::pair<std::string_view, Request> kRequests[] = {
+    {"minimize", Request::Minimize}, {"maximize", Request::Maximize}, {"fullscreen", Request::Fullscreen},
+    {"hide", Request::Hide},         {"show", Request::Show},         {"toggle", Request::Toggle},
+    {"close", Request::Close},       {"drag", Request::Drag},
+};
+
+// The highest role code.
+constexpr int kMaxRole = 23;
+
+bool is_hex_colour(std::string_view text) {
+  if (text.size() != 7 || text[0] != '#') return false;
+  for (char c : text.substr(1)) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+Color colour(const json& value, const std::string& what) {
+  if (!value.is_string() || !is_hex_colour(value.get<std::string>())) throw FormError(what + " must be #RRGGBB");
+  return Color::from_hex(value.get<std::string>());
+}
+
+bool boolean(const json& value, const std::string& what) {
+  if (!value.is_boolean()) throw FormError(what + " must be true or false");
+  return value.get<bool>();
+}
+
+std::size_t variant_of(const std::string& name, const std::string& what) {
+  const std::optional<std::size_t> v = event_variant(name);
+  if (!v) throw FormError(what + ": unknown event " + name);
+  return *v;
+}
+
+// The fields the form reads; anything else is an error.
+const std::set<std::string> kFields = {"type",   "name",        "size",    "color",  "children", "role",
+                                       "label",  "disabled",    "hidden",  "invisible", "consumes_tab",
+                                       "handles", "request",    "toggle"};
+
+ElementSpec read_node(const json& node) {
+  if (!node.is_object()) throw FormError("a node must be an object");
+  for (const auto& [key, value] : node.items()) {
+    if (!kFields.contains(key)) throw FormError("unknown field " + key);
+  }
+  ElementSpec spec;
+  if (!node.contains("type") || !node["type"].is_string()) throw FormError("a node needs a type");
+  spec.type = node["type"].get<std::string>();
+  const TypeInfo* info = type_info(spec.type);
+  if (!info) throw FormError("unknown type " + spec.type);
+  spec.role = info->role;
+  spec.name = spec.type;
+  if (node.contains("name")) {
+    if (!node["name"].is_string()) throw FormError("name must be a text");
+    spec.name = node["name"].get<std::string>();
+  }
+  if (node.contains("size")) {
+    const json& s = node["size"];
+    if (!s.is_array() || s.size() != 2 || !s[0].is_number() || !s[1].is_number() || s[0].get<float>() < 0 ||
+        s[1].get<float>() < 0) {
+      throw FormError("size must be [W,H], two numbers not below 0");
+    }
+    spec.size = Size{s[0].get<float>(), s[1].get<float>()};
+  }
+  if (node.contains("color")) spec.color = colour(node["color"], "color");
+  if (node.contains("role")) {
+    const json& r = node["role"];
+    if (!r.is_number_integer() || r.get<int>() < 0 || r.get<int>() > kMaxRole) {
+      throw FormError("role must be a whole number from 0 to " + std::to_string(kMaxRole));
+    }
+    spec.role = static_cast<A11yRole>(r.get<int>());
+  }
+  if (node.contains("label")) {
+    if (!node["label"].is_string()) throw FormError("label must be a text");
+    spec.label = node["label"].get<std::string>();
+  }
+  const std::pair<const char*, bool*> flags[] = {{"disabled", &spec.disabled},
+                                                 {"hidden", &spec.hidden},
+                                                 {"invisible", &spec.invisible},
+                                                 {"consumes_tab", &spec.consumes_tab}};
+  for (const auto& [field, target] : flags) {
+    if (node.contains(field)) *target = boolean(node[field], field);
+  }
+  if (node.contains("handles")) {
+    const json& h = node["handles"];
+    if (!h.is_array()) throw FormError("handles must be a list of event names");
+    for (const json& v : h) {
+      if (!v.is_string()) throw FormError("handles must be a list of event names");
+      spec.handles.insert(variant_of(v.get<std::string>(), "handles"));
+    }
+  }
+  if (node.contains("request")) {
+    const json& r = node["request"];
+    if (!r.is_object()) throw FormError("request must be an object");
+    for (const auto& [event, what] : r.items()) {
+      const std::size_t v = variant_of(event, "request");
+      std::optional<Request> request;
+      for (const auto& [word, kind] : kRequests) {
+        if (what.is_string() && what.get<std::string>() == word) request = kind;
+      }
+      if (!request) {
+        throw FormError("request must be one of minimize|maximize|fullscreen|hide|show|toggle|close|drag");
+      }
+      spec.requests[v] = *request;
+    }
+  }
+  if (node.contains("toggle")) {
+    const json& t = node["toggle"];
+    if (!t.is_object()) throw FormError("toggle must be an object");
+    for (const auto& [event, value] : t.items()) spec.toggles[variant_of(event, "toggle")] = colour(value, "toggle");
+  }
+  if (node.contains("children")) {
+    const json& c = node["children"];
+    if (!c.is_array()) throw FormError("children must be a list");
+    for (const json& child : c) spec.children.push_back(read_node(child));
+  }
+  return spec;
+}
+
+void apply_request(Request request, WindowRequests& r) {
+  switch (request) {
+    case Request::Minimize: r.request_minimize = true; break;
+    case Request::Maximize: r.request_toggle_maximize = true; break;
+    case Request::Fullscreen: r.request_toggle_fullscreen = true; break;
+    case Request::Hide: r.request_hide = true; break;
+    case Request::Show: r.request_show = true; break;
+    case Request::Toggle: r.request_toggle_visibility = true; break;
+    case Request::Close: r.request_close = true; break;
+    case Request::Drag: r.request_window_drag = true; break;
+  }
+}
+
+// One node's element. The spec is shared by the widgets and elements of
+// one tree, so it lives as long as any of them.
+class FormElement final : public lumbra2::testing::PlainElement {
+ public:
+  FormElement(std::shared_ptr<const ElementSpec> root, const ElementSpec& spec, bool fills, EventSink sink)
+      : root_(std::move(root)), spec_(spec), fills_(fills), sink_(std::move(sink)) {
+    if (!spec_.toggles.empty()) colour_ = lumbra2::signal::use_signal(spec_.color.value_or(Color{}));
+  }
+
+  std::string_view name() const { return spec_.name; }
+
+  Size layout(const lumbra2::layout::Constraints& c) override {
+    if (spec_.size) return *spec_.size;
+    // Without a size a box takes what it is offered where that is bounded.
+    return {std::isfinite(c.max_width) ? c.max_width : 0, std::isfinite(c.max_height) ? c.max_height : 0};
+  }
+  ExplicitDimensions explicit_dimensions(float parent_width, float parent_height) const override {
+    if (spec_.size) return {spec_.size->width, spec_.size->height};
+    if (fills_) return {parent_width, parent_height};
+    return {};
+  }
+  LayoutHint layout_hint() const override { return LayoutHint::Column{}; }
+  bool is_visible() const override { return !spec_.invisible; }
+  bool consumes_tab_key() const override { return spec_.consumes_tab; }
+
+  void mount(ElementTree&) override {
+    // Subscribed, so a colour swap marks the element for the next frame.
+    if (!colour_) return;
+    lumbra2::signal::begin_tracking(id());
+    (void)colour_->get();
+    lumbra2::signal::end_tracking();
+  }
+
+  void build_display_list(lumbra2::render::DisplayList& list, const Rect&) override {
+    const std::optional<Color> fill = colour_ ? std::optional(colour_->get_untracked()) : spec_.color;
+    if (fill) list.push_rect(bounds(), *fill, {0, 0, 0, 0});
+  }
+
+  bool handle_event(const Event& event, EventContext& ctx) override {
+    const std::size_t v = event.index();
+    if (sink_) sink_(spec_.name, event);
+    if (const auto r = spec_.requests.find(v); r != spec_.requests.end()) apply_request(r->second, ctx.window_requests);
+    if (const auto t = spec_.toggles.find(v); t != spec_.toggles.end() && colour_) {
+      const Color base = spec_.color.value_or(Color{});
+      colour_->set(colour_->get_untracked() == t->second ? base : t->second);
+      ctx.dirty |= kDirtyPaint;
+    }
+    return spec_.handles.contains(v);
+  }
+
+  std::string_view element_type_name() const override { return type_info(spec_.type)->element_name; }
+
+  std::optional<lumbra2::a11y::AccessibilityInfo> accessibility_info() const override {
+    if (!spec_.role) return std::nullopt;
+    lumbra2::a11y::AccessibilityInfo info;
+    info.role = *spec_.role;
+    info.label = spec_.label;
+    info.disabled = spec_.disabled;
+    info.hidden = spec_.hidden;
+    if (spec_.type == "checkbox") info.checked = false;
+    return info;
+  }
+
+  Element* as_any_mut() override { return this; }
+
+ private:
+  std::shared_ptr<const ElementSpec> root_;
+  const ElementSpec& spec_;
+  bool fills_;
+  EventSink sink_;
+  std::optional<lumbra2::signal::RwSignal<Color>> colour_;
+};
+
+class FormWidget final : public Widget {
+ public:
+  FormWidget(std::shared_ptr<const ElementSpec> root, const ElementSpec& spec, bool fills, EventSink sink)
+      : root_(std::move(root)), spec_(spec), fills_(fills), sink_(std::move(sink)) {
+    for (const ElementSpec& child : spec_.children) {
+      children_.push_back(std::make_unique<FormWidget>(root_, child, false, sink_));
+    }
+  }
+
+  std::unique_ptr<Element> create_element() const override {
+    return std::make_unique<FormElement>(root_, spec_, fills_, sink_);
+  }
+  bool can_update(const Element& element) const override {
+    return dynamic_cast<const FormElement*>(&element) != nullptr;
+  }
+  void mount(ElementTree& tree, ElementId id) const override {
+    for (const auto& child : children_) {
+      const ElementId c =
+          tree.insert_with_type_id(child->create_element(), id, std::type_index(typeid(child->as_any())));
+      child->mount(tree, c);
+    }
+  }
+  std::vector<const Widget*> child_widgets() const override {
+    std::vector<const Widget*> out;
+    for (const auto& child : children_) out.push_back(child.get());
+    return out;
+  }
+
+ private:
+  std::shared_ptr<const ElementSpec> root_;
+  const ElementSpec& spec_;
+  bool fills_;
+  EventSink sink_;
+  std::vector<std::unique_ptr<FormWidget>> children_;
+};
+
+}  // namespace
+
+ElementSpec parse_tree(std::string_view json_text) {
+  json root;
+  try {
+    root = json::parse(json_text);
+  } catch (const json::parse_error& e) {
+    throw FormError(std::string("not JSON: ") + e.what());
+  }
+  return read_node(root);
+}
+
+ElementSpec default_tree() {
+  ElementSpec root;
+  root.name = "root";
+  return root;
+}
+
+ElementSpec load_tree(const std::optional<std::string>& path) {
+  if (!path) return default_tree();
+  const std::optional<std::string> text = read_file(*path);
+  if (!text) throw FormError("cannot read " + *path);
+  return parse_tree(*text);
+}
+
+std::optional<std::size_t> event_variant(std::string_view name) {
+  for (std::size_t i = 0; i < kVariantNames.size(); ++i) {
+    if (kVariantNames[i] == name) return i;
+  }
+  return std::nullopt;
+}
+
+std::string_view event_variant_name(std::size_t index) {
+  return index < kVariantNames.size() ? kVariantNames[index] : std::string_view{};
+}
+
+std::string event_line(std::string_view name, const Event& event) {
+  return std::string(name) + ": " + lumbra2::input::to_string(event);
+}
+
+std::unique_ptr<Widget> make_widget(const ElementSpec& root, EventSink sink) {
+  auto shared = std::make_shared<const ElementSpec>(root);
+  return std::make_unique<FormWidget>(shared, *shared, true, std::move(sink));
+}
+
+lumbra2::app::RootFactory root_factory(const ElementSpec& root, EventSink sink) {
+  return std::make_shared<const lumbra2::app::WidgetFactory>(
+      [root, sink](BuildContext&) { return make_widget(root, sink); });
+}
+
+ElementId build_into(ElementTree& tree, const ElementSpec& root, EventSink sink) {
+  const std::unique_ptr<Widget> widget = make_widget(root, std::move(sink));
+  const ElementId id =
+      tree.insert_with_type_id(widget->create_element(), std::nullopt, std::type_index(typeid(widget->as_any())));
+  widget->mount(tree, id);
+  return id;
+}
+
+void layout_in(ElementTree& tree, ElementId root, Size window) {
+  (void)tree.layout(root, {window.width, window.height, 0, window.width, 0, window.height});
+}
+
+std::optional<std::string_view> element_name(const Element& element) {
+  if (const auto* e = dynamic_cast<const FormElement*>(&element)) return e->name();
+  return std::nullopt;
+}
+
+}  // namespace lumbra2_inspect::elements

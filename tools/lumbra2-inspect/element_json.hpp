@@ -1,0 +1,87 @@
+#pragma once
+// The JSON element form of the groups that run a window or a focus and
+// accessibility tree (app, input, focus, a11y): boxes that fill their bounds
+// with a colour and stack their children in a column, and control-like
+// elements that report a role. Each element tells a sink about every event
+// it receives, so a subcommand can print `NAME: <event text>`.
+//
+//   {"type":"box","name":"root","children":[
+//     {"type":"button","name":"ok","size":[80,30],"label":"OK",
+//      "handles":["MouseDown"],"toggle":{"MouseDown":"#20C060"}}]}
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lumbra2/app/builder.hpp"
+#include "lumbra2/core/color.hpp"
+#include "lumbra2/input/events.hpp"
+#include "lumbra2/widget/element.hpp"
+#include "lumbra2/widget/tree.hpp"
+#include "lumbra2/widget/widget.hpp"
+
+namespace lumbra2_inspect::elements {
+
+// A malformed element tree; the text says what is wrong.
+struct FormError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// What an element asks of its window on an event.
+enum class Request : std::uint8_t { Minimize, Maximize, Fullscreen, Hide, Show, Toggle, Close, Drag };
+
+struct ElementSpec {
+  std::string type = "box";  // box group button checkbox input combo list label
+  std::string name;
+  std::optional<lumbra2::widget::Size> size;  // absent: as wide as the column, 0 high (the root: the window)
+  std::optional<lumbra2::core::Color> color;  // fills the bounds
+  std::optional<lumbra2::a11y::A11yRole> role;  // the type's role unless "role" says otherwise
+  std::optional<std::string> label;
+  bool disabled = false;
+  bool hidden = false;     // hidden from assistive technology
+  bool invisible = false;  // not drawn, hit or laid out, nor anything below
+  bool consumes_tab = false;
+  std::set<std::size_t> handles;  // event variant indices answered as handled
+  std::map<std::size_t, Request> requests;
+  std::map<std::size_t, lumbra2::core::Color> toggles;  // swap colour with `color` on the variant
+  std::vector<ElementSpec> children;
+};
+
+// Reads one root node; throws FormError.
+ElementSpec parse_tree(std::string_view json_text);
+// The tree a subcommand runs without --tree: one box named root.
+ElementSpec default_tree();
+// The tree in the file at `path`, or default_tree() without one; throws
+// FormError when the file cannot be read or is malformed.
+ElementSpec load_tree(const std::optional<std::string>& path);
+
+// The event variant's name ("MouseDown") and back.
+std::optional<std::size_t> event_variant(std::string_view name);
+std::string_view event_variant_name(std::size_t index);
+
+// Told about every event an element receives, with the element's name.
+using EventSink = std::function<void(std::string_view name, const lumbra2::input::Event& event)>;
+// "NAME: <event text>".
+std::string event_line(std::string_view name, const lumbra2::input::Event& event);
+
+// The root's widget; the sink may be empty.
+std::unique_ptr<lumbra2::widget::Widget> make_widget(const ElementSpec& root, EventSink sink);
+// The main window's root factory for AppBuilder.
+lumbra2::app::RootFactory root_factory(const ElementSpec& root, EventSink sink);
+// Inserts and mounts the tree's elements without an application; returns
+// the root's id. Lay it out with `layout_in`.
+lumbra2::widget::ElementId build_into(lumbra2::widget::ElementTree& tree, const ElementSpec& root,
+                                      EventSink sink = {});
+// Lays the tree out in a window of `window` logical pixels.
+void layout_in(lumbra2::widget::ElementTree& tree, lumbra2::widget::ElementId root, lumbra2::widget::Size window);
+
+// The element's name when it is one of this form's elements.
+std::optional<std::string_view> element_name(const lumbra2::widget::Element& element);
+
+}  // namespace lumbra2_inspect::elements
