@@ -10,32 +10,10 @@
 #include <string_view>
 
 #include "lumbra2/input/events.hpp"
+#include "lumbra2/widget/cursor_kind.hpp"
 #include "lumbra2/widget/element.hpp"
 
 namespace lumbra2::widget {
-
-// Pointer shapes, in their fixed order; the style property "cursor" names the
-// first ten, elements set the resize shapes themselves.
-enum class CursorKind : std::uint8_t {
-  Default,
-  Pointer,
-  Text,
-  Grab,
-  Grabbing,
-  Move,
-  NotAllowed,
-  Crosshair,
-  ColResize,
-  RowResize,
-  NwResize,
-  NeResize,
-  SeResize,
-  SwResize,
-  NResize,
-  EResize,
-  SResize,
-  WResize,
-};
 
 // Text measuring in logical pixels; the font atlas implements it and locks
 // itself on every call.

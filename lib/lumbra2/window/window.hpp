@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lumbra2/signal/redraw_notifier.hpp"
+#include "lumbra2/widget/cursor_kind.hpp"
 #include "lumbra2/window/icon.hpp"
 #include "lumbra2/window/window_event.hpp"
 
@@ -40,31 +41,9 @@ struct Monitor {
 // 1.0 when the DPI cannot be read (absent, zero, not finite).
 double scale_from_dpi(std::optional<float> horizontal_dpi);
 
-// The platform's standard pointer shapes.
-enum class CursorIcon : std::uint8_t {
-  Default,
-  Pointer,
-  Text,
-  Grab,
-  Grabbing,
-  Move,
-  NotAllowed,
-  Crosshair,
-  ColResize,
-  RowResize,
-  NwResize,
-  NeResize,
-  SeResize,
-  SwResize,
-  NResize,
-  EResize,
-  SResize,
-  WResize,
-};
-inline constexpr std::size_t kCursorIconCount = 18;
-
-// "Default", "Pointer", …, "WResize".
-std::string_view to_string(CursorIcon icon);
+// The platform's standard pointer shapes are the ones elements ask for.
+using CursorIcon = widget::CursorKind;
+inline constexpr std::size_t kCursorIconCount = widget::kCursorKindCount;
 
 // What a GPU surface is created on: the SDL window (an SDL_Window*), or
 // nothing on the headless platform.

@@ -9,13 +9,6 @@ namespace lumbra2::window {
 
 namespace {
 
-constexpr std::array<std::string_view, kCursorIconCount> kCursorNames = {
-    "Default",   "Pointer",   "Text",     "Grab",     "Grabbing", "Move",
-    "NotAllowed", "Crosshair", "ColResize", "RowResize", "NwResize", "NeResize",
-    "SeResize",  "SwResize",  "NResize",  "EResize",  "SResize",  "WResize",
-};
-static_assert(static_cast<std::size_t>(CursorIcon::WResize) + 1 == kCursorIconCount);
-
 std::string_view state_text(ElementState s) { return s == ElementState::Pressed ? "Pressed" : "Released"; }
 
 std::string text(const Resized& e) { return fmt::format("Resized({}, {})", e.width, e.height); }
@@ -63,7 +56,5 @@ std::string text(const RedrawRequested&) { return "RedrawRequested"; }
 std::string to_string(const WindowEvent& event) {
   return std::visit([](const auto& e) { return text(e); }, event.variant());
 }
-
-std::string_view to_string(CursorIcon icon) { return kCursorNames[static_cast<std::size_t>(icon)]; }
 
 }  // namespace lumbra2::window

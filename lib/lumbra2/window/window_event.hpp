@@ -9,8 +9,7 @@
 #include <utility>
 #include <variant>
 
-#include "lumbra2/input/keyboard.hpp"
-#include "lumbra2/input/mouse.hpp"
+#include "lumbra2/input/events.hpp"
 
 namespace lumbra2::window {
 
@@ -21,19 +20,18 @@ enum class ElementState : std::uint8_t { Pressed, Released };
 // The logical keys the framework acts on beyond what `keycode` names.
 enum class NamedKey : std::uint8_t { None, BrowserBack };
 
-struct Resized {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  friend bool operator==(const Resized&, const Resized&) = default;
-};
+// The client size in physical pixels; the composition (an empty text ends
+// it) and its commit; the same records the elements get.
+using input::CloseRequested;
+using input::ImeCommit;
+using input::ImePreedit;
+using input::Resized;
+
 // The outer position of the window.
 struct Moved {
   std::int32_t x = 0;
   std::int32_t y = 0;
   friend bool operator==(const Moved&, const Moved&) = default;
-};
-struct CloseRequested {
-  friend bool operator==(const CloseRequested&, const CloseRequested&) = default;
 };
 struct Destroyed {
   friend bool operator==(const Destroyed&, const Destroyed&) = default;
@@ -96,17 +94,6 @@ struct KeyboardInput {
 
   bool has_key() const { return scancode != 0 || keycode != 0; }
   friend bool operator==(const KeyboardInput&, const KeyboardInput&) = default;
-};
-// The text being composed; `cursor` is a byte range within it. An empty text
-// ends the composition.
-struct ImePreedit {
-  std::string text;
-  std::optional<std::pair<std::size_t, std::size_t>> cursor;
-  friend bool operator==(const ImePreedit&, const ImePreedit&) = default;
-};
-struct ImeCommit {
-  std::string text;
-  friend bool operator==(const ImeCommit&, const ImeCommit&) = default;
 };
 struct DroppedFile {
   std::filesystem::path path;
