@@ -1,0 +1,43 @@
+#pragma once
+// Encoded image bytes to 8-bit RGBA, the format taken from the leading
+// bytes: PNG, JPEG, GIF (first frame), BMP and ICO (largest entry). The
+// declared size is read and checked before any pixel is decoded, so a small
+// file that claims a huge image costs nothing.
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace lumbra2::gpu {
+
+struct DecodedImage {
+  std::vector<std::uint8_t> pixels;  // rows top to bottom, no padding
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+struct DecodeLimits {
+  // Longest side; the renderer sets its device's largest 2-D texture.
+  std::uint32_t max_side = 8192;
+  std::uint64_t max_pixels = std::uint64_t{8192} * 8192;
+};
+
+enum class ImageFormat : std::uint8_t { Png, Jpeg, Gif, Bmp, Ico };
+
+struct ImageSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  ImageFormat format = ImageFormat::Png;
+};
+
+// The format and the size the header declares (for ICO the largest entry's),
+// or why the bytes are not an image we read.
+[[nodiscard]] std::expected<ImageSize, std::string> read_image_size(std::span<const std::uint8_t> bytes);
+
+// Errors: "unknown image format", "corrupt PNG data" (and the other
+// formats' names), "image too large (60000x60000)", "empty image data".
+[[nodiscard]] std::expected<DecodedImage, std::string> decode_image_bytes(std::span<const std::uint8_t> bytes,
+                                                                          const DecodeLimits& limits = {});
+
+}  // namespace lumbra2::gpu

@@ -1,0 +1,274 @@
+// Decoding image bytes and the image store's requests, background decodes
+// and their results.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "lumbra2/gpu/image_decode.hpp"
+#include "lumbra2/gpu/image_store.hpp"
+#include "lumbra2/testing/image_files.hpp"
+#include "support/log.hpp"
+
+namespace lumbra2::gpu {
+namespace {
+
+using namespace lumbra2_testing;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+
+std::array<int, 4> pixel(const DecodedImage& image, std::uint32_t x, std::uint32_t y) {
+  const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+  return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], image.pixels[i + 3]};
+}
+
+// Two columns, red and half-transparent blue, over two rows: the second row
+// swaps them, so row order and channel order both show.
+Bytes two_by_two() {
+  return {255, 0, 0, 255, 0, 0, 255, 128,  // row 0
+          0, 0, 255, 128, 255, 0, 0, 255};  // row 1
+}
+
+TEST(ImageDecode, FormatsFromTheirLeadingBytes) {
+  const Bytes rgba = two_by_two();
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    std::uint32_t w, h;
+    std::array<int, 4> top_right;
+  };
+  const Case cases[] = {
+      {"png", encode_png(2, 2, rgba), 2, 2, {0, 0, 255, 128}},
+      {"bmp", encode_bmp(2, 2, rgba), 2, 2, {0, 0, 255, 128}},
+      {"gif", tiny_gif(), 1, 1, {0, 0, 0, 0}},
+      {"ico of a png", encode_ico({{2, 2, 32, encode_png(2, 2, rgba)}}), 2, 2, {0, 0, 255, 128}},
+  };
+  for (const auto& c : cases) {
+    auto image = decode_image_bytes(c.bytes);
+    ASSERT_TRUE(image) << c.name << ": " << image.error();
+    EXPECT_EQ(image->width, c.w) << c.name;
+    EXPECT_EQ(image->height, c.h) << c.name;
+    EXPECT_EQ(image->pixels.size(), std::size_t{c.w} * c.h * 4) << c.name;
+    EXPECT_EQ(pixel(*image, c.w - 1, 0), c.top_right) << c.name;
+  }
+  // JPEG is lossy and has no alpha: a solid colour comes back close, opaque.
+  auto jpeg = decode_image_bytes(encode_jpeg(16, 8, solid_rgba(16, 8, 200, 40, 40)));
+  ASSERT_TRUE(jpeg) << jpeg.error();
+  EXPECT_EQ(jpeg->width, 16u);
+  EXPECT_EQ(jpeg->height, 8u);
+  const auto p = pixel(*jpeg, 8, 4);
+  EXPECT_NEAR(p[0], 200, 6);
+  EXPECT_NEAR(p[1], 40, 6);
+  EXPECT_EQ(p[3], 255);
+}
+
+TEST(ImageDecode, RefusesWithItsOwnWords) {
+  Bytes truncated = encode_png(8, 8, solid_rgba(8, 8, 1, 2, 3));
+  truncated.resize(truncated.size() / 2);
+  Bytes cut_ico = encode_ico({{16, 16, 32, Bytes(10, 0)}});
+  cut_ico.resize(cut_ico.size() - 4);
+  struct Case {
+    std::string name;
+    Bytes bytes;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"empty", {}, "empty image data"},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, "unknown image format"},
+      {"truncated png", truncated, "corrupt PNG data"},
+      {"60000 square", png_declaring(60000, 60000), "image too large (60000x60000)"},
+      {"one past the side", png_declaring(8193, 1), "image too large (8193x1)"},
+      {"ico without entries", {0, 0, 1, 0, 0, 0}, "corrupt ICO data"},
+      {"ico entry past the end", cut_ico, "corrupt ICO data"},
+  };
+  for (const auto& c : cases) {
+    auto image = decode_image_bytes(c.bytes);
+    ASSERT_FALSE(image) << c.name;
+    EXPECT_EQ(image.error(), c.error) << c.name;
+  }
+  // The device's side limit counts, not only the default one.
+  EXPECT_EQ(decode_image_bytes(png_declaring(5000, 5000), {4096, 1u << 26}).error(), "image too large (5000x5000)");
+  EXPECT_EQ(read_image_size(png_declaring(60000, 60000))->width, 60000u);
+}
+
+TEST(ImageDecode, IconTakesItsLargestEntry) {
+  // 2 x 2 at 24 bits, bottom-up rows padded to 8 bytes: the stored first row
+  // is the image's bottom row. The AND mask clears the top-left pixel.
+  const Bytes rows24 = {0, 255, 0, 255, 255, 255, 0, 0,  // bottom: green, white
+                        255, 0, 0, 0, 0, 255, 0, 0};    // top: blue, red
+  const Bytes mask = {0, 0, 0, 0, 0x80, 0, 0, 0};       // top row: first pixel masked
+  const Bytes dib24 = ico_dib(2, 2, 24, rows24, mask);
+  auto small = decode_image_bytes(encode_ico({{2, 2, 24, dib24}}));
+  ASSERT_TRUE(small) << small.error();
+  EXPECT_EQ(pixel(*small, 0, 0), (std::array<int, 4>{0, 0, 255, 0}));
+  EXPECT_EQ(pixel(*small, 1, 0), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(*small, 0, 1), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(*small, 1, 1), (std::array<int, 4>{255, 255, 255, 255}));
+
+  // 32 bits carry their own alpha; the mask does not apply.
+  const Bytes rows32 = {0, 0, 255, 10, 0, 0, 255, 20, 0, 0, 255, 30, 0, 0, 255, 40};
+  auto own_alpha = decode_image_bytes(encode_ico({{2, 2, 32, ico_dib(2, 2, 32, rows32, Bytes(8, 0xFF))}}));
+  ASSERT_TRUE(own_alpha) << own_alpha.error();
+  EXPECT_EQ(pixel(*own_alpha, 0, 0), (std::array<int, 4>{255, 0, 0, 30}));
+
+  // A palette entry: 1 bit per pixel, colours white and black.
+  Bytes palette_rows = {0x40, 0, 0, 0, 0x80, 0, 0, 0};  // bottom: _X, top: X_
+  Bytes dib1 = ico_dib(2, 2, 1, {}, {});
+  dib1.resize(40);
+  const Bytes table = {255, 255, 255, 0, 0, 0, 0, 0};
+  dib1.insert(dib1.end(), table.begin(), table.end());
+  dib1.insert(dib1.end(), palette_rows.begin(), palette_rows.end());
+  dib1.insert(dib1.end(), 8, 0);
+  auto mono = decode_image_bytes(encode_ico({{2, 2, 1, dib1}}));
+  ASSERT_TRUE(mono) << mono.error();
+  EXPECT_EQ(pixel(*mono, 0, 0), (std::array<int, 4>{0, 0, 0, 255}));
+  EXPECT_EQ(pixel(*mono, 1, 0), (std::array<int, 4>{255, 255, 255, 255}));
+
+  // The 4 x 4 PNG entry wins over the 2 x 2 one, wherever it stands.
+  auto largest = decode_image_bytes(
+      encode_ico({{2, 2, 24, dib24}, {4, 4, 32, encode_png(4, 4, solid_rgba(4, 4, 9, 8, 7))}}));
+  ASSERT_TRUE(largest) << largest.error();
+  EXPECT_EQ(largest->width, 4u);
+  EXPECT_EQ(pixel(*largest, 3, 3), (std::array<int, 4>{9, 8, 7, 255}));
+}
+
+// Captured log lines for one test.
+struct Captured {
+  Captured() { support::log::set_capture(&lines); }
+  ~Captured() { support::log::set_capture(nullptr); }
+  std::vector<std::string> lines;
+};
+
+// Polls until nothing loads, each wait bounded.
+void settle(ImageStore& store) {
+  while (store.has_loading()) {
+    ASSERT_TRUE(store.wait_for_results(std::chrono::seconds(10))) << "a decode never finished";
+    store.poll_bg();
+  }
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/images_test_XXXXXX";
+    path_ = mkdtemp(name);
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string write(const std::string& name, const Bytes& bytes) const {
+    const std::string file = path_ + "/" + name;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+    return file;
+  }
+
+ private:
+  std::string path_;
+};
+
+std::shared_ptr<const Bytes> shared(Bytes b) { return std::make_shared<const Bytes>(std::move(b)); }
+
+TEST(ImageStore, OnePathTwiceIsOneHandleAndOneDecode) {
+  TempDir dir;
+  // A JPEG under a .png name: the content decides.
+  const std::string file = dir.write("photo.png", encode_jpeg(12, 6, solid_rgba(12, 6, 10, 200, 10)));
+  ImageStore store;
+  std::atomic<int> decodes{0};
+  store.set_decode_hook([&](std::size_t) { ++decodes; });
+  EXPECT_EQ(store.request(image_source::Path{file}), std::pair(1u, ImageLoadState::Loading));
+  EXPECT_EQ(store.request(image_source::Path{file}).first, 1u);
+  EXPECT_EQ(store.dimensions(1), std::nullopt);
+  settle(store);
+  EXPECT_EQ(decodes.load(), 1);
+  EXPECT_EQ(store.state_of(1), ImageLoadState::Ready);
+  EXPECT_EQ(store.request(image_source::Path{file}), std::pair(1u, ImageLoadState::Ready));
+  EXPECT_EQ(store.dimensions(1), std::pair(12u, 6u));
+  auto uploads = store.take_pending_uploads();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].handle, 1u);
+  EXPECT_EQ(uploads[0].pixels.size(), 12u * 6 * 4);
+  EXPECT_TRUE(store.take_pending_uploads().empty());
+  EXPECT_EQ(store.state_of(0), std::nullopt);
+}
+
+TEST(ImageStore, FailuresAreFinalAndLogged) {
+  Captured log;
+  ImageStore store;
+  // A URL answers Loading but reads Failed from then on.
+  EXPECT_EQ(store.request(image_source::Url{"https://example.org/a.png"}), std::pair(1u, ImageLoadState::Loading));
+  EXPECT_EQ(store.state_of(1), ImageLoadState::Failed);
+  // A missing file fails once its read has been polled.
+  EXPECT_EQ(store.request(image_source::Path{"/nonexistent/dir/a.png"}), std::pair(2u, ImageLoadState::Loading));
+  // A header that declares 60000 x 60000 is refused before any pixel.
+  EXPECT_EQ(store.request(image_source::Bytes{"big", shared(png_declaring(60000, 60000))}).first, 3u);
+  EXPECT_TRUE(store.has_loading());
+  settle(store);
+  EXPECT_EQ(store.state_of(2), ImageLoadState::Failed);
+  EXPECT_EQ(store.state_of(3), ImageLoadState::Failed);
+  EXPECT_EQ(store.dimensions(3), std::nullopt);
+  EXPECT_FALSE(store.has_loading());
+  EXPECT_THAT(log.lines, Contains("warn lumbra2::gpu::image_store: Image URL loading requires 'image-network' "
+                                  "feature. Image 'https://example.org/a.png' will not load."));
+  EXPECT_THAT(log.lines, Contains("error lumbra2::gpu::image_store: Failed to read image file "
+                                  "'/nonexistent/dir/a.png': No such file or directory"));
+  EXPECT_THAT(log.lines, Contains("error lumbra2::gpu::image_store: Failed to decode image 'big': image too large "
+                                  "(60000x60000)"));
+  // Failed stays failed: asking again starts nothing.
+  EXPECT_EQ(store.request(image_source::Path{"/nonexistent/dir/a.png"}), std::pair(2u, ImageLoadState::Failed));
+}
+
+TEST(ImageStore, DecodedPixelsAreReadyAtOnceWhenWhole) {
+  Captured log;
+  ImageStore store;
+  EXPECT_FALSE(store.has_loading());
+  EXPECT_EQ(store.request(image_source::Rgba{"ok", 2, 1, shared(Bytes(8, 7))}), std::pair(1u, ImageLoadState::Ready));
+  EXPECT_FALSE(store.has_loading());
+  EXPECT_EQ(store.dimensions(1), std::pair(2u, 1u));
+  struct Case {
+    std::string key;
+    std::uint32_t w, h;
+    std::size_t bytes;
+  };
+  const Case bad[] = {{"zero", 0, 4, 0}, {"short", 2, 2, 15}, {"long", 1, 1, 5}, {"huge", 9000, 1, 36000}};
+  for (const auto& c : bad) {
+    const auto [handle, state] = store.request(image_source::Rgba{c.key, c.w, c.h, shared(Bytes(c.bytes, 0))});
+    EXPECT_EQ(state, ImageLoadState::Failed) << c.key;
+    EXPECT_EQ(store.dimensions(handle), std::nullopt) << c.key;
+  }
+  EXPECT_FALSE(store.has_loading());
+  EXPECT_THAT(log.lines, Contains("error lumbra2::gpu::image_store: Invalid RGBA image 'short': 2x2 needs 16 bytes, "
+                                  "got 15"));
+  const auto uploads = store.take_pending_uploads();
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].pixels, Bytes(8, 7));
+}
+
+TEST(ImageStore, NoMoreThanFourDecodesRunAtOnce) {
+  const auto png = shared(encode_png(64, 64, solid_rgba(64, 64, 1, 2, 3)));
+  ImageStore store;
+  std::mutex m;
+  std::condition_variable cv;
+  std::size_t most = 0, started = 0;
+  // Each decode holds on until four run (or a bound passes), so the pool's
+  // limit is what stops a fifth.
+  store.set_decode_hook([&](std::size_t running) {
+    std::unique_lock lock(m);
+    most = std::max(most, running);
+    ++started;
+    cv.notify_all();
+    cv.wait_for(lock, std::chrono::seconds(2), [&] { return most >= ImageStore::kDecodeThreads; });
+  });
+  for (int i = 0; i < 32; ++i) (void)store.request(image_source::Bytes{"tile" + std::to_string(i), png});
+  settle(store);
+  EXPECT_EQ(started, 32u);
+  EXPECT_EQ(most, ImageStore::kDecodeThreads);
+  for (ImageHandle h = 1; h <= 32; ++h) EXPECT_EQ(store.state_of(h), ImageLoadState::Ready) << h;
+}
+
+}  // namespace
+}  // namespace lumbra2::gpu
