@@ -46,6 +46,23 @@ void add_notifier(std::shared_ptr<RedrawNotifier> notifier) {
   rt->notifiers.push_back(std::move(notifier));
 }
 
+void remove_notifier(const RedrawNotifier* notifier) {
+  // Dropped outside the runtime's lock: the last reference may be the window.
+  std::vector<std::shared_ptr<RedrawNotifier>> removed;
+  {
+    RuntimeAccess rt;
+    auto& list = rt->notifiers;
+    for (auto it = list.begin(); it != list.end();) {
+      if (it->get() == notifier) {
+        removed.push_back(std::move(*it));
+        it = list.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
 void clear_window() {
   std::shared_ptr<MainWindow> previous_window;
   {

@@ -15,6 +15,9 @@ void add_window(std::shared_ptr<MainWindow> window);
 void set_notifier(std::shared_ptr<RedrawNotifier> notifier);
 // Appends `notifier` (a duplicate is kept and asked twice).
 void add_notifier(std::shared_ptr<RedrawNotifier> notifier);
+// Takes every registration of `notifier` out; the list then no longer keeps
+// it alive.
+void remove_notifier(const RedrawNotifier* notifier);
 // Forgets the main window and every notifier.
 void clear_window();
 // Switches the main window between windowed and borderless full screen.
