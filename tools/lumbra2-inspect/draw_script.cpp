@@ -1,11 +1,15 @@
 #include "draw_script.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "inspect.hpp"
 #include "lumbra2/core/canvas/context.hpp"
+#include "lumbra2/gpu/api/trace/trace.hpp"
+#include "lumbra2/gpu/context.hpp"
+#include "lumbra2/gpu/image_decode.hpp"
 #include "lumbra2/zss/parser/gradient.hpp"
 #include "support/debug_text.hpp"
 #include "support/number_text.hpp"
@@ -136,7 +140,7 @@ class Args {
 
 class Reader {
  public:
-  explicit Reader(DrawScript& script) : script_(script), list_(script.list) {}
+  Reader(DrawScript& script, const ScriptImages* images) : script_(script), list_(script.list), images_(images) {}
 
   void run_line(std::string_view line) {
     std::vector<Token> tokens = tokenize(line);
@@ -158,7 +162,7 @@ class Reader {
       for (std::uint64_t i = 0; i < times; ++i) run(line, tokens, command);
       if (times == 0) {
         DrawScript scratch;
-        Reader(scratch).run(line, tokens, command);
+        Reader(scratch, nullptr).check_only().run(line, tokens, command);
       }
       return;
     }
@@ -204,6 +208,10 @@ class Reader {
       list_.push_outline(r, color, width, offset, a.radii().value_or(dl::Radii{}));
     } else if (name == "image") {
       image(a);
+    } else if (name == "image-file") {
+      image_file(a);
+    } else if (name == "tile") {
+      tile(a);
     } else if (name == "line") {
       const Color color = a.color();
       const float width = a.number();
@@ -326,6 +334,77 @@ class Reader {
     list_.push_image(r, id, uv, tint);
   }
 
+  // Requested through the store and awaited, each wait bounded, so the
+  // frame that follows has the pixels to upload.
+  void image_file(Args& a) {
+    const Rect r = a.rect();
+    const std::string path = a.word();
+    Color tint{1, 1, 1, 1};
+    if (a.take("tint")) tint = a.color();
+    if (check_only_) return;
+    auto& shared = *images().store;
+    std::lock_guard lock(shared.mutex);
+    auto [handle, state] = shared.store.request(gpu::image_source::Path{path});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (state == gpu::ImageLoadState::Loading && std::chrono::steady_clock::now() < deadline) {
+      (void)shared.store.wait_for_results(std::chrono::milliseconds(100));
+      shared.store.poll_bg();
+      state = shared.store.state_of(handle).value_or(gpu::ImageLoadState::Failed);
+    }
+    if (state != gpu::ImageLoadState::Ready) throw Failure{"image " + quoted(path) + " did not load"};
+    script_.uses_images = true;
+    list_.push_image(r, handle, {0, 0, 1, 1}, tint);
+  }
+
+  // A 256 x 256 image placed in the tile atlas, drawn from its slot.
+  void tile(Args& a) {
+    const Rect r = a.rect();
+    const std::string path = a.word();
+    gpu::TileKey key;
+    key.x = a.integer_u32();
+    key.y = a.integer_u32();
+    key.z = small_integer(a);
+    if (a.take("provider")) key.provider_id = small_integer(a);
+    if (check_only_) return;
+    auto bytes = read_file(path);
+    if (!bytes) throw Failure{"cannot read " + quoted(path)};
+    auto image = gpu::decode_image_bytes({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+    if (!image) throw Failure{"tile " + quoted(path) + ": " + image.error()};
+    if (image->width != gpu::kTileSize || image->height != gpu::kTileSize) {
+      throw Failure{"tile " + quoted(path) + " is " + std::to_string(image->width) + "x" +
+                    std::to_string(image->height) + ", not 256x256"};
+    }
+    auto& shared = *images().tiles;
+    std::lock_guard lock(shared.mutex);
+    const auto slot = shared.atlas.insert_tile(key, image->pixels);
+    script_.uses_images = true;
+    list_.push_image(r, 0, {slot->uv[0], slot->uv[1], slot->uv[2], slot->uv[3]}, {1, 1, 1, 1});
+  }
+
+  static std::uint8_t small_integer(Args& a) {
+    const std::uint64_t v = a.integer();
+    if (v > 255) throw Failure{"integer out of range: " + std::to_string(v)};
+    return static_cast<std::uint8_t>(v);
+  }
+
+  // The given images, or the script's own made on first use.
+  const ScriptImages& images() {
+    if (images_ != nullptr) return *images_;
+    ScriptImages& own = script_.own_images;
+    if (!own.store) {
+      auto trace = gpu::api::trace::create_instance(std::make_shared<gpu::api::trace::TraceLog>());
+      auto context = gpu::create_headless(trace, 1, 1);
+      own.store = std::make_shared<gpu::SharedImageStore>();
+      own.tiles = std::make_shared<gpu::SharedTileAtlas>(*context->device, *context->queue);
+    }
+    return own;
+  }
+
+  Reader& check_only() {
+    check_only_ = true;
+    return *this;
+  }
+
   void text(Args& a) {
     const Rect bounds = a.rect();
     const float size = a.number();
@@ -393,6 +472,8 @@ class Reader {
 
   DrawScript& script_;
   dl::DisplayList& list_;
+  const ScriptImages* images_;
+  bool check_only_ = false;  // a repeat of 0: arguments only
 };
 
 // Effect form parser over a text without spaces.
@@ -470,9 +551,9 @@ std::optional<dl::Effect> parse_effect_form(std::string_view text) {
   return EffectReader(std::move(compact)).read_all();
 }
 
-std::expected<DrawScript, ScriptError> read_draw_script(std::string_view text) {
+std::expected<DrawScript, ScriptError> read_draw_script(std::string_view text, const ScriptImages* images) {
   DrawScript script;
-  Reader reader(script);
+  Reader reader(script, images);
   std::size_t number = 0;
   while (!text.empty()) {
     ++number;
@@ -488,22 +569,26 @@ std::expected<DrawScript, ScriptError> read_draw_script(std::string_view text) {
   return script;
 }
 
-std::optional<DrawScript> load_draw_script(std::span<const std::string_view> positional) {
-  std::string input;
-  if (positional.empty() || positional[0] == "-") {
-    input = read_stdin();
-  } else if (auto text = read_file(std::string(positional[0]))) {
-    input = std::move(*text);
-  } else {
-    (void)fail("cannot read " + std::string(positional[0]));
-    return std::nullopt;
-  }
-  auto script = read_draw_script(input);
+std::optional<std::string> load_draw_script_text(std::span<const std::string_view> positional) {
+  if (positional.empty() || positional[0] == "-") return read_stdin();
+  if (auto text = read_file(std::string(positional[0]))) return text;
+  (void)fail("cannot read " + std::string(positional[0]));
+  return std::nullopt;
+}
+
+std::optional<DrawScript> read_draw_script_or_report(std::string_view text, const ScriptImages* images) {
+  auto script = read_draw_script(text, images);
   if (!script) {
     std::fputs((script.error().to_string() + "\n").c_str(), stderr);
     return std::nullopt;
   }
   return std::move(*script);
+}
+
+std::optional<DrawScript> load_draw_script(std::span<const std::string_view> positional) {
+  auto text = load_draw_script_text(positional);
+  if (!text) return std::nullopt;
+  return read_draw_script_or_report(*text);
 }
 
 }  // namespace lumbra2_inspect
