@@ -207,6 +207,13 @@ class FormElement final : public lumbra2::testing::PlainElement {
     return {};
   }
   LayoutHint layout_hint() const override { return LayoutHint::Column{}; }
+  // The placing pass hands over the measured size.
+  void set_content_size(float width, float height) override { size_ = {width, height}; }
+  Rect bounds() const override {
+    const Rect at = PlainElement::bounds();
+    return {at.x, at.y, size_.width, size_.height};
+  }
+  bool hit_test(float x, float y) const override { return bounds().contains(x, y); }
   bool is_visible() const override { return !spec_.invisible; }
   bool consumes_tab_key() const override { return spec_.consumes_tab; }
 
@@ -256,6 +263,7 @@ class FormElement final : public lumbra2::testing::PlainElement {
   bool fills_;
   EventSink sink_;
   std::optional<lumbra2::signal::RwSignal<Color>> colour_;
+  Size size_;
 };
 
 class FormWidget final : public Widget {
