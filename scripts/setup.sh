@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev
   libboost-dev
   libsdl2-dev libx11-dev libstb-dev
-  libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri xvfb imagemagick
+  libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri xvfb imagemagick xdotool xclip openbox
   libfreetype-dev libfontconfig-dev
   liblitehtml-dev
   libsdbus-c++-dev libsystemd-dev dbus-daemon
