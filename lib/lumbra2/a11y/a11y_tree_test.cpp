@@ -128,12 +128,12 @@ TEST_F(Mirror, ASecondSyncRenewsEveryIdAndDropsTheFocus) {
   mirror.sync(tree, root);
   mirror.update_focus(a);
   std::vector<A11yId> before;
-  for (const auto& [id, node] : mirror.nodes) before.push_back(id);
+  for (const A11yNode& node : mirror.nodes) before.push_back(node.id);
 
   mirror.sync(tree, root);
   ASSERT_EQ(mirror.nodes.size(), before.size());
   for (const A11yId id : before) EXPECT_FALSE(mirror.nodes.contains(id)) << id;
-  for (const auto& [id, node] : mirror.nodes) EXPECT_GT(id, *std::ranges::max_element(before));
+  for (const A11yNode& node : mirror.nodes) EXPECT_GT(node.id, *std::ranges::max_element(before));
   EXPECT_EQ(mirror.focus, std::nullopt);
   EXPECT_EQ(log->trees, 2);
 }

@@ -14,13 +14,19 @@ bool takes_focus(const widget::Element& element) {
   return info && is_focusable_role(info->role) && !info->disabled && !info->hidden;
 }
 
+// By storage slot, so the walk follows the nodes' child slots without
+// looking each id up.
+void collect_slot(const widget::ElementTree& tree, std::uint32_t slot, std::vector<ElementId>& order) {
+  const widget::ElementNode* node = tree.storage.at_slot(slot);
+  if (node == nullptr || !node->element->is_visible()) return;
+  if (takes_focus(*node->element)) order.push_back(node->id);
+  for (const std::uint32_t child : node->child_slots()) collect_slot(tree, child, order);
+}
+
 }  // namespace
 
 void FocusManager::collect_focusable(const widget::ElementTree& tree, ElementId id) {
-  const widget::ElementNode* node = tree.storage.get(id);
-  if (node == nullptr || !node->element->is_visible()) return;
-  if (takes_focus(*node->element)) order.push_back(id);
-  for (const ElementId child : node->children()) collect_focusable(tree, child);
+  if (const std::optional<std::uint32_t> slot = tree.storage.slot_of(id)) collect_slot(tree, *slot, order);
 }
 
 void FocusManager::rebuild_tab_order(const widget::ElementTree& tree, ElementId root) {

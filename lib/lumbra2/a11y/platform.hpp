@@ -1,10 +1,10 @@
 #pragma once
 // The mirror's nodes and the seam through which the mirror reaches the
 // platform's accessibility support.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "lumbra2/a11y/types.hpp"
@@ -34,7 +34,45 @@ struct A11yNode {
   NodeProperties properties;
 };
 
-using A11yNodeMap = std::unordered_map<A11yId, A11yNode>;
+// The nodes of a mirror by id. One synchronisation takes its ids from the
+// counter one after another, so they form one run from the first: the
+// table is a list indexed from that id, in the order the ids were taken.
+// Nodes of an earlier synchronisation are overwritten in place, so their
+// texts' and child lists' storage serves again.
+class A11yNodeMap {
+ public:
+  using iterator = std::vector<A11yNode>::iterator;
+  using const_iterator = std::vector<A11yNode>::const_iterator;
+
+  [[nodiscard]] std::size_t size() const { return used_; }
+  [[nodiscard]] bool empty() const { return used_ == 0; }
+  [[nodiscard]] bool contains(A11yId id) const { return find(id) != nullptr; }
+  [[nodiscard]] const A11yNode* find(A11yId id) const {
+    return id >= base_ && id - base_ < used_ ? &nodes_[id - base_] : nullptr;
+  }
+  [[nodiscard]] A11yNode* find(A11yId id) {
+    return id >= base_ && id - base_ < used_ ? &nodes_[id - base_] : nullptr;
+  }
+  // The node of an id the table holds.
+  [[nodiscard]] const A11yNode& at(A11yId id) const;
+  [[nodiscard]] A11yNode& at(A11yId id);
+
+  [[nodiscard]] iterator begin() { return nodes_.begin(); }
+  [[nodiscard]] iterator end() { return nodes_.begin() + static_cast<std::ptrdiff_t>(used_); }
+  [[nodiscard]] const_iterator begin() const { return nodes_.begin(); }
+  [[nodiscard]] const_iterator end() const { return nodes_.begin() + static_cast<std::ptrdiff_t>(used_); }
+
+  void clear();
+  // The node for `id`, which must follow the last id added (any id for an
+  // empty table), with no children yet.
+  A11yNode& add(A11yId id, ElementId element, std::optional<A11yId> parent, AccessibilityInfo&& info,
+                core::Rect bounds);
+
+ private:
+  std::vector<A11yNode> nodes_;  // the first `used_` are the table's
+  std::size_t used_ = 0;
+  A11yId base_ = 0;
+};
 
 class PlatformAdapter {
  public:
