@@ -131,22 +131,21 @@ void mark_all_reactive_dirty() {
 
 namespace {
 
-std::once_flag main_thread_once;
-std::thread::id main_thread_id;
-std::atomic<bool> main_thread_recorded{false};
+// The default id stands for "none recorded yet".
+std::atomic<std::thread::id> main_thread_id{};
 
 }  // namespace
 
 void init_main_thread() {
-  std::call_once(main_thread_once, [] {
-    main_thread_id = std::this_thread::get_id();
-    main_thread_recorded.store(true, std::memory_order_release);
-  });
+  std::thread::id none{};
+  main_thread_id.compare_exchange_strong(none, std::this_thread::get_id(), std::memory_order_acq_rel);
 }
 
+void claim_main_thread() { main_thread_id.store(std::this_thread::get_id(), std::memory_order_release); }
+
 bool is_main_thread() {
-  if (!main_thread_recorded.load(std::memory_order_acquire)) return true;
-  return main_thread_id == std::this_thread::get_id();
+  const std::thread::id recorded = main_thread_id.load(std::memory_order_acquire);
+  return recorded == std::thread::id{} || recorded == std::this_thread::get_id();
 }
 
 }  // namespace lumbra2::signal

@@ -132,8 +132,12 @@ void end_tracking();
 void clear_element_dirty(ElementId element);
 void mark_all_reactive_dirty();
 
-// The UI thread record.
+// The UI thread record. The first init wins; before any, every thread
+// counts as the UI thread.
 void init_main_thread();
+// Records the calling thread whatever was recorded before: the run entry's
+// thread is the UI thread even when a worker touched signals first.
+void claim_main_thread();
 [[nodiscard]] bool is_main_thread();
 
 }  // namespace lumbra2::signal

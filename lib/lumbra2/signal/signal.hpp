@@ -45,30 +45,23 @@ class RwSignal {
     requires std::equality_comparable<T>
   {
     if (!is_main_thread()) {
-      async_runtime::run_on_main_thread([self = *this, v = std::move(value)]() mutable { self.set(std::move(v)); });
+      // The drain runs on the UI thread: applying there must not ask again,
+      // or a stale thread record would forward it for ever.
+      async_runtime::run_on_main_thread(
+          [self = *this, v = std::move(value)]() mutable { self.apply_set(std::move(v)); });
       return;
     }
-    RuntimeAccess rt;
-    auto& slot = detail::slot_at(*rt, id_);
-    T& current = detail::value_of<T>(*slot.value);
-    if (current == value) return;
-    store(slot, current, std::move(value));
-    notify_subscribers(*rt, id_);
+    apply_set(std::move(value));
   }
 
   // Replaces the value and notifies without comparing.
   void set_always(T value) const {
     if (!is_main_thread()) {
       async_runtime::run_on_main_thread(
-          [self = *this, v = std::move(value)]() mutable { self.set_always(std::move(v)); });
+          [self = *this, v = std::move(value)]() mutable { self.apply_set_always(std::move(v)); });
       return;
     }
-    auto box = std::make_unique<detail::TypedValue<T>>(std::move(value));
-    RuntimeAccess rt;
-    auto& slot = detail::slot_at(*rt, id_);
-    std::unique_ptr<detail::ValueBox> previous = std::exchange(slot.value, std::move(box));
-    previous.reset();
-    notify_subscribers(*rt, id_);
+    apply_set_always(std::move(value));
   }
 
   // Changes the value in place and always notifies. UI thread only; `f` runs
@@ -89,6 +82,24 @@ class RwSignal {
   friend constexpr bool operator==(RwSignal, RwSignal) = default;
 
  private:
+  void apply_set(T value) const {
+    RuntimeAccess rt;
+    auto& slot = detail::slot_at(*rt, id_);
+    T& current = detail::value_of<T>(*slot.value);
+    if (current == value) return;
+    store(slot, current, std::move(value));
+    notify_subscribers(*rt, id_);
+  }
+
+  void apply_set_always(T value) const {
+    auto box = std::make_unique<detail::TypedValue<T>>(std::move(value));
+    RuntimeAccess rt;
+    auto& slot = detail::slot_at(*rt, id_);
+    std::unique_ptr<detail::ValueBox> previous = std::exchange(slot.value, std::move(box));
+    previous.reset();
+    notify_subscribers(*rt, id_);
+  }
+
   static void store(detail::SignalSlot& slot, T& current, T&& value) {
     if constexpr (std::is_move_assignable_v<T>) {
       current = std::move(value);

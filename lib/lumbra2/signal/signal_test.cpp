@@ -322,6 +322,27 @@ TEST(MainThreadRecord, CreatingTheRuntimeRecordsTheUiThreadSoEarlySetsAreForward
       ::testing::ExitedWithCode(0), "");
 }
 
+TEST(MainThreadRecord, AClaimOverridesAWorkerThatTouchedSignalsFirst) {
+  lumbra2::testing::use_threadsafe_death_tests();
+  EXPECT_EXIT(
+      {
+        // The worker's runtime records the worker as the UI thread.
+        std::thread([] { (void)use_signal(1).get_untracked(); }).join();
+        const bool stale = !is_main_thread();
+        auto s = use_signal(0);
+        s.set(1);  // forwarded to this very thread
+        poll_main_thread_callbacks();
+        const bool drained = s.get_untracked() == 1;
+        claim_main_thread();
+        s.set(2);
+        const bool direct = s.get_untracked() == 2;
+        std::thread([s] { s.set(3); }).join();
+        poll_main_thread_callbacks();
+        std::exit(stale && drained && is_main_thread() && direct && s.get_untracked() == 3 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // --- programming errors ----------------------------------------------------
 
 struct Tripwire {
