@@ -22,6 +22,10 @@
 #include "lumbra2/zss/parser.hpp"
 #include "lumbra2/zss/stylesheet.hpp"
 
+namespace lumbra2::window {
+class Platform;
+}  // namespace lumbra2::window
+
 namespace lumbra2::app {
 
 // The graphics backends the GPU instance may use.
@@ -93,6 +97,11 @@ struct AppBuilder {
   std::vector<std::pair<WindowConfig, WidgetFactory>> secondary_windows;
 
   static AppBuilder new_() { return {}; }
+
+  // Runs the application on the SDL platform until it exits (run.cpp).
+  void run(RootFactory root) &&;
+  // The same on the given platform (the headless one in tests).
+  void run_with_platform(std::shared_ptr<window::Platform> platform, RootFactory root) &&;
 
   // The parsed text becomes the base sheet, replacing the earlier one.
   // Text that does not parse is logged as a warning and changes nothing.

@@ -4,6 +4,7 @@
 
 #include "lumbra2/app/window_size.hpp"
 #include "lumbra2/testing/tiny_png.hpp"
+#include "support/log.hpp"
 
 namespace lumbra2::app {
 namespace {
@@ -66,11 +67,11 @@ TEST(AppBuilder, EachWithReplacesItsField) {
                      .with_debug_overlay(true)
                      .with_staging_belt(true)
                      .with_devtools_open(true)
-                     .with_styles_str("a {}")
-                     .with_styles_str("b {}")
-                     .with_light_stylesheet("l {}")
-                     .with_dark_stylesheet("d {}")
-                     .with_extra_stylesheets({"x {}", "y {}"})
+                     .with_styles_str("a { color: red }")
+                     .with_styles_str("b { color: red }")
+                     .with_light_stylesheet("l { color: red }")
+                     .with_dark_stylesheet("d { color: red }")
+                     .with_extra_stylesheets({"x { color: red }", "y { color: red }"})
                      .with_icon_font(kFont)
                      .with_font_family("DejaVu Sans")
                      .with_single_instance_id("com.example")
@@ -108,6 +109,22 @@ TEST(AppBuilder, EachWithReplacesItsField) {
   EXPECT_EQ(*b.tray, (TrayConfig{{TrayExitItem{"exit"}}, std::nullopt, std::nullopt, true, false}));
   ASSERT_EQ(b.secondary_windows.size(), 1u);
   EXPECT_EQ(b.secondary_windows[0].first.effective_title(), "side");
+}
+
+TEST(AppBuilder, AStyleSheetThatDoesNotParseKeepsTheEarlierOneWithOneWarning) {
+  std::vector<std::string> lines;
+  support::log::set_capture(&lines);
+  auto kept = take_stylesheet_or_warn(std::unexpected(zss::ParseError::empty_selector(2)));
+  support::log::set_capture(nullptr);
+  EXPECT_FALSE(kept);
+  EXPECT_EQ(lines, (std::vector<std::string>{"warn lumbra2::app::builder: Failed to parse stylesheet: EmptySelector(2)"}));
+
+  // Sheet text never fails as a whole: a broken block is skipped and the
+  // rest is the new sheet.
+  AppBuilder b = App::new_().with_styles_str(".a { color: red }").with_styles_str("{ } .b { color: red }");
+  ASSERT_TRUE(b.base_stylesheet);
+  ASSERT_EQ(b.base_stylesheet->rules.size(), 1u);
+  EXPECT_EQ(b.base_stylesheet->rules[0].selector_text, ".b");
 }
 
 TEST(AppBuilder, WindowIconBytesAreCopied) {
