@@ -1,4 +1,6 @@
 // The main window's frame and the work before the loop sleeps.
+#include "lumbra2/app/handler/render.hpp"
+
 #include <algorithm>
 #include <chrono>
 
@@ -40,6 +42,15 @@ void expand_recursive(DevTools& devtools, const widget::ElementTree& tree, widge
 }
 
 }  // namespace
+
+bool merge_theme_sheet(zss::StyleEngine& engine, std::expected<zss::StyleSheet, zss::ParseError> parsed) {
+  if (!parsed) {
+    support::log::warn(kTarget, "Failed to parse dynamic theme: {}", parsed.error().to_string());
+    return false;
+  }
+  engine.load_additional_stylesheet(std::move(*parsed));
+  return true;
+}
 
 bool AppHandler::rebuild_and_restyle(widget::ElementTree& tree, widget::ElementId root,
                                      support::FunctionRef<void()> restyle) {
@@ -194,13 +205,7 @@ void AppHandler::apply_theme(std::string text) {
     style_engine.load_stylesheet(zss::StyleSheet{});
   }
   for (const zss::StyleSheet& extra : config.extra_stylesheets) style_engine.load_additional_stylesheet(extra);
-  if (!theme_text.empty()) {
-    if (auto sheet = zss::parse_stylesheet_str(theme_text)) {
-      style_engine.load_additional_stylesheet(std::move(*sheet));
-    } else {
-      support::log::warn(kTarget, "Failed to parse dynamic theme: {}", sheet.error().to_string());
-    }
-  }
+  if (!theme_text.empty()) (void)merge_theme_sheet(style_engine, zss::parse_stylesheet_str(theme_text));
   dark = theme_background_is_dark(theme_text);
   restyle_all();
   request_main_redraw();
