@@ -98,7 +98,7 @@ struct AppBuilder {
 
   static AppBuilder new_() { return {}; }
 
-  // Runs the application on the SDL platform until it exits (run.cpp).
+  // Runs the application on the SDL platform until it exits (run_entry.cpp).
   void run(RootFactory root) &&;
   // The same on the given platform (the headless one in tests).
   void run_with_platform(std::shared_ptr<window::Platform> platform, RootFactory root) &&;
