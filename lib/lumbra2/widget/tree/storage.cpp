@@ -9,6 +9,7 @@ std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node
     std::optional<ElementNode> old = std::move(slot);
     if (!old) ++size_;  // the index named an empty slot: the node is new
     slot = std::move(node);
+    elements_[it->second] = slot->element.get();
     return old;
   }
   std::uint32_t slot;
@@ -22,9 +23,11 @@ std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node
       --size_;
     }
     slots_[slot] = std::move(node);
+    elements_[slot] = slots_[slot]->element.get();
   } else {
     slot = static_cast<std::uint32_t>(slots_.size());
     slots_.emplace_back(std::move(node));
+    elements_.push_back(slots_.back()->element.get());
   }
   index_.emplace(id, slot);
   ++size_;
@@ -39,6 +42,7 @@ std::optional<ElementNode> ElementStorage::remove(ElementId id) {
   if (!slots_[slot]) return std::nullopt;
   std::optional<ElementNode> node = std::move(slots_[slot]);
   slots_[slot].reset();
+  elements_[slot] = nullptr;
   free_slots_.push_back(slot);
   --size_;
   return node;

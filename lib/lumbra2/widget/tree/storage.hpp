@@ -125,6 +125,10 @@ class ElementStorage {
   [[nodiscard]] bool empty() const { return size_ == 0; }
   [[nodiscard]] std::size_t slot_count() const { return slots_.size(); }
   [[nodiscard]] const std::vector<std::uint32_t>& free_slots() const { return free_slots_; }
+  // The element of each slot, null for an empty one: a dense list for the
+  // scans that visit every element and need nothing else of its node. A
+  // node's element is the one it was inserted with for its whole life.
+  [[nodiscard]] const std::vector<Element*>& elements() const { return elements_; }
 
   // The live nodes in slot order.
   [[nodiscard]] iterator begin() { return {&slots_, 0}; }
@@ -145,6 +149,7 @@ class ElementStorage {
 
  private:
   Slots slots_;
+  std::vector<Element*> elements_;  // by slot
   std::vector<std::uint32_t> free_slots_;
   std::unordered_map<ElementId, std::uint32_t> index_;
   std::size_t size_ = 0;

@@ -117,4 +117,21 @@ TEST(ElementStorage, IteratesOccupiedSlotsInSlotOrder) {
   EXPECT_EQ(s.at_slot(2)->id, 50u);
 }
 
+// The dense element list names, slot for slot, the element each node holds
+// (null for an empty slot) through removal, reuse and replacement.
+TEST(ElementStorage, ElementListFollowsTheNodes) {
+  ElementStorage s = storage_with(4);  // slots 0..3: ids 1..4
+  s.remove(2);                         // slot 1 empty
+  s.insert(3, node_marked(5));         // replaced in place, a new element
+  s.insert(60, node_marked(0));        // takes slot 1
+  s.remove(4);                         // slot 3 empty
+  const std::vector<lumbra2::widget::Element*>& elements = s.elements();
+  ASSERT_EQ(elements.size(), s.slot_count());
+  for (std::uint32_t slot = 0; slot < elements.size(); ++slot) {
+    const ElementNode* node = s.at_slot(slot);
+    EXPECT_EQ(elements[slot], node ? node->element.get() : nullptr) << "slot " << slot;
+  }
+  EXPECT_EQ(elements[3], nullptr);
+}
+
 }  // namespace
