@@ -2,6 +2,7 @@
 // the position driver and the trace. The per-kind rules are in
 // lumbra2/layout/.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "lumbra2/layout/trace.hpp"
 #include "lumbra2/perf/perf.hpp"
 #include "lumbra2/widget/tree.hpp"
+#include "lumbra2/widget/tree/overlay_requests.hpp"
 #include "support/log.hpp"
 
 namespace lumbra2::widget {
@@ -82,11 +84,20 @@ void position_kind(const PlaceCall& p, const LayoutHint& hint) {
       hint.kind);
 }
 
-// Whole-storage scans touch every element once; fetching the elements a
-// few slots ahead hides most of the memory latency.
+// Whole-storage scans touch every element once; they walk the storage's
+// dense element list rather than the nodes, and fetch the elements a few
+// slots ahead, which hides most of the memory latency.
 constexpr std::uint32_t kPrefetchAhead = 8;
-void prefetch_element(const ElementStorage& storage, std::uint32_t slot) {
-  if (const ElementNode* node = storage.at_slot(slot)) __builtin_prefetch(node->element.get());
+
+// Calls `visit(slot, element)` for every element in slot order.
+template <class Visit>
+void scan_elements(const ElementStorage& storage, Visit&& visit) {
+  const std::vector<Element*>& elements = storage.elements();
+  const auto n = static_cast<std::uint32_t>(elements.size());
+  for (std::uint32_t slot = 0; slot < n; ++slot) {
+    if (slot + kPrefetchAhead < n) __builtin_prefetch(elements[slot + kPrefetchAhead]);
+    if (Element* element = elements[slot]) visit(slot, *element);
+  }
 }
 
 void note_measured(ElementTree& tree, std::uint32_t slot) {
@@ -110,20 +121,22 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
     placed_window = window_size;
   }
 
+  // The overlay requests are gathered by the scans that visit every element
+  // anyway: this one serves a pass that measures nothing, the clearing scan
+  // at the end serves the others.
   std::vector<std::uint32_t> collected;
-  for (auto it = storage.begin(); it != storage.end(); ++it) {
-    prefetch_element(storage, it.slot() + kPrefetchAhead);
-    const Element& element = *it->element;
-    const std::uint32_t slot = it.slot();
+  tree::OverlayRequests requests;
+  scan_elements(storage, [&](std::uint32_t slot, const Element& element) {
     const bool dirty = element.is_dirty(kDirtyLayout);
     if (dirty || (slot < layout_cache.size() && !layout_cache[slot].empty() &&
                   element.is_visible() != layout_cache[slot].valid)) {
       collected.push_back(slot);
     }
-  }
+    if (collected.empty()) tree::gather_overlay_request(element, storage, slot, requests);
+  });
 
   if (collected.empty() && key == last_root_key) {
-    sync_overlay_stack();
+    tree::apply_overlay_requests(*this, requests);
     if (!root_slot || *root_slot >= layout_cache.size() || layout_cache[*root_slot].empty()) {
       return {};
     }
@@ -151,16 +164,18 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
     result = measure_recursive_by_idx(*root_slot, constraints);
     position_recursive_by_idx(*root_slot, 0, 0);
   }
-  for (auto it = storage.begin(); it != storage.end(); ++it) {
-    prefetch_element(storage, it.slot() + kPrefetchAhead);
-    it->element->clear_dirty(kDirtyLayout);
-  }
+  // Clearing only what is set leaves clean elements' memory unwritten.
+  requests.clear();
+  scan_elements(storage, [&](std::uint32_t slot, Element& element) {
+    if (element.is_dirty(kDirtyLayout)) element.clear_dirty(kDirtyLayout);
+    tree::gather_overlay_request(element, storage, slot, requests);
+  });
   for (ElementId id : own_children) {
     const Element* element = get(id);
     if (element && element->needs_rebuild()) rebuild_pending.insert(id);
   }
   last_root_key = key;
-  sync_overlay_stack();
+  tree::apply_overlay_requests(*this, requests);
   return result;
 }
 

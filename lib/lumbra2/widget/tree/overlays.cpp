@@ -1,11 +1,13 @@
 // The overlay stack, the requests handlers leave in their contexts, and drag
 // events for the registered drop targets.
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "lumbra2/widget/tree.hpp"
+#include "lumbra2/widget/tree/overlay_requests.hpp"
 
 namespace lumbra2::widget {
 
@@ -35,23 +37,25 @@ void ElementTree::process_overlay_commands(ElementId id, EventContext& ctx) {
 }
 
 void ElementTree::sync_overlay_stack() {
-  struct Requested {
-    OverlayRequest request;
-    ElementId id;
-  };
-  std::vector<Requested> requests;
-  for (const ElementNode& node : storage) {
-    if (std::optional<OverlayRequest> request = node.element->overlay_request()) {
-      requests.push_back({*request, node.id});
-    }
+  tree::OverlayRequests requests;
+  const std::vector<Element*>& elements = storage.elements();
+  for (std::uint32_t slot = 0; slot < elements.size(); ++slot) {
+    if (const Element* element = elements[slot]) tree::gather_overlay_request(*element, storage, slot, requests);
   }
+  tree::apply_overlay_requests(*this, requests);
+}
+
+namespace tree {
+
+void apply_overlay_requests(ElementTree& tree, const OverlayRequests& requests) {
+  std::vector<OverlayEntry>& overlay_stack = tree.overlay_stack;
   const auto requested_by = [&](ElementId id) {
-    return std::any_of(requests.begin(), requests.end(), [id](const Requested& r) { return r.id == id; });
+    return std::any_of(requests.begin(), requests.end(), [id](const RequestedOverlay& r) { return r.id == id; });
   };
   // Entries opened by handlers stay; mirrored ones go with their request.
   std::erase_if(overlay_stack,
                 [&](const OverlayEntry& entry) { return entry.requested && !requested_by(entry.element); });
-  for (const Requested& r : requests) {
+  for (const RequestedOverlay& r : requests) {
     const auto entry = std::find_if(overlay_stack.begin(), overlay_stack.end(),
                                     [&](const OverlayEntry& e) { return e.element == r.id; });
     if (entry != overlay_stack.end()) {
@@ -64,6 +68,8 @@ void ElementTree::sync_overlay_stack() {
     }
   }
 }
+
+}  // namespace tree
 
 void ElementTree::register_drop_target(ElementId id) {
   if (std::find(drop_targets.begin(), drop_targets.end(), id) == drop_targets.end()) drop_targets.push_back(id);
