@@ -1,6 +1,9 @@
 #include "lumbra2/render/display_list/display_list.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <utility>
 
@@ -11,6 +14,12 @@ constexpr std::size_t kInitialCommands = 1024;
 }  // namespace
 
 Radii clamp_radii(const core::Rect& rect, const Radii& corner_radii) {
+  // Most rects have square corners; over a rect with area every bound below
+  // yields +0 for them, which the general path would compute at length.
+  if (rect.width > 0 && rect.height > 0 &&
+      std::bit_cast<std::array<std::uint32_t, 4>>(corner_radii) == std::array<std::uint32_t, 4>{}) {
+    return {};
+  }
   // fmin/fmax take the other operand when one is NaN.
   const float limit = std::fmax(0.0f, 0.5f * std::fmin(rect.width, rect.height));
   Radii out;
@@ -46,7 +55,9 @@ DisplayList::Commands& DisplayList::target() {
 }
 
 void DisplayList::push_rect(const core::Rect& rect, const core::Color& color, const Radii& corner_radii) {
-  push_drawing(RoundedRect{std::nullopt, std::nullopt, current_clip(), rect, color, clamp_radii(rect, corner_radii)});
+  // Built in place: the command is large and this is the most common one.
+  target().emplace_back(std::in_place_type<RoundedRect>, std::nullopt, std::nullopt, current_clip(), rect, color,
+                        clamp_radii(rect, corner_radii));
 }
 
 void DisplayList::push_rect_bordered(const core::Rect& rect, const core::Color& color, const Radii& corner_radii,
