@@ -79,11 +79,13 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
     }
   }
 
+  // The culling test needs only the child's element, not its node.
+  const std::vector<Element*>& elements = tree.storage.elements();
   for (std::size_t i = 0; !virtualised && i < count; ++i) {
-    const ElementNode* child = tree.storage.at_slot(slots[i]);
+    const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
     const bool own_bounds = is_portal || (is_tooltip && i >= 1);
     if (!own_bounds && cull_active && child) {
-      const Rect b = child->element->bounds();
+      const Rect b = child->bounds();
       // A child without area is never culled.
       if (has_area(b) && outside(b, inner_cull)) {
         perf::incr(PerfCounter::DlCulled);
@@ -97,7 +99,7 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
     if (own_bounds) {
       // Tooltip content and portal children lie outside their ancestors.
       if (child) {
-        const Rect b = child->element->bounds();
+        const Rect b = child->bounds();
         tree.build_display_list_recursive_by_idx(slots[i], list, b, b);
       }
     } else {
