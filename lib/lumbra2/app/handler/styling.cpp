@@ -1,12 +1,16 @@
 #include "lumbra2/app/handler/styling.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "lumbra2/perf/perf.hpp"
 #include "lumbra2/widget/tree.hpp"
@@ -286,48 +290,135 @@ HandDown share(ComputedStyle style) {
   return std::make_shared<const ComputedStyle>(std::move(style));
 }
 
+// Answers the matcher during one pass. It asks about the element being
+// restyled and its ancestors, again for every candidate rule; their parents,
+// classes and type names are kept here, so a question costs no lookup in
+// the storage's id index (whose misses grow with the tree). Neither changes
+// while a pass runs; anything else is asked of the tree.
+class PassMatchContext final : public zss::SelectorMatchContext {
+ public:
+  explicit PassMatchContext(const ElementTree& tree) : tree_(tree) {}
+
+  // The element about to be matched, with what the pass already read; kept
+  // apart, so the ancestors stay known across a long run of siblings.
+  void set_current(ElementId id, std::optional<ElementId> parent, const std::vector<std::string>& classes,
+                   std::string_view type) {
+    current_.id = id;
+    current_.parent = parent;
+    current_.classes = classes;
+    current_.type = type;
+  }
+
+  [[nodiscard]] std::vector<std::string> element_classes(ElementId id) const override {
+    const Known* known = lookup(id);
+    return known ? known->classes : std::vector<std::string>{};
+  }
+  [[nodiscard]] std::string_view element_type_name(ElementId id) const override {
+    const Known* known = lookup(id);
+    return known ? known->type : std::string_view{};
+  }
+  [[nodiscard]] std::optional<ElementId> parent_id(ElementId id) const override {
+    const Known* known = lookup(id);
+    return known ? known->parent : std::nullopt;
+  }
+  [[nodiscard]] std::optional<ElementId> previous_sibling(ElementId id) const override {
+    return tree_.previous_sibling(id);
+  }
+  [[nodiscard]] std::vector<ElementId> previous_siblings(ElementId id) const override {
+    return tree_.previous_siblings(id);
+  }
+
+ private:
+  struct Known {
+    ElementId id = 0;
+    std::optional<ElementId> parent;
+    std::vector<std::string> classes;
+    std::string_view type;
+  };
+  // Deep enough for the ancestor chains of ordinary trees; a deeper chain
+  // only costs lookups.
+  static constexpr std::size_t kKept = 16;
+
+  const Known* find(ElementId id) const {
+    if (current_.id == id && id != 0) return &current_;
+    for (std::size_t i = 0; i < used_; ++i)
+      if (kept_[i].id == id) return &kept_[i];
+    return nullptr;
+  }
+  const Known* remember(Known known) const {
+    Known& slot = kept_[next_];
+    slot = std::move(known);
+    next_ = (next_ + 1) % kKept;
+    used_ = std::max(used_, next_ == 0 ? kKept : next_);
+    return &slot;
+  }
+  // Null for an id that is not live.
+  const Known* lookup(ElementId id) const {
+    if (const Known* known = find(id)) return known;
+    const ElementNode* node = tree_.storage.get(id);
+    if (!node || !node->element) return nullptr;
+    return remember({id, node->parent, node->element->get_classes(), node->element->element_type_name()});
+  }
+
+  const ElementTree& tree_;
+  Known current_;
+  mutable std::array<Known, kKept> kept_;
+  mutable std::size_t next_ = 0;
+  mutable std::size_t used_ = 0;
+};
+
 class MainPass {
  public:
   MainPass(ElementTree& tree, const StyleEngine& engine, std::array<float, 4>& clear)
-      : tree_(tree), engine_(engine), index_(sheet_index(engine)), clear_(clear) {}
+      : tree_(tree), engine_(engine), index_(sheet_index(engine)), clear_(clear), match_context_(tree) {}
 
   // Restyles the subtree of the node in `slot`, whose parent was not
   // restyled in this pass.
   void restyle_subtree(std::uint32_t slot) {
     stack_.clear();
-    stack_.push_back(slot);
+    std::uint32_t parent_slot = kNoSlot;
+    if (const ElementNode* node = tree_.storage.at_slot(slot); node && node->parent) {
+      parent_slot = tree_.storage.slot_of(*node->parent).value_or(kNoSlot);
+    }
+    stack_.push_back({slot, parent_slot});
     while (!stack_.empty()) {
-      const std::uint32_t s = stack_.back();
+      const auto [s, parent] = stack_.back();
       stack_.pop_back();
       ++stats.visited;
       if (!tree_.storage.at_slot(s)) continue;
-      restyle(s);
+      restyle(s, parent);
       const auto& children = tree_.storage.at_slot(s)->child_slots();
-      for (auto it = children.rbegin(); it != children.rend(); ++it) stack_.push_back(*it);
+      for (auto it = children.rbegin(); it != children.rend(); ++it) stack_.push_back({*it, s});
     }
   }
 
   StylePassStats stats;
 
  private:
-  HandDown parent_set(const ElementNode& node) const {
+  static constexpr std::uint32_t kNoSlot = ~std::uint32_t{0};
+
+  // `parent_slot` is where the walk came from, which normally holds the
+  // node's parent; the id index is asked only when it does not.
+  HandDown parent_set(const ElementNode& node, std::uint32_t parent_slot) const {
     if (!node.parent) return nullptr;
-    const ElementNode* parent = tree_.storage.get(*node.parent);
+    const ElementNode* parent = parent_slot != kNoSlot ? tree_.storage.at_slot(parent_slot) : nullptr;
+    if (!parent || parent->id != *node.parent) parent = tree_.storage.get(*node.parent);
     return parent ? parent->style_hand_down : nullptr;
   }
 
   // The element calls may grow the storage, which moves nodes: the node is
   // fetched again from its slot after them.
-  void restyle(std::uint32_t slot) {
+  void restyle(std::uint32_t slot, std::uint32_t parent_slot) {
     ++stats.restyled;
     ElementNode* node = tree_.storage.at_slot(slot);
     widget::Element& element = *node->element;
     const ElementId id = node->id;
-    HandDown parent = parent_set(*node);
+    HandDown parent = parent_set(*node, parent_slot);
     const ComputedStyle& parent_style = parent ? *parent : empty_style();
 
     std::vector<std::string> classes = element.get_classes();
     const std::string_view type = element.element_type_name();
+    match_context_.set_current(id, node->parent, classes, type);
     const bool has_subject = !classes.empty() || !type.empty();
     const bool has_inline = !node->inline_styles.empty();
 
@@ -355,14 +446,14 @@ class MainPass {
       stats.rule_tests += index_.simple.rule_count;
       index_.simple.candidates(classes, type, candidates_);
       for (std::uint32_t r : candidates_)
-        if (zss::selector_matches(engine_.stylesheet.rules[r].selector, id, tree_)) hits.push_back(r);
+        if (zss::selector_matches(engine_.stylesheet.rules[r].selector, id, match_context_)) hits.push_back(r);
       cached = match_cache_.emplace(key_, std::move(hits)).first;
     }
     for (std::uint32_t r : cached->second) matches_.push_back({r, index_.rules[r].specificity});
     stats.rule_tests += index_.complex.rule_count;
     index_.complex.candidates(classes, type, candidates_);
     for (std::uint32_t r : candidates_)
-      if (zss::selector_matches(engine_.stylesheet.rules[r].selector, id, tree_))
+      if (zss::selector_matches(engine_.stylesheet.rules[r].selector, id, match_context_))
         matches_.push_back({r, index_.rules[r].specificity});
 
     if (matches_.empty() && !has_inline && !parent) {
@@ -381,37 +472,36 @@ class MainPass {
     }
     sort_matches(matches_);
 
-    ComputedStyle base = parent_style;
-    std::array<std::optional<ComputedStyle>, kStateCount> states;
-    bool inheritable_written = false;
-    for (const Match& m : matches_) {
-      const StyleRule& rule = engine_.stylesheet.rules[m.rule];
-      const Target target = index_.rules[m.rule].target;
-      if (is_state(target)) {
-        auto& state = states[state_slot(target)];
-        if (!state) state.emplace();
-        write_declarations(engine_, rule.declarations, parent_style, *state);
-        continue;
+    // Elements matching the same rules under the same inherited style get
+    // the same cascade: it is computed once per pass and shared. Inline
+    // styles make an element's own.
+    const Cascaded* cascaded = nullptr;
+    Cascaded own;
+    if (!has_inline) {
+      encode_cascade_key(cascade_key_, matches_, parent.get());
+      auto found = cascade_memo_.find(cascade_key_);
+      if (found == cascade_memo_.end()) {
+        if (cascade_memo_.size() >= kMaxMemoEntries) cascade_memo_.clear();
+        Cascaded c = cascade(parent, parent_style);
+        c.hand_down = c.inheritable_written ? share(zss::extract_inherited(c.base)) : parent;
+        found = cascade_memo_.emplace(cascade_key_, std::move(c)).first;
       }
-      if (is_window_target(target) && !window_rule_applies(target, tree_.window_flags)) continue;
-      inheritable_written |= write_declarations(engine_, rule.declarations, parent_style, base);
+      cascaded = &found->second;
+    } else {
+      own = cascade(parent, parent_style);
+      for (const auto& [name, value] : node->inline_styles) {
+        own.base.set(name, resolve(engine_, value, name, parent_style));
+        own.inheritable_written = own.inheritable_written || zss::is_inheritable(name);
+      }
+      own.hand_down = own.inheritable_written ? share(zss::extract_inherited(own.base)) : parent;
+      cascaded = &own;
     }
-
-    std::array<std::optional<ComputedStyle>, kStateCount> state_styles;
-    for (std::size_t i = 0; i < kStateCount; ++i) {
-      if (!states[i]) continue;
-      ComputedStyle s = base;
-      for (const auto& [name, value] : states[i]->properties()) s.set(name, value);
-      if (s != base) state_styles[i] = std::move(s);
-    }
+    const ComputedStyle& base = cascaded->base;
+    const auto& state_styles = cascaded->state_styles;
 
     // Every restyled element starts from a clean record: one restyled only
     // because its parent changed must not keep what its new style dropped.
     element.reset_zss_styles();
-    for (const auto& [name, value] : node->inline_styles) {
-      base.set(name, resolve(engine_, value, name, parent_style));
-      inheritable_written = inheritable_written || zss::is_inheritable(name);
-    }
     auto ptr = [](const std::optional<ComputedStyle>& s) { return s ? &*s : nullptr; };
     element.apply_computed_style(base);
     element.apply_transition_styles(base, ptr(state_styles[0]), ptr(state_styles[1]), ptr(state_styles[2]),
@@ -429,17 +519,65 @@ class MainPass {
         clear_ = {srgb_channel(bg->r), srgb_channel(bg->g), srgb_channel(bg->b), static_cast<float>(bg->a) / 255.0f};
       }
     }
-    node->style_hand_down = inheritable_written ? share(zss::extract_inherited(base)) : parent;
+    node->style_hand_down = cascaded->hand_down;
   }
+
+  // The cascade of the matched rules (`matches_`, sorted) over the parent's
+  // inherited style.
+  struct Cascaded {
+    HandDown parent;  // held, so the memo's key cannot name a freed style
+    ComputedStyle base;
+    std::array<std::optional<ComputedStyle>, kStateCount> state_styles;
+    HandDown hand_down;
+    bool inheritable_written = false;
+  };
+  Cascaded cascade(const HandDown& parent, const ComputedStyle& parent_style) const {
+    Cascaded out{parent, parent_style, {}, nullptr, false};
+    std::array<std::optional<ComputedStyle>, kStateCount> states;
+    for (const Match& m : matches_) {
+      const StyleRule& rule = engine_.stylesheet.rules[m.rule];
+      const Target target = index_.rules[m.rule].target;
+      if (is_state(target)) {
+        auto& state = states[state_slot(target)];
+        if (!state) state.emplace();
+        write_declarations(engine_, rule.declarations, parent_style, *state);
+        continue;
+      }
+      if (is_window_target(target) && !window_rule_applies(target, tree_.window_flags)) continue;
+      out.inheritable_written |= write_declarations(engine_, rule.declarations, parent_style, out.base);
+    }
+    for (std::size_t i = 0; i < kStateCount; ++i) {
+      if (!states[i]) continue;
+      ComputedStyle s = out.base;
+      for (const auto& [name, value] : states[i]->properties()) s.set(name, value);
+      if (s != out.base) out.state_styles[i] = std::move(s);
+    }
+    return out;
+  }
+
+  static void encode_cascade_key(std::string& key, const std::vector<Match>& matches, const ComputedStyle* parent) {
+    key.clear();
+    key.append(reinterpret_cast<const char*>(&parent), sizeof parent);
+    for (const Match& m : matches) key.append(reinterpret_cast<const char*>(&m.rule), sizeof m.rule);
+  }
+  // A pass over a varied tree keeps at most this many cascades.
+  static constexpr std::size_t kMaxMemoEntries = 4096;
 
   ElementTree& tree_;
   const StyleEngine& engine_;
   const SheetIndex& index_;
   std::array<float, 4>& clear_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> match_cache_;
+  std::unordered_map<std::string, Cascaded> cascade_memo_;
+  std::string cascade_key_;
   std::vector<Match> matches_;
   std::vector<std::uint32_t> candidates_;
-  std::vector<std::uint32_t> stack_;
+  struct Visit {
+    std::uint32_t slot;
+    std::uint32_t parent_slot;  // kNoSlot: unknown
+  };
+  std::vector<Visit> stack_;
+  PassMatchContext match_context_;
   std::string key_;
 };
 
