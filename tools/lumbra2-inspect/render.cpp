@@ -82,7 +82,9 @@ int render_main(std::span<const std::string_view> all_args) {
     if (!probe) return usage_error("render", "--probe wants X,Y, got \"" + std::string(p) + "\"");
     probes.push_back(*probe);
   }
-  auto script = load_draw_script(pos);
+  const auto text = load_draw_script_text(pos);
+  if (!text) return 1;
+  auto script = read_draw_script_or_report(*text);
   if (!script) return 1;
 
   const std::uint32_t w = device_size(script->width, script->scale);
@@ -108,6 +110,14 @@ int render_main(std::span<const std::string_view> all_args) {
   const auto lw = std::max(1u, static_cast<std::uint32_t>(script->width));
   const auto lh = std::max(1u, static_cast<std::uint32_t>(script->height));
   gpu::Renderer renderer(*context, context->config.format, w, h, lw, lh, {});
+  if (script->uses_images) {
+    // Read again into the renderer's store and tile atlas, so the handles
+    // and slots drawn are its own.
+    renderer.ensure_tile_atlas(*context);
+    const ScriptImages images{renderer.image_store(), renderer.tile_atlas()};
+    script = read_draw_script_or_report(*text, &images);
+    if (!script) return 1;
+  }
   log->lines.clear();
 
   const core::Color clear = script->clear.value_or(core::Color{0, 0, 0, 1});
