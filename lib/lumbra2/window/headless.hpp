@@ -26,6 +26,7 @@ class HeadlessWindow final : public Window {
     PhysicalSize min_size;
     double scale_factor = 1.0;
     bool visible = true;
+    bool can_hide = true;  // false plays a platform without hiding
     bool maximized = false;
     bool minimized = false;
     bool fullscreen = false;
@@ -47,6 +48,7 @@ class HeadlessWindow final : public Window {
 
   void set_visible(bool visible) override;
   bool is_visible() const override { return state_.visible; }
+  bool can_hide() const override { return state_.can_hide; }
   double scale_factor() const override { return state_.scale_factor; }
   PhysicalSize size() const override { return state_.size; }
   void set_cursor_icon(CursorIcon icon) override;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <initializer_list>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -44,14 +45,18 @@ double display_scale(int display) {
   return scale_from_dpi(hdpi);
 }
 
-// Where SDL counts window coordinates in pixels (X11 among them), logical
-// sizes must be scaled by hand.
-bool sdl_scales_windows() {
+bool video_driver_is_one_of(std::initializer_list<std::string_view> names) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr) return false;
-  const std::string_view name(driver);
-  return name == "wayland" || name == "cocoa" || name == "uikit";
+  return std::find(names.begin(), names.end(), std::string_view(driver)) != names.end();
 }
+
+// Where SDL counts window coordinates in pixels (X11 among them), logical
+// sizes must be scaled by hand.
+bool sdl_scales_windows() { return video_driver_is_one_of({"wayland", "cocoa", "uikit"}); }
+
+// The drivers whose hidden windows come back as they were.
+bool sdl_hides_windows() { return video_driver_is_one_of({"x11", "wayland"}); }
 
 PhysicalSize pixel_size_of(SDL_Window* w) {
   int pw = 0, ph = 0;
@@ -199,6 +204,7 @@ class SdlWindow final : public Window {
     visible ? SDL_ShowWindow(native_) : SDL_HideWindow(native_);
   }
   bool is_visible() const override { return native_ && (flags() & SDL_WINDOW_HIDDEN) == 0; }
+  bool can_hide() const override { return native_ && sdl_hides_windows(); }
   double scale_factor() const override { return native_ ? scale_factor_of(native_) : 1.0; }
   PhysicalSize size() const override { return native_ ? pixel_size_of(native_) : PhysicalSize{}; }
   void set_cursor_icon(CursorIcon icon) override {

@@ -83,6 +83,50 @@ TEST(SdlPlatform, WindowRedrawsAndPostsFromOtherThreadsWakeTheLoop) {
   EXPECT_FALSE(handler.proxy->send_event(LumbraUserEvent::show()));
 }
 
+// Opens one window, hides it and ends the loop.
+class HideProbe : public ApplicationHandler {
+ public:
+  std::shared_ptr<Window> window;
+  std::optional<bool> can_hide;
+  bool visible_after_hide = true;
+
+  void on_resume(ActiveEventLoop& loop) override {
+    WindowBuilder b = WindowBuilder::new_().with_title("hide test");
+    b.width = b.min_width = 120;
+    b.height = b.min_height = 80;
+    window = Window::new_(loop, b);
+    can_hide = window->can_hide();
+    window->set_visible(false);
+    visible_after_hide = window->is_visible();
+    loop.exit();
+  }
+  void on_window_event(ActiveEventLoop&, WindowId, const WindowEvent&) override {}
+  void on_user_event(ActiveEventLoop&, LumbraUserEvent) override {}
+  void before_wait(ActiveEventLoop&) override {}
+};
+
+TEST(SdlPlatform, OnlyDriversThatHideWindowsSayTheyCan) {
+  {
+    auto loop = offscreen_loop();
+    if (!loop) GTEST_SKIP() << "SDL video cannot start here";
+    HideProbe probe;
+    ASSERT_TRUE(run_event_loop(*loop, probe));
+    EXPECT_EQ(probe.can_hide, false);
+  }
+  // Under X11 a hide only hides, whatever the session variables say (the
+  // X server of a Wayland session among them).
+  if (std::getenv("DISPLAY") == nullptr) return;
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("WAYLAND_DISPLAY", "wayland-0", 1);
+  auto loop = EventLoop::create();
+  unsetenv("WAYLAND_DISPLAY");
+  if (!loop) return;
+  HideProbe probe;
+  ASSERT_TRUE(run_event_loop(*loop, probe));
+  EXPECT_EQ(probe.can_hide, true);
+  EXPECT_FALSE(probe.visible_after_hide);
+}
+
 TEST(SdlPlatform, ClipboardRoundTrip) {
   auto loop = offscreen_loop();
   if (!loop) GTEST_SKIP() << "SDL video cannot start here";

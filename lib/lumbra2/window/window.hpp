@@ -87,6 +87,9 @@ class Window : public signal::MainWindow {
 
   virtual void set_visible(bool visible) = 0;
   virtual bool is_visible() const = 0;
+  // Whether set_visible(false) really hides the window, so that it can be
+  // shown again with its state; where it cannot, hiding means destroying.
+  virtual bool can_hide() const = 0;
   // Physical pixels per logical pixel.
   virtual double scale_factor() const = 0;
   // The client area in physical pixels.
