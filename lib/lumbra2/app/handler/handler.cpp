@@ -112,8 +112,10 @@ void AppHandler::init(window::ActiveEventLoop& loop) {
   signal::init_main_thread();
   signal::set_window(window);
   async_runtime::set_async_window(window);
+  add_secondary_notifiers();
 
-  {
+  // A root kept through a destroying hide comes back as it was.
+  if (!root) {
     widget::BuildContext build;
     std::unique_ptr<widget::Widget> widget = (*root_factory)(build);
     const widget::ElementId id = tree.insert_with_type_id_and_inline(widget->create_element(), std::nullopt,
@@ -130,6 +132,7 @@ void AppHandler::init(window::ActiveEventLoop& loop) {
     layout_root();
     sync_accessibility();
   }
+  sync_window_flags();
 }
 
 gpu::GpuContext AppHandler::create_gpu_async(const window::Window& window) const {

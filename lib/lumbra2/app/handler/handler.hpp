@@ -5,6 +5,7 @@
 // windows, and runs start-up, the frames and the work before each wait.
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
@@ -123,8 +124,44 @@ class AppHandler : public window::ApplicationHandler {
   [[nodiscard]] static bool holds_dirty_element(const widget::ElementTree& tree);
 
   // --- Window events (event_handling.cpp) ------------------------------------
+  // The topmost enabled text input under the point (logical pixels) in the
+  // element's subtree.
+  [[nodiscard]] std::optional<widget::ElementId> find_text_input_at(widget::ElementId id, input::Point point) const;
+  // A press at the point: a text input under it takes the keyboard focus,
+  // anything else takes the focus away.
+  void update_focus_from_click(input::Point point);
+  // Tab or Shift+Tab: true when the key is spent (focus moved, or the order
+  // is empty); false when the focused element takes Tab as a key.
+  bool tab_moves_focus();
+  // Appends to the developer panel's event log while it is open and not
+  // paused; `now` is the loop's clock.
+  void devtools_log_event(std::string_view text, bool handled, Clock::time_point now);
+  // Gives the main window the pointer shape the tree asks for.
+  void update_cursor();
+  // After an event given to the tree: the window-control requests and
+  // request_close; after a press also the window drag.
+  void process_tree_requests(window::ActiveEventLoop& loop, bool press);
 
   // --- User events and window control (window_control.cpp) -------------------
+  // Shows and raises the main window, or remembers the show for before_wait
+  // while there is none.
+  void show_main_window();
+  // Hides the main window; where the platform cannot hide one, destroys it
+  // but keeps the tree, its root and the focus for the next show.
+  void hide_main_window();
+  // The close button and request_close: ends the application unless a tray
+  // icon keeps it (then only hides).
+  void close_main_window(window::ActiveEventLoop& loop);
+  // Drops the tray icon and the single-instance lock and ends the loop.
+  void exit_application(window::ActiveEventLoop& loop);
+  // The window-state flags from the main window into the tree; on a change
+  // the flags line (when asked for), a restyle and a redraw.
+  void sync_window_flags();
+  void process_window_control_requests();
+  void process_window_drag_request();
+  // The open secondary windows as notifiers again, after the main window's
+  // registration replaced every notifier.
+  void add_secondary_notifiers();
 
   // --- Secondary windows (secondary.cpp) -------------------------------------
 
@@ -174,6 +211,8 @@ class AppHandler : public window::ApplicationHandler {
   bool visible = true;
   bool show_pending = false;
   window::CursorIcon cursor_icon = window::CursorIcon::Default;
+  // Where the window-state flags line goes (standard error in a real run).
+  std::FILE* window_flags_log = stderr;
 
   // The colour frames are cleared to: the configuration's background until
   // the root's style gives one.
