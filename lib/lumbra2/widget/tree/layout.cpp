@@ -87,7 +87,7 @@ void position_kind(const PlaceCall& p, const LayoutHint& hint) {
 // Whole-storage scans touch every element once; they walk the storage's
 // dense element list rather than the nodes, and fetch the elements a few
 // slots ahead, which hides most of the memory latency.
-constexpr std::uint32_t kPrefetchAhead = 8;
+constexpr std::uint32_t kPrefetchAhead = 32;
 
 // Calls `visit(slot, element)` for every element in slot order.
 template <class Visit>
