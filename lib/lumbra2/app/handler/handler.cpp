@@ -104,6 +104,8 @@ void AppHandler::init(window::ActiveEventLoop& loop) {
   }
   tree.text_measure = std::make_shared<text::FontTextMeasure>(made->glyph_atlas());
   tree.clipboard = clipboard;
+  tree.image_store = made->image_store();
+  made->ensure_tile_atlas(context);
 
   gpu = std::move(context);
   renderer = std::move(made);
