@@ -4,9 +4,12 @@
 
 #include "lumbra2/app/handler/handler.hpp"
 #include "lumbra2/app/handler/render.hpp"
+#include "lumbra2/gpu/image_store.hpp"
+#include "lumbra2/gpu/renderer.hpp"
 #include "lumbra2/signal/signal.hpp"
 #include "lumbra2/testing/headless_app.hpp"
 #include "lumbra2/testing/reactive.hpp"
+#include "lumbra2/testing/tiny_png.hpp"
 #include "lumbra2/testing/tree_elements.hpp"
 #include "lumbra2/zss/parser.hpp"
 #include "support/log.hpp"
@@ -159,6 +162,31 @@ TEST_F(AppFrame, OnlyDirtyElementsOfTheMainTreeAskTheMainWindowForFrames) {
   app.before_wait();
   EXPECT_FALSE(app.take_redraw());
   signal::clear_element_dirty(elsewhere);
+}
+
+TEST_F(AppFrame, AnImageStillDecodingKeepsFramesComing) {
+  HeadlessApp app(App::new_(), items_root(signal::use_signal(1)));
+  app.resume();
+  EXPECT_TRUE(app.frame_if_asked());
+  ASSERT_TRUE(app.handler->tree.image_store);
+  EXPECT_EQ(app.handler->tree.image_store, app.handler->renderer->image_store());
+  EXPECT_TRUE(app.handler->renderer->tile_atlas());
+  gpu::SharedImageStore& shared = *app.handler->tree.image_store;
+  {
+    std::lock_guard lock(shared.mutex);
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(lumbra2_testing::kTinyPng.begin(),
+                                                                   lumbra2_testing::kTinyPng.end());
+    (void)shared.store.request(gpu::image_source::Bytes{"tiny", bytes});
+  }
+  app.before_wait();
+  EXPECT_TRUE(app.take_redraw());
+  {
+    std::lock_guard lock(shared.mutex);
+    ASSERT_TRUE(shared.store.wait_for_results(std::chrono::seconds(10)));
+    shared.store.poll_bg();
+  }
+  app.before_wait();
+  EXPECT_FALSE(app.take_redraw());
 }
 
 TEST_F(AppFrame, TheLoopIntervalsFillTheDebugOverlaysRingOf120) {

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include "lumbra2/app/handler/handler.hpp"
 #include "lumbra2/app/handler/styling.hpp"
 #include "lumbra2/app/luminance.hpp"
 #include "lumbra2/async_runtime/main_thread.hpp"
+#include "lumbra2/gpu/image_store.hpp"
 #include "lumbra2/gpu/renderer.hpp"
 #include "lumbra2/perf/perf.hpp"
 #include "lumbra2/signal/effect.hpp"
@@ -184,10 +186,17 @@ void AppHandler::before_wait(window::ActiveEventLoop& loop) {
     if (text != theme_text) apply_theme(std::move(text));
   }
 
+  // Frames keep polling while an image decodes in the background.
+  if (tree.image_store) {
+    std::lock_guard lock(tree.image_store->mutex);
+    if (tree.image_store->store.has_loading()) request_main_redraw();
+  }
+
   if (root && tree.animate(std::chrono::duration_cast<widget::TickDuration>(dt))) request_main_redraw();
   // Only ids this tree holds: another window's dirty elements are drawn by
   // that window's frame.
   if (holds_dirty_element(tree)) request_main_redraw();
+  request_dirty_secondary_redraws();
   if (frame_times || devtools.is_open()) request_main_redraw();
 }
 
