@@ -1,0 +1,84 @@
+# Sourced by each end-to-end test: a private X server with a window manager,
+# `app run` started with its output in a file, bounded waits, and everything
+# stopped when the test exits. Missing X tools skip the test (exit 77).
+# Usage in a test: tool="$1"; . "$(dirname "$0")/e2elib.sh"; e2e_start; app_start ...
+. "$(dirname "$0")/../../tools/lumbra2-inspect/testlib.sh"
+
+E2E_SKIP=77
+work="$(mktemp -d)"
+e2e_pids=()
+
+e2e_stop() {
+  local pid
+  for pid in "${e2e_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${e2e_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap e2e_stop EXIT
+
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds, polled every 50 ms.
+wait_for() {
+  local tries=$(($1 * 20)) i
+  shift
+  for ((i = 0; i < tries; i++)); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# need COMMAND...: skips the test when one is missing.
+need() {
+  local c
+  for c in "$@"; do
+    if ! command -v "$c" >/dev/null; then
+      echo "skip: $c is not installed"
+      exit "$E2E_SKIP"
+    fi
+  done
+}
+
+# Xvfb on a free display it picks itself, then openbox managing it.
+e2e_start() {
+  need Xvfb openbox xdotool timeout
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+  e2e_pids+=($!)
+  if ! wait_for 10 test -s "$work/display"; then
+    echo "skip: Xvfb did not start: $(head -c 300 "$work/xvfb.err")"
+    exit "$E2E_SKIP"
+  fi
+  export DISPLAY=":$(head -n1 "$work/display")"
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  e2e_pids+=($!)
+  if ! wait_for 10 xdotool search --class openbox; then
+    echo "FAIL openbox did not start"
+    exit 1
+  fi
+}
+
+# app_start TITLE ARGS...: `app run --title TITLE ARGS...` (ended after 60 s
+# at the latest); waits for `ready` and the window, whose id goes to $window.
+app_start() {
+  local title="$1"
+  shift
+  timeout 60 "$tool" app run --title "$title" "$@" >"$work/app.out" 2>"$work/app.err" &
+  app_pid=$!
+  e2e_pids+=($app_pid)
+  if ! wait_for 20 grep -qx ready "$work/app.out" || ! wait_for 10 xdotool search --name "^$title\$"; then
+    echo "FAIL app did not come up: $(head -c 500 "$work/app.err")"
+    exit 1
+  fi
+  window="$(xdotool search --name "^$title\$" | head -n1)"
+}
+
+# screen_pixel X Y: the colour at the window's point X,Y (logical = physical
+# here) in a shot of the whole screen, as "R,G,B".
+screen_pixel() {
+  xdotool mousemove --window "$window" "$1" "$2" || return 1
+  eval "$(xdotool getmouselocation --shell)"
+  import -window root "$work/root.png" || return 1
+  convert "$work/root.png" -format "%[fx:int(255*p{$X,$Y}.r)],%[fx:int(255*p{$X,$Y}.g)],%[fx:int(255*p{$X,$Y}.b)]" info:
+}
+
+# pixel_is X Y R,G,B: for wait_for, as the first frame may come after `ready`.
+pixel_is() { [ "$(screen_pixel "$1" "$2")" = "$3" ]; }
