@@ -51,13 +51,21 @@ void position_scroll(const PlaceCall& p, const LayoutHint::Scroll& h) {
   const std::size_t n = p.node.children().size();
   for (std::size_t i = 0; i < n; ++i) place_child(tree, p.node, i, p.x + h.left, p.y + h.top);
   std::vector<std::pair<float, float>> rows;
+  std::size_t grandchildren = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (const std::optional<std::uint32_t> slot = child_slot(tree, p.node, i)) {
+      grandchildren += tree.storage.at_slot(*slot)->children().size();
+    }
+  }
+  rows.reserve(grandchildren);
+  const std::vector<widget::Element*>& elements = tree.storage.elements();
   for (std::size_t i = 0; i < n; ++i) {
     const std::optional<std::uint32_t> slot = child_slot(tree, p.node, i);
     if (!slot) continue;
     const ElementNode& child = *tree.storage.at_slot(*slot);
     for (std::size_t j = 0; j < child.children().size(); ++j) {
       if (const std::optional<std::uint32_t> row = child_slot(tree, child, j)) {
-        const widget::Rect b = tree.storage.at_slot(*row)->element->bounds();
+        const widget::Rect b = elements[*row]->bounds();
         rows.emplace_back(b.y, b.height);
       }
     }
