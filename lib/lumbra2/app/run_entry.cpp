@@ -28,9 +28,12 @@ InitialStyle initial_style(const AppBuilder& config) {
   return style;
 }
 
-bool guard_single_instance(const AppBuilder&, const window::EventLoopProxy&,
-                           std::optional<single_instance::SingleInstanceLock>&) {
-  return true;
+bool guard_single_instance(const AppBuilder& config, const window::EventLoopProxy& proxy,
+                           std::optional<single_instance::SingleInstanceLock>& lock) {
+  if (!config.single_instance_id) return true;
+  single_instance::RunGuard guard = single_instance::guard_run(*config.single_instance_id, proxy);
+  lock = std::move(guard.lock);
+  return !guard.end_run;
 }
 
 namespace {

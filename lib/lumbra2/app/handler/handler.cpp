@@ -114,6 +114,8 @@ void AppHandler::init(window::ActiveEventLoop& loop) {
   signal::init_main_thread();
   signal::set_window(window);
   async_runtime::set_async_window(window);
+  // A second init (after a destroying hide) keeps the tray it has.
+  tray::start_tray(tray_manager, config.tray, proxy);
   add_secondary_notifiers();
 
   // A root kept through a destroying hide comes back as it was.
@@ -135,6 +137,7 @@ void AppHandler::init(window::ActiveEventLoop& loop) {
     sync_accessibility();
   }
   sync_window_flags();
+  open_pending_windows(loop);
 }
 
 gpu::GpuContext AppHandler::create_gpu_async(const window::Window& window) const {

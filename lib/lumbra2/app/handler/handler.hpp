@@ -164,6 +164,26 @@ class AppHandler : public window::ApplicationHandler {
   void add_secondary_notifiers();
 
   // --- Secondary windows (secondary.cpp) -------------------------------------
+  // Start-up's last step: opens the pending windows in order.
+  void open_pending_windows(window::ActiveEventLoop& loop);
+  // A window of its own tree, renderer and surface on the main GPU device,
+  // styled by a copy of the style engine; stops the program with "Failed to
+  // create surface for secondary window" when its surface cannot be made.
+  void open_secondary_window(window::ActiveEventLoop& loop, WindowConfig window_config, WidgetFactory factory);
+  // An event of a window that is not the main one; unknown ids are ignored.
+  void on_secondary_window_event(window::ActiveEventLoop& loop, WindowId id, const window::WindowEvent& event);
+  void render_secondary_frame(SecondaryWindow& window);
+  // Drops the window and its redraw notifier; its id stays in the groups.
+  void close_secondary_window(WindowId id);
+  // Asks each secondary window whose tree holds a dirty element for a frame.
+  void request_dirty_secondary_redraws() const;
+  // Any window's move, before anything else handles it: snapping and sticky
+  // groups, when snap_distance is set.
+  void handle_window_moved(WindowId id, window::PhysicalPosition position);
+  // The outer position of the main or a secondary window; other ids are
+  // ignored.
+  void set_window_position(WindowId id, std::int32_t x, std::int32_t y);
+  void remove_from_sticky_group(WindowId id);
 
   // --- State -----------------------------------------------------------------
   AppBuilder config;  // its secondary_windows moved to pending_windows
