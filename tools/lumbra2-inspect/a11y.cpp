@@ -1,0 +1,119 @@
+// focus and a11y: the Tab order and the accessibility mirror of an element
+// tree given in the shared JSON element form.
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "element_json.hpp"
+#include "inspect.hpp"
+#include "lumbra2/a11y/focus.hpp"
+#include "lumbra2/a11y/tree.hpp"
+#include "lumbra2/widget/tree.hpp"
+#include "support/debug_text.hpp"
+
+namespace lumbra2_inspect {
+namespace {
+
+using lumbra2::a11y::A11yId;
+using lumbra2::a11y::A11yNode;
+using lumbra2::a11y::A11yTree;
+using lumbra2::a11y::FocusManager;
+using lumbra2::a11y::NodeProperties;
+using lumbra2::input::Point;
+using lumbra2::widget::ElementId;
+using lumbra2::widget::ElementTree;
+
+// The window the tree is laid out in, as `app run` opens it.
+constexpr lumbra2::widget::Size kWindow{1280, 720};
+
+struct Loaded {
+  ElementTree tree;
+  ElementId root = 0;
+};
+
+// Reads --tree (nothing else is taken), builds and lays the tree out;
+// nullopt after reporting a problem in `rc`.
+std::optional<int> load(std::string_view group, std::span<const std::string_view> args, Loaded& loaded) {
+  constexpr OptionSpec kSpecs[] = {{"--tree", true}};
+  std::string error;
+  const std::optional<ParsedArgs> parsed = parse_args(args, kSpecs, &error);
+  if (!parsed) return usage_error(group, error);
+  if (!parsed->positional().empty()) return usage_error(group);
+  const std::optional<std::string_view> path = parsed->value("--tree");
+  try {
+    const elements::ElementSpec spec =
+        elements::load_tree(path ? std::optional<std::string>(*path) : std::nullopt);
+    loaded.root = elements::build_into(loaded.tree, spec);
+  } catch (const elements::FormError& e) {
+    return fail(e.what());
+  }
+  elements::layout_in(loaded.tree, loaded.root, kWindow);
+  return std::nullopt;
+}
+
+std::string name_of(const ElementTree& tree, ElementId id) {
+  const lumbra2::widget::Element* element = tree.get(id);
+  const std::optional<std::string_view> name = element ? elements::element_name(*element) : std::nullopt;
+  return name && !name->empty() ? std::string(*name) : "-";
+}
+
+std::string flags_of(const NodeProperties& p) {
+  std::string out;
+  const auto add = [&out](bool on, std::string_view name) {
+    if (!on) return;
+    if (!out.empty()) out += ',';
+    out += name;
+  };
+  add(p.disabled, "disabled");
+  add(p.focused, "focused");
+  add(p.hidden, "hidden");
+  add(p.pressed, "pressed");
+  add(p.selected, "selected");
+  add(p.checked == true, "checked");
+  add(p.checked == false, "unchecked");
+  add(p.expanded == true, "expanded");
+  add(p.expanded == false, "collapsed");
+  return out.empty() ? "-" : out;
+}
+
+// "(x, y, w, h)" with the numbers as a point prints them.
+std::string rect_text(const lumbra2::core::Rect& r) {
+  const std::string origin = lumbra2::input::to_string(Point{r.x, r.y});
+  const std::string size = lumbra2::input::to_string(Point{r.width, r.height});
+  return origin.substr(0, origin.size() - 1) + ", " + size.substr(1);
+}
+
+void print_node(const ElementTree& tree, const A11yTree& mirror, A11yId id, std::size_t depth) {
+  const A11yNode& node = mirror.nodes.at(id);
+  const NodeProperties& p = node.properties;
+  out(std::string(depth * 2, ' ') + lumbra2::a11y::to_string(p.role) + " " + name_of(tree, node.element) + " " +
+      (p.label ? support::debug_quote(*p.label) : "-") + " " + flags_of(p) + " " + rect_text(p.bounds));
+  for (const A11yId child : node.children) print_node(tree, mirror, child, depth + 1);
+}
+
+int focus_main(std::span<const std::string_view> args) {
+  if (args.empty() || args[0] != "order") return usage_error("focus");
+  Loaded loaded;
+  if (const std::optional<int> rc = load("focus", args.subspan(1), loaded)) return *rc;
+  FocusManager focus;
+  focus.rebuild_tab_order(loaded.tree, loaded.root);
+  for (const ElementId id : focus.order) out(name_of(loaded.tree, id));
+  return 0;
+}
+
+int a11y_main(std::span<const std::string_view> args) {
+  if (args.empty() || args[0] != "tree") return usage_error("a11y");
+  Loaded loaded;
+  if (const std::optional<int> rc = load("a11y", args.subspan(1), loaded)) return *rc;
+  A11yTree mirror;
+  mirror.sync(loaded.tree, loaded.root);
+  if (mirror.root) print_node(loaded.tree, mirror, *mirror.root, 0);
+  return 0;
+}
+
+const GroupRegistration kFocus("focus", "focus order [--tree F]", focus_main);
+const GroupRegistration kA11y("a11y", "a11y tree [--tree F]", a11y_main);
+
+}  // namespace
+}  // namespace lumbra2_inspect
