@@ -22,7 +22,7 @@ using lumbra2::app::handler::AppHandler;
 using namespace lumbra2_inspect::elements;
 
 constexpr std::string_view kUsage =
-    "app run [--tree F] [--size WxH] [--title T] [--copy TEXT]\n"
+    "app run [--tree F] [--size WxH] [--title T] [--copy TEXT] [--tray] [--single-instance ID] [--secondary F]\n"
     "app shot [--tree F] --size WxH --out PNG";
 
 // A line at once: a test reads the output while the window is still open.
@@ -63,7 +63,9 @@ std::optional<Common> common_options(const ParsedArgs& parsed, bool size_require
 }
 
 int run(std::span<const std::string_view> args) {
-  constexpr OptionSpec kSpecs[] = {{"--tree", true}, {"--size", true}, {"--title", true}, {"--copy", true}};
+  constexpr OptionSpec kSpecs[] = {{"--tree", true},  {"--size", true},          {"--title", true},
+                                   {"--copy", true},  {"--single-instance", true}, {"--secondary", true},
+                                   {"--tray", false}};
   std::string error;
   const std::optional<ParsedArgs> parsed = parse_args(args, kSpecs, &error);
   if (!parsed) return usage_error("app", error);
@@ -74,7 +76,30 @@ int run(std::span<const std::string_view> args) {
 
   lumbra2::app::AppBuilder config = tool_config(c->width, c->height);
   if (const auto title = parsed->value("--title")) config.title = std::string(*title);
-  // Room for the tray, single-instance and secondary-window options.
+  if (parsed->has("--tray")) {
+    config.tray = lumbra2::app::TrayConfig{}.menu_show("Show").menu_exit("Exit").with_tooltip(config.title);
+  }
+  if (const auto id = parsed->value("--single-instance")) config.single_instance_id = std::string(*id);
+  if (const auto file = parsed->value("--secondary")) {
+    ElementSpec spec;
+    try {
+      spec = load_tree(std::string(*file));
+    } catch (const FormError& e) {
+      return fail(e.what());
+    }
+    lumbra2::app::WindowConfig window;
+    window.id = "secondary";
+    window.width = 320;
+    window.height = 240;
+    window.relative_to_main = true;
+    window.offset = {40, 40};
+    // Its elements' events print like the main window's.
+    const lumbra2::app::RootFactory factory =
+        root_factory(spec, [](std::string_view name, const lumbra2::input::Event& event) {
+          say(event_line(name, event));
+        });
+    config.secondary_windows.emplace_back(window, *factory);
+  }
 
   const std::optional<std::string_view> copy = parsed->value("--copy");
   AppRunHooks hooks;

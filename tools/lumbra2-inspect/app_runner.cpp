@@ -47,9 +47,13 @@ void run_app(lumbra2::app::AppBuilder config, lumbra2::app::RootFactory root, st
   lumbra2::signal::claim_main_thread();
   lumbra2::app::InitialStyle style = lumbra2::app::initial_style(config);
   EventLoop loop = platform ? EventLoop::with_platform(std::move(platform)) : lumbra2::app::create_event_loop_or_stop();
+  const lumbra2::window::EventLoopProxy proxy = loop.create_proxy();
+  std::optional<lumbra2::app::single_instance::SingleInstanceLock> lock;
+  if (!lumbra2::app::guard_single_instance(config, proxy, lock)) return;
   auto app = AppHandler::new_(std::move(config), std::move(root), std::move(style.engine), style.dark,
                               loop.active().now());
-  app->proxy = loop.create_proxy();
+  app->proxy = proxy;
+  app->single_instance = std::move(lock);
   HookedHandler handler(*app, hooks);
   lumbra2::app::run_event_loop_or_stop(loop, handler);
   if (hooks.finished) hooks.finished(*app);

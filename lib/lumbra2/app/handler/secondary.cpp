@@ -129,6 +129,7 @@ void AppHandler::open_secondary_window(window::ActiveEventLoop& loop, WindowConf
   }
   w->tree.text_measure = std::make_shared<text::FontTextMeasure>(w->renderer->glyph_atlas());
   w->tree.clipboard = clipboard;
+  w->tree.image_store = w->renderer->image_store();
 
   {
     widget::BuildContext build;
