@@ -253,20 +253,11 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
     for (int k = 0; k < 4; ++k) range[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(whole >> (8 * k));
   }
 
-  // 11-12. Every batch draws into the scene until effect layers are planned.
-  const DrawRange step{true, 0, batch_buffers_.size(),
-                       {clear_color[0], clear_color[1], clear_color[2], clear_color[3]},
-                       EffectTarget::scene()};
-  if (step.first == step.end) {
-    if (step.clear) {
-      auto pass = encoder.begin_render_pass({"Clear Pass", {scene_view_, api::ColorLoad::clear_to(step.clear_color)}});
-    }
-  } else {
-    auto pass = encoder.begin_render_pass(
-        {"Draw Pass",
-         {scene_view_, step.clear ? api::ColorLoad::clear_to(step.clear_color) : api::ColorLoad::load()}});
-    draw_batches(pass, step.first, step.end, s);
-  }
+  // 11-13. Plan the effect layers, record every step, give the pool its
+  // textures back.
+  const EffectPlan plan = plan_effects(ops, clear_color, t, *pool_, device);
+  for (const auto& step : plan.steps) record_step(encoder, step, s);
+  for (const PoolHandle h : plan.handles) pool_->release(h);
 
   // 14. The scene onto the surface.
   {

@@ -73,10 +73,13 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
                           "shader \"Inner Shadow Shader\"", "pipeline-layout \"Inner Shadow Pipeline Layout\"",
                           "render-pipeline \"Inner Shadow Pipeline\"", "shader \"Line Shader\"",
                           "pipeline-layout \"Line Pipeline Layout\"", "render-pipeline \"Line Pipeline\"",
+                          "shader \"Blur Shader\"", "pipeline-layout \"Blur Pipeline Layout\"",
+                          "render-pipeline \"Blur Pipeline\"", "shader \"PostProcess Shader\"",
+                          "pipeline-layout \"PostProcess Pipeline Layout\"", "render-pipeline \"PostProcess Pipeline\"",
                           "shader \"Blit Shader\"", "pipeline-layout \"Blit Pipeline Layout\"",
-                          "render-pipeline \"Blit Pipeline\"", "bind-group-layout \"Image BGL\"",
-                          "shader \"Image Shader\"", "pipeline-layout \"Image Pipeline Layout\"",
-                          "render-pipeline \"Image Pipeline\""));
+                          "render-pipeline \"Blit Pipeline\"", "render-pipeline \"Composite Pipeline\"",
+                          "bind-group-layout \"Image BGL\"", "shader \"Image Shader\"",
+                          "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\""));
   // The atlas texture starts all zero; the samplers carry their labels.
   EXPECT_THAT(Traced::starting(log->lines, "write-texture"),
               ElementsAre("write-texture \"Font Atlas\" 2048x2048 16777216"));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lumbra2/gpu/effect_programs.hpp"
 #include "lumbra2/gpu/programs.hpp"
 
 namespace lumbra2::gpu {
@@ -27,6 +28,11 @@ api::BlendState alpha_blend() {
   using B = api::BlendFactor;
   return {{B::SrcAlpha, B::OneMinusSrcAlpha}, {B::One, B::OneMinusSrcAlpha}};
 }
+// Layer textures hold premultiplied colour: composite them as such.
+api::BlendState premultiplied_blend() {
+  using B = api::BlendFactor;
+  return {{B::One, B::OneMinusSrcAlpha}, {B::One, B::OneMinusSrcAlpha}};
+}
 api::BlendState additive_blend() {
   using B = api::BlendFactor;
   return {{B::SrcAlpha, B::One}, {B::One, B::One}};
@@ -41,27 +47,6 @@ api::BindGroupLayoutEntry uniform_entry(bool dynamic, std::uint64_t min_size) {
   e.min_binding_size = min_size;
   return e;
 }
-
-struct BlurUniforms {
-  float resolution[2];
-  float direction[2];
-  float radius;
-  float pad0;
-  float pad1[2];
-};
-static_assert(sizeof(BlurUniforms) == 32);
-
-struct PostProcessUniforms {
-  float resolution[2];
-  float effect_type;
-  float intensity;
-  float params[4];
-  float time;
-  float pad[3];
-  float params2[4];
-  float bounds[4];
-};
-static_assert(sizeof(PostProcessUniforms) == 80);
 
 struct FullscreenVertex {
   float position[2];
@@ -157,10 +142,38 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
     *p.pipeline = make_pipeline(device, p.name, module, layout, false, false);
     if (p.glow != nullptr) *p.glow = make_pipeline(device, "Glow Shadow", module, layout, false, true);
   }
+  // Full-screen pipelines whose blend is not the drawing programs' alpha.
+  auto fullscreen_pipeline = [&](const std::string& name, const std::shared_ptr<api::ShaderModule>& module,
+                                 const std::shared_ptr<api::PipelineLayout>& layout,
+                                 std::optional<api::BlendState> blend) {
+    api::RenderPipelineDescriptor d;
+    d.label = name + " Pipeline";
+    d.layout = layout;
+    d.module = module;
+    d.buffers = {fullscreen_layout()};
+    d.target = {surface_format_, blend, 0xF};
+    return device.create_render_pipeline(std::move(d));
+  };
+  // Blur and post-process passes overwrite a cleared target: no blending.
+  const struct {
+    std::string name;
+    api::ShaderModuleDescriptor (*source)();
+    std::shared_ptr<api::BindGroupLayout> uniforms;
+    std::shared_ptr<api::RenderPipeline>* pipeline;
+  } effect_programs[] = {
+      {"Blur", blur_program, blur_uniform_layout_, &blur_pipeline_},
+      {"PostProcess", postprocess_program, post_uniform_layout_, &post_pipeline_},
+  };
+  for (const auto& p : effect_programs) {
+    auto module = device.create_shader_module(p.source());
+    auto layout = device.create_pipeline_layout({p.name + " Pipeline Layout", {p.uniforms, pool_->layout()}});
+    *p.pipeline = fullscreen_pipeline(p.name, module, layout, std::nullopt);
+  }
   {
     auto module = device.create_shader_module(blit_program());
     auto layout = device.create_pipeline_layout({"Blit Pipeline Layout", {pool_->layout()}});
     blit_pipeline_ = make_pipeline(device, "Blit", module, layout, true, false);
+    composite_pipeline_ = fullscreen_pipeline("Composite", module, layout, premultiplied_blend());
   }
 
   // Images: their cache, and the Image pipeline over the Text program.

@@ -13,6 +13,7 @@
 
 #include "lumbra2/gpu/api/device.hpp"
 #include "lumbra2/gpu/context.hpp"
+#include "lumbra2/gpu/effect_plan.hpp"
 #include "lumbra2/gpu/glyph_atlas_texture.hpp"
 #include "lumbra2/gpu/image_cache.hpp"
 #include "lumbra2/gpu/image_store.hpp"
@@ -60,23 +61,6 @@ struct GpuBatchBuffers {
   std::uint32_t index_count = 0;
   std::uint32_t uniform_offset = 0;
   render::PipelineKind pipeline = render::PipelineKind::Rect;
-};
-
-struct EffectTarget {
-  enum class Kind : std::uint8_t { Scene, Pool };
-  Kind kind = Kind::Scene;
-  PoolHandle pool;
-  static EffectTarget scene() { return {}; }
-};
-
-// One pass of a frame's plan. Only scene draws are planned so far; effect
-// layers add their blur, post-process, composite and copy steps.
-struct DrawRange {
-  bool clear = false;
-  std::size_t first = 0;
-  std::size_t end = 0;
-  std::array<double, 4> clear_color{0, 0, 0, 0};
-  EffectTarget target;
 };
 
 // Uniform slots: 256 bytes each, the first 48 the drawing programs'
@@ -131,6 +115,9 @@ class Renderer {
   // The bind group an image batch samples: the tile atlas's for id 0, the
   // cache's otherwise; none while it does not exist.
   std::shared_ptr<api::BindGroup> image_bind_group(const render::TextureId& texture) const;
+  // One planned step into the encoder; `scale` is device per logical pixel.
+  void record_step(api::CommandEncoder& encoder, const EffectRenderStep& step, float scale);
+  const std::shared_ptr<api::TextureView>& target_view(const EffectTarget& target) const;
 
   std::shared_ptr<api::Device> device_;
   std::shared_ptr<api::Queue> queue_;
@@ -170,7 +157,11 @@ class Renderer {
   std::shared_ptr<api::RenderPipeline> glow_pipeline_;
   std::shared_ptr<api::RenderPipeline> inner_shadow_pipeline_;
   std::shared_ptr<api::RenderPipeline> line_pipeline_;
+  std::shared_ptr<api::RenderPipeline> blur_pipeline_;
+  std::shared_ptr<api::RenderPipeline> post_pipeline_;
   std::shared_ptr<api::RenderPipeline> blit_pipeline_;
+  // The Blit program over premultiplied layer textures: source x 1.
+  std::shared_ptr<api::RenderPipeline> composite_pipeline_;
 
   std::shared_ptr<text::SharedFontAtlas> glyph_atlas_;
 
