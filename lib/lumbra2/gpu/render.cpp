@@ -85,16 +85,40 @@ const std::shared_ptr<api::RenderPipeline>& Renderer::pipeline_for(render::Pipel
   return rect_pipeline_;
 }
 
+std::shared_ptr<api::BindGroup> Renderer::image_bind_group(const render::TextureId& texture) const {
+  if (!texture.image) return nullptr;
+  if (*texture.image == 0) return tile_atlas_ ? tile_bind_group_ : nullptr;
+  return image_cache_->get_bind_group(*texture.image);
+}
+
 void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale) {
   pass.set_pipeline(rect_pipeline_);
   render::PipelineKind kind = render::PipelineKind::Rect;
   std::optional<std::uint32_t> offset;
+  std::optional<std::uint32_t> bound_image;  // the image group 1 holds now
   const std::uint32_t w = physical_width_, h = physical_height_;
   for (std::size_t i = first; i < end && i < batch_buffers_.size(); ++i) {
     const GpuBatchBuffers& b = batch_buffers_[i];
-    // Image batches wait for the image pipeline and store.
-    if (b.pipeline == render::PipelineKind::Image) continue;
-    if (b.pipeline != kind) {
+    if (b.pipeline == render::PipelineKind::Image) {
+      if (kind != render::PipelineKind::Image || !bound_image || bound_image != b.texture.image) {
+        pass.set_pipeline(image_pipeline_);
+        const std::uint32_t offsets[] = {b.uniform_offset};
+        pass.set_bind_group(0, uniform_bind_group_, offsets);
+        // The pipeline is set: the kind is Image even if the batch is
+        // skipped, so a later batch of another kind sets its own.
+        kind = render::PipelineKind::Image;
+        offset = b.uniform_offset;
+        bound_image.reset();
+        const auto group = image_bind_group(b.texture);
+        if (!group) continue;
+        pass.set_bind_group(1, group);
+        bound_image = b.texture.image;
+      } else if (offset != b.uniform_offset) {
+        const std::uint32_t offsets[] = {b.uniform_offset};
+        pass.set_bind_group(0, uniform_bind_group_, offsets);
+        offset = b.uniform_offset;
+      }
+    } else if (b.pipeline != kind) {
       pass.set_pipeline(pipeline_for(b.pipeline));
       const std::uint32_t offsets[] = {b.uniform_offset};
       pass.set_bind_group(0, uniform_bind_group_, offsets);
@@ -103,8 +127,10 @@ void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_
       const std::uint32_t offsets[] = {b.uniform_offset};
       pass.set_bind_group(0, uniform_bind_group_, offsets);
     }
-    kind = b.pipeline;
-    offset = b.uniform_offset;
+    if (b.pipeline != render::PipelineKind::Image) {
+      kind = b.pipeline;
+      offset = b.uniform_offset;
+    }
     const auto scissor = batch_scissor(b.clip, scale, w, h);
     if (!scissor) continue;
     pass.set_scissor_rect(scissor->x, scissor->y, scissor->width, scissor->height);
@@ -138,6 +164,18 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
     ops = batcher_.process(list, atlas);
     if (atlas.generation() != generation) ops = batcher_.process(list, atlas);
     atlas_texture_->upload(queue, atlas);
+  }
+
+  // 4. Images decoded since the last frame, under the store's lock alone.
+  {
+    std::lock_guard lock(image_store_->mutex);
+    image_cache_->process_uploads(device, queue, image_store_->store);
+  }
+
+  // 5. The tile atlas, under its own lock.
+  if (tile_atlas_) {
+    std::lock_guard lock(tile_atlas_->mutex);
+    tile_atlas_->atlas.upload(queue);
   }
 
   // 6. Uniform slots: one per distinct clip, slot 0 the unbounded clip. The

@@ -77,12 +77,14 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
                           "render-pipeline \"Blur Pipeline\"", "shader \"PostProcess Shader\"",
                           "pipeline-layout \"PostProcess Pipeline Layout\"", "render-pipeline \"PostProcess Pipeline\"",
                           "shader \"Blit Shader\"", "pipeline-layout \"Blit Pipeline Layout\"",
-                          "render-pipeline \"Blit Pipeline\"", "render-pipeline \"Composite Pipeline\""));
+                          "render-pipeline \"Blit Pipeline\"", "render-pipeline \"Composite Pipeline\"",
+                          "bind-group-layout \"Image BGL\"", "shader \"Image Shader\"",
+                          "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\""));
   // The atlas texture starts all zero; the samplers carry their labels.
   EXPECT_THAT(Traced::starting(log->lines, "write-texture"),
               ElementsAre("write-texture \"Font Atlas\" 2048x2048 16777216"));
   EXPECT_THAT(Traced::starting(log->lines, "sampler"),
-              ElementsAre("sampler \"Font Sampler\"", "sampler \"TexturePool Sampler\""));
+              ElementsAre("sampler \"Font Sampler\"", "sampler \"TexturePool Sampler\"", "sampler \"Image Sampler\""));
 }
 
 TEST(RenderTrace, EmptyListClearsTheSceneAndBlits) {

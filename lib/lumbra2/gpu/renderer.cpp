@@ -176,9 +176,22 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
     composite_pipeline_ = fullscreen_pipeline("Composite", module, layout, premultiplied_blend());
   }
 
+  // Images: their cache, and the Image pipeline over the Text program.
+  image_cache_.emplace(device);
+  {
+    api::ShaderModuleDescriptor source = text_program();
+    source.label = "Image Shader";
+    auto module = device.create_shader_module(std::move(source));
+    auto layout = device.create_pipeline_layout({"Image Pipeline Layout", {uniform_layout_, image_cache_->layout()}});
+    image_pipeline_ = make_pipeline(device, "Image", module, layout, false, false);
+  }
+
   std::unique_ptr<text::FontAtlas> atlas = std::move(atlas_config.atlas);
   if (!atlas) atlas = text::FontAtlas::with_config(atlas_config.family);
   glyph_atlas_ = std::make_shared<text::SharedFontAtlas>(std::move(atlas));
+  image_store_ = std::make_shared<SharedImageStore>();
+  // Larger images could never become a texture: the store refuses them.
+  if (context.adapter) image_store_->store.set_max_texture_side(context.adapter->limits().max_texture_dimension_2d);
   start_time_ = std::chrono::steady_clock::now();
 }
 
@@ -207,6 +220,13 @@ void Renderer::set_staging_belt(bool enabled, api::Device& device) {
     throughput_buffer_ = device.create_buffer(
         {"throughput-belt", kThroughputSize, api::BufferUsage::Vertex | api::BufferUsage::CopyDst, false});
   }
+}
+
+void Renderer::ensure_tile_atlas(const GpuContext& context) {
+  if (tile_atlas_) return;
+  tile_atlas_ = std::make_shared<SharedTileAtlas>(*context.device, *context.queue);
+  tile_bind_group_ = context.device->create_bind_group(
+      {"Tile Atlas BG", image_cache_->layout(), {{0, tile_atlas_->atlas.view()}, {1, tile_atlas_->atlas.sampler()}}});
 }
 
 FontAtlasStats Renderer::font_atlas_stats() {

@@ -15,7 +15,10 @@
 #include "lumbra2/gpu/context.hpp"
 #include "lumbra2/gpu/effect_plan.hpp"
 #include "lumbra2/gpu/glyph_atlas_texture.hpp"
+#include "lumbra2/gpu/image_cache.hpp"
+#include "lumbra2/gpu/image_store.hpp"
 #include "lumbra2/gpu/texture_pool.hpp"
+#include "lumbra2/gpu/tile_atlas.hpp"
 #include "lumbra2/render/batch.hpp"
 #include "lumbra2/render/batcher/mod.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
@@ -80,10 +83,17 @@ class Renderer {
   void resize(api::Device& device, std::uint32_t physical_width, std::uint32_t physical_height,
               std::uint32_t logical_width, std::uint32_t logical_height);
   void set_staging_belt(bool enabled, api::Device& device);
+  // Creates the map tile atlas and "Tile Atlas BG" once; image batches of
+  // texture 0 draw from it.
+  void ensure_tile_atlas(const GpuContext& context);
   [[nodiscard]] FontAtlasStats font_atlas_stats();
 
   // Shared with text measuring.
   const std::shared_ptr<text::SharedFontAtlas>& glyph_atlas() const { return glyph_atlas_; }
+  // Shared with the element trees and the image widgets.
+  const std::shared_ptr<SharedImageStore>& image_store() const { return image_store_; }
+  // Shared with the map view; none until ensure_tile_atlas.
+  const std::shared_ptr<SharedTileAtlas>& tile_atlas() const { return tile_atlas_; }
   TexturePool& texture_pool() { return *pool_; }
   const std::shared_ptr<api::Texture>& scene_texture() const { return scene_texture_; }
   const std::vector<GpuBatchBuffers>& batch_buffers() const { return batch_buffers_; }
@@ -102,6 +112,9 @@ class Renderer {
   void ensure_uniform_slots(api::Device& device, std::uint32_t slots);
   void draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale);
   const std::shared_ptr<api::RenderPipeline>& pipeline_for(render::PipelineKind kind) const;
+  // The bind group an image batch samples: the tile atlas's for id 0, the
+  // cache's otherwise; none while it does not exist.
+  std::shared_ptr<api::BindGroup> image_bind_group(const render::TextureId& texture) const;
   // One planned step into the encoder; `scale` is device per logical pixel.
   void record_step(api::CommandEncoder& encoder, const EffectRenderStep& step, float scale);
   const std::shared_ptr<api::TextureView>& target_view(const EffectTarget& target) const;
@@ -151,6 +164,12 @@ class Renderer {
   std::shared_ptr<api::RenderPipeline> composite_pipeline_;
 
   std::shared_ptr<text::SharedFontAtlas> glyph_atlas_;
+
+  std::optional<ImageGpuCache> image_cache_;
+  std::shared_ptr<api::RenderPipeline> image_pipeline_;
+  std::shared_ptr<SharedImageStore> image_store_;
+  std::shared_ptr<SharedTileAtlas> tile_atlas_;
+  std::shared_ptr<api::BindGroup> tile_bind_group_;
 
   std::shared_ptr<api::Buffer> throughput_buffer_;
   api::TextureFormat surface_format_;
