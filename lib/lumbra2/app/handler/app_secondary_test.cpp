@@ -141,9 +141,9 @@ TEST_F(SecondaryTest, ThreeQuickPressesAreDownThenTwoDoubleClicks) {
   const window::MouseInput press{window::ElementState::Pressed, input::MouseButton::Back};
   for (int i = 0; i < 3; ++i) send(id, press);
   const Point at{10, 10};
-  const std::vector<input::Event> want = {input::MouseDown{input::MouseButton::Left, at},
-                                          input::DoubleClick{input::MouseButton::Left, at},
-                                          input::DoubleClick{input::MouseButton::Left, at}};
+  const std::vector<input::Event> want = {input::MouseDown{input::MouseButton::Back, at},
+                                          input::DoubleClick{input::MouseButton::Back, at},
+                                          input::DoubleClick{input::MouseButton::Back, at}};
   EXPECT_EQ(root.received, want);
 }
 

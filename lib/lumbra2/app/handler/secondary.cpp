@@ -55,11 +55,6 @@ bool is_secondary_double_click(std::optional<window::Clock::time_point> last_tim
          std::abs(position.y - last_position->y) < kSecondaryDoubleClickAxis;
 }
 
-input::MouseButton map_button(input::MouseButton platform) {
-  if (platform.kind == input::MouseButton::Right || platform.kind == input::MouseButton::Middle) return platform.kind;
-  return input::MouseButton::Left;
-}
-
 SecondaryWindow::SecondaryWindow() = default;
 SecondaryWindow::~SecondaryWindow() = default;
 
@@ -199,7 +194,8 @@ void AppHandler::on_secondary_window_event(window::ActiveEventLoop& loop, Window
     send(input::MouseWheel{static_cast<float>(wheel->y * per), static_cast<float>(wheel->x * per), w.pointer});
     w.window->request_redraw();
   } else if (const auto* button = std::get_if<window::MouseInput>(&event.variant())) {
-    const input::MouseButton mapped = map_button(button->button);
+    // Side buttons stay Back/Forward, as in the main window, so they click nothing.
+    const input::MouseButton mapped = button->button;
     if (button->state == window::ElementState::Released) {
       send(input::MouseUp{mapped, w.pointer});
     } else {

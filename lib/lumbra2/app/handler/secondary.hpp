@@ -30,10 +30,6 @@ inline constexpr float kSecondaryDoubleClickAxis = 5.0f;
                                              std::optional<input::Point> last_position,
                                              window::Clock::time_point now, input::Point position);
 
-// The framework's button for a platform one: Right and Middle stay, every
-// other button is Left.
-[[nodiscard]] input::MouseButton map_button(input::MouseButton platform);
-
 class SecondaryWindow {
  public:
   SecondaryWindow();
