@@ -48,7 +48,8 @@ std::string SelectorPart::to_string() const {
     case Kind::Id:
       return "#" + name;
     case Kind::Compound: {
-      std::string out = "{" + element_type.value_or("");
+      std::string out = "{";
+      out += element_type.value_or("");
       if (id) out += "#" + *id;
       for (const std::string& c : classes) out += "." + c;
       return out + "}";
