@@ -28,7 +28,7 @@ namespace input = lumbra2::input;
 namespace win = lumbra2::window;
 using app::handler::AppHandler;
 
-constexpr char kUsage[] = "input replay [--tree F] [--size WxH] [--scale F] < EVENTS";
+constexpr char kUsage[] = "input replay [--secondary] [--tree F] [--size WxH] [--scale F] < EVENTS";
 constexpr char kFlagsUsage[] = "window flags < STATES";
 
 // W3C UI Events code names and their USB HID positions.
@@ -410,7 +410,8 @@ bool parse_size(std::string_view text, std::uint32_t& w, std::uint32_t& h) {
 }
 
 int replay(std::span<const std::string_view> args) {
-  static constexpr OptionSpec kOptions[] = {{"--tree", true}, {"--size", true}, {"--scale", true}};
+  static constexpr OptionSpec kOptions[] = {
+      {"--tree", true}, {"--size", true}, {"--scale", true}, {"--secondary", false}};
   std::string error;
   const std::optional<ParsedArgs> parsed = parse_args(args, kOptions, &error);
   if (!parsed) return usage_error("input", error);
@@ -444,12 +445,17 @@ int replay(std::span<const std::string_view> args) {
     steps.push_back(std::move(*step));
   }
 
+  // With --secondary the tree is shown by a secondary window of the same
+  // size (the second window made) and the main window holds one quiet box.
+  const bool secondary = parsed->has("--secondary");
+  const win::WindowId target = secondary ? 2 : 1;
+
   auto platform = std::make_shared<win::HeadlessPlatform>();
   platform->set_primary_monitor(win::Monitor{{3840, 2160}, scale});
   for (Step& s : steps) {
     const auto at = std::chrono::milliseconds(s.ms);
     if (auto* e = std::get_if<win::WindowEvent>(&s.event)) {
-      platform->play(at, 1, std::move(*e));
+      platform->play(at, target, std::move(*e));
     } else {
       platform->play(at, std::get<win::LumbraUserEvent>(std::move(s.event)));
     }
@@ -460,8 +466,17 @@ int replay(std::span<const std::string_view> args) {
     if (replaying) replaying->flush();
     out(elements::event_line(name, event));
   };
+  app::RootFactory main_root = elements::root_factory(spec, sink);
+  if (secondary) {
+    app::WindowConfig window;
+    window.id = "secondary";
+    window.width = config.width;
+    window.height = config.height;
+    config.secondary_windows.emplace_back(std::move(window), *main_root);
+    main_root = elements::root_factory(elements::default_tree(), {});
+  }
   win::EventLoop loop = win::EventLoop::with_platform(platform);
-  AppHandler handler(std::move(config), elements::root_factory(spec, sink), lumbra2::zss::StyleEngine(), false,
+  AppHandler handler(std::move(config), std::move(main_root), lumbra2::zss::StyleEngine(), false,
                      loop.active().now());
   Replay driver(handler, *platform);
   replaying = &driver;

@@ -61,4 +61,11 @@ restyled' $'maximized=false fullscreen=true focused=false\nmaximized=false fulls
   -- env LUMBRA_WINDOW_FLAGS_LOG=1 "$tool" window flags
 check_stdin flags-malformed 1 '' 'maximized=yes fullscreen=false focused=true' -- "$tool" window flags
 
+# In a secondary window F11 is an ordinary key: the tree gets it, the window
+# stays as it is.
+check_stdin secondary-keys 0 'root: MouseMove((10.0, 10.0))
+root: MouseDown { button: Left, position: (10.0, 10.0) }
+root: KeyDown(F11)
+exit' $'0 move 10 10\n1 press left\n2 key F11 down\n3 user exit' -- "$tool" input replay --secondary --size 200x100
+
 finish
