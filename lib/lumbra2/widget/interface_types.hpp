@@ -23,7 +23,6 @@ namespace display_list {
 class DisplayList;
 }
 using display_list::DisplayList;
-class ImageStore;
 }  // namespace lumbra2::render
 
 namespace lumbra2::zss {
