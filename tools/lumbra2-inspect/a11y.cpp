@@ -42,9 +42,9 @@ std::optional<int> load(std::string_view group, std::span<const std::string_view
   if (!parsed->positional().empty()) return usage_error(group);
   const std::optional<std::string_view> path = parsed->value("--tree");
   try {
-    const elements::ElementSpec spec =
+    const elements::ElementDesc desc =
         elements::load_tree(path ? std::optional<std::string>(*path) : std::nullopt);
-    loaded.root = elements::build_into(loaded.tree, spec);
+    loaded.root = elements::build_into(loaded.tree, desc);
   } catch (const elements::FormError& e) {
     return fail(e.what());
   }

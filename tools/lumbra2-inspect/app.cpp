@@ -32,7 +32,7 @@ void say(std::string_view line) {
 }
 
 struct Common {
-  ElementSpec tree;
+  ElementDesc tree;
   std::uint32_t width = 1280;
   std::uint32_t height = 720;
 };
@@ -81,9 +81,9 @@ int run(std::span<const std::string_view> args) {
   }
   if (const auto id = parsed->value("--single-instance")) config.single_instance_id = std::string(*id);
   if (const auto file = parsed->value("--secondary")) {
-    ElementSpec spec;
+    ElementDesc desc;
     try {
-      spec = load_tree(std::string(*file));
+      desc = load_tree(std::string(*file));
     } catch (const FormError& e) {
       return fail(e.what());
     }
@@ -95,7 +95,7 @@ int run(std::span<const std::string_view> args) {
     window.offset = {40, 40};
     // Its elements' events print like the main window's.
     const lumbra2::app::RootFactory factory =
-        root_factory(spec, [](std::string_view name, const lumbra2::input::Event& event) {
+        root_factory(desc, [](std::string_view name, const lumbra2::input::Event& event) {
           say(event_line(name, event));
         });
     config.secondary_windows.emplace_back(window, *factory);

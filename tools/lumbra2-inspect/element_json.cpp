@@ -93,21 +93,21 @@ const std::set<std::string> kFields = {"type",   "name",        "size",    "colo
                                        "label",  "disabled",    "hidden",  "invisible", "consumes_tab",
                                        "handles", "request",    "toggle"};
 
-ElementSpec read_node(const json& node) {
+ElementDesc read_node(const json& node) {
   if (!node.is_object()) throw FormError("a node must be an object");
   for (const auto& [key, value] : node.items()) {
     if (!kFields.contains(key)) throw FormError("unknown field " + key);
   }
-  ElementSpec spec;
+  ElementDesc desc;
   if (!node.contains("type") || !node["type"].is_string()) throw FormError("a node needs a type");
-  spec.type = node["type"].get<std::string>();
-  const TypeInfo* info = type_info(spec.type);
-  if (!info) throw FormError("unknown type " + spec.type);
-  spec.role = info->role;
-  spec.name = spec.type;
+  desc.type = node["type"].get<std::string>();
+  const TypeInfo* info = type_info(desc.type);
+  if (!info) throw FormError("unknown type " + desc.type);
+  desc.role = info->role;
+  desc.name = desc.type;
   if (node.contains("name")) {
     if (!node["name"].is_string()) throw FormError("name must be a text");
-    spec.name = node["name"].get<std::string>();
+    desc.name = node["name"].get<std::string>();
   }
   if (node.contains("size")) {
     const json& s = node["size"];
@@ -115,24 +115,24 @@ ElementSpec read_node(const json& node) {
         s[1].get<float>() < 0) {
       throw FormError("size must be [W,H], two numbers not below 0");
     }
-    spec.size = Size{s[0].get<float>(), s[1].get<float>()};
+    desc.size = Size{s[0].get<float>(), s[1].get<float>()};
   }
-  if (node.contains("color")) spec.color = colour(node["color"], "color");
+  if (node.contains("color")) desc.color = colour(node["color"], "color");
   if (node.contains("role")) {
     const json& r = node["role"];
     if (!r.is_number_integer() || r.get<int>() < 0 || r.get<int>() > kMaxRole) {
       throw FormError("role must be a whole number from 0 to " + std::to_string(kMaxRole));
     }
-    spec.role = static_cast<A11yRole>(r.get<int>());
+    desc.role = static_cast<A11yRole>(r.get<int>());
   }
   if (node.contains("label")) {
     if (!node["label"].is_string()) throw FormError("label must be a text");
-    spec.label = node["label"].get<std::string>();
+    desc.label = node["label"].get<std::string>();
   }
-  const std::pair<const char*, bool*> flags[] = {{"disabled", &spec.disabled},
-                                                 {"hidden", &spec.hidden},
-                                                 {"invisible", &spec.invisible},
-                                                 {"consumes_tab", &spec.consumes_tab}};
+  const std::pair<const char*, bool*> flags[] = {{"disabled", &desc.disabled},
+                                                 {"hidden", &desc.hidden},
+                                                 {"invisible", &desc.invisible},
+                                                 {"consumes_tab", &desc.consumes_tab}};
   for (const auto& [field, target] : flags) {
     if (node.contains(field)) *target = boolean(node[field], field);
   }
@@ -141,7 +141,7 @@ ElementSpec read_node(const json& node) {
     if (!h.is_array()) throw FormError("handles must be a list of event names");
     for (const json& v : h) {
       if (!v.is_string()) throw FormError("handles must be a list of event names");
-      spec.handles.insert(variant_of(v.get<std::string>(), "handles"));
+      desc.handles.insert(variant_of(v.get<std::string>(), "handles"));
     }
   }
   if (node.contains("request")) {
@@ -156,20 +156,20 @@ ElementSpec read_node(const json& node) {
       if (!request) {
         throw FormError("request must be one of minimize|maximize|fullscreen|hide|show|toggle|close|drag");
       }
-      spec.requests[v] = *request;
+      desc.requests[v] = *request;
     }
   }
   if (node.contains("toggle")) {
     const json& t = node["toggle"];
     if (!t.is_object()) throw FormError("toggle must be an object");
-    for (const auto& [event, value] : t.items()) spec.toggles[variant_of(event, "toggle")] = colour(value, "toggle");
+    for (const auto& [event, value] : t.items()) desc.toggles[variant_of(event, "toggle")] = colour(value, "toggle");
   }
   if (node.contains("children")) {
     const json& c = node["children"];
     if (!c.is_array()) throw FormError("children must be a list");
-    for (const json& child : c) spec.children.push_back(read_node(child));
+    for (const json& child : c) desc.children.push_back(read_node(child));
   }
-  return spec;
+  return desc;
 }
 
 void apply_request(Request request, WindowRequests& r) {
@@ -185,24 +185,24 @@ void apply_request(Request request, WindowRequests& r) {
   }
 }
 
-// One node's element. The spec is shared by the widgets and elements of
+// One node's element. The description is shared by the widgets and elements of
 // one tree, so it lives as long as any of them.
 class FormElement final : public lumbra2::testing::PlainElement {
  public:
-  FormElement(std::shared_ptr<const ElementSpec> root, const ElementSpec& spec, bool fills, EventSink sink)
-      : root_(std::move(root)), spec_(spec), fills_(fills), sink_(std::move(sink)) {
-    if (!spec_.toggles.empty()) colour_ = lumbra2::signal::use_signal(spec_.color.value_or(Color{}));
+  FormElement(std::shared_ptr<const ElementDesc> root, const ElementDesc& desc, bool fills, EventSink sink)
+      : root_(std::move(root)), desc_(desc), fills_(fills), sink_(std::move(sink)) {
+    if (!desc_.toggles.empty()) colour_ = lumbra2::signal::use_signal(desc_.color.value_or(Color{}));
   }
 
-  std::string_view name() const { return spec_.name; }
+  std::string_view name() const { return desc_.name; }
 
   Size layout(const lumbra2::layout::Constraints& c) override {
-    if (spec_.size) return *spec_.size;
+    if (desc_.size) return *desc_.size;
     // Without a size a box takes what it is offered where that is bounded.
     return {std::isfinite(c.max_width) ? c.max_width : 0, std::isfinite(c.max_height) ? c.max_height : 0};
   }
   ExplicitDimensions explicit_dimensions(float parent_width, float parent_height) const override {
-    if (spec_.size) return {spec_.size->width, spec_.size->height};
+    if (desc_.size) return {desc_.size->width, desc_.size->height};
     if (fills_) return {parent_width, parent_height};
     return {};
   }
@@ -214,8 +214,8 @@ class FormElement final : public lumbra2::testing::PlainElement {
     return {at.x, at.y, size_.width, size_.height};
   }
   bool hit_test(float x, float y) const override { return bounds().contains(x, y); }
-  bool is_visible() const override { return !spec_.invisible; }
-  bool consumes_tab_key() const override { return spec_.consumes_tab; }
+  bool is_visible() const override { return !desc_.invisible; }
+  bool consumes_tab_key() const override { return desc_.consumes_tab; }
 
   void mount(ElementTree&) override {
     // Subscribed, so a colour swap marks the element for the next frame.
@@ -226,40 +226,40 @@ class FormElement final : public lumbra2::testing::PlainElement {
   }
 
   void build_display_list(lumbra2::render::DisplayList& list, const Rect&) override {
-    const std::optional<Color> fill = colour_ ? std::optional(colour_->get_untracked()) : spec_.color;
+    const std::optional<Color> fill = colour_ ? std::optional(colour_->get_untracked()) : desc_.color;
     if (fill) list.push_rect(bounds(), *fill, {0, 0, 0, 0});
   }
 
   bool handle_event(const Event& event, EventContext& ctx) override {
     const std::size_t v = event.index();
-    if (sink_) sink_(spec_.name, event);
-    if (const auto r = spec_.requests.find(v); r != spec_.requests.end()) apply_request(r->second, ctx.window_requests);
-    if (const auto t = spec_.toggles.find(v); t != spec_.toggles.end() && colour_) {
-      const Color base = spec_.color.value_or(Color{});
+    if (sink_) sink_(desc_.name, event);
+    if (const auto r = desc_.requests.find(v); r != desc_.requests.end()) apply_request(r->second, ctx.window_requests);
+    if (const auto t = desc_.toggles.find(v); t != desc_.toggles.end() && colour_) {
+      const Color base = desc_.color.value_or(Color{});
       colour_->set(colour_->get_untracked() == t->second ? base : t->second);
       ctx.dirty |= kDirtyPaint;
     }
-    return spec_.handles.contains(v);
+    return desc_.handles.contains(v);
   }
 
-  std::string_view element_type_name() const override { return type_info(spec_.type)->element_name; }
+  std::string_view element_type_name() const override { return type_info(desc_.type)->element_name; }
 
   std::optional<lumbra2::a11y::AccessibilityInfo> accessibility_info() const override {
-    if (!spec_.role) return std::nullopt;
+    if (!desc_.role) return std::nullopt;
     lumbra2::a11y::AccessibilityInfo info;
-    info.role = *spec_.role;
-    info.label = spec_.label;
-    info.disabled = spec_.disabled;
-    info.hidden = spec_.hidden;
-    if (spec_.type == "checkbox") info.checked = false;
+    info.role = *desc_.role;
+    info.label = desc_.label;
+    info.disabled = desc_.disabled;
+    info.hidden = desc_.hidden;
+    if (desc_.type == "checkbox") info.checked = false;
     return info;
   }
 
   Element* as_any_mut() override { return this; }
 
  private:
-  std::shared_ptr<const ElementSpec> root_;
-  const ElementSpec& spec_;
+  std::shared_ptr<const ElementDesc> root_;
+  const ElementDesc& desc_;
   bool fills_;
   EventSink sink_;
   std::optional<lumbra2::signal::RwSignal<Color>> colour_;
@@ -268,15 +268,15 @@ class FormElement final : public lumbra2::testing::PlainElement {
 
 class FormWidget final : public Widget {
  public:
-  FormWidget(std::shared_ptr<const ElementSpec> root, const ElementSpec& spec, bool fills, EventSink sink)
-      : root_(std::move(root)), spec_(spec), fills_(fills), sink_(std::move(sink)) {
-    for (const ElementSpec& child : spec_.children) {
+  FormWidget(std::shared_ptr<const ElementDesc> root, const ElementDesc& desc, bool fills, EventSink sink)
+      : root_(std::move(root)), desc_(desc), fills_(fills), sink_(std::move(sink)) {
+    for (const ElementDesc& child : desc_.children) {
       children_.push_back(std::make_unique<FormWidget>(root_, child, false, sink_));
     }
   }
 
   std::unique_ptr<Element> create_element() const override {
-    return std::make_unique<FormElement>(root_, spec_, fills_, sink_);
+    return std::make_unique<FormElement>(root_, desc_, fills_, sink_);
   }
   bool can_update(const Element& element) const override {
     return dynamic_cast<const FormElement*>(&element) != nullptr;
@@ -295,8 +295,8 @@ class FormWidget final : public Widget {
   }
 
  private:
-  std::shared_ptr<const ElementSpec> root_;
-  const ElementSpec& spec_;
+  std::shared_ptr<const ElementDesc> root_;
+  const ElementDesc& desc_;
   bool fills_;
   EventSink sink_;
   std::vector<std::unique_ptr<FormWidget>> children_;
@@ -304,7 +304,7 @@ class FormWidget final : public Widget {
 
 }  // namespace
 
-ElementSpec parse_tree(std::string_view json_text) {
+ElementDesc parse_tree(std::string_view json_text) {
   json root;
   try {
     root = json::parse(json_text);
@@ -314,13 +314,13 @@ ElementSpec parse_tree(std::string_view json_text) {
   return read_node(root);
 }
 
-ElementSpec default_tree() {
-  ElementSpec root;
+ElementDesc default_tree() {
+  ElementDesc root;
   root.name = "root";
   return root;
 }
 
-ElementSpec load_tree(const std::optional<std::string>& path) {
+ElementDesc load_tree(const std::optional<std::string>& path) {
   if (!path) return default_tree();
   const std::optional<std::string> text = read_file(*path);
   if (!text) throw FormError("cannot read " + *path);
@@ -342,17 +342,17 @@ std::string event_line(std::string_view name, const Event& event) {
   return std::string(name) + ": " + lumbra2::input::to_string(event);
 }
 
-std::unique_ptr<Widget> make_widget(const ElementSpec& root, EventSink sink) {
-  auto shared = std::make_shared<const ElementSpec>(root);
+std::unique_ptr<Widget> make_widget(const ElementDesc& root, EventSink sink) {
+  auto shared = std::make_shared<const ElementDesc>(root);
   return std::make_unique<FormWidget>(shared, *shared, true, std::move(sink));
 }
 
-lumbra2::app::RootFactory root_factory(const ElementSpec& root, EventSink sink) {
+lumbra2::app::RootFactory root_factory(const ElementDesc& root, EventSink sink) {
   return std::make_shared<const lumbra2::app::WidgetFactory>(
       [root, sink](BuildContext&) { return make_widget(root, sink); });
 }
 
-ElementId build_into(ElementTree& tree, const ElementSpec& root, EventSink sink) {
+ElementId build_into(ElementTree& tree, const ElementDesc& root, EventSink sink) {
   const std::unique_ptr<Widget> widget = make_widget(root, std::move(sink));
   const ElementId id =
       tree.insert_with_type_id(widget->create_element(), std::nullopt, std::type_index(typeid(widget->as_any())));

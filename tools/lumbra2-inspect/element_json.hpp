@@ -36,7 +36,7 @@ struct FormError : std::runtime_error {
 // What an element asks of its window on an event.
 enum class Request : std::uint8_t { Minimize, Maximize, Fullscreen, Hide, Show, Toggle, Close, Drag };
 
-struct ElementSpec {
+struct ElementDesc {
   std::string type = "box";  // box group button checkbox input combo list label
   std::string name;
   std::optional<lumbra2::widget::Size> size;  // absent: as wide as the column, 0 high (the root: the window)
@@ -50,16 +50,16 @@ struct ElementSpec {
   std::set<std::size_t> handles;  // event variant indices answered as handled
   std::map<std::size_t, Request> requests;
   std::map<std::size_t, lumbra2::core::Color> toggles;  // swap colour with `color` on the variant
-  std::vector<ElementSpec> children;
+  std::vector<ElementDesc> children;
 };
 
 // Reads one root node; throws FormError.
-ElementSpec parse_tree(std::string_view json_text);
+ElementDesc parse_tree(std::string_view json_text);
 // The tree a subcommand runs without --tree: one box named root.
-ElementSpec default_tree();
+ElementDesc default_tree();
 // The tree in the file at `path`, or default_tree() without one; throws
 // FormError when the file cannot be read or is malformed.
-ElementSpec load_tree(const std::optional<std::string>& path);
+ElementDesc load_tree(const std::optional<std::string>& path);
 
 // The event variant's name ("MouseDown") and back.
 std::optional<std::size_t> event_variant(std::string_view name);
@@ -71,12 +71,12 @@ using EventSink = std::function<void(std::string_view name, const lumbra2::input
 std::string event_line(std::string_view name, const lumbra2::input::Event& event);
 
 // The root's widget; the sink may be empty.
-std::unique_ptr<lumbra2::widget::Widget> make_widget(const ElementSpec& root, EventSink sink);
+std::unique_ptr<lumbra2::widget::Widget> make_widget(const ElementDesc& root, EventSink sink);
 // The main window's root factory for AppBuilder.
-lumbra2::app::RootFactory root_factory(const ElementSpec& root, EventSink sink);
+lumbra2::app::RootFactory root_factory(const ElementDesc& root, EventSink sink);
 // Inserts and mounts the tree's elements without an application; returns
 // the root's id. Lay it out with `layout_in`.
-lumbra2::widget::ElementId build_into(lumbra2::widget::ElementTree& tree, const ElementSpec& root,
+lumbra2::widget::ElementId build_into(lumbra2::widget::ElementTree& tree, const ElementDesc& root,
                                       EventSink sink = {});
 // Lays the tree out in a window of `window` logical pixels.
 void layout_in(lumbra2::widget::ElementTree& tree, lumbra2::widget::ElementId root, lumbra2::widget::Size window);

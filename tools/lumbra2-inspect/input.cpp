@@ -427,10 +427,10 @@ int replay(std::span<const std::string_view> args) {
     return usage_error("input", "--scale takes a positive number");
   }
 
-  elements::ElementSpec spec;
+  elements::ElementDesc desc;
   try {
     const std::optional<std::string_view> tree = parsed->value("--tree");
-    spec = elements::load_tree(tree ? std::optional<std::string>(std::string(*tree)) : std::nullopt);
+    desc = elements::load_tree(tree ? std::optional<std::string>(std::string(*tree)) : std::nullopt);
   } catch (const elements::FormError& e) {
     return fail(e.what());
   }
@@ -466,7 +466,7 @@ int replay(std::span<const std::string_view> args) {
     if (replaying) replaying->flush();
     out(elements::event_line(name, event));
   };
-  app::RootFactory main_root = elements::root_factory(spec, sink);
+  app::RootFactory main_root = elements::root_factory(desc, sink);
   if (secondary) {
     app::WindowConfig window;
     window.id = "secondary";
