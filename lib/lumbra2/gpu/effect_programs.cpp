@@ -2,21 +2,10 @@
 
 #include <string>
 
+#include "lumbra2/gpu/programs.hpp"
+
 namespace lumbra2::gpu {
 namespace {
-
-constexpr const char* kFullscreenStage = R"(
-uniform float lumbra_flip;
-#ifdef VERTEX
-layout(location = 0) in vec2 position;
-layout(location = 1) in vec2 uv;
-out vec2 v_uv;
-void vs_main() {
-  gl_Position = vec4(position.x, position.y * lumbra_flip, 0.0, 1.0);
-  v_uv = uv;
-}
-#endif
-)";
 
 // Weights follow exp(-i^2 / (2 sigma^2)) by recurrence: w(i+1) = w(i) q(i)
 // with q(i+1) = q(i) a^2, so a fragment needs one exp. Taps i and -i share a
@@ -282,7 +271,7 @@ void fs_main() {
 api::ShaderModuleDescriptor fullscreen(std::string label, const char* body, const char* block) {
   api::ShaderModuleDescriptor d;
   d.label = std::move(label);
-  d.source = std::string(kFullscreenStage) + body;
+  d.source = std::string(fullscreen_vertex_stage()) + body;
   d.resources.push_back({block, 0, 0, false, 0});
   d.resources.push_back({"t_source", 1, 0, true, 1});
   return d;

@@ -270,7 +270,7 @@ void fs_main() {
 #endif
 )";
 
-constexpr const char* kBlit = R"(
+constexpr const char* kFullscreenStage = R"(
 uniform float lumbra_flip;
 #ifdef VERTEX
 layout(location = 0) in vec2 position;
@@ -281,6 +281,9 @@ void vs_main() {
   v_uv = uv;
 }
 #endif
+)";
+
+constexpr const char* kBlit = R"(
 #ifdef FRAGMENT
 uniform sampler2D t_source;
 in vec2 v_uv;
@@ -306,10 +309,12 @@ api::ShaderModuleDescriptor shadow_program() { return drawing("Shadow Shader", k
 api::ShaderModuleDescriptor inner_shadow_program() { return drawing("Inner Shadow Shader", kInnerShadow, false); }
 api::ShaderModuleDescriptor line_program() { return drawing("Line Shader", kLine, false); }
 
+const char* fullscreen_vertex_stage() { return kFullscreenStage; }
+
 api::ShaderModuleDescriptor blit_program() {
   api::ShaderModuleDescriptor d;
   d.label = "Blit Shader";
-  d.source = kBlit;
+  d.source = std::string(kFullscreenStage) + kBlit;
   d.resources.push_back({"t_source", 0, 0, true, 1});
   return d;
 }

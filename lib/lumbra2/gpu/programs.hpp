@@ -15,5 +15,8 @@ api::ShaderModuleDescriptor inner_shadow_program();
 api::ShaderModuleDescriptor line_program();
 // The full-screen copy: group 0 texture 0, sampler 1.
 api::ShaderModuleDescriptor blit_program();
+// The vertex stage of the full-screen passes (blit, blur, post-process):
+// position and uv in, `v_uv` out, flipped by `lumbra_flip`.
+const char* fullscreen_vertex_stage();
 
 }  // namespace lumbra2::gpu
