@@ -3,7 +3,6 @@
 // list building the same content, and against a raw loop writing the same
 // vertices. The ratios are printed after the runs.
 #include <benchmark/benchmark.h>
-#include <imgui.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "imgui_peer.hpp"
 #include "lumbra2/render/batcher/mod.hpp"
 #include "lumbra2/testing/fake_glyph_shaper.hpp"
 
@@ -73,15 +73,7 @@ void BM_BatcherProcess(benchmark::State& state) {
 BENCHMARK(BM_BatcherProcess);
 
 void BM_ImGuiDrawList(benchmark::State& state) {
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(1280, 800);
-  io.DeltaTime = 1.0f / 60.0f;
-  // 16-bit indices with vertex offsets, so a large draw list splits itself.
-  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  const imgui_peer::Context context;
   const ImU32 fill = IM_COL32(51, 102, 204, 255);
   const auto texture = reinterpret_cast<ImTextureID>(std::intptr_t{1});
   for (auto _ : state) {
@@ -98,7 +90,6 @@ void BM_ImGuiDrawList(benchmark::State& state) {
     ImGui::Render();
     benchmark::DoNotOptimize(ImGui::GetDrawData());
   }
-  ImGui::DestroyContext();
 }
 BENCHMARK(BM_ImGuiDrawList);
 

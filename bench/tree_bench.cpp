@@ -3,7 +3,6 @@
 // (cost should follow depth); the display-list walk beside an immediate-mode
 // draw list filled with the same rects, and with most of it scrolled out.
 #include <benchmark/benchmark.h>
-#include <imgui.h>
 
 #include <cstdio>
 #include <map>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "imgui_peer.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/testing/tree_elements.hpp"
 #include "lumbra2/widget/tree.hpp"
@@ -183,14 +183,7 @@ void BM_PushRectsFloor(benchmark::State& state) {
 BENCHMARK(BM_PushRectsFloor);
 
 void BM_ImGuiSameRects(benchmark::State& state) {
-  ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.DisplaySize = ImVec2(1280, 800);
-  io.DeltaTime = 1.0f / 60.0f;
-  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  const imgui_peer::Context context;
   for (auto _ : state) {
     ImGui::NewFrame();
     ImDrawList* draw = ImGui::GetBackgroundDrawList();
@@ -200,7 +193,6 @@ void BM_ImGuiSameRects(benchmark::State& state) {
     ImGui::Render();
     benchmark::DoNotOptimize(ImGui::GetDrawData());
   }
-  ImGui::DestroyContext();
 }
 BENCHMARK(BM_ImGuiSameRects);
 
