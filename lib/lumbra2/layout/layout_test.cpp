@@ -175,20 +175,24 @@ TEST(LayoutTrace, ContainerWithOneLeafInOrderAndIndentation) {
   ScopedEnv env("LUMBRA_LAYOUT_LOG", "");
   LayoutTree t;
   const ElementId root = t.add(std::nullopt, LayoutHint::Padding{10, 0, 0, 0.5f});
-  (void)t.leaf(root, 20, 5);
+  const ElementId child = t.leaf(root, 20, 5);
+  // Ids come from a process-wide counter, so earlier tests shift them.
+  const std::string r = std::to_string(root);
+  const std::string c = std::to_string(child);
   ::testing::internal::CaptureStderr();
   (void)t.run(100, 50);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "[MEASURE] Element 1 - hint: Padding { left: 10.0, top: 0.0, right: 0.0, bottom: 0.5 }\n"
-            "  constraints: min=0.0x0.0 max=100.0x50.0\n"
-            "  [MEASURE] Element 2 - hint: Center\n"
-            "    constraints: min=0.0x0.0 max=90.0x49.5\n"
-            "    leaf: 20.0x5.0 -> clamped: 20.0x5.0\n"
-            "    -> measured: 20.0x5.0\n"
-            "  Padding: 30.0x5.5\n"
-            "  -> measured: 30.0x5.5\n"
-            "[POSITION] Element 1 at (0.0, 0.0)\n"
-            "  [POSITION] Element 2 at (10.0, 0.0)\n");
+            "[MEASURE] Element " + r +
+                " - hint: Padding { left: 10.0, top: 0.0, right: 0.0, bottom: 0.5 }\n"
+                "  constraints: min=0.0x0.0 max=100.0x50.0\n"
+                "  [MEASURE] Element " + c + " - hint: Center\n"
+                "    constraints: min=0.0x0.0 max=90.0x49.5\n"
+                "    leaf: 20.0x5.0 -> clamped: 20.0x5.0\n"
+                "    -> measured: 20.0x5.0\n"
+                "  Padding: 30.0x5.5\n"
+                "  -> measured: 30.0x5.5\n"
+                "[POSITION] Element " + r + " at (0.0, 0.0)\n"
+                "  [POSITION] Element " + c + " at (10.0, 0.0)\n");
   EXPECT_EQ(t.tree.log_depth, 0u);
 }
 
@@ -250,7 +254,7 @@ TEST(LayoutPass, InfiniteFlexGrowUnderFiniteHeightLaysOutAndWarnsOnce) {
   EXPECT_EQ(size, (Size{10, 200}));
   EXPECT_EQ(t.rect(a), (widget::Rect{0, 0, 10, 10}));
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("element 2"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("element " + std::to_string(a) + " "), std::string::npos) << lines[0];
 }
 
 }  // namespace
