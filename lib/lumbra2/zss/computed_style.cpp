@@ -157,6 +157,7 @@ const StyleValue* ComputedStyle::get(std::string_view name) const {
 }
 
 void ComputedStyle::set(std::string_view name, StyleValue value) {
+  readings_.reset();
   auto it = map_.find(name);
   if (it != map_.end()) {
     it->second = std::move(value);

@@ -5,6 +5,7 @@
 // it without the sheet types.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ enum class TextDecoration : std::uint8_t;
 }  // namespace lumbra2::render::display_list
 
 namespace lumbra2::zss {
+
+// What the typed style record reads from a style (fields.cpp).
+struct FieldReadings;
 
 enum class Overflow : std::uint8_t { Visible, Hidden, Scroll };
 inline constexpr std::size_t kOverflowCount = 3;
@@ -64,6 +68,12 @@ class ComputedStyle {
 
   // Same names with equal values.
   friend bool operator==(const ComputedStyle& a, const ComputedStyle& b) { return a.map_ == b.map_; }
+
+  // Where the typed style record keeps its readings of this style: made on
+  // first use, shared by copies, dropped by set(). Elements that share one
+  // cascade result so convert it once. Styles live on the UI thread, and so
+  // does this.
+  [[nodiscard]] std::shared_ptr<FieldReadings>& field_readings() const { return readings_; }
 
   // --- Colours ---------------------------------------------------------------
   [[nodiscard]] std::optional<Color> color() const;
@@ -122,6 +132,7 @@ class ComputedStyle {
 
  private:
   Map map_;
+  mutable std::shared_ptr<FieldReadings> readings_;
 };
 
 }  // namespace lumbra2::zss

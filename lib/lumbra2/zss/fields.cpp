@@ -14,6 +14,33 @@
 
 namespace lumbra2::zss {
 
+// Everything the record derives from one style, each part made on its first
+// use and kept with the style (see ComputedStyle::field_readings).
+struct FieldReadings {
+  // What apply() takes: each field's reading (empty when the style does not
+  // give it or it does not read), and which of the fields assigned only
+  // when their property is named were named.
+  struct Style {
+    StyleFields fields;
+    struct {
+      bool line_height = false;
+      bool mix_blend_mode = false;
+      bool text_transform = false;
+      bool text_shadow = false;
+      bool scrollbar_policy = false;
+      bool scrollbar_fade_delay = false;
+    } assigns;
+  };
+  // What apply_transitions() takes.
+  struct Transition {
+    animation::AnimatedPropertyMap props;
+    animation::TransitionState specs;  // nothing running
+    bool colour_slot = false;
+  };
+  std::optional<Style> style;
+  std::optional<Transition> transition;
+};
+
 namespace {
 
 template <class E>
@@ -100,11 +127,6 @@ std::optional<float> clamped01(std::optional<float> v) {
 std::optional<float> non_negative(std::optional<float> v) {
   if (v) *v = std::max(*v, 0.0f);
   return v;
-}
-
-template <class T, class U>
-void keep(std::optional<T>& field, std::optional<U>&& reading) {
-  if (reading) field = std::move(*reading);
 }
 
 std::optional<animation::FilterChain> filter_chain(const StyleValue* v) {
@@ -200,19 +222,151 @@ void warn_unsupported(std::string_view name) {
 
 // --- Transition half -------------------------------------------------------
 
-std::optional<animation::AnimatedPropertyMap> props_of(const ComputedStyle* style) {
-  if (!style) return std::nullopt;
-  return animation::AnimatedPropertyMap::from_style(*style);
-}
-
-bool has_colour_slot(const std::optional<animation::AnimatedPropertyMap>& m) {
-  return m && (m->get_color("background-color") || m->get_color("color") || m->get_color("border-color"));
-}
-
 template <class T>
 bool hover_differs(const std::optional<T>& hover, const std::optional<T>& base) {
   return hover && (!base || *base != *hover);
 }
+
+FieldReadings::Style read_style(const ComputedStyle& style) {
+  FieldReadings::Style r;
+  StyleFields& f = r.fields;
+  // A colour and a gradient are never both set by one style.
+  if (const core::Gradient* g = style.background_gradient()) {
+    f.background_gradient = *g;
+  } else if (auto c = style.background_color()) {
+    f.background_color = animation::zss_color_to_core(*c);
+  }
+  f.color = linear(style.color());
+  f.border_color = linear(style.border_color());
+  f.accent_color = linear(style.accent_color());
+  f.border_radius = style.border_radius_dimensions();
+
+  std::optional<float> sides[4] = {px(style.get("border-left-width")), px(style.get("border-top-width")),
+                                   px(style.get("border-right-width")), px(style.get("border-bottom-width"))};
+  if (sides[0] || sides[1] || sides[2] || sides[3]) {
+    f.border_widths = std::array<float, 4>{sides[0].value_or(0), sides[1].value_or(0), sides[2].value_or(0),
+                                         sides[3].value_or(0)};
+    if (sides[0] && sides[1] && sides[2] && sides[3] && *sides[0] == *sides[1] && *sides[0] == *sides[2] &&
+        *sides[0] == *sides[3])
+      f.border_width = *sides[0];
+  }
+
+  f.width = style.width();
+  f.height = style.height();
+  f.min_width = style.min_width();
+  f.max_width = style.max_width();
+  f.min_height = style.min_height();
+  f.max_height = style.max_height();
+
+  // Paddings are always assigned: a style without a side empties it.
+  f.padding_left = px(style.get("padding-left"));
+  f.padding_right = px(style.get("padding-right"));
+  f.padding_top = px(style.get("padding-top"));
+  f.padding_bottom = px(style.get("padding-bottom"));
+
+  f.font_size = px(style.get("font-size"));
+  f.font_weight = style.font_weight();
+  if (auto family = style.font_family()) f.font_family = std::string(*family);
+
+  f.icon_size = px(style.get("icon-size"));
+  f.icon_color = colour(style.get("icon-color"));
+  f.icon_color_selected = colour(style.get("icon-color-selected"));
+  f.icon_color_hover = colour(style.get("icon-color-hover"));
+  f.icon_color_disabled = colour(style.get("icon-color-disabled"));
+  f.icon_opacity = clamped01(px(style.get("icon-opacity")));
+  f.selection_color = colour(style.get("selection-color"));
+  f.caret_color = colour(style.get("caret-color"));
+  if (const StyleValue* v = style.get("line-height")) {
+    r.assigns.line_height = true;
+    if (const float* n = std::get_if<float>(&v->value)) f.line_height = LineHeight::number(*n);
+    else if (const auto* l = std::get_if<StyleValue::Length>(&v->value); l && l->unit == LengthUnit::Px)
+      f.line_height = LineHeight::px(l->value);
+  }
+  // One length or number is stored as such, not as text, and is ignored.
+  if (const std::string* t = text(style.get("transform-origin")))
+    f.transform_origin = parser::TransformOrigin::parse(*t);
+
+  f.opacity = style.opacity();
+  f.cursor = style.cursor();
+  f.box_shadow = style.box_shadow();
+  f.overflow = style.overflow();
+
+  f.filter = filter_chain(style.get("filter"));
+  f.backdrop_filter = filter_chain(style.get("backdrop-filter"));
+  f.outline_width = px(style.get("outline-width"));
+  f.outline_color = colour(style.get("outline-color"));
+  f.outline_offset = px(style.get("outline-offset"));
+  f.gutter_color = colour(style.get("gutter-color"));
+  if (const std::string* t = text(style.get("glow"))) f.glow = glow_list(*t);
+  f.color_tint = colour(style.get("color-tint"));
+  f.noise = clamped01(px(style.get("noise")));
+  f.vignette = clamped01(px(style.get("vignette")));
+  if (const std::string* t = text(style.get("mix-blend-mode"))) {
+    r.assigns.mix_blend_mode = true;
+    f.mix_blend_mode = parse_blend_mode(*t);
+  }
+
+  f.text_align = style.text_align();
+  f.text_decoration = style.text_decoration();
+
+  f.letter_spacing = px(style.get("letter-spacing"));
+  if (const std::string* t = text(style.get("text-transform"))) {
+    r.assigns.text_transform = true;
+    f.text_transform = parse_text_transform(*t);
+  }
+  if (const std::string* t = text(style.get("text-shadow"))) {
+    r.assigns.text_shadow = true;
+    f.text_shadow = TextShadow::parse(*t);
+  }
+  f.gap = px(style.get("gap"));
+  f.flex_grow = non_negative(px(style.get("flex-grow")));
+  f.divider_thickness = non_negative(px(style.get("divider-thickness")));
+  f.scrollbar_width = non_negative(px(style.get("scrollbar-width")));
+  f.scrollbar_color = colour(style.get("scrollbar-color"));
+  f.scrollbar_thumb_hover_color = colour(style.get("scrollbar-thumb-hover-color"));
+  f.scrollbar_track_color = colour(style.get("scrollbar-track-color"));
+  f.scrollbar_radius = non_negative(px(style.get("scrollbar-radius")));
+  if (const std::string* t = text(style.get("scrollbar-policy"))) {
+    r.assigns.scrollbar_policy = true;
+    f.scrollbar_policy = parse_scrollbar_policy(*t);
+  }
+  if (const StyleValue* v = style.get("scrollbar-fade-delay")) {
+    r.assigns.scrollbar_fade_delay = true;
+    f.scrollbar_fade_delay = non_negative(px(v));
+  }
+
+  if (auto name = style.animation_name()) f.animation_name = std::string(*name);
+
+  // Once per style: the names are warned about once per process anyway.
+  for (const auto& entry : style.properties())
+    if (!is_known_name(entry.first)) warn_unsupported(entry.first);
+  return r;
+}
+
+FieldReadings& readings_of(const ComputedStyle& style) {
+  std::shared_ptr<FieldReadings>& slot = style.field_readings();
+  if (!slot) slot = std::make_shared<FieldReadings>();
+  return *slot;
+}
+
+const FieldReadings::Style& style_reading(const ComputedStyle& style) {
+  FieldReadings& r = readings_of(style);
+  if (!r.style) r.style = read_style(style);
+  return *r.style;
+}
+
+const FieldReadings::Transition& transition_reading(const ComputedStyle& style) {
+  FieldReadings& r = readings_of(style);
+  if (!r.transition) {
+    FieldReadings::Transition t{animation::AnimatedPropertyMap::from_style(style),
+                                animation::TransitionState::parse_from_style(style), false};
+    t.colour_slot = t.props.get_color("background-color") || t.props.get_color("color") ||
+                    t.props.get_color("border-color");
+    r.transition = std::move(t);
+  }
+  return *r.transition;
+}
+
 
 }  // namespace
 
@@ -256,101 +410,26 @@ core::Color icon_color(const ZssFields& f, IconState state, const core::Color& f
 }
 
 void ZssFields::apply(const ComputedStyle& style) {
-  // Background: a colour and a gradient are never both set by one style.
-  if (const core::Gradient* g = style.background_gradient()) {
-    background_gradient = *g;
-    background_color.reset();
-  } else if (auto c = style.background_color()) {
-    background_color = animation::zss_color_to_core(*c);
-    background_gradient.reset();
-  }
-  keep(color, linear(style.color()));
-  keep(border_color, linear(style.border_color()));
-  keep(accent_color, linear(style.accent_color()));
-  keep(border_radius, style.border_radius_dimensions());
-
-  std::optional<float> sides[4] = {px(style.get("border-left-width")), px(style.get("border-top-width")),
-                                   px(style.get("border-right-width")), px(style.get("border-bottom-width"))};
-  if (sides[0] || sides[1] || sides[2] || sides[3]) {
-    border_widths = std::array<float, 4>{sides[0].value_or(0), sides[1].value_or(0), sides[2].value_or(0),
-                                         sides[3].value_or(0)};
-    if (sides[0] && sides[1] && sides[2] && sides[3] && *sides[0] == *sides[1] && *sides[0] == *sides[2] &&
-        *sides[0] == *sides[3])
-      border_width = *sides[0];
-  }
-
-  keep(width, style.width());
-  keep(height, style.height());
-  keep(min_width, style.min_width());
-  keep(max_width, style.max_width());
-  keep(min_height, style.min_height());
-  keep(max_height, style.max_height());
-
+  const FieldReadings::Style& r = style_reading(style);
+  const StyleFields& given = r.fields;
+  // Most fields keep their value when the style does not give one.
+  for_each_style_member([&](std::string_view, auto member) {
+    if (given.*member) this->*member = given.*member;
+  });
+  if (given.background_gradient) background_color.reset();
+  else if (given.background_color) background_gradient.reset();
   // Paddings are always assigned: a style without a side empties it.
-  padding_left = px(style.get("padding-left"));
-  padding_right = px(style.get("padding-right"));
-  padding_top = px(style.get("padding-top"));
-  padding_bottom = px(style.get("padding-bottom"));
-
-  keep(font_size, px(style.get("font-size")));
-  keep(font_weight, style.font_weight());
-  if (auto family = style.font_family()) font_family = std::string(*family);
-
-  keep(icon_size, px(style.get("icon-size")));
-  keep(icon_color, colour(style.get("icon-color")));
-  keep(icon_color_selected, colour(style.get("icon-color-selected")));
-  keep(icon_color_hover, colour(style.get("icon-color-hover")));
-  keep(icon_color_disabled, colour(style.get("icon-color-disabled")));
-  keep(icon_opacity, clamped01(px(style.get("icon-opacity"))));
-  keep(selection_color, colour(style.get("selection-color")));
-  keep(caret_color, colour(style.get("caret-color")));
-  if (const StyleValue* v = style.get("line-height")) {
-    line_height.reset();
-    if (const float* n = std::get_if<float>(&v->value)) line_height = LineHeight::number(*n);
-    else if (const auto* l = std::get_if<StyleValue::Length>(&v->value); l && l->unit == LengthUnit::Px)
-      line_height = LineHeight::px(l->value);
-  }
-  // One length or number is stored as such, not as text, and is ignored.
-  if (const std::string* t = text(style.get("transform-origin"))) keep(transform_origin, parser::TransformOrigin::parse(*t));
-
-  keep(opacity, style.opacity());
-  keep(cursor, style.cursor());
-  keep(box_shadow, style.box_shadow());
-  keep(overflow, style.overflow());
-
-  keep(filter, filter_chain(style.get("filter")));
-  keep(backdrop_filter, filter_chain(style.get("backdrop-filter")));
-  keep(outline_width, px(style.get("outline-width")));
-  keep(outline_color, colour(style.get("outline-color")));
-  keep(outline_offset, px(style.get("outline-offset")));
-  keep(gutter_color, colour(style.get("gutter-color")));
-  if (const std::string* t = text(style.get("glow"))) keep(glow, glow_list(*t));
-  keep(color_tint, colour(style.get("color-tint")));
-  keep(noise, clamped01(px(style.get("noise"))));
-  keep(vignette, clamped01(px(style.get("vignette"))));
-  if (const std::string* t = text(style.get("mix-blend-mode"))) mix_blend_mode = parse_blend_mode(*t);
-
-  keep(text_align, style.text_align());
-  keep(text_decoration, style.text_decoration());
-
-  keep(letter_spacing, px(style.get("letter-spacing")));
-  if (const std::string* t = text(style.get("text-transform"))) text_transform = parse_text_transform(*t);
-  if (const std::string* t = text(style.get("text-shadow"))) text_shadow = TextShadow::parse(*t);
-  keep(gap, px(style.get("gap")));
-  keep(flex_grow, non_negative(px(style.get("flex-grow"))));
-  keep(divider_thickness, non_negative(px(style.get("divider-thickness"))));
-  keep(scrollbar_width, non_negative(px(style.get("scrollbar-width"))));
-  keep(scrollbar_color, colour(style.get("scrollbar-color")));
-  keep(scrollbar_thumb_hover_color, colour(style.get("scrollbar-thumb-hover-color")));
-  keep(scrollbar_track_color, colour(style.get("scrollbar-track-color")));
-  keep(scrollbar_radius, non_negative(px(style.get("scrollbar-radius"))));
-  if (const std::string* t = text(style.get("scrollbar-policy"))) scrollbar_policy = parse_scrollbar_policy(*t);
-  if (const StyleValue* v = style.get("scrollbar-fade-delay")) scrollbar_fade_delay = non_negative(px(v));
-
-  if (auto name = style.animation_name()) animation_name = std::string(*name);
-
-  for (const auto& entry : style.properties())
-    if (!is_known_name(entry.first)) warn_unsupported(entry.first);
+  padding_left = given.padding_left;
+  padding_right = given.padding_right;
+  padding_top = given.padding_top;
+  padding_bottom = given.padding_bottom;
+  // These are assigned, unreadable values included, whenever named.
+  if (r.assigns.line_height) line_height = given.line_height;
+  if (r.assigns.mix_blend_mode) mix_blend_mode = given.mix_blend_mode;
+  if (r.assigns.text_transform) text_transform = given.text_transform;
+  if (r.assigns.text_shadow) text_shadow = given.text_shadow;
+  if (r.assigns.scrollbar_policy) scrollbar_policy = given.scrollbar_policy;
+  if (r.assigns.scrollbar_fade_delay) scrollbar_fade_delay = given.scrollbar_fade_delay;
 }
 
 void ZssFields::reset() {
@@ -370,21 +449,30 @@ void ZssFields::reset() {
 
 void ZssFields::apply_transitions(const ComputedStyle& base, const ComputedStyle* hover, const ComputedStyle* active,
                                   const ComputedStyle* focus, const ComputedStyle* selected) {
-  std::optional<animation::AnimatedPropertyMap> previous = std::move(base_props);
-  transitions = animation::TransitionState::parse_from_style(base);
-  auto next = animation::AnimatedPropertyMap::from_style(base);
+  const FieldReadings::Transition& read = transition_reading(base);
+  const animation::AnimatedPropertyMap& next = read.props;
+  transitions = read.specs;
   // The first styling (nothing previous) animates nothing, and neither does
   // a restyle that leaves every value as it was.
-  if (!transitions.specs().empty() && previous && *previous != next) transitions.start_transition(*previous, next);
+  if (!transitions.specs().empty() && base_props && *base_props != next)
+    transitions.start_transition(*base_props, next);
   // A target already equal to the new base is kept rather than copied.
   if (transition_target != next) set_transition_target(next);
-  base_props = std::move(next);
-  hover_props = props_of(hover);
-  active_props = props_of(active);
-  focus_props = props_of(focus);
-  selected_props = props_of(selected);
-  has_state_visuals = has_colour_slot(base_props) || has_colour_slot(hover_props) || has_colour_slot(active_props) ||
-                      has_colour_slot(focus_props) || has_colour_slot(selected_props);
+  base_props = next;
+  has_state_visuals = read.colour_slot;
+  auto take = [&](std::optional<animation::AnimatedPropertyMap>& into, const ComputedStyle* style) {
+    if (!style) {
+      into.reset();
+      return;
+    }
+    const FieldReadings::Transition& state = transition_reading(*style);
+    into = state.props;
+    has_state_visuals = has_state_visuals || state.colour_slot;
+  };
+  take(hover_props, hover);
+  take(active_props, active);
+  take(focus_props, focus);
+  take(selected_props, selected);
 
   // The maps read "filter", "box-shadow" and "glow" texts with the same
   // readers as the style does (an empty chain or list is no value), so
@@ -403,7 +491,7 @@ void ZssFields::apply_transitions(const ComputedStyle& base, const ComputedStyle
 void ZssFields::start_transition_to(bool hovered, bool active, bool focused, bool selected) {
   if (!has_state_visuals || transitions.specs().empty()) return;
   // Start from what is drawn now, not from the resting values.
-  animation::AnimatedPropertyMap current = base_props.value_or(animation::AnimatedPropertyMap{});
+  animation::AnimatedPropertyMap current = base_props ? *base_props : animation::AnimatedPropertyMap{};
   if (base_props) {
     base_props->for_each([&](std::string_view name, const animation::AnimatedValue&) {
       if (auto now = transitions.get_animated_value(name); now && !now->is_none()) current.set(name, std::move(*now));

@@ -141,72 +141,79 @@ struct StyleFields {
   friend bool operator==(const StyleFields&, const StyleFields&) = default;
 };
 
+// Calls f(name, member) with a pointer to each style field, in the order
+// of the table above.
+template <class F>
+void for_each_style_member(F&& f) {
+  f("background_color", &StyleFields::background_color);
+  f("background_gradient", &StyleFields::background_gradient);
+  f("color", &StyleFields::color);
+  f("border_color", &StyleFields::border_color);
+  f("accent_color", &StyleFields::accent_color);
+  f("border_width", &StyleFields::border_width);
+  f("border_widths", &StyleFields::border_widths);
+  f("border_radius", &StyleFields::border_radius);
+  f("width", &StyleFields::width);
+  f("height", &StyleFields::height);
+  f("min_width", &StyleFields::min_width);
+  f("max_width", &StyleFields::max_width);
+  f("min_height", &StyleFields::min_height);
+  f("max_height", &StyleFields::max_height);
+  f("padding_left", &StyleFields::padding_left);
+  f("padding_right", &StyleFields::padding_right);
+  f("padding_top", &StyleFields::padding_top);
+  f("padding_bottom", &StyleFields::padding_bottom);
+  f("font_size", &StyleFields::font_size);
+  f("font_weight", &StyleFields::font_weight);
+  f("font_family", &StyleFields::font_family);
+  f("line_height", &StyleFields::line_height);
+  f("letter_spacing", &StyleFields::letter_spacing);
+  f("text_align", &StyleFields::text_align);
+  f("text_decoration", &StyleFields::text_decoration);
+  f("text_transform", &StyleFields::text_transform);
+  f("text_shadow", &StyleFields::text_shadow);
+  f("icon_size", &StyleFields::icon_size);
+  f("icon_color", &StyleFields::icon_color);
+  f("icon_color_selected", &StyleFields::icon_color_selected);
+  f("icon_color_hover", &StyleFields::icon_color_hover);
+  f("icon_color_disabled", &StyleFields::icon_color_disabled);
+  f("icon_opacity", &StyleFields::icon_opacity);
+  f("selection_color", &StyleFields::selection_color);
+  f("caret_color", &StyleFields::caret_color);
+  f("gutter_color", &StyleFields::gutter_color);
+  f("opacity", &StyleFields::opacity);
+  f("cursor", &StyleFields::cursor);
+  f("overflow", &StyleFields::overflow);
+  f("box_shadow", &StyleFields::box_shadow);
+  f("glow", &StyleFields::glow);
+  f("filter", &StyleFields::filter);
+  f("backdrop_filter", &StyleFields::backdrop_filter);
+  f("mix_blend_mode", &StyleFields::mix_blend_mode);
+  f("color_tint", &StyleFields::color_tint);
+  f("noise", &StyleFields::noise);
+  f("vignette", &StyleFields::vignette);
+  f("outline_width", &StyleFields::outline_width);
+  f("outline_color", &StyleFields::outline_color);
+  f("outline_offset", &StyleFields::outline_offset);
+  f("transform_origin", &StyleFields::transform_origin);
+  f("gap", &StyleFields::gap);
+  f("flex_grow", &StyleFields::flex_grow);
+  f("divider_thickness", &StyleFields::divider_thickness);
+  f("scrollbar_width", &StyleFields::scrollbar_width);
+  f("scrollbar_color", &StyleFields::scrollbar_color);
+  f("scrollbar_thumb_hover_color", &StyleFields::scrollbar_thumb_hover_color);
+  f("scrollbar_track_color", &StyleFields::scrollbar_track_color);
+  f("scrollbar_radius", &StyleFields::scrollbar_radius);
+  f("scrollbar_policy", &StyleFields::scrollbar_policy);
+  f("scrollbar_fade_delay", &StyleFields::scrollbar_fade_delay);
+  f("animation_name", &StyleFields::animation_name);
+}
+
 // Calls f(name, field) for every style field, in the order of the table
 // above; for dumps and tests.
 template <class F>
 void for_each_style_field(const StyleFields& s, F&& f) {
-  f("background_color", s.background_color);
-  f("background_gradient", s.background_gradient);
-  f("color", s.color);
-  f("border_color", s.border_color);
-  f("accent_color", s.accent_color);
-  f("border_width", s.border_width);
-  f("border_widths", s.border_widths);
-  f("border_radius", s.border_radius);
-  f("width", s.width);
-  f("height", s.height);
-  f("min_width", s.min_width);
-  f("max_width", s.max_width);
-  f("min_height", s.min_height);
-  f("max_height", s.max_height);
-  f("padding_left", s.padding_left);
-  f("padding_right", s.padding_right);
-  f("padding_top", s.padding_top);
-  f("padding_bottom", s.padding_bottom);
-  f("font_size", s.font_size);
-  f("font_weight", s.font_weight);
-  f("font_family", s.font_family);
-  f("line_height", s.line_height);
-  f("letter_spacing", s.letter_spacing);
-  f("text_align", s.text_align);
-  f("text_decoration", s.text_decoration);
-  f("text_transform", s.text_transform);
-  f("text_shadow", s.text_shadow);
-  f("icon_size", s.icon_size);
-  f("icon_color", s.icon_color);
-  f("icon_color_selected", s.icon_color_selected);
-  f("icon_color_hover", s.icon_color_hover);
-  f("icon_color_disabled", s.icon_color_disabled);
-  f("icon_opacity", s.icon_opacity);
-  f("selection_color", s.selection_color);
-  f("caret_color", s.caret_color);
-  f("gutter_color", s.gutter_color);
-  f("opacity", s.opacity);
-  f("cursor", s.cursor);
-  f("overflow", s.overflow);
-  f("box_shadow", s.box_shadow);
-  f("glow", s.glow);
-  f("filter", s.filter);
-  f("backdrop_filter", s.backdrop_filter);
-  f("mix_blend_mode", s.mix_blend_mode);
-  f("color_tint", s.color_tint);
-  f("noise", s.noise);
-  f("vignette", s.vignette);
-  f("outline_width", s.outline_width);
-  f("outline_color", s.outline_color);
-  f("outline_offset", s.outline_offset);
-  f("transform_origin", s.transform_origin);
-  f("gap", s.gap);
-  f("flex_grow", s.flex_grow);
-  f("divider_thickness", s.divider_thickness);
-  f("scrollbar_width", s.scrollbar_width);
-  f("scrollbar_color", s.scrollbar_color);
-  f("scrollbar_thumb_hover_color", s.scrollbar_thumb_hover_color);
-  f("scrollbar_track_color", s.scrollbar_track_color);
-  f("scrollbar_radius", s.scrollbar_radius);
-  f("scrollbar_policy", s.scrollbar_policy);
-  f("scrollbar_fade_delay", s.scrollbar_fade_delay);
-  f("animation_name", s.animation_name);
+  for_each_style_member([&](std::string_view name, auto member) { f(name, s.*member); });
 }
 
 // The states an icon is drawn in.

@@ -313,6 +313,30 @@ std::vector<std::string> warnings_of(const std::vector<const char*>& styles) {
   return lines;
 }
 
+// A style's readings are kept with it; changing the style must not leave
+// a record reading what it held before, neither through the style nor
+// through a copy made before the change.
+TEST(ZssFieldsApply, AStyleChangedAfterUseIsReadAgain) {
+  ComputedStyle style = style_of("color: red; opacity: 0.5; transition: color 1s linear");
+  ZssFields first;
+  first.apply(style);
+  first.apply_transitions(style, &style, nullptr, nullptr, nullptr);
+  const ComputedStyle before = style;
+  style.set("color", StyleValue{zss::Color{0, 0, 255, 255}});
+
+  ZssFields second;
+  second.apply(style);
+  second.apply_transitions(style, &before, nullptr, nullptr, nullptr);
+  EXPECT_EQ(second.color, (Color{0, 0, 1, 1}));
+  EXPECT_EQ(second.opacity, 0.5f);
+  EXPECT_EQ(second.base_props->get_color("color"), (Color{0, 0, 1, 1}));
+  EXPECT_EQ(second.hover_props->get_color("color"), (Color{1, 0, 0, 1}));
+
+  ZssFields third;
+  third.apply(before);
+  EXPECT_EQ(third.color, (Color{1, 0, 0, 1}));
+}
+
 TEST(ZssFieldsApply, WarnsOncePerUnsupportedNameForTheWholeProcess) {
   auto lines = warnings_of({"frobnicate-a: 1; color: red", "frobnicate-a: 2; gutter-color: red; --x: 1"});
   ASSERT_EQ(lines.size(), 1u);
