@@ -148,24 +148,38 @@ struct Placed {
   std::vector<PlacedChild> children;
   float used = 0;
 };
-Placed collect_placed(const PlaceCall& p, float start, float gap, bool vertical) {
-  const std::size_t n = p.node.children().size();
+PlacedChild placed_child(const PlaceCall& p, std::size_t i) {
+  PlacedChild q;
+  q.slot = child_slot(p.tree, p.node, i);
+  if (q.slot) {
+    const ElementNode& child = *p.tree.storage.at_slot(*q.slot);
+    q.margin = child.has_style_margin ? child.style_margin : child.element->margin();
+    q.size = cached_size(p.tree, *q.slot);
+  }
+  return q;
+}
+
+// Only an alignment other than Start needs the used length; Start places in
+// one pass over the children.
+Placed collect_placed(const PlaceCall& p, MainAxisAlignment align, float start, float gap,
+                      bool vertical) {
   Placed out;
+  if (align == MainAxisAlignment::Start) return out;
+  const std::size_t n = p.node.children().size();
   out.children.reserve(n);
   out.used = start;
   for (std::size_t i = 0; i < n; ++i) {
-    PlacedChild& q = out.children.emplace_back();
-    q.slot = child_slot(p.tree, p.node, i);
-    if (q.slot) {
-      const ElementNode& child = *p.tree.storage.at_slot(*q.slot);
-      q.margin = child.has_style_margin ? child.style_margin : child.element->margin();
-      q.size = cached_size(p.tree, *q.slot);
-    }
+    prefetch_child(p.tree, p.node, i + kChildPrefetch);
+    const PlacedChild& q = out.children.emplace_back(placed_child(p, i));
     out.used += vertical ? q.margin.top + q.size.height + q.margin.bottom
                          : q.margin.left + q.size.width + q.margin.right;
   }
   if (n >= 1) out.used += gap * static_cast<float>(n - 1);
   return out;
+}
+
+PlacedChild placed_at(const PlaceCall& p, const Placed& placed, std::size_t i) {
+  return placed.children.empty() ? placed_child(p, i) : placed.children[i];
 }
 
 }  // namespace
@@ -191,20 +205,24 @@ Size measure_column(const MeasureCall& m, const LayoutHint::Column& h) {
   std::vector<Expanded> expanded;
   float total = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    ChildProbe p = probe(tree, m.node, i, false);
-    if (p.flex_grow > 0) {
+    prefetch_child(tree, m.node, i + kChildPrefetch);
+    // Far children of a long scrolled column are only estimated: look at no
+    // more of them than the grow and the cache entry.
+    const std::optional<std::uint32_t> slot = child_slot(tree, m.node, i);
+    if (slot && tree.storage.at_slot(*slot)->flex_grow > 0) {
+      const ChildProbe p = probe(tree, m.node, i, false);
       expanded.push_back({p, p.flex_grow});
       total += p.flex_grow;
       continue;
     }
-    if (may_estimate && p.slot) {
-      if (const std::optional<Size> estimate = scroll_estimate_slot(tree, *p.slot, main)) {
+    if (may_estimate && slot) {
+      if (const std::optional<Size> estimate = scroll_estimate_slot(tree, *slot, main)) {
         main += estimate->height;
         cross = max_num(cross, estimate->width);
         continue;
       }
     }
-    p = probe(tree, m.node, i);
+    const ChildProbe p = probe(tree, m.node, i);
     const bool bounded = p.hint.is<LayoutHint::Container>() || p.hint.is<LayoutHint::Loose>();
     const Size s = measure_probe(tree, p, {base_w, base_h, sm, cw, 0, bounded ? chh : kInf});
     main += p.margin.top + s.height + p.margin.bottom;
@@ -252,13 +270,14 @@ void position_column(const PlaceCall& p, const LayoutHint::Column& h) {
   const float y0 = p.y + h.padding_top;
   const float cw = std::max(p.size.width - ph, 0.0f);
   const float ch = std::max(p.size.height - pv, 0.0f);
-  const Placed placed = collect_placed(p, 0, h.gap, true);
-  const std::size_t n = placed.children.size();
+  const Placed placed = collect_placed(p, h.main_align, 0, h.gap, true);
+  const std::size_t n = p.node.children().size();
   const Spacing sp = main_spacing(h.main_align, std::max(ch - placed.used, 0.0f), n, false);
 
   float cy = y0 + sp.start;
   for (std::size_t i = 0; i < n; ++i) {
-    const PlacedChild& q = placed.children[i];
+    prefetch_child(tree, p.node, i + kChildPrefetch);
+    const PlacedChild q = placed_at(p, placed, i);
     const Size s = q.size;
     float cx;
     switch (h.cross_align) {
@@ -295,6 +314,7 @@ Size measure_row(const MeasureCall& m, const LayoutHint::Row& h) {
   std::vector<Expanded> expanded;
   float total = 0;
   for (std::size_t i = 0; i < n; ++i) {
+    prefetch_child(tree, m.node, i + kChildPrefetch);
     const ChildProbe p = probe(tree, m.node, i);
     if (p.flex_grow > 0) {
       expanded.push_back({p, p.flex_grow});
@@ -350,13 +370,14 @@ void position_row_children(const PlaceCall& p, const LayoutHint::Row& h) {
   const float y0 = p.y + h.padding_top;
   const float cw = std::max(p.size.width - ph, 0.0f);
   const float ch = std::max(p.size.height - pv, 0.0f);
-  const Placed placed = collect_placed(p, h.offset_x, h.gap, false);
-  const std::size_t n = placed.children.size();
+  const Placed placed = collect_placed(p, h.main_align, h.offset_x, h.gap, false);
+  const std::size_t n = p.node.children().size();
   const Spacing sp = main_spacing(h.main_align, std::max(cw - placed.used, 0.0f), n, true);
 
   float cx = x0 + h.offset_x + sp.start;
   for (std::size_t i = 0; i < n; ++i) {
-    const PlacedChild& q = placed.children[i];
+    prefetch_child(tree, p.node, i + kChildPrefetch);
+    const PlacedChild q = placed_at(p, placed, i);
     const Size s = q.size;
     float cy;
     switch (h.cross_align) {

@@ -64,6 +64,7 @@ Size measure_grid(const MeasureCall& m, const LayoutHint::Grid& h) {
     float y = 0;
     std::vector<float> rows;
     for (std::size_t i = 0; i < n; ++i) {
+      prefetch_child(tree, m.node, i + kChildPrefetch);
       if (i >= cols && i % cols == 0) y += rows.back() + h.row_gap;
       perf::incr(PerfCounter::GridChildren);
       float height;
@@ -131,6 +132,7 @@ void position_grid(const PlaceCall& p, const LayoutHint::Grid& h) {
     cache.row_tops.push_back(0);
     for (float r : rows) cache.row_tops.push_back(cache.row_tops.back() + r + h.row_gap);
     for (std::size_t i = 0; i < n; ++i) {
+      prefetch_child(tree, p.node, i + kChildPrefetch);
       place_child(tree, p.node, i, column_x(i), p.y + cache.row_tops[i / cols]);
     }
   }

@@ -46,9 +46,14 @@ struct PlaceCall {
                                                              const ElementNode& node,
                                                              std::size_t i) {
   const std::uint32_t slot = node.child_slots()[i];
-  const ElementNode* child = tree.storage.at_slot(slot);
-  if (!child || child->id != node.children()[i]) return std::nullopt;
+  if (!tree.storage.holds(slot, node.children()[i])) return std::nullopt;
   return slot;
+}
+// Walks over a node's children fetch the child this far ahead.
+inline constexpr std::size_t kChildPrefetch = 4;
+// Starts fetching the node and element of the i-th child, if there is one.
+inline void prefetch_child(const ElementTree& tree, const ElementNode& node, std::size_t i) {
+  if (i < node.child_slots().size()) tree.storage.prefetch(node.child_slots()[i]);
 }
 // Measures the i-th child; 0 x 0 for a child that is gone.
 [[nodiscard]] inline Size measure_child(ElementTree& tree, const ElementNode& node, std::size_t i,

@@ -10,6 +10,9 @@
 
 namespace lumbra2::layout {
 
+// The row-bounds walk reads only the rows' elements, this far ahead.
+constexpr std::size_t kRowPrefetch = 8;
+
 Size measure_scroll(const MeasureCall& m, const LayoutHint::Scroll& h) {
   ElementTree& tree = m.tree;
   const Constraints& c = m.c;
@@ -63,7 +66,12 @@ void position_scroll(const PlaceCall& p, const LayoutHint::Scroll& h) {
     const std::optional<std::uint32_t> slot = child_slot(tree, p.node, i);
     if (!slot) continue;
     const ElementNode& child = *tree.storage.at_slot(*slot);
-    for (std::size_t j = 0; j < child.children().size(); ++j) {
+    const std::vector<std::uint32_t>& row_slots = child.child_slots();
+    for (std::size_t j = 0; j < row_slots.size(); ++j) {
+      if (j + kRowPrefetch < row_slots.size()) {
+        const std::uint32_t ahead = row_slots[j + kRowPrefetch];
+        if (ahead < elements.size()) __builtin_prefetch(elements[ahead]);
+      }
       if (const std::optional<std::uint32_t> row = child_slot(tree, child, j)) {
         const widget::Rect b = elements[*row]->bounds();
         rows.emplace_back(b.y, b.height);
@@ -89,7 +97,7 @@ namespace lumbra2::layout {
 
 std::optional<Size> scroll_estimate_slot(const ElementTree& tree, std::uint32_t slot, float y) {
   if (tree.scroll_cull_stack.empty() || tree.rebuilt_this_frame || slot >= tree.layout_cache.size() ||
-      !tree.storage.at_slot(slot)) {
+      !tree.storage.occupied(slot)) {
     return std::nullopt;
   }
   const widget::LayoutCache& entry = tree.layout_cache[slot];

@@ -10,6 +10,7 @@ std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node
     if (!old) ++size_;  // the index named an empty slot: the node is new
     slot = std::move(node);
     elements_[it->second] = slot->element.get();
+    ids_[it->second] = id;
     return old;
   }
   std::uint32_t slot;
@@ -20,14 +21,17 @@ std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node
       // A node left in a freed slot is dropped; keep the index honest.
       index_.erase(slots_[slot]->id);
       slots_[slot].reset();
+      ids_[slot] = kNoId;
       --size_;
     }
     slots_[slot] = std::move(node);
     elements_[slot] = slots_[slot]->element.get();
+    ids_[slot] = id;
   } else {
     slot = static_cast<std::uint32_t>(slots_.size());
     slots_.emplace_back(std::move(node));
     elements_.push_back(slots_.back()->element.get());
+    ids_.push_back(id);
   }
   index_.emplace(id, slot);
   ++size_;
@@ -43,6 +47,7 @@ std::optional<ElementNode> ElementStorage::remove(ElementId id) {
   std::optional<ElementNode> node = std::move(slots_[slot]);
   slots_[slot].reset();
   elements_[slot] = nullptr;
+  ids_[slot] = kNoId;
   free_slots_.push_back(slot);
   --size_;
   return node;
@@ -62,15 +67,6 @@ std::optional<std::uint32_t> ElementStorage::slot_of(ElementId id) const {
   auto it = index_.find(id);
   if (it == index_.end() || !slots_[it->second]) return std::nullopt;
   return it->second;
-}
-
-ElementNode* ElementStorage::at_slot(std::uint32_t slot) {
-  if (slot >= slots_.size() || !slots_[slot]) return nullptr;
-  return &*slots_[slot];
-}
-
-const ElementNode* ElementStorage::at_slot(std::uint32_t slot) const {
-  return const_cast<ElementStorage*>(this)->at_slot(slot);
 }
 
 }  // namespace lumbra2::widget::tree

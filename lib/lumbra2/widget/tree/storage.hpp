@@ -23,26 +23,28 @@ class ElementTree;
 
 namespace lumbra2::widget::tree {
 
-// One element and its place in the tree.
+// One element and its place in the tree. The fields the layout reads for
+// every element come last, beside the slot's engaged flag, so a visit
+// touches as few cache lines as it can.
 struct ElementNode {
   std::optional<ElementId> parent;  // absent for the root
+  InlineStyles inline_styles;
+  std::type_index type_id = std::type_index(typeid(void));
+  // The inheritable part of the element's last applied style, kept so a
+  // child restyled on its own still inherits it; null before the first.
+  std::shared_ptr<const zss::ComputedStyle> style_hand_down;
+  bool has_style = false;
+  bool needs_restyle = true;
+  bool has_style_margin = false;
+  float flex_grow = 0;
+  Edges style_margin;
+  LayoutHint hint;
+  std::unique_ptr<Element> element;
+  ElementId id = 0;
   // The child elements in order, and their storage slots in the same order;
   // the tree changes both together.
   [[nodiscard]] const std::vector<ElementId>& children() const { return children_; }
   [[nodiscard]] const std::vector<std::uint32_t>& child_slots() const { return child_slots_; }
-  InlineStyles inline_styles;
-  LayoutHint hint;
-  std::unique_ptr<Element> element;
-  ElementId id = 0;
-  std::type_index type_id = std::type_index(typeid(void));
-  Edges style_margin;
-  float flex_grow = 0;
-  bool has_style_margin = false;
-  bool has_style = false;
-  bool needs_restyle = true;
-  // The inheritable part of the element's last applied style, kept so a
-  // child restyled on its own still inherits it; null before the first.
-  std::shared_ptr<const zss::ComputedStyle> style_hand_down;
 
  private:
   friend class lumbra2::widget::ElementTree;
@@ -117,8 +119,35 @@ class ElementStorage {
   [[nodiscard]] const ElementNode* get(ElementId id) const;
 
   [[nodiscard]] std::optional<std::uint32_t> slot_of(ElementId id) const;
-  [[nodiscard]] ElementNode* at_slot(std::uint32_t slot);
-  [[nodiscard]] const ElementNode* at_slot(std::uint32_t slot) const;
+  [[nodiscard]] ElementNode* at_slot(std::uint32_t slot) {
+    return slot < slots_.size() && slots_[slot] ? &*slots_[slot] : nullptr;
+  }
+  [[nodiscard]] const ElementNode* at_slot(std::uint32_t slot) const {
+    return slot < slots_.size() && slots_[slot] ? &*slots_[slot] : nullptr;
+  }
+  // True when the slot holds the node of `id`. Reads a dense list only, so
+  // the layout checks a parent's child slots without touching the nodes.
+  [[nodiscard]] bool holds(std::uint32_t slot, ElementId id) const {
+    return slot < ids_.size() && ids_[slot] == id && id != kNoId;
+  }
+  // Starts fetching the part of the slot's node the layout reads and its
+  // element, for walks that know which slot comes next; nothing for a slot
+  // beyond the storage.
+  void prefetch(std::uint32_t slot) const {
+    if (slot >= slots_.size()) return;
+    // The layout's fields are the node's last 136 bytes or so.
+    const char* node = reinterpret_cast<const char*>(&slots_[slot]);
+    __builtin_prefetch(node + 64);
+    __builtin_prefetch(node + 128);
+    __builtin_prefetch(node + sizeof(slots_[slot]) - 1);
+    if (const Element* element = elements_[slot]) {
+      __builtin_prefetch(element);
+      __builtin_prefetch(reinterpret_cast<const char*>(element) + 64);
+    }
+  }
+  [[nodiscard]] bool occupied(std::uint32_t slot) const {
+    return slot < ids_.size() && ids_[slot] != kNoId;
+  }
 
   // Number of live nodes.
   [[nodiscard]] std::size_t size() const { return size_; }
@@ -148,8 +177,11 @@ class ElementStorage {
   }
 
  private:
+  // Marks an empty slot in ids_; the tree's id counter never reaches it.
+  static constexpr ElementId kNoId = ~ElementId{0};
   Slots slots_;
   std::vector<Element*> elements_;  // by slot
+  std::vector<ElementId> ids_;      // by slot, kNoId for an empty one
   std::vector<std::uint32_t> free_slots_;
   std::unordered_map<ElementId, std::uint32_t> index_;
   std::size_t size_ = 0;
