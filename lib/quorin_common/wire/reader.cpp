@@ -2,6 +2,10 @@
 
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#include <tuple>
 #include <type_traits>
 
 #include "support/number_text.hpp"
@@ -240,15 +244,36 @@ Status JsonReader::parse_escape(std::string& out) {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+// The index of the first byte at or after `i` that is '"', '\\', a control
+// character or not ASCII: the bytes that need a closer look inside a string;
+// `size` when there is none.
+std::size_t find_attention(const unsigned char* data, std::size_t i, std::size_t size) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  // A signed compare: bytes 0x80..0xFF are negative, so they count as below
+  // 0x20 together with the control characters.
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (i + 16 <= size) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                     _mm_cmplt_epi8(v, space));
+    if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+#endif
+  for (; i < size; ++i) {
+    const unsigned char c = data[i];
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return i;
+  }
+  return size;
+}
 
-// True when one of the eight bytes is '"', '\\', a control character or
-// not ASCII: the bytes that need a closer look inside a string.
-bool needs_attention(std::uint64_t v) {
-  auto has_zero = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-  return (has_zero(v ^ (kOnes * '"')) | has_zero(v ^ (kOnes * '\\')) | ((v - kOnes * 0x20) & ~v & kHighs) |
-          (v & kHighs)) != 0;
+// The length of the character at `p` (p < end) when it is well formed,
+// else 0; two-byte characters (Cyrillic) are checked inline.
+std::size_t utf8_length(const unsigned char* p, const unsigned char* end) {
+  if (p[0] >= 0xC2 && p[0] <= 0xDF && end - p >= 2 && (p[1] & 0xC0) == 0x80) return 2;
+  return support::utf8::decode_at(p, end).length;
 }
 
 }  // namespace
@@ -263,25 +288,19 @@ Status JsonReader::parse_str(std::string_view& out) {
   while (true) {
     std::size_t i = index_;
     while (true) {
-      while (i + 8 <= size) {
-        std::uint64_t v;
-        std::memcpy(&v, data + i, 8);
-        if (needs_attention(v)) break;
-        i += 8;
-      }
+      i = find_attention(data, i, size);
       if (i == size) break;
-      unsigned char c = data[i];
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      if (c < 0x80) {
-        ++i;
-        continue;
-      }
-      std::size_t n = support::utf8::decode_at(data + i, end).length;
-      if (n == 0) {
-        utf8_ok = false;
-        n = 1;
-      }
-      i += n;
+      const unsigned char c = data[i];
+      if (c < 0x80) break;
+      // Non-ASCII runs (a word of Cyrillic) are walked here, not rescanned.
+      do {
+        std::size_t n = utf8_length(data + i, end);
+        if (n == 0) {
+          utf8_ok = false;
+          n = 1;
+        }
+        i += n;
+      } while (i < size && data[i] >= 0x80);
     }
     if (i >= size) {
       index_ = size;
@@ -323,46 +342,62 @@ Status JsonReader::ignore_str() {
 }
 
 Result<JsonReader::Number> JsonReader::parse_number(bool positive, std::size_t start) {
-  int c = next();
-  if (c < 0) return fail(SyntaxCode::EofWhileParsingValue);
+  const char* const base = input_.data();
+  const char* const end = base + input_.size();
+  const char* p = base + index_;
+  auto digit_at = [&](const char* q) { return q < end && is_digit(static_cast<unsigned char>(*q)); };
+  // Errors at the byte before `q` (fail) or at `q` itself (peek_fail).
+  auto fail_after = [&](const char* q, SyntaxCode code) {
+    index_ = static_cast<std::size_t>(q - base);
+    return fail(code);
+  };
+  auto fail_at = [&](const char* q, SyntaxCode code) {
+    index_ = static_cast<std::size_t>(q - base);
+    return peek_fail(code);
+  };
+  if (p == end) return fail(SyntaxCode::EofWhileParsingValue);
+  const char c = *p++;
   std::uint64_t significand = 0;
   bool overflow = false;
   if (c == '0') {
-    if (is_digit(peek())) return peek_fail(SyntaxCode::InvalidNumber);
+    if (digit_at(p)) return fail_at(p, SyntaxCode::InvalidNumber);
   } else if (c >= '1' && c <= '9') {
     significand = static_cast<std::uint64_t>(c - '0');
-    while (is_digit(peek())) {
-      auto digit = static_cast<std::uint64_t>(peek() - '0');
+    // Nineteen digits always fit; only longer runs need the overflow check.
+    const char* const unchecked_end = p + std::min<std::ptrdiff_t>(18, end - p);
+    while (p < unchecked_end && is_digit(static_cast<unsigned char>(*p))) {
+      significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+      ++p;
+    }
+    while (digit_at(p)) {
+      auto digit = static_cast<std::uint64_t>(*p - '0');
       if (!overflow && significand > (UINT64_MAX - digit) / 10) overflow = true;
       if (!overflow) significand = significand * 10 + digit;
-      eat();
+      ++p;
     }
   } else {
-    return fail(SyntaxCode::InvalidNumber);
+    return fail_after(p, SyntaxCode::InvalidNumber);
   }
   bool is_float = overflow;
-  if (peek() == '.') {
+  if (p < end && *p == '.') {
     is_float = true;
-    eat();
-    std::size_t digits = 0;
-    while (is_digit(peek())) {
-      eat();
-      ++digits;
-    }
-    if (digits == 0) {
-      if (peek() < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
-      return peek_fail(SyntaxCode::InvalidNumber);
+    ++p;
+    const char* const digits = p;
+    while (digit_at(p)) ++p;
+    if (p == digits) {
+      if (p == end) return fail_at(p, SyntaxCode::EofWhileParsingValue);
+      return fail_at(p, SyntaxCode::InvalidNumber);
     }
   }
-  if (peek() == 'e' || peek() == 'E') {
+  if (p < end && (*p == 'e' || *p == 'E')) {
     is_float = true;
-    eat();
-    if (peek() == '+' || peek() == '-') eat();
-    int d = next();
-    if (d < 0) return fail(SyntaxCode::EofWhileParsingValue);
-    if (!is_digit(d)) return fail(SyntaxCode::InvalidNumber);
-    while (is_digit(peek())) eat();
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (p == end) return fail_after(p, SyntaxCode::EofWhileParsingValue);
+    if (!is_digit(static_cast<unsigned char>(*p++))) return fail_after(p, SyntaxCode::InvalidNumber);
+    while (digit_at(p)) ++p;
   }
+  index_ = static_cast<std::size_t>(p - base);
   Number n{};
   if (is_float) {
     // The text is a valid number by now; only a magnitude out of range needs
@@ -840,61 +875,105 @@ Status JsonReader::read_enum(std::span<const std::string_view> names, int text_v
 
 // ---- direct tree readers ------------------------------------------------
 
+struct ValueSlot {
+  template <class T, class... Args>
+  static void emplace(Value& v, Args&&... args) {
+    v.data_.emplace<T>(std::forward<Args>(args)...);
+  }
+};
+
+namespace {
+
+// Setting a tree node in place, for both kinds of tree.
+void set_null(Value& out) { ValueSlot::emplace<std::monostate>(out); }
+void set_null(Content& out) { out.kind = Content::Kind::Null; }
+void set_bool(Value& out, bool v) { ValueSlot::emplace<bool>(out, v); }
+void set_bool(Content& out, bool v) {
+  out.kind = Content::Kind::Bool;
+  out.boolean = v;
+}
+void set_string(Value& out, std::string_view s) { ValueSlot::emplace<std::string>(out, s); }
+void set_string(Content& out, std::string_view s) {
+  out.kind = Content::Kind::String;
+  out.string.assign(s);
+}
+void set_number(Value& out, const JsonReader::Number& n) {
+  switch (n.kind) {
+    case JsonReader::Number::Kind::U64: ValueSlot::emplace<std::uint64_t>(out, n.u); break;
+    case JsonReader::Number::Kind::I64: ValueSlot::emplace<std::int64_t>(out, n.i); break;
+    case JsonReader::Number::Kind::F64: ValueSlot::emplace<double>(out, n.f); break;
+  }
+}
+void set_number(Content& out, const JsonReader::Number& n) {
+  switch (n.kind) {
+    case JsonReader::Number::Kind::U64: out.kind = Content::Kind::U64; out.u64 = n.u; break;
+    case JsonReader::Number::Kind::I64: out.kind = Content::Kind::I64; out.i64 = n.i; break;
+    case JsonReader::Number::Kind::F64: out.kind = Content::Kind::F64; out.f64 = n.f; break;
+  }
+}
+template <class It>
+void set_array(Value& out, It first, It last) {
+  ValueSlot::emplace<Array>(out, first, last);
+}
+template <class It>
+void set_array(Content& out, It first, It last) {
+  out.kind = Content::Kind::Seq;
+  out.seq.assign(first, last);
+}
+void set_object(Value& out, Object::Member* first, Object::Member* last, ObjectBuilder& objects) {
+  ValueSlot::emplace<Object>(out, objects.build(first, last));
+}
+void set_object(Content& out, std::pair<std::string, Content>* first, std::pair<std::string, Content>* last,
+                ObjectBuilder&) {
+  out.kind = Content::Kind::Map;
+  out.map.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+}
+
+}  // namespace
+
 template <class Tree>
 Status JsonReader::read_tree(Tree& out) {
-  constexpr bool kValue = std::is_same_v<Tree, Value>;
   int c = parse_whitespace();
   if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
   switch (c) {
     case 'n':
       eat();
       WIRE_TRY(parse_ident("ull"));
-      if constexpr (kValue) out = Value();
-      else out.kind = Content::Kind::Null;
+      set_null(out);
       return {};
     case 't':
     case 'f':
       eat();
       WIRE_TRY(parse_ident(c == 't' ? "rue" : "alse"));
-      if constexpr (kValue) {
-        out = Value(c == 't');
-      } else {
-        out.kind = Content::Kind::Bool;
-        out.boolean = c == 't';
-      }
+      set_bool(out, c == 't');
       return {};
     case '"': {
       eat();
       std::string_view s;
       WIRE_TRY(parse_str(s));
-      if constexpr (kValue) {
-        out = Value(std::string(s));
-      } else {
-        out.kind = Content::Kind::String;
-        out.string.assign(s);
-      }
+      set_string(out, s);
       return {};
     }
     case '[': {
       // Children collect on a stack shared by every level, so each finished
-      // array is allocated once at its exact size.
+      // array is allocated once at its exact size. A child that nests reads
+      // into a node of its own (it grows the stack), anything else straight
+      // into its slot.
       auto& stack = item_stack<Tree>();
       const std::size_t base = stack.size();
       WIRE_TRY(read_list<']'>([&]() -> Status {
-        Tree item;
-        WIRE_TRY(read_tree(item));
-        stack.push_back(std::move(item));
-        return {};
+        const int d = parse_whitespace();
+        if (d == '[' || d == '{') {
+          Tree item;
+          WIRE_TRY(read_tree(item));
+          stack.push_back(std::move(item));
+          return {};
+        }
+        return read_tree(stack.emplace_back());
       }));
-      std::vector<Tree> items(std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
-                              std::make_move_iterator(stack.end()));
-      stack.resize(base);
-      if constexpr (kValue) {
-        out = Value(Array(std::move(items)));
-      } else {
-        out.kind = Content::Kind::Seq;
-        out.seq = std::move(items);
-      }
+      set_array(out, std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
+                std::make_move_iterator(stack.end()));
+      stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
       return {};
     }
     case '{': {
@@ -904,45 +983,27 @@ Status JsonReader::read_tree(Tree& out) {
         eat();
         std::string_view key;
         WIRE_TRY(parse_str(key));
-        std::string name(key);
+        const std::size_t at = stack.size();
+        stack.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
         WIRE_TRY(parse_object_colon());
-        Tree item;
-        WIRE_TRY(read_tree(item));
-        stack.emplace_back(std::move(name), std::move(item));
-        return {};
+        const int d = parse_whitespace();
+        if (d == '[' || d == '{') {
+          Tree item;
+          WIRE_TRY(read_tree(item));
+          stack[at].second = std::move(item);
+          return {};
+        }
+        return read_tree(stack[at].second);
       }));
-      auto first_member = stack.begin() + static_cast<std::ptrdiff_t>(base);
-      if constexpr (kValue) {
-        out = Value(Object::from_range(stack.data() + base, stack.data() + stack.size()));
-        stack.resize(base);
-      } else {
-        std::vector<std::pair<std::string, Tree>> members(std::make_move_iterator(first_member),
-                                                          std::make_move_iterator(stack.end()));
-        stack.resize(base);
-        out.kind = Content::Kind::Map;
-        out.map = std::move(members);
-      }
+      set_object(out, stack.data() + base, stack.data() + stack.size(), objects_);
+      stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
       return {};
     }
     default:
       if (c == '-' || is_digit(c)) {
-        std::size_t start = index_;
-        if (c == '-') eat();
-        auto n = parse_number(c != '-', start);
+        auto n = number_here(c);
         if (!n) return std::unexpected(std::move(n.error()));
-        if constexpr (kValue) {
-          switch (n->kind) {
-            case Number::Kind::U64: out = Value(n->u); break;
-            case Number::Kind::I64: out = Value(n->i); break;
-            case Number::Kind::F64: out = Value(n->f); break;
-          }
-        } else {
-          switch (n->kind) {
-            case Number::Kind::U64: out.kind = Content::Kind::U64; out.u64 = n->u; break;
-            case Number::Kind::I64: out.kind = Content::Kind::I64; out.i64 = n->i; break;
-            case Number::Kind::F64: out.kind = Content::Kind::F64; out.f64 = n->f; break;
-          }
-        }
+        set_number(out, *n);
         return {};
       }
       return peek_fail(SyntaxCode::ExpectedSomeValue);

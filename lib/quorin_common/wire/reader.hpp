@@ -169,6 +169,7 @@ class JsonReader final : public Deserializer {
   std::string scratch_;
   std::vector<Value> value_items_;
   std::vector<Object::Member> value_members_;
+  ObjectBuilder objects_;
   std::vector<Content> content_items_;
   std::vector<std::pair<std::string, Content>> content_members_;
 };

@@ -12,6 +12,8 @@
 namespace quorin_common::wire {
 
 class Value;
+// The reader's access to a node's storage, to build it in place.
+struct ValueSlot;
 
 // Object members sorted by key bytes, keys unique.
 class Object {
@@ -35,7 +37,24 @@ class Object {
   friend bool operator==(const Object&, const Object&);
 
  private:
+  friend class ObjectBuilder;
   std::vector<Member> members_;
+};
+
+// Builds objects as Object::from_range does, remembering the key order of
+// the last object of each size: the objects of a list of records repeat
+// their keys, so their order is worked out once.
+class ObjectBuilder {
+ public:
+  Object build(Object::Member* first, Object::Member* last);
+
+ private:
+  struct Shape {
+    std::vector<std::string> keys;
+    // The positions whose members make the object, in key order.
+    std::vector<std::uint32_t> picks;
+  };
+  std::vector<Shape> shapes_;  // by member count, small objects only
 };
 
 using Array = std::vector<Value>;
@@ -74,6 +93,7 @@ class Value {
   friend bool operator==(const Value& a, const Value& b) { return a.data_ == b.data_; }
 
  private:
+  friend struct ValueSlot;
   std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string, Array, Object> data_;
 };
 
