@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 
 #include "quorin_common/wire/decode.hpp"
 #include "quorin_common/wire/value.hpp"
@@ -108,7 +109,11 @@ const std::string& document() {
   return doc;
 }
 
-void BM_WireValue(benchmark::State& state) {
+// Reads the document into a fresh tree each time. With `kTimeFree` false the
+// freeing of that tree is left out of the timing: what the reading itself
+// costs, apart from handing the memory back to the allocator.
+template <bool kTimeFree>
+void wire_value(benchmark::State& state) {
   const std::string& doc = document();
   for (auto _ : state) {
     auto v = wire::from_body<wire::Value>(doc);
@@ -117,9 +122,17 @@ void BM_WireValue(benchmark::State& state) {
       break;
     }
     benchmark::DoNotOptimize(v);
+    if constexpr (!kTimeFree) {
+      state.PauseTiming();
+      { auto freed = std::move(v); }
+      state.ResumeTiming();
+    }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
 }
+
+void BM_WireValue(benchmark::State& state) { wire_value<true>(state); }
+void BM_WireValueReadOnly(benchmark::State& state) { wire_value<false>(state); }
 
 void BM_Nlohmann(benchmark::State& state) {
   const std::string& doc = document();
@@ -148,9 +161,12 @@ void BM_SimdjsonDom(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WireValue)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WireValueReadOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimdjsonDom)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  return bench_ratios::run(argc, argv, {{"BM_WireValue", "BM_SimdjsonDom"}, {"BM_WireValue", "BM_Nlohmann"}});
+  return bench_ratios::run(argc, argv, {{"BM_WireValue", "BM_SimdjsonDom"},
+                                         {"BM_WireValueReadOnly", "BM_SimdjsonDom"},
+                                         {"BM_WireValue", "BM_Nlohmann"}});
 }
