@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
+#include "lumbra2/app/handler/render.hpp"
 #include "lumbra2/app/handler/styling.hpp"
 #include "lumbra2/app/window_size.hpp"
 #include "lumbra2/async_runtime/main_thread.hpp"
@@ -22,15 +22,6 @@
 namespace lumbra2::app::handler {
 
 namespace {
-
-std::uint32_t at_least_one(std::uint32_t v) { return std::max<std::uint32_t>(v, 1); }
-
-// A physical extent in logical pixels, 1 … the largest u32.
-std::uint32_t logical_extent(std::uint32_t physical, double scale) {
-  const double v = static_cast<double>(physical) / scale;
-  if (!(v >= 1.0)) return 1;
-  return static_cast<std::uint32_t>(std::min<double>(v, std::numeric_limits<std::uint32_t>::max()));
-}
 
 std::array<float, 4> to_array(const core::Color& c) { return {c.r, c.g, c.b, c.a}; }
 

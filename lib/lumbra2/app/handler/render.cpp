@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <mutex>
 
 #include "lumbra2/app/handler/handler.hpp"
@@ -52,6 +53,14 @@ bool merge_theme_sheet(zss::StyleEngine& engine, std::expected<zss::StyleSheet, 
   }
   engine.load_additional_stylesheet(std::move(*parsed));
   return true;
+}
+
+std::uint32_t at_least_one(std::uint32_t v) { return std::max<std::uint32_t>(v, 1); }
+
+std::uint32_t logical_extent(std::uint32_t physical, double scale) {
+  const double v = static_cast<double>(physical) / scale;
+  if (!(v >= 1.0)) return 1;
+  return static_cast<std::uint32_t>(std::min<double>(v, std::numeric_limits<std::uint32_t>::max()));
 }
 
 bool AppHandler::rebuild_and_restyle(widget::ElementTree& tree, widget::ElementId root,

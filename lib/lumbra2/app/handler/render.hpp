@@ -1,5 +1,6 @@
 #pragma once
 // Helpers of the frame pipeline that stand on their own.
+#include <cstdint>
 #include <expected>
 
 #include "lumbra2/zss/parser.hpp"
@@ -11,5 +12,10 @@ namespace lumbra2::app::handler {
 // "Failed to parse dynamic theme: " and the error, and changes nothing.
 // True when merged.
 bool merge_theme_sheet(zss::StyleEngine& engine, std::expected<zss::StyleSheet, zss::ParseError> parsed);
+
+// Window extents as the GPU objects take them: never 0.
+std::uint32_t at_least_one(std::uint32_t v);
+// A physical extent in logical pixels, 1 … the largest u32.
+std::uint32_t logical_extent(std::uint32_t physical, double scale);
 
 }  // namespace lumbra2::app::handler

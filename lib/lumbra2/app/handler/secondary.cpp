@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "lumbra2/app/handler/handler.hpp"
+#include "lumbra2/app/handler/render.hpp"
 #include "lumbra2/app/handler/sticky.hpp"
 #include "lumbra2/app/handler/styling.hpp"
 #include "lumbra2/gpu/renderer.hpp"
@@ -19,15 +20,6 @@
 namespace lumbra2::app::handler {
 
 namespace {
-
-std::uint32_t at_least_one(std::uint32_t v) { return std::max<std::uint32_t>(v, 1); }
-
-// A physical extent in logical pixels, 1 … the largest u32.
-std::uint32_t logical_extent(std::uint32_t physical, double scale) {
-  const double v = static_cast<double>(physical) / scale;
-  if (!(v >= 1.0)) return 1;
-  return static_cast<std::uint32_t>(std::min<double>(v, std::numeric_limits<std::uint32_t>::max()));
-}
 
 std::int32_t offset_by(std::int32_t v, std::int32_t by) {
   const std::int64_t sum = std::int64_t{v} + by;
