@@ -19,79 +19,20 @@
 #include <string>
 #include <vector>
 
-#include "lumbra2/gpu/api/gl/gl.hpp"
+#include "gpu_frame_content.hpp"
 #include "lumbra2/gpu/programs.hpp"
-#include "lumbra2/gpu/renderer.hpp"
-#include "lumbra2/text/font_discovery.hpp"
 
 namespace {
 
 using namespace lumbra2;
 namespace dl = render::display_list;
-
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr std::uint32_t kWidth = 1280;
-constexpr std::uint32_t kHeight = 800;
-constexpr float kPx = 13;
-constexpr int kRects = 3000;
-constexpr int kRuns = 1000;
-const char* const kRun = "Reading 42";  // 10 characters
-
-const text::FontData& font_file() {
-  static const text::FontData data = *text::load_font_file(kFont);
-  return data;
-}
+using namespace gpu_frame;
 
 double thread_cpu_ms() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
-
-core::Rect rect_at(int i) {
-  const float x = static_cast<float>((i * 37) % 1240);
-  const float y = static_cast<float>((i * 53) % 780);
-  return {x, y, 30, 14};
-}
-core::Rect run_at(int i) {
-  return {static_cast<float>((i % 10) * 125), static_cast<float>((i / 10) * 8 % 790), 120, 16};
-}
-core::Color rect_color(int i) { return {0.2f + 0.6f * static_cast<float>(i % 7) / 7.0f, 0.4f, 0.7f, 0.9f}; }
-
-dl::DisplayList frame_list() {
-  dl::DisplayList list;
-  for (int i = 0; i < kRects; ++i) list.push_rect(rect_at(i), rect_color(i), {4, 4, 4, 4});
-  for (int i = 0; i < kRuns; ++i) list.push_text(kRun, run_at(i), core::Color{1, 1, 1, 1}, kPx);
-  return list;
-}
-
-// The shared context with our renderer on a headless target.
-struct Ours {
-  gpu::GpuContext context;
-  std::unique_ptr<gpu::Renderer> renderer;
-  std::string error;
-
-  explicit Ours(std::uint32_t w = kWidth, std::uint32_t h = kHeight) {
-    auto instance = gpu::api::gl::shared_headless_instance();
-    if (!instance) {
-      error = instance.error();
-      return;
-    }
-    auto ctx = gpu::create_headless(*instance, w, h);
-    if (!ctx) {
-      error = std::string(ctx.error().to_string());
-      return;
-    }
-    context = std::move(*ctx);
-    renderer = std::make_unique<gpu::Renderer>(
-        context, context.config.format, w, h, w, h,
-        gpu::GlyphAtlasConfig{std::nullopt,
-                              std::make_unique<text::FontAtlas>(font_file(), text::FontData{}, text::FontData{})});
-  }
-  gpu::FrameCounts frame(const dl::DisplayList& list) {
-    return renderer->render(context, *context.surface, list, {0.05f, 0.05f, 0.08f, 1});
-  }
-};
 
 // Returns the mean wall time of a frame in seconds.
 template <class Frame>
@@ -126,31 +67,6 @@ void BM_OurFrame(benchmark::State& state) {
   state.counters["indices"] = static_cast<double>(counts.indices);
 }
 BENCHMARK(BM_OurFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// An sRGB colour target for the peers.
-struct Target {
-  GLuint texture = 0, fbo = 0;
-  Target() {
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_SRGB8_ALPHA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-  }
-  ~Target() {
-    glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &texture);
-  }
-  void bind_and_clear() const {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glViewport(0, 0, kWidth, kHeight);
-    glDisable(GL_SCISSOR_TEST);
-    glEnable(GL_FRAMEBUFFER_SRGB);
-    glClearColor(0.05f, 0.05f, 0.08f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
-};
 
 void BM_ImGuiFrame(benchmark::State& state) {
   Ours ours;  // the same context
