@@ -1,5 +1,6 @@
 // Renderer::record_step: one planned pass or copy into the frame's encoder.
 #include <cmath>
+#include <string>
 
 #include "lumbra2/gpu/effect_programs.hpp"
 #include "lumbra2/gpu/renderer.hpp"
@@ -35,6 +36,22 @@ void Renderer::record_step(api::CommandEncoder& encoder, const EffectRenderStep&
     pass.draw_indexed(6);
   };
   api::Device& device = *device_;
+  // A blur or post-process pass: its uniforms staged and copied right
+  // before it, then the whole cleared destination drawn from the source.
+  auto effect_pass = [&](const std::string& name, std::span<const std::uint8_t> uniforms,
+                         const std::shared_ptr<api::Buffer>& uniform_buffer,
+                         const std::shared_ptr<api::BindGroup>& uniform_group,
+                         const std::shared_ptr<api::RenderPipeline>& pipeline, PoolHandle source,
+                         PoolHandle destination) {
+    auto staging = device.create_buffer_init(name + " Uniform Staging", api::BufferUsage::CopySrc, uniforms);
+    encoder.copy_buffer_to_buffer(staging, 0, uniform_buffer, 0, uniforms.size());
+    auto pass = encoder.begin_render_pass(
+        {name + " Pass", {pool_->entry(destination).view, api::ColorLoad::clear_to({0, 0, 0, 0})}});
+    pass.set_pipeline(pipeline);
+    pass.set_bind_group(0, uniform_group);
+    pass.set_bind_group(1, pool_->entry(source).bind_group);
+    quad(pass);
+  };
 
   if (const auto* s = std::get_if<DrawRange>(&step)) {
     const auto& view = target_view(s->target);
@@ -47,14 +64,8 @@ void Renderer::record_step(api::CommandEncoder& encoder, const EffectRenderStep&
     draw_batches(pass, s->first, s->end, scale);
   } else if (const auto* s = std::get_if<Blur>(&step)) {
     const BlurUniforms u{{float(w), float(h)}, {s->direction[0], s->direction[1]}, blur_radius(s->radius), 0, {0, 0}};
-    auto staging = device.create_buffer_init("Blur Uniform Staging", api::BufferUsage::CopySrc, bytes_of(u));
-    encoder.copy_buffer_to_buffer(staging, 0, blur_uniform_buffer_, 0, sizeof(u));
-    auto pass = encoder.begin_render_pass(
-        {"Blur Pass", {pool_->entry(s->destination).view, api::ColorLoad::clear_to({0, 0, 0, 0})}});
-    pass.set_pipeline(blur_pipeline_);
-    pass.set_bind_group(0, blur_uniform_bind_group_);
-    pass.set_bind_group(1, pool_->entry(s->source).bind_group);
-    quad(pass);
+    effect_pass("Blur", bytes_of(u), blur_uniform_buffer_, blur_uniform_bind_group_, blur_pipeline_, s->source,
+                s->destination);
   } else if (const auto* s = std::get_if<PostProcess>(&step)) {
     const float lw = float(logical_width_), lh = float(logical_height_);
     PostProcessUniforms u{};
@@ -69,14 +80,8 @@ void Renderer::record_step(api::CommandEncoder& encoder, const EffectRenderStep&
     u.bounds[1] = s->bounds.y / lh;
     u.bounds[2] = s->bounds.width / lw;
     u.bounds[3] = s->bounds.height / lh;
-    auto staging = device.create_buffer_init("PostProcess Uniform Staging", api::BufferUsage::CopySrc, bytes_of(u));
-    encoder.copy_buffer_to_buffer(staging, 0, post_uniform_buffer_, 0, sizeof(u));
-    auto pass = encoder.begin_render_pass(
-        {"PostProcess Pass", {pool_->entry(s->destination).view, api::ColorLoad::clear_to({0, 0, 0, 0})}});
-    pass.set_pipeline(post_pipeline_);
-    pass.set_bind_group(0, post_uniform_bind_group_);
-    pass.set_bind_group(1, pool_->entry(s->source).bind_group);
-    quad(pass);
+    effect_pass("PostProcess", bytes_of(u), post_uniform_buffer_, post_uniform_bind_group_, post_pipeline_,
+                s->source, s->destination);
   } else if (const auto* s = std::get_if<Composite>(&step)) {
     auto pass = encoder.begin_render_pass({"Composite Pass", {target_view(s->target), api::ColorLoad::load()}});
     pass.set_pipeline(composite_pipeline_);
