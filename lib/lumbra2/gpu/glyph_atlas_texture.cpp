@@ -10,28 +10,36 @@ namespace {
 constexpr std::uint32_t kRowBytes = text::kAtlasSize * 4;
 }
 
-GlyphAtlasTexture::GlyphAtlasTexture(api::Device& device, api::Queue& queue) {
+AtlasTexture create_atlas_texture(api::Device& device, api::Queue& queue, std::string texture_label,
+                                  std::string sampler_label, std::uint32_t side,
+                                  std::span<const std::uint8_t> initial) {
+  AtlasTexture made;
   api::TextureDescriptor d;
-  d.label = "Font Atlas";
-  d.size = {text::kAtlasSize, text::kAtlasSize, 1};
+  d.label = std::move(texture_label);
+  d.size = {side, side, 1};
   d.format = api::TextureFormat::Rgba8UnormSrgb;
   d.usage = api::TextureUsage::TextureBinding | api::TextureUsage::CopyDst;
-  texture_ = device.create_texture(std::move(d));
-  view_ = device.create_view(texture_);
+  made.texture = device.create_texture(std::move(d));
+  made.view = device.create_view(made.texture);
   api::SamplerDescriptor s;
-  s.label = "Font Sampler";
+  s.label = std::move(sampler_label);
   s.mag_filter = s.min_filter = api::FilterMode::Linear;
   s.mipmap_filter = api::FilterMode::Nearest;
-  sampler_ = device.create_sampler(std::move(s));
+  made.sampler = device.create_sampler(std::move(s));
+  queue.write_texture(*made.texture, {}, initial, side * 4, {side, side, 1});
+  return made;
+}
+
+GlyphAtlasTexture::GlyphAtlasTexture(api::Device& device, api::Queue& queue) {
   // Fully transparent from the start.
   const std::vector<std::uint8_t> zeros(std::size_t{kRowBytes} * text::kAtlasSize, 0);
-  queue.write_texture(*texture_, {}, zeros, kRowBytes, {text::kAtlasSize, text::kAtlasSize, 1});
+  atlas_ = create_atlas_texture(device, queue, "Font Atlas", "Font Sampler", text::kAtlasSize, zeros);
 }
 
 bool GlyphAtlasTexture::upload(api::Queue& queue, text::FontAtlas& atlas) {
   if (!atlas.dirty()) return false;
   atlas.clear_dirty();
-  queue.write_texture(*texture_, {}, atlas.pixels(), kRowBytes, {text::kAtlasSize, text::kAtlasSize, 1});
+  queue.write_texture(*atlas_.texture, {}, atlas.pixels(), kRowBytes, {text::kAtlasSize, text::kAtlasSize, 1});
   return true;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The GPU half of the glyph atlas: its texture, view and sampler, and the
 // once-a-frame upload of the CPU copy when glyphs were added.
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
 
 #include "lumbra2/gpu/api/device.hpp"
 
@@ -10,6 +13,19 @@ class FontAtlas;
 }
 
 namespace lumbra2::gpu {
+
+// An atlas on the GPU: a square sRGB RGBA texture that is sampled and
+// written to, its view, and a linear sampler without mip levels.
+struct AtlasTexture {
+  std::shared_ptr<api::Texture> texture;
+  std::shared_ptr<api::TextureView> view;
+  std::shared_ptr<api::Sampler> sampler;
+};
+
+// Writes `initial` (side x side RGBA) to the new texture once.
+AtlasTexture create_atlas_texture(api::Device& device, api::Queue& queue, std::string texture_label,
+                                  std::string sampler_label, std::uint32_t side,
+                                  std::span<const std::uint8_t> initial);
 
 class GlyphAtlasTexture {
  public:
@@ -21,14 +37,12 @@ class GlyphAtlasTexture {
   // copy in one transfer. True when it wrote.
   bool upload(api::Queue& queue, text::FontAtlas& atlas);
 
-  const std::shared_ptr<api::Texture>& texture() const { return texture_; }
-  const std::shared_ptr<api::TextureView>& view() const { return view_; }
-  const std::shared_ptr<api::Sampler>& sampler() const { return sampler_; }
+  const std::shared_ptr<api::Texture>& texture() const { return atlas_.texture; }
+  const std::shared_ptr<api::TextureView>& view() const { return atlas_.view; }
+  const std::shared_ptr<api::Sampler>& sampler() const { return atlas_.sampler; }
 
  private:
-  std::shared_ptr<api::Texture> texture_;
-  std::shared_ptr<api::TextureView> view_;
-  std::shared_ptr<api::Sampler> sampler_;
+  AtlasTexture atlas_;
 };
 
 }  // namespace lumbra2::gpu

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lumbra2/gpu/glyph_atlas_texture.hpp"
 #include "support/log.hpp"
 
 namespace lumbra2::gpu {
@@ -28,20 +29,11 @@ std::string to_string(const TileKey& key) {
 
 TileAtlas::TileAtlas(api::Device& device, api::Queue& queue)
     : pixels_(std::size_t{kRowBytes} * kTileAtlasSize, 0) {
-  api::TextureDescriptor d;
-  d.label = "Tile Atlas";
-  d.size = {kTileAtlasSize, kTileAtlasSize, 1};
-  d.format = api::TextureFormat::Rgba8UnormSrgb;
-  d.usage = api::TextureUsage::TextureBinding | api::TextureUsage::CopyDst;
-  texture_ = device.create_texture(std::move(d));
-  view_ = device.create_view(texture_);
-  api::SamplerDescriptor s;
-  s.label = "Tile Sampler";
-  s.mag_filter = s.min_filter = api::FilterMode::Linear;
-  s.mipmap_filter = api::FilterMode::Nearest;
-  sampler_ = device.create_sampler(std::move(s));
   // Transparent black from the start.
-  queue.write_texture(*texture_, {}, pixels_, kRowBytes, {kTileAtlasSize, kTileAtlasSize, 1});
+  AtlasTexture made = create_atlas_texture(device, queue, "Tile Atlas", "Tile Sampler", kTileAtlasSize, pixels_);
+  texture_ = std::move(made.texture);
+  view_ = std::move(made.view);
+  sampler_ = std::move(made.sampler);
 }
 
 std::optional<TileSlot> TileAtlas::insert_tile(const TileKey& key, std::span<const std::uint8_t> rgba) {
