@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
 
 #include "lumbra2/core/text.hpp"
 #include "support/number_text.hpp"
@@ -130,5 +133,131 @@ std::optional<Color> Color::parse_color_function(std::string_view text) {
 }
 
 core::Color Color::to_linear() const { return core::Color::from_srgb(r, g, b, static_cast<float>(a) / 255.0f); }
+
+namespace {
+
+std::size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+}  // namespace
+
+Declarations::size_type Declarations::position(std::string_view name) const {
+  const size_type n = entries_.size();
+  if (index_.empty()) {
+    for (size_type i = 0; i < n; ++i) {
+      const std::string& key = entries_[i].first;
+      if (key.size() == name.size() && key == name) return i;
+    }
+    return n;
+  }
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t slot = name_hash(name) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t at = index_[slot];
+    if (at == 0) return n;
+    if (entries_[at - 1].first == name) return at - 1;
+  }
+}
+
+void Declarations::rebuild_index() {
+  index_.clear();
+  if (entries_.size() < kIndexedFrom) return;
+  std::size_t slots = 64;
+  while (slots < entries_.size() * 2) slots *= 2;
+  index_.assign(slots, 0);
+  const std::size_t mask = slots - 1;
+  for (size_type i = 0; i < entries_.size(); ++i) {
+    std::size_t slot = name_hash(entries_[i].first) & mask;
+    while (index_[slot] != 0) slot = (slot + 1) & mask;
+    index_[slot] = static_cast<std::uint32_t>(i + 1);
+  }
+}
+
+void Declarations::index_last() {
+  if (entries_.size() < kIndexedFrom) return;
+  if (index_.empty() || entries_.size() * 2 > index_.size()) return rebuild_index();
+  const std::size_t mask = index_.size() - 1;
+  std::size_t slot = name_hash(entries_.back().first) & mask;
+  while (index_[slot] != 0) slot = (slot + 1) & mask;
+  index_[slot] = static_cast<std::uint32_t>(entries_.size());
+}
+
+Declarations::iterator Declarations::append(std::string name, StyleValue value) {
+  entries_.emplace_back(std::move(name), std::move(value));
+  index_last();
+  return entries_.end() - 1;
+}
+
+Declarations Declarations::take() {
+  Declarations out;
+  out.entries_.reserve(entries_.size());
+  std::move(entries_.begin(), entries_.end(), std::back_inserter(out.entries_));
+  out.index_ = std::move(index_);
+  clear();
+  return out;
+}
+
+StyleValue& Declarations::at(std::string_view name) {
+  size_type i = position(name);
+  if (i == entries_.size()) throw std::out_of_range("Declarations::at");
+  return entries_[i].second;
+}
+
+const StyleValue& Declarations::at(std::string_view name) const {
+  size_type i = position(name);
+  if (i == entries_.size()) throw std::out_of_range("Declarations::at");
+  return entries_[i].second;
+}
+
+StyleValue& Declarations::operator[](std::string_view name) {
+  size_type i = position(name);
+  if (i != entries_.size()) return entries_[i].second;
+  return append(std::string(name), StyleValue{})->second;
+}
+
+std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::string name, StyleValue value) {
+  size_type i = position(name);
+  if (i != entries_.size()) {
+    entries_[i].second = std::move(value);
+    return {entries_.begin() + i, false};
+  }
+  return {append(std::move(name), std::move(value)), true};
+}
+
+std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::string_view name, const StyleValue& value) {
+  size_type i = position(name);
+  if (i != entries_.size()) {
+    entries_[i].second = value;
+    return {entries_.begin() + i, false};
+  }
+  return {append(std::string(name), value), true};
+}
+
+std::pair<Declarations::iterator, bool> Declarations::insert(value_type entry) {
+  size_type i = position(entry.first);
+  if (i != entries_.size()) return {entries_.begin() + i, false};
+  return {append(std::move(entry.first), std::move(entry.second)), true};
+}
+
+Declarations::size_type Declarations::erase(std::string_view name) {
+  size_type i = position(name);
+  if (i == entries_.size()) return 0;
+  erase(entries_.begin() + i);
+  return 1;
+}
+
+Declarations::iterator Declarations::erase(const_iterator where) {
+  auto next = entries_.erase(where);
+  const size_type at = static_cast<size_type>(next - entries_.begin());
+  rebuild_index();
+  return entries_.begin() + at;
+}
+
+bool operator==(const Declarations& a, const Declarations& b) {
+  if (a.size() != b.size()) return false;
+  for (const auto& [name, value] : a) {
+    auto other = b.find(name);
+    if (other == b.end() || !(other->second == value)) return false;
+  }
+  return true;
+}
 
 }  // namespace lumbra2::zss

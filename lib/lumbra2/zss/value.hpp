@@ -2,10 +2,12 @@
 // Style values: what every property of a rule, an inline style and a
 // computed style holds, with the style language's own 8-bit colour.
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -78,8 +80,87 @@ struct StyleValue {
 };
 
 // Property name to value: a rule's declarations, an inline style, a
-// keyframe step.
-using Declarations = std::unordered_map<std::string, StyleValue>;
+// keyframe step. A map with unique names kept in one flat list: a rule
+// holds a handful, so a search of the list beats hashing, and the whole
+// block is one allocation. Past kIndexedFrom names a hash index keeps
+// lookups constant. Iteration order is not part of the contract (today:
+// first insertion); equality ignores it.
+class Declarations {
+ public:
+  using key_type = std::string;
+  using mapped_type = StyleValue;
+  using value_type = std::pair<std::string, StyleValue>;
+  using size_type = std::size_t;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
+
+  static constexpr size_type kIndexedFrom = 24;
+
+  Declarations() = default;
+  Declarations(std::initializer_list<value_type> entries) {
+    for (const auto& e : entries) insert(e);
+  }
+  template <typename It>
+  Declarations(It first, It last) {
+    for (; first != last; ++first) insert(value_type(*first));
+  }
+
+  iterator begin() { return entries_.begin(); }
+  iterator end() { return entries_.end(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  const_iterator cbegin() const { return entries_.cbegin(); }
+  const_iterator cend() const { return entries_.cend(); }
+
+  bool empty() const { return entries_.empty(); }
+  size_type size() const { return entries_.size(); }
+  void reserve(size_type n) { entries_.reserve(n); }
+  void clear() {
+    entries_.clear();
+    index_.clear();
+  }
+  // The entries moved into a map sized to them; this one is left empty
+  // with its storage kept for reuse.
+  Declarations take();
+
+  iterator find(std::string_view name) { return entries_.begin() + position(name); }
+  const_iterator find(std::string_view name) const { return entries_.begin() + position(name); }
+  bool contains(std::string_view name) const { return position(name) != entries_.size(); }
+  size_type count(std::string_view name) const { return contains(name) ? 1 : 0; }
+  StyleValue& at(std::string_view name);
+  const StyleValue& at(std::string_view name) const;
+  // A missing name is added with a default StyleValue.
+  StyleValue& operator[](std::string_view name);
+
+  // Replaces the value of a name already there, keeping its place.
+  std::pair<iterator, bool> insert_or_assign(std::string name, StyleValue value);
+  // Builds the name's string only when it is new.
+  std::pair<iterator, bool> insert_or_assign(std::string_view name, const StyleValue& value);
+  std::pair<iterator, bool> insert_or_assign(const char* name, StyleValue value) {
+    return insert_or_assign(std::string(name), std::move(value));
+  }
+  // Leaves a name already there alone.
+  std::pair<iterator, bool> insert(value_type entry);
+  template <typename... Args>
+  std::pair<iterator, bool> emplace(Args&&... args) {
+    return insert(value_type(std::forward<Args>(args)...));
+  }
+  size_type erase(std::string_view name);
+  iterator erase(const_iterator where);
+
+  friend bool operator==(const Declarations& a, const Declarations& b);
+
+ private:
+  size_type position(std::string_view name) const;
+  iterator append(std::string name, StyleValue value);
+  void rebuild_index();
+  void index_last();
+
+  std::vector<value_type> entries_;
+  // Empty below kIndexedFrom; otherwise open addressing over entries_,
+  // each slot an entry's position plus one (0 is a free slot).
+  std::vector<std::uint32_t> index_;
+};
 
 // A resolved length handed to widgets: pixels, or a percentage (50 is half)
 // of a reference size.

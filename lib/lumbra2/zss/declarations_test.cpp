@@ -1,0 +1,74 @@
+// The declarations map: unique names, replacement in place, equality that
+// ignores order, and the same answers once it holds enough names to index.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "lumbra2/zss/value.hpp"
+
+namespace lumbra2::zss {
+namespace {
+
+StyleValue px(float v) { return StyleValue{StyleValue::Length{v, LengthUnit::Px}}; }
+
+TEST(Declarations, NamesAreUniqueAndReplacedInPlace) {
+  Declarations d;
+  EXPECT_TRUE(d.insert_or_assign("width", px(1)).second);
+  EXPECT_TRUE(d.insert_or_assign("color", StyleValue{Color{255, 0, 0, 255}}).second);
+  EXPECT_FALSE(d.insert_or_assign("width", px(2)).second);
+  EXPECT_FALSE(d.insert({"width", px(3)}).second);  // insert keeps the value there
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d.at("width"), px(2));
+  EXPECT_EQ(d.find("height"), d.end());
+  EXPECT_EQ(d["height"], StyleValue{});  // added with the default value
+  EXPECT_EQ(d.size(), 3u);
+  EXPECT_EQ(d.erase("color"), 1u);
+  EXPECT_EQ(d.erase("color"), 0u);
+  EXPECT_FALSE(d.contains("color"));
+  EXPECT_EQ(d.at("width"), px(2));
+  EXPECT_THROW((void)d.at("color"), std::out_of_range);
+}
+
+TEST(Declarations, EqualityIgnoresOrder) {
+  Declarations a{{"width", px(1)}, {"height", px(2)}};
+  Declarations b{{"height", px(2)}, {"width", px(1)}};
+  EXPECT_EQ(a, b);
+  b["width"] = px(5);
+  EXPECT_NE(a, b);
+  Declarations c{{"width", px(1)}, {"depth", px(2)}};
+  EXPECT_NE(a, c);
+  c.erase("depth");
+  EXPECT_NE(a, c);
+}
+
+// Enough names to go through the hash index; erasing renumbers the list,
+// so every name must still be found after it.
+TEST(Declarations, ManyNamesStayFindable) {
+  constexpr int kNames = 300;
+  Declarations d;
+  for (int i = 0; i < kNames; ++i) d.insert_or_assign("--v" + std::to_string(i), px(float(i)));
+  for (int i = 0; i < kNames; i += 2) d.insert_or_assign("--v" + std::to_string(i), px(float(-i)));
+  ASSERT_EQ(d.size(), std::size_t(kNames));
+  for (int i = 0; i < kNames; i += 3) EXPECT_EQ(d.erase("--v" + std::to_string(i)), 1u);
+  for (int i = 0; i < kNames; ++i) {
+    auto it = d.find("--v" + std::to_string(i));
+    if (i % 3 == 0) {
+      EXPECT_EQ(it, d.end()) << i;
+    } else {
+      ASSERT_NE(it, d.end()) << i;
+      EXPECT_EQ(it->second, px(float(i % 2 == 0 ? -i : i))) << i;
+    }
+  }
+  Declarations reversed;
+  for (auto it = d.end(); it != d.begin();) {
+    --it;
+    reversed.insert(*it);
+  }
+  EXPECT_EQ(reversed, d);
+  while (d.size() > 3) d.erase(d.begin());  // back below the index
+  EXPECT_EQ(d.size(), 3u);
+  for (const auto& [name, value] : d) EXPECT_EQ(d.at(name), value);
+}
+
+}  // namespace
+}  // namespace lumbra2::zss
