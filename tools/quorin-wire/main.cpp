@@ -39,7 +39,8 @@ int decode(int argc, char** argv) {
   }
   for (const auto& t : quorin_tools::wire_types()) {
     if (t.name != name) continue;
-    auto r = t.decode(quorin_tools::read_stdin(), path, list);
+    auto input = quorin_tools::Input::from_stdin();
+    auto r = t.decode(input, path, list);
     if (!r) {
       quorin_tools::write_line(r.error().to_string());
       return 1;

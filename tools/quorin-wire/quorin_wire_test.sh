@@ -92,6 +92,31 @@ for t in Value PollDataType Device Reading PollSchedule ArchiveStatus Role WsSer
   fi
 done
 
+# A large body given as a file is mapped and its pages handed back while the
+# list is read; the output, and an error's position at the end, are those of
+# the same body through a pipe.
+body_dir="$(mktemp -d)"
+awk 'BEGIN {
+  print "["
+  for (i = 0; i < 40000; i++) {
+    printf "{\"device_id\":\"00000000-0000-4000-8000-%012d\",\"timestamp\":\"2024-01-01T00:00:00Z\",", i
+    printf "\"data_type\":\"hourly\",\"values\":[{\"name\":\"p\",\"value\":%d.5,\"unit\":\"ч\"}],\"status\":\"ok\"},\n", i
+  }
+  print "{\"device_id\":\"00000000-0000-4000-8000-000000000000\",\"timestamp\":\"2024-01-01T00:00:00Z\","
+  print "\"data_type\":\"hourly\",\"values\":[],\"status\":\"bogus\"}]"
+}' > "$body_dir/bad.json"
+sed '$d' "$body_dir/bad.json" | sed '$ s/,$/]/' > "$body_dir/good.json"
+"$tool" decode Reading --list < "$body_dir/good.json" > "$body_dir/from_file"
+cat "$body_dir/good.json" | "$tool" decode Reading --list > "$body_dir/from_pipe"
+if ! cmp -s "$body_dir/from_file" "$body_dir/from_pipe" || [ ! -s "$body_dir/from_file" ]; then
+  echo "FAIL large body: a mapped file decodes differently from a pipe"
+  failures=$((failures + 1))
+fi
+want='unknown variant `bogus`, expected one of `ok`, `timeout`, `crc_error`, `connection_error`, `device_error` at line 40003 column 49'
+check "large body error from a file" 1 "$want" -- "$tool" decode Reading --list < "$body_dir/bad.json"
+check "large body error from a pipe" 1 "$want" -- sh -c 'cat "$1" | "$2" decode Reading --list' sh "$body_dir/bad.json" "$tool"
+rm -rf "$body_dir"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1

@@ -10,14 +10,20 @@
 
 namespace quorin_common::wire {
 
-// One value and nothing but whitespace around it.
+// The one value of the reader's text and nothing but whitespace around it.
 template <class T>
-Result<T> from_json(std::string_view text) {
-  JsonReader reader(text);
+Result<T> read_whole(JsonReader& reader) {
   T value{};
   if (auto s = Serde<T>::read(reader, value); !s) return std::unexpected(reader.fix_position(std::move(s.error())));
   if (auto s = reader.end(); !s) return std::unexpected(std::move(s.error()));
   return value;
+}
+
+// One value and nothing but whitespace around it.
+template <class T>
+Result<T> from_json(std::string_view text) {
+  JsonReader reader(text);
+  return read_whole<T>(reader);
 }
 
 // The same reading through the visitor interface rather than the typed text
@@ -38,6 +44,15 @@ Result<T> from_json_visiting(std::string_view text) {
 template <class T>
 Result<T> from_body(std::string_view bytes) {
   return from_json<T>(bytes);
+}
+
+// The same, telling `progress` how far a list that is the whole body has
+// been read (see JsonReader::on_progress).
+template <class T>
+Result<T> from_body(std::string_view bytes, support::FunctionRef<void(std::size_t)> progress) {
+  JsonReader reader(bytes);
+  reader.on_progress(&progress);
+  return read_whole<T>(reader);
 }
 
 // The text of a WebSocket text message.

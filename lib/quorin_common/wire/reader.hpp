@@ -47,6 +47,15 @@ class JsonReader final : public Deserializer {
 
   std::size_t index() const { return index_; }
 
+  // Told, after each element of a list that is the whole document, the
+  // offset of the first byte not yet read; apart from counting lines for an
+  // error's position the reader looks at no byte before it again. Lets a
+  // caller hand back the pages of a large body while it is read.
+  void on_progress(const support::FunctionRef<void(std::size_t)>* progress) { progress_ = progress; }
+  void report_progress() {
+    if (progress_) [[unlikely]] (*progress_)(index_);
+  }
+
   // ---- typed reading without visitors --------------------------------------
   // Each reads one value of its form as the deserialize_* call with the
   // matching visitor would, with the same errors at the same positions; the
@@ -165,6 +174,7 @@ class JsonReader final : public Deserializer {
 
   std::string_view input_;
   std::size_t index_ = 0;
+  const support::FunctionRef<void(std::size_t)>* progress_ = nullptr;
   int remaining_depth_ = kNestingLimit;
   std::string scratch_;
   std::vector<Value> value_items_;

@@ -378,6 +378,7 @@ struct Serde<std::vector<T>> {
       if (!*more) break;
       out.emplace_back();
       WIRE_TRY(read_json(r, out.back()));
+      r.report_progress();
       if (out.size() == 8 && r.remaining() > 0) {
         const std::size_t per_element = std::max<std::size_t>(1, (start - r.remaining()) / out.size());
         const std::size_t expected = out.size() + r.remaining() / per_element;
