@@ -12,9 +12,11 @@ ImageGpuCache::ImageGpuCache(api::Device& device) {
   layout_ = device.create_bind_group_layout({"Image BGL", texture_sampler_layout_entries()});
 }
 
-void ImageGpuCache::process_uploads(api::Device& device, api::Queue& queue, ImageStore& store) {
+bool ImageGpuCache::process_uploads(api::Device& device, api::Queue& queue, ImageStore& store) {
   store.poll_bg();
-  for (const ImageData& data : store.take_pending_uploads()) upload(device, queue, data.handle, data);
+  const std::vector<ImageData> pending = store.take_pending_uploads();
+  for (const ImageData& data : pending) upload(device, queue, data.handle, data);
+  return !pending.empty();
 }
 
 void ImageGpuCache::upload(api::Device& device, api::Queue& queue, ImageHandle handle, const ImageData& data) {

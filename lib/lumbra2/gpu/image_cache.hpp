@@ -23,7 +23,8 @@ class ImageGpuCache {
   explicit ImageGpuCache(api::Device& device);
 
   // Polls the store's decodes and uploads every image it has decoded since.
-  void process_uploads(api::Device& device, api::Queue& queue, ImageStore& store);
+  // True when it uploaded any.
+  bool process_uploads(api::Device& device, api::Queue& queue, ImageStore& store);
   // Refreshes the handle's texture in place when the size is unchanged,
   // else makes a new "Image Texture" and "Image BG".
   void upload(api::Device& device, api::Queue& queue, ImageHandle handle, const ImageData& data);

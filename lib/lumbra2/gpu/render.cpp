@@ -48,6 +48,33 @@ std::span<const std::uint8_t> bytes_of_vector(const std::vector<T>& v) {
   return {reinterpret_cast<const std::uint8_t*>(v.data()), v.size() * sizeof(T)};
 }
 
+template <class T>
+bool same_bytes(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
+bool same_clip(const render::ClipRect& a, const render::ClipRect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height && a.bounded == b.bounded &&
+         std::memcmp(a.corner_radii.data(), b.corner_radii.data(), sizeof(a.corner_radii)) == 0;
+}
+
+// Draws only, each with the other's vertices and indices byte for byte:
+// buffers made from either hold the same data. Effect layers never match,
+// as their passes depend on the frame time.
+bool same_draws(const std::vector<render::RenderOp>& a, const std::vector<render::RenderOp>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto* x = std::get_if<render::Draw>(&a[i]);
+    const auto* y = std::get_if<render::Draw>(&b[i]);
+    if (x == nullptr || y == nullptr) return false;
+    if (x->pipeline != y->pipeline || x->texture != y->texture || !same_clip(x->clip, y->clip) ||
+        !same_bytes(x->vertices, y->vertices) || !same_bytes(x->indices, y->indices)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Scissor> batch_scissor(const render::ClipRect& clip, float scale, std::uint32_t target_w,
@@ -157,26 +184,46 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
   // 3. Batching and the glyph upload, under the atlas lock. Runs shaped
   // before the atlas reset itself are stale: batch once more.
   std::vector<render::RenderOp> ops;
+  bool textures_written = false;
   {
     std::lock_guard lock(glyph_atlas_->mutex);
     text::FontAtlas& atlas = *glyph_atlas_->atlas;
     const std::uint64_t generation = atlas.generation();
     ops = batcher_.process(list, atlas);
     if (atlas.generation() != generation) ops = batcher_.process(list, atlas);
-    atlas_texture_->upload(queue, atlas);
+    textures_written = atlas_texture_->upload(queue, atlas);
   }
 
   // 4. Images decoded since the last frame, under the store's lock alone.
   {
     std::lock_guard lock(image_store_->mutex);
-    image_cache_->process_uploads(device, queue, image_store_->store);
+    textures_written = image_cache_->process_uploads(device, queue, image_store_->store) || textures_written;
   }
 
   // 5. The tile atlas, under its own lock.
   if (tile_atlas_) {
     std::lock_guard lock(tile_atlas_->mutex);
+    textures_written = tile_atlas_->atlas.dirty() || textures_written;
     tile_atlas_->atlas.upload(queue);
   }
+
+  // What the image batches would draw with: an image uploaded since, or the
+  // tile atlas made since, changes the picture of the same operations.
+  std::vector<std::shared_ptr<api::BindGroup>> image_groups;
+  for (const auto& op : ops) {
+    const auto* d = std::get_if<render::Draw>(&op);
+    if (d != nullptr && !d->vertices.empty() && d->pipeline == render::PipelineKind::Image) {
+      image_groups.push_back(image_bind_group(d->texture));
+    }
+  }
+  // The window already shows exactly this frame: nothing to draw or present.
+  const bool same_ops = same_draws(ops, shown_ops_);
+  if (shown_ && same_ops && !textures_written && !staging_ && &surface == shown_surface_ &&
+      clear_color == shown_clear_ && image_groups == shown_image_groups_) {
+    pool_->end_frame();
+    return shown_counts_;
+  }
+  shown_ = false;
 
   // 6. Uniform slots: one per distinct clip, slot 0 the unbounded clip. The
   // buffer grows when the frame has more clips than it has slots.
@@ -215,26 +262,30 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
   }
   queue.write_buffer(*uniform_buffer_, 0, uniform_bytes);
 
-  // 7. Batch buffers.
-  batch_buffers_.clear();
-  for (auto& op : ops) {
-    const auto* d = std::get_if<render::Draw>(&op);
-    if (d == nullptr || d->vertices.empty()) continue;
-    GpuBatchBuffers b;
-    b.texture = d->texture;
-    b.vertex_buffer = device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(d->vertices));
-    b.index_buffer = device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(d->indices));
-    b.clip = d->clip;
-    b.index_count = static_cast<std::uint32_t>(d->indices.size());
-    b.uniform_offset = draw_offsets[batch_buffers_.size()];
-    b.pipeline = d->pipeline;
-    batch_buffers_.push_back(std::move(b));
+  // 7. Batch buffers; those of the same operations already hold their data.
+  if (!same_ops) {
+    batch_buffers_.clear();
+    for (auto& op : ops) {
+      const auto* d = std::get_if<render::Draw>(&op);
+      if (d == nullptr || d->vertices.empty()) continue;
+      GpuBatchBuffers b;
+      b.texture = d->texture;
+      b.vertex_buffer =
+          device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(d->vertices));
+      b.index_buffer = device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(d->indices));
+      b.clip = d->clip;
+      b.index_count = static_cast<std::uint32_t>(d->indices.size());
+      b.uniform_offset = draw_offsets[batch_buffers_.size()];
+      b.pipeline = d->pipeline;
+      batch_buffers_.push_back(std::move(b));
+    }
   }
 
   // 8. The surface texture.
   auto frame = surface.get_current_texture();
   if (!frame) {
     support::log::error(kTarget, "Failed to get surface texture: {}", api::to_string(frame.error()));
+    shown_ops_ = std::move(ops);  // what the batch buffers now hold
     return {};
   }
 
@@ -279,6 +330,13 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
   FrameCounts counts;
   counts.draws = batch_buffers_.size();
   for (const auto& b : batch_buffers_) counts.indices += b.index_count;
+
+  shown_ops_ = std::move(ops);
+  shown_clear_ = clear_color;
+  shown_image_groups_ = std::move(image_groups);
+  shown_surface_ = &surface;
+  shown_counts_ = counts;
+  shown_ = true;
   return counts;
 }
 

@@ -1,8 +1,10 @@
 // The renderer's calls on the trace backend: what it creates, which passes
 // a frame records and what it binds, with no GPU.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "lumbra2/gpu/api/trace/trace.hpp"
 #include "lumbra2/gpu/renderer.hpp"
@@ -11,6 +13,7 @@
 namespace lumbra2::gpu {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 namespace dl = render::display_list;
@@ -232,6 +235,111 @@ TEST(RenderTrace, ScaleFactorFallsBackToOne) {
   EXPECT_EQ(t.renderer.scale_factor(), 1.0f);
   t.renderer.resize(*t.context.device, 0, 128, 64, 64);
   EXPECT_EQ(t.renderer.scale_factor(), 1.0f);
+}
+
+// A frame that would draw exactly what the window shows draws and presents
+// nothing; every change to what it would draw brings the whole frame back.
+
+bool presented(const std::vector<std::string>& lines) {
+  return std::find(lines.begin(), lines.end(), "present") != lines.end();
+}
+
+const dl::Radii kSquare{0, 0, 0, 0};
+
+dl::DisplayList one_rect(core::Color color = kRed) {
+  dl::DisplayList list;
+  list.push_rect({0, 0, 10, 10}, color, kSquare);
+  return list;
+}
+
+TEST(RetainedFrame, TheSameFrameAgainRecordsNothing) {
+  Traced t;
+  dl::DisplayList list = one_rect();
+  list.push_rect({20, 20, 10, 10}, kRed, {4, 4, 4, 4});
+  ASSERT_TRUE(presented(t.frame(list)));
+  const FrameCounts first = t.counts;
+  EXPECT_TRUE(t.frame(list).empty());
+  EXPECT_EQ(t.counts, first);
+  // The pool still counts the frame.
+  EXPECT_EQ(t.renderer.texture_pool().frame(), 2u);
+}
+
+TEST(RetainedFrame, AnyChangeDrawsAndPresentsAgain) {
+  struct Case {
+    const char* name;
+    // Changes something after the first frame; the list is drawn again.
+    std::function<void(Traced&, dl::DisplayList&, std::array<float, 4>&)> change;
+  };
+  const Case cases[] = {
+      {"another colour", [](Traced&, dl::DisplayList& l, auto&) { l = one_rect({0, 1, 0, 1}); }},
+      {"one more command", [](Traced&, dl::DisplayList& l, auto&) { l.push_rect({5, 5, 2, 2}, kRed, kSquare); }},
+      {"another clear colour", [](Traced&, dl::DisplayList&, auto& clear) { clear = {1, 1, 1, 1}; }},
+      {"the window exposed", [](Traced& t, dl::DisplayList&, auto&) { t.renderer.forget_presented(); }},
+      {"a resize to the same size",
+       [](Traced& t, dl::DisplayList&, auto&) { t.renderer.resize(*t.context.device, 64, 64, 64, 64); }},
+      {"the upload belt on",
+       [](Traced& t, dl::DisplayList&, auto&) { t.renderer.set_staging_belt(true, *t.context.device); }},
+      {"an effect layer, drawn twice",
+       [](Traced& t, dl::DisplayList& l, auto& clear) {
+         l.push_effect_layer(dl::Effect::make(dl::EffectKind::Grayscale, {1}), {0, 0, 32, 32});
+         l.push_rect({0, 0, 8, 8}, kRed, kSquare);
+         l.pop_effect_layer();
+         (void)t.frame(l, clear);
+       }},
+      {"the tile atlas made for a tile batch",
+       [](Traced& t, dl::DisplayList& l, auto& clear) {
+         l.push_image({0, 0, 8, 8}, 0, {0, 0, 0.125f, 0.125f}, kRed);
+         (void)t.frame(l, clear);
+         t.renderer.ensure_tile_atlas(t.context);
+       }},
+      {"a tile added to the atlas",
+       [](Traced& t, dl::DisplayList& l, auto& clear) {
+         t.renderer.ensure_tile_atlas(t.context);
+         l.push_image({0, 0, 8, 8}, 0, {0, 0, 0.125f, 0.125f}, kRed);
+         (void)t.frame(l, clear);
+         std::lock_guard lock(t.renderer.tile_atlas()->mutex);
+         ASSERT_TRUE(t.renderer.tile_atlas()->atlas.insert_tile({1, 2, 3, 0}, std::vector<std::uint8_t>(kTileBytes, 9)));
+       }},
+  };
+  for (const Case& c : cases) {
+    Traced t;
+    dl::DisplayList list = one_rect();
+    std::array<float, 4> clear{0, 0, 0, 1};
+    (void)t.frame(list, clear);
+    c.change(t, list, clear);
+    const auto lines = t.frame(list, clear);
+    EXPECT_TRUE(presented(lines)) << c.name;
+    EXPECT_THAT(lines, Contains("pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0")) << c.name;
+  }
+}
+
+TEST(RetainedFrame, RedrawOfTheSameOperationsKeepsTheirBuffers) {
+  Traced t;
+  const dl::DisplayList list = one_rect();
+  (void)t.frame(list);
+  const auto buffer = t.renderer.batch_buffers().at(0).vertex_buffer;
+  t.renderer.forget_presented();
+  const auto lines = t.frame(list);
+  EXPECT_TRUE(presented(lines));
+  EXPECT_EQ(t.renderer.batch_buffers().at(0).vertex_buffer, buffer);
+  EXPECT_THAT(lines, Contains("draw 6"));
+}
+
+TEST(RetainedFrame, AFrameLostAtTheSurfaceLeavesNothingStale) {
+  Traced t;
+  const dl::DisplayList one = one_rect();
+  dl::DisplayList two = one_rect();
+  two.push_rect({20, 0, 10, 10}, {0, 0, 1, 1}, {3, 3, 3, 3});
+  (void)t.frame(one);
+  t.log->fail_next_acquire = api::SurfaceError::Lost;
+  (void)t.frame(two);
+  // The buffers now hold the lost frame's draws: the first list is drawn
+  // from new ones, and presented.
+  const auto lines = t.frame(one);
+  EXPECT_TRUE(presented(lines));
+  EXPECT_EQ(t.counts, (FrameCounts{1, 6}));
+  ASSERT_EQ(t.renderer.batch_buffers().size(), 1u);
+  EXPECT_EQ(t.renderer.batch_buffers()[0].index_count, 6u);
 }
 
 }  // namespace

@@ -209,6 +209,7 @@ void Renderer::resize(api::Device& device, std::uint32_t physical_width, std::ui
   scene_texture_.reset();
   scene_view_.reset();
   scene_bind_group_.reset();
+  shown_ = false;
   pool_->resize(device, physical_width, physical_height);
 }
 

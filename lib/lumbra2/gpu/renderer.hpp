@@ -83,6 +83,9 @@ class Renderer {
   void resize(api::Device& device, std::uint32_t physical_width, std::uint32_t physical_height,
               std::uint32_t logical_width, std::uint32_t logical_height);
   void set_staging_belt(bool enabled, api::Device& device);
+  // The window no longer shows the last frame (the window system exposed
+  // it): the next frame draws and presents even when nothing changed.
+  void forget_presented() { shown_ = false; }
   // Creates the map tile atlas and "Tile Atlas BG" once; image batches of
   // texture 0 draw from it.
   void ensure_tile_atlas(const GpuContext& context);
@@ -170,6 +173,17 @@ class Renderer {
   std::shared_ptr<SharedImageStore> image_store_;
   std::shared_ptr<SharedTileAtlas> tile_atlas_;
   std::shared_ptr<api::BindGroup> tile_bind_group_;
+
+  // The operations the batch buffers were made from. While `shown_`, the
+  // window shows them presented over `shown_clear_` with the image groups
+  // `shown_image_groups_`: a frame that would draw all of that again draws
+  // and presents nothing.
+  std::vector<render::RenderOp> shown_ops_;
+  std::array<float, 4> shown_clear_{};
+  std::vector<std::shared_ptr<api::BindGroup>> shown_image_groups_;
+  const api::Surface* shown_surface_ = nullptr;
+  FrameCounts shown_counts_;
+  bool shown_ = false;
 
   std::shared_ptr<api::Buffer> throughput_buffer_;
   api::TextureFormat surface_format_;

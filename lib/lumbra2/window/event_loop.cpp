@@ -106,12 +106,14 @@ std::expected<void, EventLoopError> run_event_loop(EventLoop& loop, ApplicationH
 
   std::vector<PlatformEvent> pending;
   std::vector<WindowId> asking;
+  std::vector<WindowId> exposed;
   auto ask = [&](WindowId id) {
     if (std::find(asking.begin(), asking.end(), id) == asking.end()) asking.push_back(id);
   };
   for (;;) {
     pending.clear();
     asking.clear();
+    exposed.clear();
     const auto windows = active.live_windows();
     const bool redraw_pending =
         std::any_of(windows.begin(), windows.end(), [](const auto& w) { return w->redraw_pending(); });
@@ -121,8 +123,9 @@ std::expected<void, EventLoopError> run_event_loop(EventLoop& loop, ApplicationH
 
     for (PlatformEvent& item : pending) {
       if (auto* e = std::get_if<EventFor>(&item)) {
-        if (std::holds_alternative<RedrawRequested>(e->event)) {
+        if (const auto* redraw = std::get_if<RedrawRequested>(&e->event)) {
           ask(e->window);
+          if (redraw->exposed) exposed.push_back(e->window);
         } else {
           handler.on_window_event(active, e->window, e->event);
         }
@@ -141,7 +144,8 @@ std::expected<void, EventLoopError> run_event_loop(EventLoop& loop, ApplicationH
       auto window = active.find_window(id);
       if (!window) continue;
       window->take_redraw_request();
-      handler.on_window_event(active, id, RedrawRequested{});
+      const bool lost = std::find(exposed.begin(), exposed.end(), id) != exposed.end();
+      handler.on_window_event(active, id, RedrawRequested{lost});
     }
 
     handler.before_wait(active);

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -116,6 +117,24 @@ TEST_F(LoopFixture, OneRedrawPerAskingWindowPerIteration) {
   // Never asleep while a redraw was pending; one sleep with nothing to wake it.
   ASSERT_EQ(platform->sleeps().size(), 1u);
   EXPECT_FALSE(platform->sleeps()[0].until);
+}
+
+TEST_F(LoopFixture, AnExposureMergedWithARequestStillSaysTheWindowLostItsPicture) {
+  std::vector<bool> exposed;
+  handler.on_event = [&](ActiveEventLoop&, WindowId, const WindowEvent& e) {
+    if (std::holds_alternative<CursorMoved>(e)) handler.windows[0]->request_redraw();
+    if (const auto* redraw = std::get_if<RedrawRequested>(&e.variant())) exposed.push_back(redraw->exposed);
+  };
+  // At 10 ms a request and an exposure come in one iteration: one frame,
+  // which knows; at 20 ms a request alone.
+  platform->play(10ms, 1, CursorMoved{1, 1});
+  platform->play(10ms, 1, RedrawRequested{true});
+  platform->play(20ms, 1, CursorMoved{2, 2});
+  platform->play(30ms, LumbraUserEvent::exit());
+  EventLoop loop = EventLoop::with_platform(platform);
+  ASSERT_TRUE(run(loop));
+  EXPECT_EQ(std::count(handler.log.begin(), handler.log.end(), "10 1 RedrawRequested"), 1);
+  EXPECT_THAT(exposed, ElementsAre(false, true, false));
 }
 
 TEST_F(LoopFixture, ExitEndsTheLoopAfterItsIteration) {

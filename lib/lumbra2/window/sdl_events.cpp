@@ -126,7 +126,7 @@ void SdlEventTranslator::window_event(const SDL_WindowEvent& e, std::vector<Plat
   auto emit = [&](WindowEvent ev) { out.emplace_back(EventFor{id, std::move(ev)}); };
   switch (e.event) {
     case SDL_WINDOWEVENT_EXPOSED:
-      return emit(RedrawRequested{});
+      return emit(RedrawRequested{true});
     case SDL_WINDOWEVENT_MOVED:
       // SDL reports where the client area went; the framework follows frames.
       if (auto p = metrics_.outer_position(id)) return emit(Moved{p->x, p->y});

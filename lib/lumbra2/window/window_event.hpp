@@ -107,6 +107,9 @@ struct HoveredFileCancelled {
   friend bool operator==(const HoveredFileCancelled&, const HoveredFileCancelled&) = default;
 };
 struct RedrawRequested {
+  // The window system lost what the window showed: present again even when
+  // nothing changed.
+  bool exposed = false;
   friend bool operator==(const RedrawRequested&, const RedrawRequested&) = default;
 };
 

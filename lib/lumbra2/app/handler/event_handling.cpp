@@ -320,7 +320,8 @@ struct MainEvents {
     return true;
   }
 
-  bool operator()(const window::RedrawRequested&) {
+  bool operator()(const window::RedrawRequested& e) {
+    if (e.exposed && h.renderer) h.renderer->forget_presented();
     h.render_main_frame();
     return false;
   }

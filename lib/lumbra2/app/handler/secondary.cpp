@@ -227,7 +227,8 @@ void AppHandler::on_secondary_window_event(window::ActiveEventLoop& loop, Window
       }
       w.window->request_redraw();
     }
-  } else if (std::holds_alternative<window::RedrawRequested>(event.variant())) {
+  } else if (const auto* redraw = std::get_if<window::RedrawRequested>(&event.variant())) {
+    if (redraw->exposed && w.renderer) w.renderer->forget_presented();
     render_secondary_frame(w);
   }
 }
