@@ -332,12 +332,18 @@ class SdlPlatform final : public Platform, private SdlWindowMetrics {
 
   std::expected<void, EventLoopError> wait(bool block, std::vector<PlatformEvent>& out) override {
     SDL_Event event;
-    if (block) {
-      if (SDL_WaitEvent(&event) == 0) return std::unexpected(EventLoopError{SDL_GetError()});
-      handle(event, out);
-    }
-    while (SDL_PollEvent(&event) != 0) handle(event, out);
-    translator_.flush(out);
+    const std::size_t before = out.size();
+    // SDL wakes for events the framework does not use (a window manager's
+    // take-focus, a keymap change); a blocking wait that gave nothing would
+    // end the loop, so it sleeps again until something arrives.
+    do {
+      if (block) {
+        if (SDL_WaitEvent(&event) == 0) return std::unexpected(EventLoopError{SDL_GetError()});
+        handle(event, out);
+      }
+      while (SDL_PollEvent(&event) != 0) handle(event, out);
+      translator_.flush(out);
+    } while (block && out.size() == before);
     return {};
   }
 

@@ -1,5 +1,6 @@
 #include "lumbra2/window/sdl_platform.hpp"
 
+#include <SDL2/SDL_events.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -125,6 +126,44 @@ TEST(SdlPlatform, OnlyDriversThatHideWindowsSayTheyCan) {
   ASSERT_TRUE(run_event_loop(*loop, probe));
   EXPECT_EQ(probe.can_hide, true);
   EXPECT_FALSE(probe.visible_after_hide);
+}
+
+// Wakes the loop with an SDL event the framework ignores, then, once SDL
+// has handed it over, posts Exit.
+class IgnoredWake : public ApplicationHandler {
+ public:
+  std::optional<EventLoopProxy> proxy;
+  std::thread poster;
+  std::vector<std::string> users;
+
+  void on_resume(ActiveEventLoop&) override {
+    SDL_Event keymap{};
+    keymap.type = SDL_KEYMAPCHANGED;
+    SDL_PushEvent(&keymap);
+    poster = std::thread([p = *proxy] {
+      for (int i = 0; i < 100000 && SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0; ++i) {
+        std::this_thread::yield();
+      }
+      (void)p.send_event(LumbraUserEvent::exit());
+    });
+  }
+  void on_window_event(ActiveEventLoop&, WindowId, const WindowEvent&) override {}
+  void on_user_event(ActiveEventLoop& loop, LumbraUserEvent event) override {
+    users.push_back(to_string(event));
+    loop.exit();
+  }
+  void before_wait(ActiveEventLoop&) override {}
+};
+
+TEST(SdlPlatform, AnIgnoredEventDoesNotEndTheLoop) {
+  auto loop = offscreen_loop();
+  if (!loop) GTEST_SKIP() << "SDL video cannot start here";
+  IgnoredWake handler;
+  handler.proxy = loop->create_proxy();
+  const auto result = run_event_loop(*loop, handler);
+  handler.poster.join();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(handler.users, (std::vector<std::string>{"Exit"}));
 }
 
 TEST(SdlPlatform, ClipboardRoundTrip) {
