@@ -8,12 +8,10 @@
 // process's (getrusage, so the GL driver's threads count for every side).
 // Every GL frame ends at glFinish after the swap, ours included, so that
 // work the driver defers is counted in the frame that made it.
-#include <SDL.h>
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <imgui/backends/imgui_impl_opengl3.h>
-#include <imgui/backends/imgui_impl_sdl.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -27,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "imgui_peer.hpp"
 #include "lumbra2/app/builder.hpp"
 #include "lumbra2/app/handler/handler.hpp"
 #include "lumbra2/app/run_entry.hpp"
@@ -47,11 +46,13 @@ using namespace std::chrono_literals;
 constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
-// 32 columns of 40 x 12 pitch hold 2,000 cells in 1280 x 756.
+// 32 columns of 40 x 12 pitch hold 2,000 cells in 1280 x 756: every cell
+// lies inside the window.
 constexpr int kColumns = 32;
 constexpr float kCellW = 38;
 constexpr float kCellH = 11;
 constexpr float kGap = 2;
+constexpr float kRowGap = 1;
 constexpr float kFontPx = 9;
 constexpr int kIdleCells = 200;
 constexpr int kBusyCells = 2000;
@@ -80,12 +81,7 @@ double process_cpu_ms() {
   return ms(u.ru_utime) + ms(u.ru_stime);
 }
 
-// Empty when a window can be opened.
-std::string display_error() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return std::string("no display: ") + SDL_GetError();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  return {};
-}
+using imgui_peer::display_error;
 
 // True, with the benchmark skipped, when no window can be opened.
 bool skipped_without_display(benchmark::State& state) {
@@ -189,7 +185,7 @@ app::RootFactory grid_of(const std::vector<signal::RwSignal<std::string>>& texts
   return testing::root_factory([texts] {
     auto grid = std::make_unique<testing::TestWidget<GridTag>>("Grid");
     grid->setup = [](testing::ScriptedElement& e) {
-      e.hint = widget::LayoutHint::Grid{kColumns, kGap, kGap, false};
+      e.hint = widget::LayoutHint::Grid{kColumns, kRowGap, kGap, false};
     };
     for (const auto& text : texts) grid->children.push_back(widget::into_widget(widget::styled(Cell(text)).class_("cell")));
     return std::unique_ptr<widget::Widget>(std::move(grid));
@@ -204,13 +200,7 @@ class Driver final : public window::ApplicationHandler {
   Driver(AppHandler& app, Mode mode, benchmark::State& state, std::vector<signal::RwSignal<std::string>>& texts)
       : app_(app), mode_(mode), state_(state), texts_(texts) {}
 
-  void on_resume(window::ActiveEventLoop& loop) override {
-    app_.on_resume(loop);
-    if (mode_ == Mode::Idle && !timer_) {
-      timer_ = std::make_unique<IdleTimer>(
-          frames_, [proxy = loop.create_proxy()] { (void)proxy.send_event(window::ExitEvent{}); });
-    }
-  }
+  void on_resume(window::ActiveEventLoop& loop) override { app_.on_resume(loop); }
   void on_window_event(window::ActiveEventLoop& loop, window::WindowId id, const window::WindowEvent& event) override {
     if (std::holds_alternative<window::RedrawRequested>(event)) ++frames_;
     app_.on_window_event(loop, id, event);
@@ -225,6 +215,12 @@ class Driver final : public window::ApplicationHandler {
   void before_wait(window::ActiveEventLoop& loop) override {
     if (mode_ == Mode::Idle) {
       app_.before_wait(loop);
+      // Idle starts once the first frame is on screen: under load, start-up
+      // and the driver's first shader builds can outlast the settling time.
+      if (!timer_ && frames_.load() > 0) {
+        timer_ = std::make_unique<IdleTimer>(
+            frames_, [proxy = loop.create_proxy()] { (void)proxy.send_event(window::ExitEvent{}); });
+      }
       return;
     }
     glFinish();  // the frame just presented, on the handler's current context
@@ -300,36 +296,11 @@ BENCHMARK(BM_OursChangingText)->Iterations(kFrames)->UseRealTime()->Unit(benchma
 
 // --- Peers and floors ------------------------------------------------------
 
-// An SDL window of the same size, with a GL 3.3 context when asked.
-struct SdlWindow {
-  SDL_Window* window = nullptr;
-  SDL_GLContext gl = nullptr;
-  explicit SdlWindow(bool with_gl) {
-    SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    if (with_gl) {
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-      SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    }
-    window = SDL_CreateWindow("bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth, kHeight,
-                              SDL_WINDOW_SHOWN | (with_gl ? SDL_WINDOW_OPENGL : 0));
-    if (with_gl && window != nullptr) {
-      gl = SDL_GL_CreateContext(window);
-      SDL_GL_MakeCurrent(window, gl);
-      SDL_GL_SetSwapInterval(1);  // as our surface presents
-    }
-  }
-  ~SdlWindow() {
-    if (gl != nullptr) SDL_GL_DeleteContext(gl);
-    if (window != nullptr) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-  }
-  bool ok(bool with_gl) const { return window != nullptr && (!with_gl || gl != nullptr); }
-};
+using imgui_peer::SdlWindow;
 
 void BM_BareWaitLoop(benchmark::State& state) {
   if (skipped_without_display(state)) return;
-  SdlWindow w(false);
+  SdlWindow w(kWidth, kHeight, false);
   IdleFigures figures;
   for (auto _ : state) {
     std::atomic<long> frames{0};
@@ -351,8 +322,8 @@ BENCHMARK(BM_BareWaitLoop)->Iterations(1)->UseRealTime()->Unit(benchmark::kMilli
 
 void BM_RawClearSwap(benchmark::State& state) {
   if (skipped_without_display(state)) return;
-  SdlWindow w(true);
-  if (!w.ok(true)) {
+  SdlWindow w(kWidth, kHeight, true);
+  if (!w.ok()) {
     state.SkipWithError(SDL_GetError());
     return;
   }
@@ -363,7 +334,7 @@ void BM_RawClearSwap(benchmark::State& state) {
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0.05f, 0.05f, 0.08f, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    SDL_GL_SwapWindow(w.window);
+    SDL_GL_SwapWindow(w.window());
     glFinish();
   };
   for (int i = 0; i < kWarmup; ++i) frame();
@@ -375,46 +346,28 @@ BENCHMARK(BM_RawClearSwap)->Iterations(kFrames)->UseRealTime()->Unit(benchmark::
 // The library's usual loop: poll, new frame, one full-window panel of
 // buttons, render, swap.
 struct ImGuiPeer {
-  SdlWindow w{true};
+  SdlWindow w{kWidth, kHeight, true};
+  imgui_peer::WindowContext context{w};
   std::vector<std::string> labels;
   bool ready = false;
 
   explicit ImGuiPeer(int cells) {
-    if (!w.ok(true)) return;
-    IMGUI_CHECKVERSION();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.Fonts->AddFontFromFileTTF(kFont, kFontPx);
+    if (!context.ready()) return;
+    ImGui::GetIO().Fonts->AddFontFromFileTTF(kFont, kFontPx);
     ImGuiStyle& style = ImGui::GetStyle();
     style.FrameRounding = 3;
     style.FramePadding = ImVec2(2, 1);
     style.WindowPadding = ImVec2(0, 0);
-    style.ItemSpacing = ImVec2(kGap, kGap);
+    style.ItemSpacing = ImVec2(kGap, kRowGap);
     style.Colors[ImGuiCol_Button] = ImVec4(0.16f, 0.29f, 0.48f, 1);
     style.Colors[ImGuiCol_Text] = ImVec4(0.94f, 0.94f, 0.94f, 1);
-    ImGui_ImplSDL2_InitForOpenGL(w.window, w.gl);
-    ImGui_ImplOpenGL3_Init("#version 330 core");
     for (int i = 0; i < cells; ++i) labels.push_back(label(i, 0));
     ready = true;
   }
-  ~ImGuiPeer() {
-    if (!ready) return;
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
-  }
   // False once a quit arrived.
   bool frame() {
-    bool running = true;
-    SDL_Event e;
-    while (SDL_PollEvent(&e) != 0) {
-      ImGui_ImplSDL2_ProcessEvent(&e);
-      if (e.type == SDL_QUIT) running = false;
-    }
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
-    ImGui::NewFrame();
+    const bool running = context.poll();
+    context.begin_frame();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(kWidth, kHeight));
     ImGui::Begin("cells", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
@@ -426,13 +379,7 @@ struct ImGuiPeer {
       ImGui::PopID();
     }
     ImGui::End();
-    ImGui::Render();
-    glViewport(0, 0, kWidth, kHeight);
-    glClearColor(0.05f, 0.05f, 0.08f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-    SDL_GL_SwapWindow(w.window);
-    glFinish();
+    context.present();
     return running;
   }
 };
@@ -482,7 +429,8 @@ class GoalReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      // With repetitions, each figure is the median's.
+      if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")) continue;
       auto& figures = runs_[run.run_name.function_name];
       for (const auto& [name, counter] : run.counters) figures[name] = counter.value;
       figures["ms"] = run.GetAdjustedRealTime();
