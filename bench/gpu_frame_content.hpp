@@ -81,7 +81,10 @@ struct Ours {
         gpu::GlyphAtlasConfig{std::nullopt, std::make_unique<lumbra2::text::FontAtlas>(
                                                 font_file(), lumbra2::text::FontData{}, lumbra2::text::FontData{})});
   }
+  // A frame drawn in full: the renderer skips one that would draw what it
+  // presented last.
   lumbra2::gpu::FrameCounts frame(const dl::DisplayList& list) {
+    renderer->forget_presented();
     return renderer->render(context, *context.surface, list, kClear);
   }
 };
