@@ -233,8 +233,9 @@ class TransitionState {
  private:
   const PropertyTransition* find(std::string_view property) const;
 
-  std::vector<TransitionSpec> specs_;
+  // Running first: the per-frame transform test reads only that.
   std::vector<PropertyTransition> running_;
+  std::vector<TransitionSpec> specs_;
 };
 
 // ---------------------------------------------------------------------------

@@ -223,7 +223,7 @@ void warn_unsupported(std::string_view name) {
 // --- Transition half -------------------------------------------------------
 
 template <class T>
-bool hover_differs(const std::optional<T>& hover, const std::optional<T>& base) {
+bool hover_differs(const HeapOptional<T>& hover, const HeapOptional<T>& base) {
   return hover && (!base || *base != *hover);
 }
 
@@ -460,7 +460,7 @@ void ZssFields::apply_transitions(const ComputedStyle& base, const ComputedStyle
   if (transition_target != next) set_transition_target(next);
   base_props = next;
   has_state_visuals = read.colour_slot;
-  auto take = [&](std::optional<animation::AnimatedPropertyMap>& into, const ComputedStyle* style) {
+  auto take = [&](HeapOptional<animation::AnimatedPropertyMap>& into, const ComputedStyle* style) {
     if (!style) {
       into.reset();
       return;
@@ -508,7 +508,7 @@ void ZssFields::start_transition_to(bool hovered, bool active, bool focused, boo
 
   const core::Shadows none;
   auto shadows = [&](std::string_view property, std::optional<core::Shadows> running,
-                     const std::optional<core::Shadows>& base, const std::optional<core::Shadows>& hover) {
+                     const HeapOptional<core::Shadows>& base, const HeapOptional<core::Shadows>& hover) {
     const core::Shadows& resting = base ? *base : none;
     const core::Shadows& to = hovered && hover ? *hover : resting;
     transitions.start_shadow_transition(property, running ? *running : resting, to);
@@ -546,6 +546,15 @@ constexpr std::string_view kTransformNames[6] = {"translate-x", "translate-y", "
 
 void ZssFields::set_transition_target(std::optional<animation::AnimatedPropertyMap> target) {
   transition_target = std::move(target);
+  keep_resting_transform();
+}
+
+void ZssFields::set_transition_target(const animation::AnimatedPropertyMap& target) {
+  transition_target = target;
+  keep_resting_transform();
+}
+
+void ZssFields::keep_resting_transform() {
   resting_ = Resting{};
   if (!transition_target) return;
   for (std::size_t i = 0; i < 6; ++i) {

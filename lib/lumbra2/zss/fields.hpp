@@ -6,9 +6,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lumbra2/animation/keyframe.hpp"
@@ -216,6 +218,72 @@ void for_each_style_field(const StyleFields& s, F&& f) {
   for_each_style_member([&](std::string_view name, auto member) { f(name, s.*member); });
 }
 
+// An optional value kept on the heap, with std::optional's value
+// semantics (copies are deep). The record holds many values most elements
+// never set; boxed, they keep it small, so a frame's pass over many records
+// reads less memory.
+template <class T>
+class HeapOptional {
+ public:
+  HeapOptional() = default;
+  HeapOptional(std::nullopt_t) {}
+  HeapOptional(const T& value) : p_(std::make_unique<T>(value)) {}
+  HeapOptional(T&& value) : p_(std::make_unique<T>(std::move(value))) {}
+  HeapOptional(std::optional<T> value) {
+    if (value) p_ = std::make_unique<T>(std::move(*value));
+  }
+  HeapOptional(const HeapOptional& other) : p_(other.p_ ? std::make_unique<T>(*other.p_) : nullptr) {}
+  HeapOptional(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(const HeapOptional& other) {
+    if (this == &other) return *this;
+    if (other.p_) assign(*other.p_);
+    else p_.reset();
+    return *this;
+  }
+  HeapOptional& operator=(HeapOptional&&) noexcept = default;
+  HeapOptional& operator=(std::nullopt_t) {
+    p_.reset();
+    return *this;
+  }
+  HeapOptional& operator=(const T& value) {
+    assign(value);
+    return *this;
+  }
+  HeapOptional& operator=(T&& value) {
+    assign(std::move(value));
+    return *this;
+  }
+  HeapOptional& operator=(std::optional<T> value) {
+    if (value) assign(std::move(*value));
+    else p_.reset();
+    return *this;
+  }
+
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  bool has_value() const noexcept { return p_ != nullptr; }
+  T& operator*() { return *p_; }
+  const T& operator*() const { return *p_; }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  void reset() noexcept { p_.reset(); }
+  std::optional<T> to_optional() const { return p_ ? std::optional<T>(*p_) : std::nullopt; }
+
+  friend bool operator==(const HeapOptional& a, const HeapOptional& b) {
+    return a.p_ ? b.p_ && *a.p_ == *b.p_ : !b.p_;
+  }
+  friend bool operator==(const HeapOptional& a, const T& b) { return a.p_ && *a.p_ == b; }
+  friend bool operator==(const HeapOptional& a, std::nullopt_t) { return !a.p_; }
+
+ private:
+  template <class U>
+  void assign(U&& value) {
+    if (p_) *p_ = std::forward<U>(value);
+    else p_ = std::make_unique<T>(std::forward<U>(value));
+  }
+
+  std::unique_ptr<T> p_;
+};
+
 // The states an icon is drawn in.
 enum class IconState : std::uint8_t { Normal = 0, Hovered = 1, Selected = 2, Disabled = 3 };
 inline constexpr std::size_t kIconStateCount = 4;
@@ -225,43 +293,43 @@ std::optional<IconState> parse_icon_state(std::string_view text);
 
 struct ZssFields : StyleFields {
   // --- Transition half ---------------------------------------------------
-  // The running @keyframes animation. (Kept next to the transitions and the
-  // resting transform: the per-frame transform test reads only these.)
-  std::optional<animation::KeyframeAnimation> keyframe_animation;
-  // Specs of the base style and the running property transitions.
-  animation::TransitionState transitions;
+  // The running @keyframes animation. It, the resting transform and the
+  // running transitions come first and share one cache line: the per-frame
+  // transform test of every element reads only these.
+  alignas(64) HeapOptional<animation::KeyframeAnimation> keyframe_animation;
 
  private:
   // The transform components of transition_target (translate-x,
   // translate-y, rotate, scale, scale-x, scale-y), so that a frame reads no
   // map when nothing moves.
   struct Resting {
-    std::array<float, 6> values{0, 0, 0, 1, 1, 1};
     bool any = false;
+    std::array<float, 6> values{0, 0, 0, 1, 1, 1};
   };
   Resting resting_;
 
  public:
+  // Specs of the base style and the running property transitions.
+  animation::TransitionState transitions;
+
   // Animatable values of the base style and of each state style (absent
   // without that state style).
-  std::optional<animation::AnimatedPropertyMap> base_props;
-  std::optional<animation::AnimatedPropertyMap> hover_props;
-  std::optional<animation::AnimatedPropertyMap> active_props;
-  std::optional<animation::AnimatedPropertyMap> focus_props;
-  std::optional<animation::AnimatedPropertyMap> selected_props;
+  HeapOptional<animation::AnimatedPropertyMap> base_props;
+  HeapOptional<animation::AnimatedPropertyMap> hover_props;
+  HeapOptional<animation::AnimatedPropertyMap> active_props;
+  HeapOptional<animation::AnimatedPropertyMap> focus_props;
+  HeapOptional<animation::AnimatedPropertyMap> selected_props;
   // The latest target of the property transitions; its transform entries
   // are the resting values of compute_active_transform. Write it through
   // set_transition_target, which also keeps those entries at hand.
-  std::optional<animation::AnimatedPropertyMap> transition_target;
+  HeapOptional<animation::AnimatedPropertyMap> transition_target;
   // Only the hover style changes filter, box shadow and glow.
-  std::optional<animation::FilterChain> base_filter;
-  std::optional<animation::FilterChain> hover_filter;
-  std::optional<core::Shadows> base_box_shadow;
-  std::optional<core::Shadows> hover_box_shadow;
-  std::optional<core::Shadows> base_glow;
-  std::optional<core::Shadows> hover_glow;
-  // Some state can change the look; start_transition_to does nothing
-  // while this is false.
+  HeapOptional<animation::FilterChain> base_filter;
+  HeapOptional<animation::FilterChain> hover_filter;
+  HeapOptional<core::Shadows> base_box_shadow;
+  HeapOptional<core::Shadows> hover_box_shadow;
+  HeapOptional<core::Shadows> base_glow;
+  HeapOptional<core::Shadows> hover_glow;
   bool has_state_visuals = false;
 
   // Fills the style fields from the element's base style; each property
@@ -291,6 +359,7 @@ struct ZssFields : StyleFields {
   std::optional<core::Transform> compute_active_transform(const core::Rect& rect) const;
 
   void set_transition_target(std::optional<animation::AnimatedPropertyMap> target);
+  void set_transition_target(const animation::AnimatedPropertyMap& target);
 
   // Colours to draw now: a running transition, else the state map's slot,
   // else the base map's, else `fallback`.
@@ -310,8 +379,10 @@ struct ZssFields : StyleFields {
   core::Color effective_color(std::string_view property, const animation::AnimatedPropertyMap& state,
                               const core::Color& fallback) const;
 
+  void keep_resting_transform();
+
   // What reset() took from keyframe_animation.
-  std::optional<animation::KeyframeAnimation> set_aside_animation_;
+  HeapOptional<animation::KeyframeAnimation> set_aside_animation_;
 };
 
 // The colour an icon is drawn with in `state`: the state's own icon colour,
