@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "imgui_peer.hpp"
@@ -31,8 +32,8 @@
 #include "lumbra2/app/run_entry.hpp"
 #include "lumbra2/signal/runtime.hpp"
 #include "lumbra2/signal/signal.hpp"
-#include "lumbra2/testing/app_rig.hpp"
 #include "lumbra2/testing/headless_app.hpp"
+#include "lumbra2/testing/test_elements.hpp"
 #include "lumbra2/testing/tree_elements.hpp"
 
 namespace {
@@ -304,11 +305,48 @@ constexpr int kColumns = 50;
 constexpr float kCellW = 25.6f;
 constexpr float kCellH = 20;
 
-testing::RigNode grid() {
-  testing::RigNode root("root", {0, 0, kWidth, kHeight});
+// A box at a fixed place that takes no event and keeps nothing of one, so
+// that every iteration does the same work.
+class Cell final : public testing::PlainElement {
+ public:
+  explicit Cell(widget::Rect r) : rect_(r) {}
+  widget::Rect bounds() const override { return rect_; }
+  void set_position(float, float) override {}
+  bool hit_test(float x, float y) const override { return rect_.contains(x, y); }
+  std::string_view element_type_name() const override { return "Cell"; }
+
+ private:
+  widget::Rect rect_;
+};
+
+struct CellNode {
+  widget::Rect rect;
+  std::vector<CellNode> children;
+};
+
+class CellWidget final : public widget::Widget {
+ public:
+  explicit CellWidget(const CellNode& node) : node_(node) {}
+  std::unique_ptr<widget::Element> create_element() const override { return std::make_unique<Cell>(node_.rect); }
+  bool can_update(const widget::Element&) const override { return false; }
+  void mount(widget::ElementTree& tree, widget::ElementId id) const override {
+    for (const CellNode& child : node_.children) {
+      const CellWidget widget(child);
+      const widget::ElementId c =
+          tree.insert_with_type_id(widget.create_element(), id, std::type_index(typeid(CellWidget)));
+      widget.mount(tree, c);
+    }
+  }
+
+ private:
+  const CellNode& node_;
+};
+
+CellNode grid() {
+  CellNode root{{0, 0, kWidth, kHeight}, {}};
   for (int r = 0; r < kRows; ++r) {
-    testing::RigNode row("row", {0, r * kCellH, kWidth, kCellH});
-    for (int c = 0; c < kColumns; ++c) row.children.emplace_back("cell", widget::Rect{c * kCellW, r * kCellH, kCellW, kCellH});
+    CellNode row{{0, r * kCellH, kWidth, kCellH}, {}};
+    for (int c = 0; c < kColumns; ++c) row.children.push_back({{c * kCellW, r * kCellH, kCellW, kCellH}, {}});
     root.children.push_back(std::move(row));
   }
   return root;
@@ -318,9 +356,10 @@ testing::RigNode grid() {
 struct GridApp {
   GridApp()
       : app(app::AppBuilder::new_().with_width(kWidth).with_height(kHeight),
-            testing::root_factory([] { return std::make_unique<testing::RigWidget>(grid(), nullptr); })) {
+            testing::root_factory([this] { return std::make_unique<CellWidget>(cells); })) {
     app.resume();
   }
+  const CellNode cells = grid();
   testing::HeadlessApp app;
 };
 
