@@ -11,6 +11,7 @@
 #include "bench_ratios.hpp"
 #include "lumbra2/app/handler/handler.hpp"
 #include "lumbra2/app/handler/secondary.hpp"
+#include "lumbra2/gpu/renderer.hpp"
 #include "lumbra2/testing/tree_elements.hpp"
 #include "lumbra2/window/headless.hpp"
 
@@ -75,13 +76,20 @@ App& app() {
 
 void BM_MainFrame(benchmark::State& state) {
   App& a = app();
-  for (auto _ : state) a.handler->render_main_frame();
+  // Each frame in full, as after an exposure: an unchanged one draws nothing.
+  for (auto _ : state) {
+    a.handler->renderer->forget_presented();
+    a.handler->render_main_frame();
+  }
   state.SetBytesProcessed(state.iterations());
 }
 
 void BM_SecondaryFrame(benchmark::State& state) {
   App& a = app();
-  for (auto _ : state) a.handler->render_secondary_frame(*a.secondary);
+  for (auto _ : state) {
+    a.secondary->renderer->forget_presented();
+    a.handler->render_secondary_frame(*a.secondary);
+  }
   state.SetBytesProcessed(state.iterations());
 }
 
