@@ -142,6 +142,7 @@ std::expected<float, ParseError> parse_step_offset(ParserCursor& cursor) {
 std::expected<std::pair<StyleSheet, std::vector<ParseWarning>>, ParseError> ZssParser::parse() {
   StyleSheet sheet;
   std::vector<ParseWarning> warnings;
+  RuleScratch scratch;
   cursor.skip_whitespace();
   while (!cursor.at_end()) {
     cursor.skip_whitespace();
@@ -156,7 +157,7 @@ std::expected<std::pair<StyleSheet, std::vector<ParseWarning>>, ParseError> ZssP
     } else if (cursor.starts_with("@keyframes")) {
       done = parse_keyframes(sheet);
     } else {
-      done = parse_rule(cursor, sheet, std::nullopt);
+      done = parse_rule(cursor, sheet, std::nullopt, 0, scratch);
     }
     if (!done) {
       warnings.push_back(ParseWarning::from_error(done.error(), cursor.line));

@@ -59,14 +59,18 @@ void write_part(std::string& out, const SelectorPart& part) {
 
 SelectorChain combine_chains(const SelectorChain& context, const SelectorChain& child) {
   SelectorChain out;
-  out.parts = context.parts;
-  out.combinators = context.combinators;
   out.pseudo_class = child.pseudo_class;
   if (child.parts.empty()) {
+    out.parts = context.parts;
+    out.combinators = context.combinators;
     out.leading_combinator = context.leading_combinator;
     return out;
   }
+  out.parts.reserve(context.parts.size() + child.parts.size());
+  out.parts.insert(out.parts.end(), context.parts.begin(), context.parts.end());
   out.parts.insert(out.parts.end(), child.parts.begin(), child.parts.end());
+  out.combinators.reserve(context.combinators.size() + 1 + child.combinators.size());
+  out.combinators.insert(out.combinators.end(), context.combinators.begin(), context.combinators.end());
   out.combinators.push_back(child.leading_combinator.value_or(Combinator::Descendant));
   out.combinators.insert(out.combinators.end(), child.combinators.begin(), child.combinators.end());
   return out;
@@ -98,11 +102,30 @@ Selector chain_to_selector(SelectorChain chain) {
 
 namespace {
 
+// combine_chains into the child's own storage, which the reader sized for
+// a few parts.
+void combine_into(const SelectorChain& context, SelectorChain& child) {
+  if (child.parts.empty()) {
+    child.parts = context.parts;
+    child.combinators = context.combinators;
+    child.leading_combinator = context.leading_combinator;
+    return;
+  }
+  child.parts.insert(child.parts.begin(), context.parts.begin(), context.parts.end());
+  child.combinators.insert(child.combinators.begin(), child.leading_combinator.value_or(Combinator::Descendant));
+  child.combinators.insert(child.combinators.begin(), context.combinators.begin(), context.combinators.end());
+  child.leading_combinator.reset();
+}
+
 Selector selector_of_chains(std::vector<SelectorChain> chains, const std::optional<SelectorChain>& context) {
   if (context) {
-    for (SelectorChain& chain : chains) chain = combine_chains(*context, chain);
+    for (SelectorChain& chain : chains) combine_into(*context, chain);
   }
-  if (chains.size() == 1) return chain_to_selector(std::move(chains.front()));
+  if (chains.size() == 1) {
+    // A chain of several parts stays whole: its list becomes the selector's.
+    if (chains.front().parts.size() != 1) return Selector{Selector::Kind::Complex, {}, {}, std::move(chains)};
+    return chain_to_selector(std::move(chains.front()));
+  }
   return Selector::list(std::move(chains));
 }
 
@@ -172,21 +195,21 @@ class RuleSelector {
     return &nested_;
   }
 
-  // `last`: no further flush follows, so the selector moves into the rule.
+  // The first flush builds the selector and its text into its rule (the
+  // chains are no longer needed: the nested context, if any, is made
+  // already); later ones copy them from that rule. `last`: no further
+  // flush follows, so the text moves too.
   std::expected<void, ParseError> flush(const ParserCursor& cursor, StyleSheet& sheet, Declarations& declarations,
                                         bool last) {
     if (auto e = read(cursor)) return std::unexpected(std::move(*e));
-    if (!selector_) {
-      selector_ = selector_of_chains(last ? std::move(chains_) : chains_, context_);
-      shown_ = build_selector_str(text_, context_);
+    if (first_rule_) {
+      const StyleRule& first = sheet.rules[*first_rule_];
+      sheet.add_rule(StyleRule{first.selector_text, first.selector, declarations.take()});
+      return {};
     }
-    if (last) {
-      sheet.add_rule(StyleRule{std::move(*shown_), std::move(*selector_), std::move(declarations)});
-      selector_.reset();
-    } else {
-      sheet.add_rule(StyleRule{*shown_, *selector_, std::move(declarations)});
-    }
-    declarations.clear();
+    std::string shown = context_ || !last ? build_selector_str(text_, context_) : std::move(text_);
+    first_rule_ = sheet.rules.size();
+    sheet.add_rule(StyleRule{std::move(shown), selector_of_chains(std::move(chains_), context_), declarations.take()});
     return {};
   }
 
@@ -205,14 +228,20 @@ class RuleSelector {
   bool read_ = false;
   std::vector<SelectorChain> chains_;
   std::optional<SelectorChain> nested_;
-  std::optional<Selector> selector_;
-  std::optional<std::string> shown_;
+  std::optional<std::size_t> first_rule_;  // in the sheet's rules
 };
 
 }  // namespace
 
 std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& sheet,
                                            const std::optional<SelectorChain>& context, std::size_t depth) {
+  RuleScratch scratch;
+  return parse_rule(cursor, sheet, context, depth, scratch);
+}
+
+std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& sheet,
+                                           const std::optional<SelectorChain>& context, std::size_t depth,
+                                           RuleScratch& scratch) {
   if (depth > kMaxRuleNesting) {
     return std::unexpected(ParseError::unexpected_token(
         "Nesting deeper than " + std::to_string(kMaxRuleNesting) + " levels", cursor.line));
@@ -227,7 +256,9 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
   cursor.advance();
   cursor.skip_whitespace();
   RuleSelector selector(std::move(text), context);
-  Declarations declarations;
+  // What an earlier block left after an error is dropped here.
+  Declarations& declarations = scratch.levels[depth];
+  declarations.clear();
   while (true) {
     if (cursor.at_end() || cursor.peek() == U'}') break;
     cursor.skip_whitespace();
@@ -242,7 +273,7 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
       if (!declarations.empty()) {
         if (auto flushed = selector.flush(cursor, sheet, declarations, false); !flushed) return flushed;
       }
-      if (auto done = parse_rule(cursor, sheet, **nested, depth + 1); !done) return done;
+      if (auto done = parse_rule(cursor, sheet, **nested, depth + 1, scratch); !done) return done;
       cursor.skip_whitespace();
       continue;
     }

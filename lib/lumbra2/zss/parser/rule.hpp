@@ -2,6 +2,7 @@
 // Rule selectors: joining a nested rule's chain onto its context, the
 // plainest Selector for a chain, and the selector text shown for a rule;
 // and the rule blocks of the sheet parser.
+#include <array>
 #include <expected>
 #include <optional>
 #include <string>
@@ -28,11 +29,20 @@ std::string build_selector_str(std::string_view text, const std::optional<Select
 // Rule blocks deeper than this fail instead of recursing further.
 inline constexpr std::size_t kMaxRuleNesting = 32;
 
+// Storage the rule blocks of one text reuse: the declarations being read
+// at each nesting level.
+struct RuleScratch {
+  std::array<Declarations, kMaxRuleNesting + 1> levels;
+};
+
 // One rule block at the cursor, with its nested rules; adds its rules to
 // the sheet. `depth` is 0 for a top-level rule.
 [[nodiscard]] std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& sheet,
                                                          const std::optional<SelectorChain>& context,
                                                          std::size_t depth = 0);
+[[nodiscard]] std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& sheet,
+                                                         const std::optional<SelectorChain>& context,
+                                                         std::size_t depth, RuleScratch& scratch);
 
 // Recovery after an error: past the "}" that closes the block the error
 // stood in (or the block that follows it).

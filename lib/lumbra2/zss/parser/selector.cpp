@@ -55,75 +55,108 @@ bool read_pseudo_after(std::string_view text, std::size_t& pos, std::string& pse
   return true;
 }
 
-void push_part(std::vector<SelectorToken>& tokens, SelectorPart part) {
-  SelectorToken t;
-  t.part = std::move(part);
-  tokens.push_back(std::move(t));
+// After the part that ends at `pos`: only white space, then another part.
+bool descendant_follows(std::string_view piece, std::size_t pos) {
+  if (pos >= piece.size() || piece[pos] == '#' || piece[pos] == '.') return false;
+  while (pos < piece.size()) {
+    Char ch = char_at(piece, pos);
+    if (!is_space(ch.c)) break;
+    pos += ch.length;
+  }
+  if (pos >= piece.size()) return false;
+  char32_t c = char_at(piece, pos).c;
+  return c == '#' || c == '*' || c == '.' || starts_type(c);
 }
 
-std::expected<std::vector<SelectorToken>, ParseError> tokenize(const ParserCursor& cursor, std::string_view piece) {
-  std::vector<SelectorToken> tokens;
-  tokens.reserve(8);
+// Adds `added` to the part of the same element, which becomes a Compound.
+void merge_into(SelectorPart& existing, SelectorPart&& added) {
+  using K = SelectorPart::Kind;
+  switch (existing.kind) {
+    case K::Class:
+      existing.classes.push_back(std::move(existing.name));
+      break;
+    case K::Type:
+      existing.element_type = std::move(existing.name);
+      break;
+    case K::Id:
+      existing.id = std::move(existing.name);
+      break;
+    case K::Universal:
+    case K::Compound:
+      break;
+  }
+  existing.kind = K::Compound;
+  existing.name.clear();
+  switch (added.kind) {
+    case K::Class:
+      existing.classes.push_back(std::move(added.name));
+      break;
+    case K::Type:
+      existing.element_type = std::move(added.name);
+      break;
+    case K::Id:
+      existing.id = std::move(added.name);
+      break;
+    case K::Universal:
+      break;
+    case K::Compound:
+      if (added.element_type) existing.element_type = std::move(added.element_type);
+      if (added.id) existing.id = std::move(added.id);
+      existing.classes.insert(existing.classes.end(), std::make_move_iterator(added.classes.begin()),
+                              std::make_move_iterator(added.classes.end()));
+      break;
+  }
+}
+
+// Reads a piece's tokens and folds each into the chain as it comes: a
+// part starts a new element after a combinator (or at the start) and
+// otherwise joins the element before it.
+std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_view piece, SelectorChain& chain) {
+  bool new_element = true;
+  // Most chains have a few parts: one allocation each for parts and
+  // combinators.
+  auto add_part = [&](SelectorPart part) {
+    if (new_element || chain.parts.empty()) {
+      if (chain.parts.capacity() == 0) chain.parts.reserve(4);
+      chain.parts.push_back(std::move(part));
+    } else {
+      merge_into(chain.parts.back(), std::move(part));
+    }
+    new_element = false;
+  };
+  auto add_combinator = [&](Combinator c) {
+    if (chain.combinators.capacity() == 0) chain.combinators.reserve(3);
+    chain.combinators.push_back(c);
+    new_element = true;
+  };
   std::size_t pos = 0;
   while (pos < piece.size()) {
     Char ch = char_at(piece, pos);
     char32_t c = ch.c;
     if (c == '#' || c == '*') {
       ++pos;
-      push_part(tokens, c == '#' ? SelectorPart::id_(std::string(read_ident(piece, pos))) : SelectorPart::universal());
-      maybe_insert_descendant(piece, pos, tokens);
+      add_part(c == '#' ? SelectorPart::id_(std::string(read_ident(piece, pos))) : SelectorPart::universal());
+      if (descendant_follows(piece, pos)) add_combinator(Combinator::Descendant);
     } else if (c == '.' || starts_type(c)) {
       if (c == '.') ++pos;
       std::string_view name = read_ident(piece, pos);
-      if (name.empty()) return std::unexpected(ParseError::invalid_selector(std::string(piece), cursor.line));
-      SelectorToken t;
-      t.part = c == '.' ? SelectorPart::class_(std::string(name)) : SelectorPart::type(std::string(name));
-      if (read_pseudo_after(piece, pos, t.pseudo)) t.kind = SelectorToken::Kind::PartPseudo;
-      tokens.push_back(std::move(t));
-      maybe_insert_descendant(piece, pos, tokens);
+      if (name.empty()) return ParseError::invalid_selector(std::string(piece), cursor.line);
+      add_part(c == '.' ? SelectorPart::class_(std::string(name)) : SelectorPart::type(std::string(name)));
+      std::string pseudo;
+      if (read_pseudo_after(piece, pos, pseudo)) chain.pseudo_class = std::move(pseudo);
+      if (descendant_follows(piece, pos)) add_combinator(Combinator::Descendant);
     } else if (c == ':') {
       ++pos;
-      SelectorToken t;
-      t.kind = SelectorToken::Kind::Pseudo;
-      t.pseudo = std::string(read_ident(piece, pos));
-      tokens.push_back(std::move(t));
+      chain.pseudo_class = std::string(read_ident(piece, pos));
     } else if (c == '>' || c == '+' || c == '~') {
       ++pos;
-      SelectorToken t;
-      t.kind = SelectorToken::Kind::Combinator;
-      t.combinator = c == '>' ? Combinator::Child : c == '+' ? Combinator::Adjacent : Combinator::GeneralSibling;
-      tokens.push_back(std::move(t));
+      add_combinator(c == '>' ? Combinator::Child : c == '+' ? Combinator::Adjacent : Combinator::GeneralSibling);
     } else {
       // White space, and characters that start nothing, are dropped.
       pos += ch.length;
     }
   }
-  return tokens;
-}
-
-void assemble(std::vector<SelectorToken>& tokens, SelectorChain& chain) {
-  bool new_element = true;
-  for (SelectorToken& t : tokens) {
-    switch (t.kind) {
-      case SelectorToken::Kind::Part:
-      case SelectorToken::Kind::PartPseudo:
-        if (new_element || chain.parts.empty()) {
-          chain.parts.push_back(std::move(t.part));
-        } else {
-          chain.parts.back() = merge_into_compound(chain.parts.back(), t.part);
-        }
-        new_element = false;
-        if (t.kind == SelectorToken::Kind::PartPseudo) chain.pseudo_class = std::move(t.pseudo);
-        break;
-      case SelectorToken::Kind::Combinator:
-        chain.combinators.push_back(t.combinator);
-        new_element = true;
-        break;
-      case SelectorToken::Kind::Pseudo:
-        chain.pseudo_class = std::move(t.pseudo);
-        break;
-    }
-  }
+  return std::nullopt;
 }
 
 std::optional<Combinator> leading_of(char c) {
@@ -149,24 +182,14 @@ std::expected<SelectorChain, ParseError> parse_piece(const ParserCursor& cursor,
     }
   }
   if (piece.empty()) return chain;
-  auto tokens = tokenize(cursor, piece);
-  if (!tokens) return std::unexpected(std::move(tokens.error()));
-  assemble(*tokens, chain);
+  if (auto e = read_chain(cursor, piece, chain)) return std::unexpected(std::move(*e));
   return chain;
 }
 
 }  // namespace
 
 void maybe_insert_descendant(std::string_view piece, std::size_t pos, std::vector<SelectorToken>& tokens) {
-  if (pos >= piece.size() || piece[pos] == '#' || piece[pos] == '.') return;
-  while (pos < piece.size()) {
-    Char ch = char_at(piece, pos);
-    if (!is_space(ch.c)) break;
-    pos += ch.length;
-  }
-  if (pos >= piece.size()) return;
-  char32_t c = char_at(piece, pos).c;
-  if (c != '#' && c != '*' && c != '.' && !starts_type(c)) return;
+  if (!descendant_follows(piece, pos)) return;
   if (!tokens.empty() && tokens.back().kind == SelectorToken::Kind::Combinator) return;
   SelectorToken t;
   t.kind = SelectorToken::Kind::Combinator;
@@ -175,44 +198,8 @@ void maybe_insert_descendant(std::string_view piece, std::size_t pos, std::vecto
 }
 
 SelectorPart merge_into_compound(const SelectorPart& existing, const SelectorPart& added) {
-  using K = SelectorPart::Kind;
-  SelectorPart out = SelectorPart::compound({}, std::nullopt, std::nullopt);
-  switch (existing.kind) {
-    case K::Class:
-      out.classes.push_back(existing.name);
-      break;
-    case K::Type:
-      out.element_type = existing.name;
-      break;
-    case K::Id:
-      out.id = existing.name;
-      break;
-    case K::Universal:
-      break;
-    case K::Compound:
-      out.classes = existing.classes;
-      out.element_type = existing.element_type;
-      out.id = existing.id;
-      break;
-  }
-  switch (added.kind) {
-    case K::Class:
-      out.classes.push_back(added.name);
-      break;
-    case K::Type:
-      out.element_type = added.name;
-      break;
-    case K::Id:
-      out.id = added.name;
-      break;
-    case K::Universal:
-      break;
-    case K::Compound:
-      if (added.element_type) out.element_type = added.element_type;
-      if (added.id) out.id = added.id;
-      out.classes.insert(out.classes.end(), added.classes.begin(), added.classes.end());
-      break;
-  }
+  SelectorPart out = existing;
+  merge_into(out, SelectorPart(added));
   return out;
 }
 

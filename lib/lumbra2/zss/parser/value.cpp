@@ -1,5 +1,7 @@
 #include "lumbra2/zss/parser/value.hpp"
 
+#include <algorithm>
+
 #include "lumbra2/core/text.hpp"
 #include "lumbra2/zss/parser/gradient.hpp"
 #include "lumbra2/zss/parser/transform.hpp"
@@ -37,14 +39,18 @@ std::optional<StyleValue> read_token(std::string_view token) {
 
 constexpr std::string_view kShorthandSpaces = " \t\n\f\r";
 
-std::optional<Expansion> expand_four(const std::array<std::string_view, 4>& names, const StyleValue& value) {
-  std::array<StyleValue, 4> read;
-  std::size_t count = 0;
+// Hands each longhand to `put(name, value)`, nothing when the value does
+// not expand.
+template <typename Put>
+bool expand_four_into(const std::array<std::string_view, 4>& names, const StyleValue& value, Put&& put) {
   if (std::holds_alternative<StyleValue::Length>(value.value) || std::holds_alternative<float>(value.value) ||
       std::holds_alternative<StyleValue::Var>(value.value)) {
-    read[0] = value;
-    count = 1;
-  } else if (const auto* text = std::get_if<std::string>(&value.value)) {
+    for (std::string_view name : names) put(name, value);
+    return true;
+  }
+  std::array<StyleValue, 4> read;
+  std::size_t count = 0;
+  if (const auto* text = std::get_if<std::string>(&value.value)) {
     // At most four tokens, each a value of its own.
     bool ok = core::for_each_word_top_level(*text, kShorthandSpaces, [&](std::string_view token) {
       if (count == 4) return false;
@@ -53,15 +59,22 @@ std::optional<Expansion> expand_four(const std::array<std::string_view, 4>& name
       read[count++] = std::move(*v);
       return true;
     });
-    if (!ok || count == 0) return std::nullopt;
+    if (!ok || count == 0) return false;
   } else {
-    return std::nullopt;
+    return false;
   }
   // Top, right, bottom, left from 1, 2, 3 or 4 values.
   static constexpr std::size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+  for (std::size_t i = 0; i < 4; ++i) put(names[i], read[kPick[count - 1][i]]);
+  return true;
+}
+
+std::optional<Expansion> collect(auto&& expand) {
   Expansion out;
   out.reserve(4);
-  for (std::size_t i = 0; i < 4; ++i) out.emplace_back(std::string(names[i]), read[kPick[count - 1][i]]);
+  if (!expand([&](std::string_view name, StyleValue v) { out.emplace_back(std::string(name), std::move(v)); })) {
+    return std::nullopt;
+  }
   return out;
 }
 
@@ -174,25 +187,20 @@ std::vector<std::string_view> tokenize_shorthand(std::string_view text) {
   return core::split_words_top_level(text, kShorthandSpaces);
 }
 
-std::optional<Expansion> expand_edge_shorthand(const std::array<std::string_view, 4>& names,
-                                               const StyleValue& value) {
-  return expand_four(names, value);
-}
+namespace {
 
-std::optional<Expansion> expand_border_radius_shorthand(const StyleValue& value) {
-  return expand_four(kRadius, value);
-}
-
-std::optional<Expansion> expand_border_shorthand(const StyleValue& value) {
+// "width [style] colour" as border-width and border-color.
+template <typename Put>
+bool expand_border_into(const StyleValue& value, Put&& put) {
   const auto* text = std::get_if<std::string>(&value.value);
-  if (!text) return std::nullopt;
+  if (!text) return false;
   auto tokens = tokenize_shorthand(*text);
-  if (tokens.size() < 2) return std::nullopt;
+  if (tokens.size() < 2) return false;
   std::string_view width = tokens[0];
-  if (!width.ends_with("px") && !support::parse_f32_text(width)) return std::nullopt;
+  if (!width.ends_with("px") && !support::parse_f32_text(width)) return false;
   std::size_t color_from = 1;
   if (is_border_style(tokens[1])) {
-    if (tokens.size() == 2) return std::nullopt;
+    if (tokens.size() == 2) return false;
     color_from = 2;
   }
   std::string color;
@@ -202,37 +210,65 @@ std::optional<Expansion> expand_border_shorthand(const StyleValue& value) {
   }
   auto w = read_token(width);
   auto c = read_token(color);
-  if (!w || !c) return std::nullopt;
-  Expansion out;
-  out.reserve(2);
-  out.emplace_back("border-width", std::move(*w));
-  out.emplace_back("border-color", std::move(*c));
-  return out;
+  if (!w || !c) return false;
+  put("border-width", std::move(*w));
+  put("border-color", std::move(*c));
+  return true;
+}
+
+}  // namespace
+
+std::optional<Expansion> expand_edge_shorthand(const std::array<std::string_view, 4>& names,
+                                               const StyleValue& value) {
+  return collect([&](auto&& put) { return expand_four_into(names, value, put); });
+}
+
+std::optional<Expansion> expand_border_radius_shorthand(const StyleValue& value) {
+  return collect([&](auto&& put) { return expand_four_into(kRadius, value, put); });
+}
+
+std::optional<Expansion> expand_border_shorthand(const StyleValue& value) {
+  return collect([&](auto&& put) { return expand_border_into(value, put); });
 }
 
 void insert_with_shorthand_expansion(Declarations& declarations, std::string name, StyleValue value) {
-  std::optional<Expansion> expansion;
+  auto put = [&](std::string_view longhand, StyleValue v) {
+    insert_with_shorthand_expansion(declarations, std::string(longhand), std::move(v));
+  };
+  // The sides and corners are longhands already.
+  auto put_longhand = [&](std::string_view longhand, const StyleValue& v) {
+    declarations.insert_or_assign(longhand, v);
+  };
+  bool expanded = false;
   if (name == "border") {
-    expansion = expand_border_shorthand(value);
+    expanded = expand_border_into(value, put);
   } else if (name == "margin") {
-    expansion = expand_edge_shorthand(kMargin, value);
+    expanded = expand_four_into(kMargin, value, put_longhand);
   } else if (name == "padding") {
-    expansion = expand_edge_shorthand(kPadding, value);
+    expanded = expand_four_into(kPadding, value, put_longhand);
   } else if (name == "border-width") {
-    expansion = expand_edge_shorthand(kBorderWidth, value);
+    expanded = expand_four_into(kBorderWidth, value, put_longhand);
   } else if (name == "border-radius") {
-    expansion = expand_border_radius_shorthand(value);
+    expanded = expand_four_into(kRadius, value, put_longhand);
   } else if (name == "transform") {
-    expansion = expand_transform_shorthand(value);
+    if (auto expansion = expand_transform_shorthand(value)) {
+      for (auto& [longhand, v] : *expansion) put(longhand, std::move(v));
+      expanded = true;
+    }
   }
-  if (!expansion) {
-    declarations.insert_or_assign(std::move(name), std::move(value));
-    return;
-  }
-  for (auto& [longhand, v] : *expansion) insert_with_shorthand_expansion(declarations, std::move(longhand), std::move(v));
+  if (!expanded) declarations.insert_or_assign(std::move(name), std::move(value));
 }
 
 std::string parse_selector_string(ParserCursor& cursor) {
+  // Without a comment before the "{" the text is one slice of the source.
+  const std::string_view rest = cursor.rest();
+  const std::size_t brace = std::min(rest.find('{'), rest.size());
+  const std::string_view head = rest.substr(0, brace);
+  if (head.find("/*") == std::string_view::npos) {
+    cursor.pos += brace;
+    cursor.line += static_cast<std::uint32_t>(std::count(head.begin(), head.end(), '\n'));
+    return std::string(core::trim(head));
+  }
   std::string out;
   while (!cursor.at_end()) {
     if (cursor.starts_with("{")) break;
