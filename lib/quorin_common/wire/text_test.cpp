@@ -32,6 +32,30 @@ TEST(Text, EscapesAreDecoded) {
   EXPECT_EQ(outcome<std::string>("5"), "invalid type: integer `5`, expected a string at line 1 column 1");
 }
 
+TEST(Text, LongTextsAreCheckedLikeShortOnes) {
+  // Past the first sixteen bytes, text is scanned a block at a time; every
+  // error keeps its byte position, and a control character still wins over
+  // bad UTF-8 seen before it.
+  const std::string a(20, 'a');
+  const std::string b(20, 'b');
+  const std::string cyrillic = "ЖЖЖЖЖЖЖЖ";
+  struct LongCase {
+    std::string doc;
+    std::string expected;
+  } cases[] = {
+      {"\"" + a + "\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 22"},
+      {"\"" + a + "\xFF" + b + "\x01\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 43"},
+      {"\"" + cyrillic + a + "\xC3" + b + "\"", "invalid unicode code point at line 1 column 59"},
+      {"\"" + cyrillic + a + "\\n" + b + "\"", "ok: \"" + cyrillic + a + "\\n" + b + "\""},
+      {"\"" + a + b, "EOF while parsing a string at line 1 column 41"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome<std::string>(c.doc), c.expected) << c.doc;
+    EXPECT_EQ(outcome<w::Value>(c.doc), c.expected) << c.doc;
+  }
+}
+
 TEST(Text, WriterEscapesOnlyWhatItMust) {
   std::string text = "line\nfeed\ttab\x01 caf\xC3\xA9 /\"\\";
   EXPECT_EQ(w::to_json(text), R"("line\nfeed\ttab\u0001 café /\"\\")");

@@ -19,6 +19,13 @@ TEST(Value, KeysSortedLastDuplicateWinsNumbersKeepKind) {
   EXPECT_EQ(*v->as_object()->find("m")->as_i64(), std::numeric_limits<std::int64_t>::min());
 }
 
+TEST(Value, ObjectsOfOneSizeWithOtherKeysSortTheirOwn) {
+  // The key order of an object is remembered for the next of its size; one
+  // with other keys, or a repeated key, must not take it over.
+  EXPECT_EQ(outcome<w::Value>(R"([{"b":1,"a":2},{"b":3,"a":4},{"c":5,"a":6},{"a":7,"a":8},{"b":9,"a":0},{"a":1,"b":2}])"),
+            R"(ok: [{"a":2,"b":1},{"a":4,"b":3},{"a":6,"c":5},{"a":8},{"a":0,"b":9},{"a":1,"b":2}])");
+}
+
 TEST(Value, SameThroughTheVisitorPath) {
   // Buffered content reads the generic value through visitors, not the
   // direct reader; both must agree.
