@@ -7,11 +7,11 @@
 #include <cmath>
 #include <limits>
 
-#include "lumbra2/gpu/api/gl/gl.hpp"
 #include "lumbra2/gpu/api/trace/trace.hpp"
 #include "lumbra2/gpu/effect_plan.hpp"
 #include "lumbra2/gpu/effect_programs.hpp"
 #include "lumbra2/gpu/renderer.hpp"
+#include "lumbra2/testing/headless_frame.hpp"
 
 namespace lumbra2::gpu {
 namespace {
@@ -252,59 +252,9 @@ TEST(EffectRecord, BoundedCompositeScissorsToTheLayerInDevicePixels) {
 
 // --- Drawn headless --------------------------------------------------------
 
-struct Pixel {
-  int r, g, b, a;
-  friend bool operator==(const Pixel&, const Pixel&) = default;
-};
-std::ostream& operator<<(std::ostream& os, const Pixel& p) {
-  return os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
-}
-
-class Headless {
- public:
-  Headless(std::uint32_t w, std::uint32_t h) {
-    auto instance = api::gl::shared_headless_instance();
-    if (!instance) {
-      error = "no headless GPU: " + instance.error();
-      return;
-    }
-    auto ctx = create_headless(*instance, w, h);
-    if (!ctx) {
-      error = std::string(ctx.error().to_string()) + ": " + ctx.error().detail;
-      return;
-    }
-    context = std::move(*ctx);
-    context.device->set_error_callback([this](api::ErrorKind, std::string_view m) { gpu_errors.emplace_back(m); });
-    renderer.emplace(context, context.config.format, w, h, w, h,
-                     GlyphAtlasConfig{std::nullopt, std::make_unique<text::FontAtlas>(
-                                                        text::FontData{}, text::FontData{}, text::FontData{})});
-    width = w;
-  }
-
-  void draw(const dl::DisplayList& list) {
-    (void)renderer->render(context, *context.surface, list, {0, 0, 0, 1});
-    auto texture = context.surface->get_current_texture();
-    pixels = context.device->read_texture(*texture->texture);
-  }
-  Pixel at(std::uint32_t x, std::uint32_t y) const {
-    const std::size_t i = (std::size_t{y} * width + x) * 4;
-    return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
-  }
-
-  std::string error;
-  GpuContext context;
-  std::optional<Renderer> renderer;
-  std::vector<std::uint8_t> pixels;
-  std::uint32_t width = 0;
-  std::vector<std::string> gpu_errors;
-};
-
-#define REQUIRE_GPU(h) ASSERT_TRUE((h).error.empty()) << (h).error
-
-MATCHER_P2(GreyNear, value, tolerance, "") {
-  return std::abs(arg.r - value) <= tolerance && std::abs(arg.g - value) <= tolerance &&
-         std::abs(arg.b - value) <= tolerance;
-}
+using Headless = testing::HeadlessFrame;
+using testing::Pixel;
+using testing::GreyNear;
 
 // Layer textures hold premultiplied colour; every pass keeps it so.
 TEST(EffectsDrawn, TranslucentContentKeepsItsBrightnessThroughLayers) {
@@ -385,14 +335,9 @@ class ProgramPass {
   static constexpr std::uint32_t kSize = 16;
 
   ProgramPass() {
-    auto instance = api::gl::shared_headless_instance();
-    if (!instance) {
-      error = "no headless GPU: " + instance.error();
-      return;
-    }
-    auto ctx = create_headless(*instance, kSize, kSize);
+    auto ctx = testing::open_headless_context(kSize, kSize);
     if (!ctx) {
-      error = std::string(ctx.error().to_string());
+      error = ctx.error();
       return;
     }
     context = std::move(*ctx);

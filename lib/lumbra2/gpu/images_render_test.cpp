@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "lumbra2/gpu/api/gl/gl.hpp"
 #include "lumbra2/gpu/api/trace/trace.hpp"
 #include "lumbra2/gpu/renderer.hpp"
+#include "lumbra2/testing/headless_frame.hpp"
 
 namespace lumbra2::gpu {
 namespace {
@@ -170,39 +170,18 @@ TEST_F(ImagesTrace, TileBatchesDrawFromTheAtlasOnceItExists) {
 }
 
 // Headless on Mesa.
-struct Pixel {
-  int r, g, b, a;
-  friend bool operator==(const Pixel&, const Pixel&) = default;
-};
-void PrintTo(const Pixel& p, std::ostream* os) { *os << p.r << "," << p.g << "," << p.b << "," << p.a; }
+using testing::Pixel;
 
 class ImagesGl : public ::testing::Test {
  protected:
-  void SetUp() override {
-    auto instance = api::gl::shared_headless_instance();
-    ASSERT_TRUE(instance) << "no headless GPU: " << instance.error();
-    auto made = create_headless(*instance, 64, 64);
-    ASSERT_TRUE(made) << made.error().to_string();
-    context = std::move(*made);
-    context.device->set_error_callback([this](api::ErrorKind, std::string_view m) { errors.emplace_back(m); });
-    renderer.emplace(context, context.config.format, 64, 64, 64, 64,
-                     GlyphAtlasConfig{std::nullopt, std::make_unique<text::FontAtlas>(
-                                                        text::FontData{}, text::FontData{}, text::FontData{})});
-  }
-  void draw(const dl::DisplayList& list) {
-    (void)renderer->render(context, *context.surface, list, {0, 0, 0, 1});
-    auto texture = context.surface->get_current_texture();
-    pixels = context.device->read_texture(*texture->texture);
-  }
-  Pixel at(std::uint32_t x, std::uint32_t y) const {
-    const std::size_t i = (std::size_t{y} * 64 + x) * 4;
-    return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
-  }
+  void SetUp() override { REQUIRE_GPU(frame); }
+  void draw(const dl::DisplayList& list) { frame.draw(list); }
+  Pixel at(std::uint32_t x, std::uint32_t y) const { return frame.at(x, y); }
 
-  GpuContext context;
-  std::optional<Renderer> renderer;
-  std::vector<std::uint8_t> pixels;
-  std::vector<std::string> errors;
+  testing::HeadlessFrame frame{64, 64};
+  GpuContext& context = frame.context;
+  std::optional<Renderer>& renderer = frame.renderer;
+  std::vector<std::string>& errors = frame.gpu_errors;
 };
 
 TEST_F(ImagesGl, ImageThenAnotherClipsRectBothShow) {

@@ -4,79 +4,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "lumbra2/gpu/api/gl/gl.hpp"
-#include "lumbra2/text/font_discovery.hpp"
+#include "lumbra2/testing/headless_frame.hpp"
 
 namespace lumbra2::gpu {
 namespace {
 
 using core::Color;
 using core::Rect;
+using testing::GreyNear;
 namespace dl = render::display_list;
 
 constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr std::array<float, 4> kBlack{0, 0, 0, 1};
 
-struct Pixel {
-  int r, g, b, a;
+// One headless context and renderer of physical W x H at scale S, with DejaVu Sans.
+struct Frame : testing::HeadlessFrame {
+  Frame(std::uint32_t w, std::uint32_t h, float scale = 1) : HeadlessFrame(w, h, scale, kDejaVu) {}
 };
-
-// One headless context and renderer of physical W x H at scale S.
-class Frame {
- public:
-  Frame(std::uint32_t w, std::uint32_t h, float scale = 1) {
-    auto instance = api::gl::shared_headless_instance();
-    if (!instance) {
-      error = "no headless GPU: " + instance.error();
-      return;
-    }
-    auto ctx = create_headless(*instance, w, h);
-    if (!ctx) {
-      error = std::string(ctx.error().to_string()) + ": " + ctx.error().detail;
-      return;
-    }
-    context = std::move(*ctx);
-    context.device->set_error_callback([this](api::ErrorKind, std::string_view m) { gpu_errors.emplace_back(m); });
-    GlyphAtlasConfig config;
-    auto font = text::load_font_file(kDejaVu);
-    config.atlas = std::make_unique<text::FontAtlas>(font ? std::move(*font) : text::FontData{}, text::FontData{},
-                                                     text::FontData{});
-    const auto lw = static_cast<std::uint32_t>(static_cast<float>(w) / scale);
-    const auto lh = static_cast<std::uint32_t>(static_cast<float>(h) / scale);
-    renderer.emplace(context, context.config.format, w, h, lw, lh, std::move(config));
-  }
-
-  FrameCounts draw(const dl::DisplayList& list, std::array<float, 4> clear = kBlack) {
-    auto counts = renderer->render(context, *context.surface, list, clear);
-    auto texture = context.surface->get_current_texture();
-    pixels = context.device->read_texture(*texture->texture);
-    width = texture->texture->width();
-    return counts;
-  }
-
-  Pixel at(std::uint32_t x, std::uint32_t y) const {
-    const std::size_t i = (std::size_t{y} * width + x) * 4;
-    return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
-  }
-
-  std::string error;
-  GpuContext context;
-  std::optional<Renderer> renderer;
-  std::vector<std::uint8_t> pixels;
-  std::uint32_t width = 0;
-  std::vector<std::string> gpu_errors;
-};
-
-#define REQUIRE_GPU(frame) \
-  ASSERT_TRUE((frame).error.empty()) << (frame).error
 
 MATCHER_P4(IsRgba, r, g, b, a, "") { return arg.r == r && arg.g == g && arg.b == b && arg.a == a; }
-MATCHER_P2(GreyNear, value, tolerance, "") {
-  return std::abs(arg.r - value) <= tolerance && std::abs(arg.g - value) <= tolerance &&
-         std::abs(arg.b - value) <= tolerance;
-}
 
 const Color kRed{1, 0, 0, 1};
 const dl::Radii kSquare{0, 0, 0, 0};
