@@ -61,8 +61,8 @@ wire::Value to_value(const DeviceType& type) {
 std::string type_code(const DeviceType& type) {
   // A custom model never matches a driver's code.
   const wire::Value v = to_value(type);
-  const std::string* s = v.as_string();
-  return s ? *s : std::string();
+  const std::string_view* s = v.as_string();
+  return s ? std::string(*s) : std::string();
 }
 
 std::optional<ResourceType> parse_resource_type(std::string_view code) { return find_wire(kResources, code); }

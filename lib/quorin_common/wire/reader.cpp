@@ -875,33 +875,53 @@ Status JsonReader::read_enum(std::span<const std::string_view> names, int text_v
 
 // ---- direct tree readers ------------------------------------------------
 
+// Nodes are built null and set once; a tree's storage comes from its arena.
 struct ValueSlot {
-  template <class T, class... Args>
-  static void emplace(Value& v, Args&&... args) {
-    v.data_.emplace<T>(std::forward<Args>(args)...);
+  static void set_string(Value& out, Arena& arena, std::string_view s) {
+    new (&out.text_) Value::Text{arena.copy(s), nullptr};
+    out.kind_ = Value::Kind::String;
+  }
+  static void set_array(Value& out, Arena& arena, Value* first, Value* last) {
+    const auto n = static_cast<std::size_t>(last - first);
+    Value* items = arena.allocate_array<Value>(n);
+    for (std::size_t i = 0; i < n; ++i) new (items + i) Value(std::move(first[i]));
+    new (&out.array_) Array();
+    out.array_.items_ = items;
+    out.array_.size_ = n;
+    out.kind_ = Value::Kind::Array;
+  }
+  // Gives the root of a finished tree its arena; false when it has no
+  // storage to keep (a number, say), and the arena stays with the caller.
+  static bool own(Value& root, std::unique_ptr<Arena>& arena) {
+    switch (root.kind_) {
+      case Value::Kind::String: root.text_.arena = arena.release(); return true;
+      case Value::Kind::Array: root.array_.arena_ = arena.release(); return true;
+      case Value::Kind::Object: root.object_.arena_ = arena.release(); return true;
+      default: return false;
+    }
   }
 };
 
 namespace {
 
 // Setting a tree node in place, for both kinds of tree.
-void set_null(Value& out) { ValueSlot::emplace<std::monostate>(out); }
+void set_null(Value&) {}
 void set_null(Content& out) { out.kind = Content::Kind::Null; }
-void set_bool(Value& out, bool v) { ValueSlot::emplace<bool>(out, v); }
+void set_bool(Value& out, bool v) { out = Value(v); }
 void set_bool(Content& out, bool v) {
   out.kind = Content::Kind::Bool;
   out.boolean = v;
 }
-void set_string(Value& out, std::string_view s) { ValueSlot::emplace<std::string>(out, s); }
-void set_string(Content& out, std::string_view s) {
+void set_string(Value& out, std::string_view s, Arena* arena) { ValueSlot::set_string(out, *arena, s); }
+void set_string(Content& out, std::string_view s, Arena*) {
   out.kind = Content::Kind::String;
   out.string.assign(s);
 }
 void set_number(Value& out, const JsonReader::Number& n) {
   switch (n.kind) {
-    case JsonReader::Number::Kind::U64: ValueSlot::emplace<std::uint64_t>(out, n.u); break;
-    case JsonReader::Number::Kind::I64: ValueSlot::emplace<std::int64_t>(out, n.i); break;
-    case JsonReader::Number::Kind::F64: ValueSlot::emplace<double>(out, n.f); break;
+    case JsonReader::Number::Kind::U64: out = Value(n.u); break;
+    case JsonReader::Number::Kind::I64: out = Value(n.i); break;
+    case JsonReader::Number::Kind::F64: out = Value(n.f); break;
   }
 }
 void set_number(Content& out, const JsonReader::Number& n) {
@@ -911,23 +931,23 @@ void set_number(Content& out, const JsonReader::Number& n) {
     case JsonReader::Number::Kind::F64: out.kind = Content::Kind::F64; out.f64 = n.f; break;
   }
 }
-template <class It>
-void set_array(Value& out, It first, It last) {
-  ValueSlot::emplace<Array>(out, first, last);
-}
-template <class It>
-void set_array(Content& out, It first, It last) {
+void set_array(Value& out, Value* first, Value* last, Arena* arena) { ValueSlot::set_array(out, *arena, first, last); }
+void set_array(Content& out, Content* first, Content* last, Arena*) {
   out.kind = Content::Kind::Seq;
-  out.seq.assign(first, last);
+  out.seq.assign(std::make_move_iterator(first), std::make_move_iterator(last));
 }
-void set_object(Value& out, Object::Member* first, Object::Member* last, ObjectBuilder& objects) {
-  ValueSlot::emplace<Object>(out, objects.build(first, last));
+void set_object(Value& out, Object::Member* first, Object::Member* last, ObjectBuilder& objects, Arena* arena) {
+  objects.build(out, *arena, first, last);
 }
 void set_object(Content& out, std::pair<std::string, Content>* first, std::pair<std::string, Content>* last,
-                ObjectBuilder&) {
+                ObjectBuilder&, Arena*) {
   out.kind = Content::Kind::Map;
   out.map.assign(std::make_move_iterator(first), std::make_move_iterator(last));
 }
+// A member's key as the stack of members keeps it: a tree's keys are in its
+// arena already.
+std::string_view stacked_key(std::string_view key, Value*, Arena* arena) { return arena->copy(key); }
+std::string_view stacked_key(std::string_view key, Content*, Arena*) { return key; }
 
 }  // namespace
 
@@ -951,7 +971,7 @@ Status JsonReader::read_tree(Tree& out) {
       eat();
       std::string_view s;
       WIRE_TRY(parse_str(s));
-      set_string(out, s);
+      set_string(out, s, arena_.get());
       return {};
     }
     case '[': {
@@ -971,8 +991,7 @@ Status JsonReader::read_tree(Tree& out) {
         }
         return read_tree(stack.emplace_back());
       }));
-      set_array(out, std::make_move_iterator(stack.begin() + static_cast<std::ptrdiff_t>(base)),
-                std::make_move_iterator(stack.end()));
+      set_array(out, stack.data() + base, stack.data() + stack.size(), arena_.get());
       stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
       return {};
     }
@@ -984,7 +1003,9 @@ Status JsonReader::read_tree(Tree& out) {
         std::string_view key;
         WIRE_TRY(parse_str(key));
         const std::size_t at = stack.size();
-        stack.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple());
+        stack.emplace_back(std::piecewise_construct,
+                           std::forward_as_tuple(stacked_key(key, static_cast<Tree*>(nullptr), arena_.get())),
+                           std::forward_as_tuple());
         WIRE_TRY(parse_object_colon());
         const int d = parse_whitespace();
         if (d == '[' || d == '{') {
@@ -995,7 +1016,7 @@ Status JsonReader::read_tree(Tree& out) {
         }
         return read_tree(stack[at].second);
       }));
-      set_object(out, stack.data() + base, stack.data() + stack.size(), objects_);
+      set_object(out, stack.data() + base, stack.data() + stack.size(), objects_, arena_.get());
       stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
       return {};
     }
@@ -1010,7 +1031,18 @@ Status JsonReader::read_tree(Tree& out) {
   }
 }
 
-Status JsonReader::read_value(Value& out) { return read_tree(out); }
+Status JsonReader::read_value(Value& out) {
+  if (!arena_) arena_ = std::make_unique<Arena>();
+  Value root;
+  if (Status s = read_tree(root); !s) {
+    // Whatever the failed read put in the arena goes with it.
+    arena_.reset();
+    return s;
+  }
+  ValueSlot::own(root, arena_);
+  out = std::move(root);
+  return {};
+}
 Status JsonReader::read_content(Content& out) { return read_tree(out); }
 
 template Status JsonReader::read_tree<Value>(Value&);

@@ -3,6 +3,7 @@
 // error messages, with a nesting limit of 128 arrays and objects.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -167,7 +168,7 @@ class JsonReader final : public Deserializer {
     else return content_items_;
   }
   template <class Tree>
-  std::vector<std::pair<std::string, Tree>>& member_stack() {
+  auto& member_stack() {
     if constexpr (std::is_same_v<Tree, Value>) return value_members_;
     else return content_members_;
   }
@@ -180,6 +181,8 @@ class JsonReader final : public Deserializer {
   std::vector<Value> value_items_;
   std::vector<Object::Member> value_members_;
   ObjectBuilder objects_;
+  // Where the tree being read keeps its storage; handed to its root.
+  std::unique_ptr<Arena> arena_;
   std::vector<Content> content_items_;
   std::vector<std::pair<std::string, Content>> content_members_;
 };

@@ -98,9 +98,9 @@ class ValueVisitor final : public Visitor {
     return set(Value(std::move(items)));
   }
   Status visit_map(MapAccess& map) override {
-    std::vector<Object::Member> members;
+    std::vector<std::pair<std::string, Value>> members;
     while (true) {
-      Object::Member m;
+      std::pair<std::string, Value> m;
       auto more = map.next_key([&](Deserializer& d) { return Serde<std::string>::read(d, m.first); });
       if (!more) return std::unexpected(std::move(more.error()));
       if (!*more) break;

@@ -35,6 +35,38 @@ TEST(Value, SameThroughTheVisitorPath) {
             R"(ok: {"a":-3.25,"b":[1,{"x":[null,"é"],"y":2}]})");
 }
 
+TEST(Value, CopiesOutliveTheDocumentTheyCameFrom) {
+  // A read tree's texts and nodes belong to its root; a copy of a part must
+  // keep its own, and a copy of the whole must not share with the original.
+  std::optional<w::Value> part;
+  w::Value whole;
+  {
+    auto doc = w::from_body<w::Value>(R"({"a":[1,"текст \u00e9 длиннее шестнадцати байт",{"k":"v"}],"b":"x"})");
+    ASSERT_TRUE(doc);
+    part = *doc->as_object()->find("a");
+    whole = *doc;
+  }
+  EXPECT_EQ(w::to_json(*part), R"([1,"текст é длиннее шестнадцати байт",{"k":"v"}])");
+  EXPECT_EQ(w::to_json(whole), R"({"a":[1,"текст é длиннее шестнадцати байт",{"k":"v"}],"b":"x"})");
+  EXPECT_EQ(*whole.as_object()->find("a"), *part);
+}
+
+TEST(Value, BuiltByHand) {
+  w::Object o;
+  for (const char* key : {"m", "c", "x", "a", "q", "c"}) o.set(key, w::Value(std::string(key) + " value past sixteen"));
+  w::Array list{w::Value(1), w::Value("two"), w::Value()};
+  for (int i = 0; i < 9; ++i) list.push_back(w::Value(w::Array{w::Value(i)}));
+  o.set("list", w::Value(list));
+  o.set("m", w::Value(std::move(list)));
+  w::Value v(std::move(o));
+  EXPECT_EQ(w::to_json(v),
+            R"({"a":"a value past sixteen","c":"c value past sixteen","list":[1,"two",null,[0],[1],[2],[3],[4],)"
+            R"([5],[6],[7],[8]],"m":[1,"two",null,[0],[1],[2],[3],[4],[5],[6],[7],[8]],)"
+            R"("q":"q value past sixteen","x":"x value past sixteen"})");
+  EXPECT_EQ(*v.as_object()->find("list"), *v.as_object()->find("m"));
+  EXPECT_EQ(v.as_object()->find("z"), nullptr);
+}
+
 TEST(Value, SyntaxErrors) {
   struct Case {
     const char* doc;
