@@ -34,7 +34,11 @@ std::string_view to_string(ReadingStatus::Kind kind) { return row_of(kKinds, kin
 
 std::string debug_string(const ReadingStatus& status) {
   std::string out(row_of(kKinds, status.kind()).debug);
-  if (status.kind() == K::DeviceError) out += "(" + support::debug_quote(status.text()) + ")";
+  if (status.kind() == K::DeviceError) {
+    out += '(';
+    out += support::debug_quote(status.text());
+    out += ')';
+  }
   return out;
 }
 
