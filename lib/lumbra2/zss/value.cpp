@@ -1,7 +1,9 @@
 #include "lumbra2/zss/value.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <stdexcept>
@@ -138,14 +140,124 @@ namespace {
 
 std::size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
+// The longer property names the style system reads, and the longhands
+// shorthands expand into.
+constexpr std::string_view kLongNames[] = {
+    "animation-direction",
+    "animation-duration",
+    "animation-fill-mode",
+    "animation-iteration-count",
+    "animation-play-state",
+    "animation-timing-function",
+    "background-color",
+    "background-gradient",
+    "border-bottom-color",
+    "border-bottom-left-radius",
+    "border-bottom-right-radius",
+    "border-bottom-width",
+    "border-left-color",
+    "border-left-width",
+    "border-right-color",
+    "border-right-width",
+    "border-top-color",
+    "border-top-left-radius",
+    "border-top-right-radius",
+    "border-top-width",
+    "children-display",
+    "chromatic-aberration",
+    "directional-blur",
+    "divider-thickness",
+    "editor-bracket-match",
+    "editor-current-line",
+    "editor-find-current",
+    "editor-find-match",
+    "editor-gutter-bg",
+    "editor-gutter-fg",
+    "editor-selection",
+    "editor-whitespace",
+    "header-font-size",
+    "icon-color-disabled",
+    "icon-color-hover",
+    "icon-color-selected",
+    "legend-font-size",
+    "row-padding-bottom",
+    "row-padding-left",
+    "row-padding-right",
+    "scrollbar-fade-delay",
+    "scrollbar-policy",
+    "scrollbar-radius",
+    "scrollbar-thumb-color",
+    "scrollbar-thumb-hover-color",
+    "scrollbar-track-color",
+    "text-vertical-align",
+    "token-constant-builtin",
+    "token-function-macro",
+    "token-keyword-control",
+    "token-punctuation",
+    "token-string-special",
+    "token-type-builtin",
+    "tooltip-background",
+    "tooltip-border-color",
+    "transform-origin",
+    "transition-duration",
+    "transition-property",
+    "transition-timing-function",
+};
+
+// A cheap hash of a long name: its length and three of its bytes.
+constexpr std::size_t long_name_slot(std::string_view name, std::size_t mask) {
+  const auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
+  return (name.size() * 131 + at(0) * 7 + at(name.size() / 2) * 31 + at(name.size() - 3) * 17) & mask;
+}
+
+// Open addressing over kLongNames, each slot a name's position plus one.
+constexpr std::size_t kLongNameSlots = 256;
+static_assert(std::size(kLongNames) * 2 < kLongNameSlots);
+constexpr auto kLongNameTable = [] {
+  std::array<std::uint8_t, kLongNameSlots> table{};
+  for (std::size_t i = 0; i < std::size(kLongNames); ++i) {
+    std::size_t slot = long_name_slot(kLongNames[i], kLongNameSlots - 1);
+    while (table[slot] != 0) slot = (slot + 1) & (kLongNameSlots - 1);
+    table[slot] = static_cast<std::uint8_t>(i + 1);
+  }
+  return table;
+}();
+
+const std::string_view* find_long_name(std::string_view name) {
+  for (std::size_t slot = long_name_slot(name, kLongNameSlots - 1);; slot = (slot + 1) & (kLongNameSlots - 1)) {
+    const std::uint8_t at = kLongNameTable[slot];
+    if (at == 0) return nullptr;
+    if (kLongNames[at - 1] == name) return &kLongNames[at - 1];
+  }
+}
+
 }  // namespace
+
+void PropertyName::assign(std::string_view text) {
+  size_ = static_cast<std::uint32_t>(text.size());
+  if (text.size() <= kInline) {
+    kind_ = Kind::Inline;
+    std::memset(inline_, 0, sizeof inline_);
+    std::memcpy(inline_, text.data(), text.size());
+    return;
+  }
+  if (const std::string_view* known = find_long_name(text)) {
+    kind_ = Kind::Static;
+    external_ = known->data();
+    return;
+  }
+  char* owned = new char[text.size()];
+  std::memcpy(owned, text.data(), text.size());
+  kind_ = Kind::Heap;
+  external_ = owned;
+}
 
 Declarations::size_type Declarations::position(std::string_view name) const {
   const size_type n = entries_.size();
   if (index_.empty()) {
     for (size_type i = 0; i < n; ++i) {
-      const std::string& key = entries_[i].first;
-      if (key.size() == name.size() && key == name) return i;
+      const PropertyName& key = entries_[i].first;
+      if (key.size() == name.size() && key.view() == name) return i;
     }
     return n;
   }
@@ -180,7 +292,7 @@ void Declarations::index_last() {
   index_[slot] = static_cast<std::uint32_t>(entries_.size());
 }
 
-Declarations::iterator Declarations::append(std::string name, StyleValue value) {
+Declarations::iterator Declarations::append(PropertyName name, StyleValue value) {
   entries_.emplace_back(std::move(name), std::move(value));
   index_last();
   return entries_.end() - 1;
@@ -210,10 +322,19 @@ const StyleValue& Declarations::at(std::string_view name) const {
 StyleValue& Declarations::operator[](std::string_view name) {
   size_type i = position(name);
   if (i != entries_.size()) return entries_[i].second;
-  return append(std::string(name), StyleValue{})->second;
+  return append(PropertyName(name), StyleValue{})->second;
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::string name, StyleValue value) {
+  size_type i = position(name);
+  if (i != entries_.size()) {
+    entries_[i].second = std::move(value);
+    return {entries_.begin() + i, false};
+  }
+  return {append(PropertyName(name), std::move(value)), true};
+}
+
+std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(PropertyName name, StyleValue value) {
   size_type i = position(name);
   if (i != entries_.size()) {
     entries_[i].second = std::move(value);
@@ -228,7 +349,7 @@ std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::stri
     entries_[i].second = value;
     return {entries_.begin() + i, false};
   }
-  return {append(std::string(name), value), true};
+  return {append(PropertyName(name), value), true};
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert(value_type entry) {

@@ -2,6 +2,7 @@
 // Style values: what every property of a rule, an inline style and a
 // computed style holds, with the style language's own 8-bit colour.
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -79,6 +80,94 @@ struct StyleValue {
   friend bool operator==(const StyleValue& a, const StyleValue& b) { return a.value == b.value; }
 };
 
+// The name of a declared property. Up to 15 bytes it is kept inline; a
+// longer name the style system reads (border-top-left-radius,
+// background-color) points into one static table, so the longhands a sheet
+// repeats thousands of times cost no allocation; any other name owns a
+// copy. Reads as a string_view (or a std::string) and compares by text.
+class PropertyName {
+ public:
+  PropertyName() noexcept { inline_[0] = 0; }
+  PropertyName(std::string_view text) { assign(text); }
+  PropertyName(const char* text) : PropertyName(std::string_view(text)) {}
+  PropertyName(const std::string& text) : PropertyName(std::string_view(text)) {}
+  PropertyName(const PropertyName& other) {
+    if (other.kind_ == Kind::Heap) {
+      assign(other.view());
+    } else {
+      copy_from(other);
+    }
+  }
+  PropertyName(PropertyName&& other) noexcept {
+    copy_from(other);
+    other.kind_ = Kind::Inline;
+    other.size_ = 0;
+  }
+  PropertyName& operator=(const PropertyName& other) {
+    if (this != &other) {
+      PropertyName copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  PropertyName& operator=(PropertyName&& other) noexcept {
+    if (this != &other) {
+      release();
+      copy_from(other);
+      other.kind_ = Kind::Inline;
+      other.size_ = 0;
+    }
+    return *this;
+  }
+  ~PropertyName() { release(); }
+
+  const char* data() const noexcept { return kind_ == Kind::Inline ? inline_ : external_; }
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  std::string_view view() const noexcept { return {data(), size_}; }
+  std::string str() const { return std::string(view()); }
+  operator std::string_view() const noexcept { return view(); }
+  operator std::string() const { return str(); }
+  bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
+
+  friend bool operator==(const PropertyName& a, const PropertyName& b) noexcept { return a.view() == b.view(); }
+  friend bool operator==(const PropertyName& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const PropertyName& a, const std::string& b) noexcept { return a.view() == b; }
+  friend bool operator==(const PropertyName& a, const char* b) noexcept { return a.view() == b; }
+  friend auto operator<=>(const PropertyName& a, const PropertyName& b) noexcept { return a.view() <=> b.view(); }
+  friend std::string operator+(std::string a, const PropertyName& b) { return a.append(b.view()); }
+  friend std::string operator+(const PropertyName& a, std::string_view b) {
+    std::string out(a.view());
+    return out.append(b);
+  }
+  friend std::string operator+(const PropertyName& a, const char* b) { return a + std::string_view(b); }
+
+ private:
+  enum class Kind : std::uint8_t { Inline, Static, Heap };
+  static constexpr std::size_t kInline = 15;
+
+  void assign(std::string_view text);
+  void copy_from(const PropertyName& other) noexcept {
+    kind_ = other.kind_;
+    size_ = other.size_;
+    if (kind_ == Kind::Inline) {
+      std::memcpy(inline_, other.inline_, sizeof inline_);
+    } else {
+      external_ = other.external_;
+    }
+  }
+  void release() noexcept {
+    if (kind_ == Kind::Heap) delete[] external_;
+  }
+
+  union {
+    char inline_[kInline + 1];
+    const char* external_;
+  };
+  std::uint32_t size_ = 0;
+  Kind kind_ = Kind::Inline;
+};
+
 // Property name to value: a rule's declarations, an inline style, a
 // keyframe step. A map with unique names kept in one flat list: a rule
 // holds a handful, so a search of the list beats hashing, and the whole
@@ -87,9 +176,9 @@ struct StyleValue {
 // first insertion); equality ignores it.
 class Declarations {
  public:
-  using key_type = std::string;
+  using key_type = PropertyName;
   using mapped_type = StyleValue;
-  using value_type = std::pair<std::string, StyleValue>;
+  using value_type = std::pair<PropertyName, StyleValue>;
   using size_type = std::size_t;
   using iterator = std::vector<value_type>::iterator;
   using const_iterator = std::vector<value_type>::const_iterator;
@@ -137,8 +226,9 @@ class Declarations {
   // Builds the name's string only when it is new.
   std::pair<iterator, bool> insert_or_assign(std::string_view name, const StyleValue& value);
   std::pair<iterator, bool> insert_or_assign(const char* name, StyleValue value) {
-    return insert_or_assign(std::string(name), std::move(value));
+    return insert_or_assign(PropertyName(name), std::move(value));
   }
+  std::pair<iterator, bool> insert_or_assign(PropertyName name, StyleValue value);
   // Leaves a name already there alone.
   std::pair<iterator, bool> insert(value_type entry);
   template <typename... Args>
@@ -152,7 +242,7 @@ class Declarations {
 
  private:
   size_type position(std::string_view name) const;
-  iterator append(std::string name, StyleValue value);
+  iterator append(PropertyName name, StyleValue value);
   void rebuild_index();
   void index_last();
 

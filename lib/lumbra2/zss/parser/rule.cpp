@@ -277,7 +277,7 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
       cursor.skip_whitespace();
       continue;
     }
-    auto name = parse_identifier(cursor);
+    auto name = parse_identifier_view(cursor);
     if (!name) return std::unexpected(std::move(name.error()));
     cursor.skip_whitespace();
     if (cursor.peek() != U':') {
@@ -288,7 +288,7 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
     cursor.skip_whitespace();
     auto value = parse_value(cursor);
     if (!value) return std::unexpected(std::move(value.error()));
-    insert_with_shorthand_expansion(declarations, std::move(*name), std::move(*value));
+    insert_with_shorthand_expansion(declarations, PropertyName(*name), std::move(*value));
     cursor.skip_whitespace();
     if (cursor.peek() == U';') cursor.advance();
     cursor.skip_whitespace();

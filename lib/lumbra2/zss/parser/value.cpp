@@ -98,12 +98,22 @@ constexpr std::array<std::string_view, 4> kRadius = {"border-top-left-radius", "
 }  // namespace
 
 StyleValue classify_value(std::string_view t) {
-  if (t == "inherit") return StyleValue{StyleValue::Inherit{}};
-  if (t == "initial") return StyleValue{StyleValue::Initial{}};
-  if (t == "unset") return StyleValue{StyleValue::Unset{}};
-  if (auto g = parse_gradient(t)) return std::move(*g);
-  if (auto c = Color::parse_color_function(t)) return StyleValue{*c};
-  if (auto c = Color::parse(t)) return StyleValue{*c};
+  // Keywords, gradients, colour functions and colour names all start with
+  // a letter and a hex colour with "#": text that starts with any other
+  // visible ASCII character (a digit, a sign, a dot) can only be a length,
+  // a number or text.
+  const auto first = t.empty() ? 0u : static_cast<unsigned char>(t.front());
+  const bool letter_or_other = first <= ' ' || first >= 0x80 || ((first | 0x20) >= 'a' && (first | 0x20) <= 'z');
+  if (letter_or_other) {
+    if (t == "inherit") return StyleValue{StyleValue::Inherit{}};
+    if (t == "initial") return StyleValue{StyleValue::Initial{}};
+    if (t == "unset") return StyleValue{StyleValue::Unset{}};
+    if (auto g = parse_gradient(t)) return std::move(*g);
+    if (auto c = Color::parse_color_function(t)) return StyleValue{*c};
+    if (auto c = Color::parse(t)) return StyleValue{*c};
+  } else if (first == '#') {
+    if (auto c = Color::parse(t)) return StyleValue{*c};
+  }
   if (t.find(' ') == std::string_view::npos) {
     if (auto l = read_length(t)) return std::move(*l);
     if (auto n = support::parse_f32_text(t)) return StyleValue{*n};
@@ -157,6 +167,12 @@ std::expected<StyleValue, ParseError> parse_value(ParserCursor& cursor) {
 }
 
 std::expected<std::string, ParseError> parse_identifier(ParserCursor& cursor) {
+  auto name = parse_identifier_view(cursor);
+  if (!name) return std::unexpected(std::move(name.error()));
+  return std::string(*name);
+}
+
+std::expected<std::string_view, ParseError> parse_identifier_view(ParserCursor& cursor) {
   std::size_t start = cursor.pos;
   // ASCII identifier characters by byte; others through the cursor.
   while (cursor.pos < cursor.text.size()) {
@@ -170,7 +186,7 @@ std::expected<std::string, ParseError> parse_identifier(ParserCursor& cursor) {
     cursor.advance();
   }
   if (cursor.pos == start) return std::unexpected(ParseError::unexpected_token("Expected identifier", cursor.line));
-  return std::string(cursor.text.substr(start, cursor.pos - start));
+  return cursor.text.substr(start, cursor.pos - start);
 }
 
 std::expected<std::string, ParseError> parse_variable_name(ParserCursor& cursor) {
@@ -194,19 +210,31 @@ template <typename Put>
 bool expand_border_into(const StyleValue& value, Put&& put) {
   const auto* text = std::get_if<std::string>(&value.value);
   if (!text) return false;
-  auto tokens = tokenize_shorthand(*text);
-  if (tokens.size() < 2) return false;
+  // The first three tokens and the count; the colour is usually one token.
+  std::array<std::string_view, 3> tokens;
+  std::size_t count = 0;
+  core::for_each_word_top_level(*text, kShorthandSpaces, [&](std::string_view token) {
+    if (count < tokens.size()) tokens[count] = token;
+    ++count;
+    return true;
+  });
+  if (count < 2) return false;
   std::string_view width = tokens[0];
   if (!width.ends_with("px") && !support::parse_f32_text(width)) return false;
   std::size_t color_from = 1;
   if (is_border_style(tokens[1])) {
-    if (tokens.size() == 2) return false;
+    if (count == 2) return false;
     color_from = 2;
   }
-  std::string color;
-  for (std::size_t i = color_from; i < tokens.size(); ++i) {
-    if (!color.empty()) color += ' ';
-    color += tokens[i];
+  std::string joined;
+  std::string_view color = tokens[color_from];
+  if (count > color_from + 1) {
+    auto all = tokenize_shorthand(*text);
+    for (std::size_t i = color_from; i < all.size(); ++i) {
+      if (!joined.empty()) joined += ' ';
+      joined += all[i];
+    }
+    color = joined;
   }
   auto w = read_token(width);
   auto c = read_token(color);
@@ -231,9 +259,9 @@ std::optional<Expansion> expand_border_shorthand(const StyleValue& value) {
   return collect([&](auto&& put) { return expand_border_into(value, put); });
 }
 
-void insert_with_shorthand_expansion(Declarations& declarations, std::string name, StyleValue value) {
+void insert_with_shorthand_expansion(Declarations& declarations, PropertyName name, StyleValue value) {
   auto put = [&](std::string_view longhand, StyleValue v) {
-    insert_with_shorthand_expansion(declarations, std::string(longhand), std::move(v));
+    insert_with_shorthand_expansion(declarations, PropertyName(longhand), std::move(v));
   };
   // The sides and corners are longhands already.
   auto put_longhand = [&](std::string_view longhand, const StyleValue& v) {

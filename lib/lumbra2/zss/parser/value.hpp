@@ -32,6 +32,8 @@ StyleValue classify_value(std::string_view text);
 
 // Letters and digits of any script, "_" and "-"; at least one.
 [[nodiscard]] std::expected<std::string, ParseError> parse_identifier(ParserCursor& cursor);
+// The same as a slice of the cursor's text.
+[[nodiscard]] std::expected<std::string_view, ParseError> parse_identifier_view(ParserCursor& cursor);
 // "--" and an identifier; the name keeps its "--".
 [[nodiscard]] std::expected<std::string, ParseError> parse_variable_name(ParserCursor& cursor);
 
@@ -52,7 +54,7 @@ std::optional<Expansion> expand_border_radius_shorthand(const StyleValue& value)
 // border-radius, border and transform into their longhands (and the
 // longhands again); anything else, or a shorthand that does not expand, is
 // stored under its own name.
-void insert_with_shorthand_expansion(Declarations& declarations, std::string name, StyleValue value);
+void insert_with_shorthand_expansion(Declarations& declarations, PropertyName name, StyleValue value);
 
 // The text of a rule's selector: up to the next "{" (not consumed),
 // comments removed, trimmed.
