@@ -111,7 +111,9 @@ void combine_into(const SelectorChain& context, SelectorChain& child) {
     child.leading_combinator = context.leading_combinator;
     return;
   }
+  child.parts.reserve(context.parts.size() + child.parts.size());
   child.parts.insert(child.parts.begin(), context.parts.begin(), context.parts.end());
+  child.combinators.reserve(context.combinators.size() + 1 + child.combinators.size());
   child.combinators.insert(child.combinators.begin(), child.leading_combinator.value_or(Combinator::Descendant));
   child.combinators.insert(child.combinators.begin(), context.combinators.begin(), context.combinators.end());
   child.leading_combinator.reset();
@@ -176,6 +178,32 @@ bool starts_nested_rule(std::optional<char32_t> c) {
   }
 }
 
+bool is_ascii_ident_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+// ".name", "Type", either with ":pseudo", in ASCII: the simple selector
+// reading the text gives, without building its chain.
+std::optional<Selector> simple_selector(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const bool is_class = text.front() == '.';
+  const char first = is_class ? (text.size() > 1 ? text[1] : '\0') : text.front();
+  if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) && !(is_class && is_ascii_ident_char(first))) {
+    return std::nullopt;
+  }
+  std::size_t end = is_class ? 1 : 0;
+  while (end < text.size() && is_ascii_ident_char(text[end])) ++end;
+  std::string_view name = text.substr(is_class ? 1 : 0, end - (is_class ? 1 : 0));
+  if (end == text.size()) return is_class ? Selector::class_(std::string(name)) : Selector::type(std::string(name));
+  if (text[end] != ':') return std::nullopt;
+  std::size_t pseudo_end = end + 1;
+  while (pseudo_end < text.size() && is_ascii_ident_char(text[pseudo_end])) ++pseudo_end;
+  if (pseudo_end != text.size() || pseudo_end == end + 1) return std::nullopt;
+  std::string pseudo(text.substr(end + 1));
+  return is_class ? Selector::class_pseudo(std::string(name), std::move(pseudo))
+                  : Selector::type_pseudo(std::string(name), std::move(pseudo));
+}
+
 // The selector of one rule block, read when it is first needed and then
 // reused for every flush and as the nested rules' context.
 class RuleSelector {
@@ -201,12 +229,20 @@ class RuleSelector {
   // flush follows, so the text moves too.
   std::expected<void, ParseError> flush(const ParserCursor& cursor, StyleSheet& sheet, Declarations& declarations,
                                         bool last) {
-    if (auto e = read(cursor)) return std::unexpected(std::move(*e));
     if (first_rule_) {
       const StyleRule& first = sheet.rules[*first_rule_];
       sheet.add_rule(StyleRule{first.selector_text, first.selector, declarations.take()});
       return {};
     }
+    if (!read_ && !context_) {
+      if (auto simple = simple_selector(text_)) {
+        first_rule_ = sheet.rules.size();
+        std::string shown = last ? std::move(text_) : text_;
+        sheet.add_rule(StyleRule{std::move(shown), std::move(*simple), declarations.take()});
+        return {};
+      }
+    }
+    if (auto e = read(cursor)) return std::unexpected(std::move(*e));
     std::string shown = context_ || !last ? build_selector_str(text_, context_) : std::move(text_);
     first_rule_ = sheet.rules.size();
     sheet.add_rule(StyleRule{std::move(shown), selector_of_chains(std::move(chains_), context_), declarations.take()});
@@ -216,7 +252,7 @@ class RuleSelector {
  private:
   std::optional<ParseError> read(const ParserCursor& cursor) {
     if (read_) return std::nullopt;
-    auto chains = parse_selector_chains(cursor, text_);
+    auto chains = parse_selector_chains(cursor, text_, context_ ? context_->parts.size() : 0);
     if (!chains) return std::move(chains.error());
     chains_ = std::move(*chains);
     read_ = true;

@@ -1,5 +1,7 @@
 #include "lumbra2/zss/parser/selector.hpp"
 
+#include <algorithm>
+
 #include "lumbra2/core/text.hpp"
 #include "support/unicode.hpp"
 #include "support/utf8.hpp"
@@ -111,13 +113,23 @@ void merge_into(SelectorPart& existing, SelectorPart&& added) {
 // Reads a piece's tokens and folds each into the chain as it comes: a
 // part starts a new element after a combinator (or at the start) and
 // otherwise joins the element before it.
-std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_view piece, SelectorChain& chain) {
+std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_view piece, SelectorChain& chain,
+                                     std::size_t context_parts) {
   bool new_element = true;
-  // Most chains have a few parts: one allocation each for parts and
-  // combinators.
+  // Elements are usually parted by runs of white space and combinator
+  // signs: one allocation each for parts and combinators, sized to that
+  // count and the context joined later (a guess only; the lists still grow
+  // past it).
+  std::size_t runs = 0;
+  bool in_gap = false;
+  for (char c : piece) {
+    const bool gap = c == ' ' || c == '>' || c == '+' || c == '~' || c == '\t' || c == '\n' || c == '\r';
+    runs += gap && !in_gap;
+    in_gap = gap;
+  }
   auto add_part = [&](SelectorPart part) {
     if (new_element || chain.parts.empty()) {
-      if (chain.parts.capacity() == 0) chain.parts.reserve(4);
+      if (chain.parts.capacity() == 0) chain.parts.reserve(runs + 1 + context_parts);
       chain.parts.push_back(std::move(part));
     } else {
       merge_into(chain.parts.back(), std::move(part));
@@ -125,7 +137,7 @@ std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_vie
     new_element = false;
   };
   auto add_combinator = [&](Combinator c) {
-    if (chain.combinators.capacity() == 0) chain.combinators.reserve(3);
+    if (chain.combinators.capacity() == 0) chain.combinators.reserve(std::max<std::size_t>(runs, 1) + context_parts);
     chain.combinators.push_back(c);
     new_element = true;
   };
@@ -166,7 +178,8 @@ std::optional<Combinator> leading_of(char c) {
   return std::nullopt;
 }
 
-std::expected<SelectorChain, ParseError> parse_piece(const ParserCursor& cursor, std::string_view piece) {
+std::expected<SelectorChain, ParseError> parse_piece(const ParserCursor& cursor, std::string_view piece,
+                                                     std::size_t context_parts) {
   SelectorChain chain;
   if (auto lead = leading_of(piece.front())) {
     chain.leading_combinator = lead;
@@ -182,7 +195,7 @@ std::expected<SelectorChain, ParseError> parse_piece(const ParserCursor& cursor,
     }
   }
   if (piece.empty()) return chain;
-  if (auto e = read_chain(cursor, piece, chain)) return std::unexpected(std::move(*e));
+  if (auto e = read_chain(cursor, piece, chain, context_parts)) return std::unexpected(std::move(*e));
   return chain;
 }
 
@@ -204,14 +217,15 @@ SelectorPart merge_into_compound(const SelectorPart& existing, const SelectorPar
 }
 
 std::expected<std::vector<SelectorChain>, ParseError> parse_selector_chains(const ParserCursor& cursor,
-                                                                           std::string_view text) {
+                                                                           std::string_view text,
+                                                                           std::size_t context_parts) {
   text = core::trim(text);
   if (text.empty()) return std::unexpected(ParseError::empty_selector(cursor.line));
   std::vector<SelectorChain> chains;
   auto take = [&](std::string_view piece) -> std::optional<ParseError> {
     piece = core::trim(piece);
     if (piece.empty()) return std::nullopt;
-    auto chain = parse_piece(cursor, piece);
+    auto chain = parse_piece(cursor, piece, context_parts);
     if (!chain) return std::move(chain.error());
     chains.push_back(std::move(*chain));
     return std::nullopt;
