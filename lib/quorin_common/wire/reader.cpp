@@ -244,27 +244,36 @@ Status JsonReader::parse_escape(std::string& out) {
 
 namespace {
 
-// The index of the first byte at or after `i` that is '"', '\\', a control
-// character or not ASCII: the bytes that need a closer look inside a string;
-// `size` when there is none.
-std::size_t find_attention(const unsigned char* data, std::size_t i, std::size_t size) {
+// The index of the first byte at or after `i` that is '"', '\\' or a control
+// character, `size` when there is none; `high` gets a bit set when a byte
+// passed over is not ASCII. UTF-8 is checked apart from this scan, once per
+// run: its multi-byte characters hold no byte below 0x80, so the scan finds
+// the same bytes whether it walks characters or bytes.
+std::size_t find_special(const unsigned char* data, std::size_t i, std::size_t size, unsigned& high) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
-  // A signed compare: bytes 0x80..0xFF are negative, so they count as below
-  // 0x20 together with the control characters.
-  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i control_max = _mm_set1_epi8(0x1F);
+  __m128i passed = _mm_setzero_si128();
   while (i + 16 <= size) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                     _mm_cmplt_epi8(v, space));
-    if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, control_max), v);
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)), control);
+    if (const int mask = _mm_movemask_epi8(hit)) {
+      const int at = __builtin_ctz(static_cast<unsigned>(mask));
+      high |= static_cast<unsigned>(_mm_movemask_epi8(passed)) |
+              (static_cast<unsigned>(_mm_movemask_epi8(v)) & ((1u << at) - 1));
+      return i + static_cast<std::size_t>(at);
+    }
+    passed = _mm_or_si128(passed, v);
     i += 16;
   }
+  high |= static_cast<unsigned>(_mm_movemask_epi8(passed));
 #endif
   for (; i < size; ++i) {
     const unsigned char c = data[i];
-    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) return i;
+    if (c == '"' || c == '\\' || c < 0x20) return i;
+    high |= c & 0x80u;
   }
   return size;
 }
@@ -276,38 +285,37 @@ std::size_t utf8_length(const unsigned char* p, const unsigned char* end) {
   return support::utf8::decode_at(p, end).length;
 }
 
+bool is_utf8(const unsigned char* p, const unsigned char* end) {
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    const std::size_t n = utf8_length(p, end);
+    if (n == 0) return false;
+    p += n;
+  }
+  return true;
+}
+
 }  // namespace
 
 Status JsonReader::parse_str(std::string_view& out) {
   bool copied = false;
   bool utf8_ok = true;
-  std::size_t start = index_;
   const auto* data = reinterpret_cast<const unsigned char*>(input_.data());
   const std::size_t size = input_.size();
-  const unsigned char* end = data + size;
   while (true) {
-    std::size_t i = index_;
-    while (true) {
-      i = find_attention(data, i, size);
-      if (i == size) break;
-      const unsigned char c = data[i];
-      if (c < 0x80) break;
-      // Non-ASCII runs (a word of Cyrillic) are walked here, not rescanned.
-      do {
-        std::size_t n = utf8_length(data + i, end);
-        if (n == 0) {
-          utf8_ok = false;
-          n = 1;
-        }
-        i += n;
-      } while (i < size && data[i] >= 0x80);
-    }
+    const std::size_t start = index_;
+    unsigned high = 0;
+    const std::size_t i = find_special(data, start, size, high);
     if (i >= size) {
       index_ = size;
       return fail(SyntaxCode::EofWhileParsingString);
     }
+    if (high != 0 && utf8_ok) utf8_ok = is_utf8(data + start, data + i);
     std::string_view run(input_.data() + start, i - start);
-    unsigned char c = data[i];
+    const unsigned char c = data[i];
     if (c == '"') {
       index_ = i + 1;
       if (!utf8_ok) return fail(SyntaxCode::InvalidUnicodeCodePoint);
@@ -327,7 +335,6 @@ Status JsonReader::parse_str(std::string_view& out) {
       scratch_.append(run);
       index_ = i + 1;
       WIRE_TRY(parse_escape(scratch_));
-      start = index_;
       continue;
     }
     // A control character.
@@ -526,7 +533,7 @@ Status JsonReader::end_map() {
   return expect_byte('}', SyntaxCode::EofWhileParsingObject, SyntaxCode::TrailingCharacters);
 }
 
-Status JsonReader::parse_object_colon() {
+Status JsonReader::parse_object_colon_after_space() {
   return expect_byte(':', SyntaxCode::EofWhileParsingObject, SyntaxCode::ExpectedColon);
 }
 
@@ -877,6 +884,22 @@ Status JsonReader::read_enum(std::span<const std::string_view> names, int text_v
 
 // Nodes are built null and set once; a tree's storage comes from its arena.
 struct ValueSlot {
+  static void set_bool(Value& out, bool v) {
+    out.bool_ = v;
+    out.kind_ = Value::Kind::Bool;
+  }
+  static void set_u64(Value& out, std::uint64_t v) {
+    out.u64_ = v;
+    out.kind_ = Value::Kind::U64;
+  }
+  static void set_i64(Value& out, std::int64_t v) {
+    out.i64_ = v;
+    out.kind_ = Value::Kind::I64;
+  }
+  static void set_f64(Value& out, double v) {
+    out.f64_ = v;
+    out.kind_ = Value::Kind::F64;
+  }
   static void set_string(Value& out, Arena& arena, std::string_view s) {
     new (&out.text_) Value::Text{arena.copy(s), nullptr};
     out.kind_ = Value::Kind::String;
@@ -907,7 +930,7 @@ namespace {
 // Setting a tree node in place, for both kinds of tree.
 void set_null(Value&) {}
 void set_null(Content& out) { out.kind = Content::Kind::Null; }
-void set_bool(Value& out, bool v) { out = Value(v); }
+void set_bool(Value& out, bool v) { ValueSlot::set_bool(out, v); }
 void set_bool(Content& out, bool v) {
   out.kind = Content::Kind::Bool;
   out.boolean = v;
@@ -919,9 +942,9 @@ void set_string(Content& out, std::string_view s, Arena*) {
 }
 void set_number(Value& out, const JsonReader::Number& n) {
   switch (n.kind) {
-    case JsonReader::Number::Kind::U64: out = Value(n.u); break;
-    case JsonReader::Number::Kind::I64: out = Value(n.i); break;
-    case JsonReader::Number::Kind::F64: out = Value(n.f); break;
+    case JsonReader::Number::Kind::U64: ValueSlot::set_u64(out, n.u); break;
+    case JsonReader::Number::Kind::I64: ValueSlot::set_i64(out, n.i); break;
+    case JsonReader::Number::Kind::F64: ValueSlot::set_f64(out, n.f); break;
   }
 }
 void set_number(Content& out, const JsonReader::Number& n) {

@@ -106,7 +106,13 @@ class JsonReader final : public Deserializer {
   void leave() { ++remaining_depth_; }
   [[nodiscard]] Status end_seq();
   [[nodiscard]] Status end_map();
-  [[nodiscard]] Status parse_object_colon();
+  [[nodiscard]] Status parse_object_colon() {
+    if (index_ < input_.size() && input_[index_] == ':') [[likely]] {
+      ++index_;
+      return {};
+    }
+    return parse_object_colon_after_space();
+  }
   [[nodiscard]] Status ignore_value();
   [[nodiscard]] Status parse_null();  // after the 'n'
   // True before the document's one value has begun nesting.
@@ -130,6 +136,7 @@ class JsonReader final : public Deserializer {
   std::unexpected<Error> fail(SyntaxCode code) const { return std::unexpected(error(code)); }
 
   Status parse_ident(std::string_view rest);
+  Status parse_object_colon_after_space();
   // From the opening bracket to the closing one, calling `each` at every
   // element (at a member's key quote).
   template <char Close, class Each>

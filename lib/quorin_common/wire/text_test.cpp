@@ -56,6 +56,26 @@ TEST(Text, LongTextsAreCheckedLikeShortOnes) {
   }
 }
 
+TEST(Text, BadUtf8IsFoundAcrossEscapes) {
+  // A text read in runs between escapes: bad UTF-8 in an early run still
+  // fails at the closing quote, and a character cut by an escape is bad.
+  const std::string b(20, 'b');
+  const std::string zh = "\xD0\x96";
+  struct LongCase {
+    std::string doc;
+    std::string expected;
+  } cases[] = {
+      {"\"\xFF\\n" + b + "\"", "invalid unicode code point at line 1 column 25"},
+      {"\"a\xD0\\n\x96" + b + b + "\"", "invalid unicode code point at line 1 column 47"},
+      {"\"" + zh + "\\n" + zh + " " + zh + zh + zh + zh + zh + zh + zh + zh + "\x7F\"",
+       "ok: \"" + zh + "\\n" + zh + " " + zh + zh + zh + zh + zh + zh + zh + zh + "\x7F\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome<std::string>(c.doc), c.expected) << c.doc;
+    EXPECT_EQ(outcome<w::Value>(c.doc), c.expected) << c.doc;
+  }
+}
+
 TEST(Text, WriterEscapesOnlyWhatItMust) {
   std::string text = "line\nfeed\ttab\x01 caf\xC3\xA9 /\"\\";
   EXPECT_EQ(w::to_json(text), R"("line\nfeed\ttab\u0001 café /\"\\")");

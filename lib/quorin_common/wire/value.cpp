@@ -115,8 +115,6 @@ Value::Value(const Value& other) : u64_(0) {
   kind_ = other.kind_;
 }
 
-Value::Value(Value&& other) noexcept : u64_(0) { steal(other); }
-
 Value& Value::operator=(const Value& other) {
   if (this != &other) {
     Value copy(other);
@@ -154,31 +152,6 @@ void Value::release() noexcept {
   }
   kind_ = Kind::Null;
   u64_ = 0;
-}
-
-void Value::steal(Value& other) noexcept {
-  switch (other.kind_) {
-    case Kind::Null: u64_ = 0; break;
-    case Kind::Bool: bool_ = other.bool_; break;
-    case Kind::U64: u64_ = other.u64_; break;
-    case Kind::I64: i64_ = other.i64_; break;
-    case Kind::F64: f64_ = other.f64_; break;
-    case Kind::String:
-      new (&text_) Text(other.text_);
-      other.text_.arena = nullptr;
-      break;
-    case Kind::Array:
-      new (&array_) Array(std::move(other.array_));
-      other.array_.~Array();
-      break;
-    case Kind::Object:
-      new (&object_) Object(std::move(other.object_));
-      other.object_.~Object();
-      break;
-  }
-  kind_ = other.kind_;
-  other.kind_ = Kind::Null;
-  other.u64_ = 0;
 }
 
 void Value::copy_into(Arena& arena, const Value& other) {
@@ -248,8 +221,6 @@ Array::Array(const Array& other) {
   size_ = n;
   arena_ = arena.release();
 }
-
-Array::Array(Array&& other) noexcept { swap(other); }
 
 Array& Array::operator=(const Array& other) {
   Array copy(other);
@@ -351,8 +322,6 @@ Object::Object(const Object& other) {
   size_ = n;
   arena_ = arena.release();
 }
-
-Object::Object(Object&& other) noexcept { swap(other); }
 
 Object& Object::operator=(const Object& other) {
   Object copy(other);

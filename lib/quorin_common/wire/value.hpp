@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -68,7 +69,11 @@ class Array {
   Array() noexcept = default;
   Array(std::initializer_list<Value> items);
   Array(const Array& other);
-  Array(Array&& other) noexcept;
+  Array(Array&& other) noexcept : items_(other.items_), size_(other.size_), arena_(other.arena_) {
+    other.items_ = nullptr;
+    other.size_ = 0;
+    other.arena_ = nullptr;
+  }
   Array& operator=(const Array& other);
   Array& operator=(Array&& other) noexcept;
   ~Array();
@@ -101,7 +106,11 @@ class Object {
 
   Object() noexcept = default;
   Object(const Object& other);
-  Object(Object&& other) noexcept;
+  Object(Object&& other) noexcept : members_(other.members_), size_(other.size_), arena_(other.arena_) {
+    other.members_ = nullptr;
+    other.size_ = 0;
+    other.arena_ = nullptr;
+  }
   Object& operator=(const Object& other);
   Object& operator=(Object&& other) noexcept;
   ~Object();
@@ -154,10 +163,12 @@ class Value {
   Value(Array v) noexcept;
   Value(Object v) noexcept;
   Value(const Value& other);
-  Value(Value&& other) noexcept;
+  Value(Value&& other) noexcept : u64_(0) { steal(other); }
   Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
-  ~Value() { release(); }
+  ~Value() {
+    if (kind_ >= Kind::String) release();
+  }
 
   Kind kind() const { return kind_; }
   bool is_null() const { return kind_ == Kind::Null; }
@@ -202,6 +213,31 @@ class Value {
   };
   Kind kind_ = Kind::Null;
 };
+
+inline void Value::steal(Value& other) noexcept {
+  switch (other.kind_) {
+    case Kind::Null: return;
+    case Kind::Bool: bool_ = other.bool_; break;
+    case Kind::U64: u64_ = other.u64_; break;
+    case Kind::I64: i64_ = other.i64_; break;
+    case Kind::F64: f64_ = other.f64_; break;
+    case Kind::String:
+      new (&text_) Text(other.text_);
+      other.text_.arena = nullptr;
+      break;
+    case Kind::Array:
+      new (&array_) Array(std::move(other.array_));
+      other.array_.~Array();
+      break;
+    case Kind::Object:
+      new (&object_) Object(std::move(other.object_));
+      other.object_.~Object();
+      break;
+  }
+  kind_ = other.kind_;
+  other.kind_ = Kind::Null;
+  other.u64_ = 0;
+}
 
 inline const Value* Array::end() const { return items_ + size_; }
 inline const Value& Array::operator[](std::size_t i) const { return items_[i]; }
