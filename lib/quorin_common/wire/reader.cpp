@@ -285,17 +285,54 @@ std::size_t utf8_length(const unsigned char* p, const unsigned char* end) {
   return support::utf8::decode_at(p, end).length;
 }
 
-bool is_utf8(const unsigned char* p, const unsigned char* end) {
-  while (p < end) {
+// Walks the characters from `p` to `stop` or just past it (a character that
+// crosses it); null at a malformed one.
+const unsigned char* walk_utf8(const unsigned char* p, const unsigned char* stop, const unsigned char* end) {
+  while (p < stop) {
     if (*p < 0x80) {
       ++p;
       continue;
     }
     const std::size_t n = utf8_length(p, end);
-    if (n == 0) return false;
+    if (n == 0) return nullptr;
     p += n;
   }
-  return true;
+  return p;
+}
+
+bool is_utf8(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while they hold only ASCII and two-byte
+  // characters (Latin, Cyrillic): each lead byte C2..DF followed by one
+  // continuation byte, and no continuation byte without its lead. Anything
+  // else is walked a character at a time below.
+  const __m128i lead_min = _mm_set1_epi8(static_cast<char>(0xC2));
+  const __m128i lead_max = _mm_set1_epi8(static_cast<char>(0xDF));
+  const __m128i top_bits = _mm_set1_epi8(static_cast<char>(0xC0));
+  const __m128i continuation = _mm_set1_epi8(static_cast<char>(0x80));
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+    if (high == 0) {
+      p += 16;
+      continue;
+    }
+    const __m128i lead = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lead_min), v),
+                                       _mm_cmpeq_epi8(_mm_min_epu8(v, lead_max), v));
+    const auto leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
+    const auto conts =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top_bits), continuation)));
+    // A lead in the last byte has its continuation in the next block.
+    const unsigned last_lead = leads & 0x8000u;
+    if ((leads | conts) != high || ((leads << 1) & 0xFFFFu) != conts) {
+      p = walk_utf8(p, p + 16, end);
+      if (p == nullptr) return false;
+      continue;
+    }
+    p += last_lead ? 15 : 16;
+  }
+#endif
+  return walk_utf8(p, end, end) != nullptr;
 }
 
 }  // namespace
@@ -959,18 +996,22 @@ void set_array(Content& out, Content* first, Content* last, Arena*) {
   out.kind = Content::Kind::Seq;
   out.seq.assign(std::make_move_iterator(first), std::make_move_iterator(last));
 }
-void set_object(Value& out, Object::Member* first, Object::Member* last, ObjectBuilder& objects, Arena* arena) {
-  objects.build(out, *arena, first, last);
+void set_object(Value& out, Object::Member* first, Object::Member* last, ObjectBuilder& objects, Arena* arena,
+                std::uint64_t generation) {
+  objects.build(out, *arena, generation, first, last);
 }
 void set_object(Content& out, std::pair<std::string, Content>* first, std::pair<std::string, Content>* last,
-                ObjectBuilder&, Arena*) {
+                ObjectBuilder&, Arena*, std::uint64_t) {
   out.kind = Content::Kind::Map;
   out.map.assign(std::make_move_iterator(first), std::make_move_iterator(last));
 }
-// A member's key as the stack of members keeps it: a tree's keys are in its
-// arena already.
-std::string_view stacked_key(std::string_view key, Value*, Arena* arena) { return arena->copy(key); }
-std::string_view stacked_key(std::string_view key, Content*, Arena*) { return key; }
+// A member's key as the stack of members keeps it until its object is
+// built: a tree's keys may point into the input, which stays, but not into
+// the scratch text the next string overwrites.
+std::string_view stacked_key(std::string_view key, Value*, Arena* arena, const std::string& scratch) {
+  return key.data() == scratch.data() ? arena->copy(key) : key;
+}
+std::string_view stacked_key(std::string_view key, Content*, Arena*, const std::string&) { return key; }
 
 }  // namespace
 
@@ -1027,7 +1068,7 @@ Status JsonReader::read_tree(Tree& out) {
         WIRE_TRY(parse_str(key));
         const std::size_t at = stack.size();
         stack.emplace_back(std::piecewise_construct,
-                           std::forward_as_tuple(stacked_key(key, static_cast<Tree*>(nullptr), arena_.get())),
+                           std::forward_as_tuple(stacked_key(key, static_cast<Tree*>(nullptr), arena_.get(), scratch_)),
                            std::forward_as_tuple());
         WIRE_TRY(parse_object_colon());
         const int d = parse_whitespace();
@@ -1039,7 +1080,8 @@ Status JsonReader::read_tree(Tree& out) {
         }
         return read_tree(stack[at].second);
       }));
-      set_object(out, stack.data() + base, stack.data() + stack.size(), objects_, arena_.get());
+      set_object(out, stack.data() + base, stack.data() + stack.size(), objects_, arena_.get(),
+                 arena_generation_);
       stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
       return {};
     }
@@ -1055,7 +1097,10 @@ Status JsonReader::read_tree(Tree& out) {
 }
 
 Status JsonReader::read_value(Value& out) {
-  if (!arena_) arena_ = std::make_unique<Arena>();
+  if (!arena_) {
+    arena_ = std::make_unique<Arena>();
+    ++arena_generation_;
+  }
   Value root;
   if (Status s = read_tree(root); !s) {
     // Whatever the failed read put in the arena goes with it.

@@ -190,6 +190,7 @@ class JsonReader final : public Deserializer {
   ObjectBuilder objects_;
   // Where the tree being read keeps its storage; handed to its root.
   std::unique_ptr<Arena> arena_;
+  std::uint64_t arena_generation_ = 0;
   std::vector<Content> content_items_;
   std::vector<std::pair<std::string, Content>> content_members_;
 };

@@ -76,6 +76,34 @@ TEST(Text, BadUtf8IsFoundAcrossEscapes) {
   }
 }
 
+TEST(Text, Utf8OfEveryLengthInLongTexts) {
+  // Runs of ASCII and two-byte characters are checked in blocks; a lead at
+  // a block's end, and longer or bad characters amid them, are found alike.
+  const std::string zh = "\xD0\x96";
+  auto times = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  const std::string a15(15, 'a');
+  struct LongCase {
+    std::string doc;
+    std::string expected;
+  } cases[] = {
+      {"\"" + a15 + times(zh, 10) + "\"", "ok: \"" + a15 + times(zh, 10) + "\""},
+      {"\"" + a15 + "\xD0" + std::string(20, 'b') + "\"", "invalid unicode code point at line 1 column 38"},
+      {"\"" + times(zh, 5) + "\x96" + times(zh, 10) + "\"", "invalid unicode code point at line 1 column 33"},
+      {"\"" + times(zh, 5) + "€" + times(zh, 10) + "😀\"", "ok: \"" + times(zh, 5) + "€" + times(zh, 10) + "😀\""},
+      {"\"" + times(zh, 8) + "\xC0\x80" + times(zh, 8) + "\"", "invalid unicode code point at line 1 column 36"},
+      {"\"" + times(zh, 8) + "\xED\xA0\x80" + times(zh, 8) + "\"", "invalid unicode code point at line 1 column 37"},
+      {"\"" + times(zh, 8) + "\xF4\x90\x80\x80" + times(zh, 8) + "\"", "invalid unicode code point at line 1 column 38"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome<std::string>(c.doc), c.expected) << c.doc;
+    EXPECT_EQ(outcome<w::Value>(c.doc), c.expected) << c.doc;
+  }
+}
+
 TEST(Text, WriterEscapesOnlyWhatItMust) {
   std::string text = "line\nfeed\ttab\x01 caf\xC3\xA9 /\"\\";
   EXPECT_EQ(w::to_json(text), R"("line\nfeed\ttab\u0001 café /\"\\")");

@@ -392,11 +392,13 @@ void Object::set(std::string key, Value value) {
 
 bool operator==(const Object& a, const Object& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
 
-void ObjectBuilder::build(Value& out, Arena& arena, Object::Member* first, Object::Member* last) {
+void ObjectBuilder::build(Value& out, Arena& arena, std::uint64_t generation, Object::Member* first,
+                          Object::Member* last) {
   const auto n = static_cast<std::size_t>(last - first);
   auto key_at = [first](std::size_t i) { return first[i].first; };
   constexpr std::size_t kShapesMax = 32;
   const std::vector<std::uint32_t>* picks = &picks_;
+  const std::string_view* stored = nullptr;
   if (n < 2 || n > kShapesMax) {
     sorted_picks(key_at, n, picks_);
   } else {
@@ -409,11 +411,20 @@ void ObjectBuilder::build(Value& out, Arena& arena, Object::Member* first, Objec
       shape.keys.resize(n);
       for (std::size_t i = 0; i < n; ++i) shape.keys[i].assign(first[i].first);
     }
+    if (!same || shape.generation != generation) {
+      shape.stored.clear();
+      for (std::uint32_t p : shape.picks) shape.stored.push_back(arena.copy(first[p].first));
+      shape.generation = generation;
+    }
     picks = &shape.picks;
+    stored = shape.stored.data();
   }
   auto* members = arena.allocate_array<Object::Member>(picks->size());
   std::size_t count = 0;
-  for (std::uint32_t p : *picks) new (members + count++) Object::Member(first[p].first, std::move(first[p].second));
+  for (std::uint32_t p : *picks) {
+    const std::string_view key = stored ? stored[count] : arena.copy(first[p].first);
+    new (members + count++) Object::Member(key, std::move(first[p].second));
+  }
   new (&out.object_) Object();
   out.object_.members_ = members;
   out.object_.size_ = count;

@@ -248,15 +248,21 @@ inline const Object::Member* Object::end() const { return members_ + size_; }
 // their keys, so their order is worked out once.
 class ObjectBuilder {
  public:
-  // Makes the null node `out` the object of [first, last) (keys already in
-  // `arena`); the last of equal keys wins. The members are moved from.
-  void build(Value& out, Arena& arena, Object::Member* first, Object::Member* last);
+  // Makes the null node `out` the object of [first, last), its keys copied
+  // into `arena` (whose number is `generation`, new for every arena the
+  // builder is given); the last of equal keys wins. The members are moved
+  // from; their keys need only live until this returns.
+  void build(Value& out, Arena& arena, std::uint64_t generation, Object::Member* first, Object::Member* last);
 
  private:
   struct Shape {
     std::vector<std::string> keys;
     // The positions whose members make the object, in key order.
     std::vector<std::uint32_t> picks;
+    // The picked keys as copied into the arena numbered `generation`, for
+    // the next object of this shape read into it.
+    std::vector<std::string_view> stored;
+    std::uint64_t generation = 0;
   };
   std::vector<Shape> shapes_;  // by member count, small objects only
   std::vector<std::uint32_t> picks_;
