@@ -1017,8 +1017,13 @@ std::string_view stacked_key(std::string_view key, Content*, Arena*, const std::
 
 template <class Tree>
 Status JsonReader::read_tree(Tree& out) {
-  int c = parse_whitespace();
+  const int c = parse_whitespace();
   if (c < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
+  return read_tree_at(c, out);
+}
+
+template <class Tree>
+Status JsonReader::read_tree_at(int c, Tree& out) {
   switch (c) {
     case 'n':
       eat();
@@ -1046,14 +1051,15 @@ Status JsonReader::read_tree(Tree& out) {
       auto& stack = item_stack<Tree>();
       const std::size_t base = stack.size();
       WIRE_TRY(read_list<']'>([&]() -> Status {
-        const int d = parse_whitespace();
+        // Just past the comma or bracket, at the element's first byte.
+        const int d = peek();
         if (d == '[' || d == '{') {
           Tree item;
-          WIRE_TRY(read_tree(item));
+          WIRE_TRY(read_tree_at(d, item));
           stack.push_back(std::move(item));
           return {};
         }
-        return read_tree(stack.emplace_back());
+        return read_tree_at(d, stack.emplace_back());
       }));
       set_array(out, stack.data() + base, stack.data() + stack.size(), arena_.get());
       stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
@@ -1072,13 +1078,14 @@ Status JsonReader::read_tree(Tree& out) {
                            std::forward_as_tuple());
         WIRE_TRY(parse_object_colon());
         const int d = parse_whitespace();
+        if (d < 0) return peek_fail(SyntaxCode::EofWhileParsingValue);
         if (d == '[' || d == '{') {
           Tree item;
-          WIRE_TRY(read_tree(item));
+          WIRE_TRY(read_tree_at(d, item));
           stack[at].second = std::move(item);
           return {};
         }
-        return read_tree(stack[at].second);
+        return read_tree_at(d, stack[at].second);
       }));
       set_object(out, stack.data() + base, stack.data() + stack.size(), objects_, arena_.get(),
                  arena_generation_);

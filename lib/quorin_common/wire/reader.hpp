@@ -169,6 +169,9 @@ class JsonReader final : public Deserializer {
 
   template <class Tree>
   Status read_tree(Tree& out);
+  // At the value's first byte `c`.
+  template <class Tree>
+  Status read_tree_at(int c, Tree& out);
   template <class Tree>
   std::vector<Tree>& item_stack() {
     if constexpr (std::is_same_v<Tree, Value>) return value_items_;
