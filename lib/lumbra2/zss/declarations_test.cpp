@@ -70,5 +70,39 @@ TEST(Declarations, ManyNamesStayFindable) {
   for (const auto& [name, value] : d) EXPECT_EQ(d.at(name), value);
 }
 
+// Names are kept three ways (inline up to 15 bytes, a shared table of
+// known long names, an owned copy of other long names): each must read back
+// as written through copies, moves and assignment.
+TEST(Declarations, NamesOfEveryLengthSurviveCopiesAndMoves) {
+  const std::string names[] = {
+      "",
+      "width",
+      "padding-bottom1",                      // 15 bytes, the longest kept inline
+      "background-color",                     // a known long name
+      "border-bottom-right-radius",
+      "--a-custom-property-of-some-length",  // long and unknown
+      "цвет-фона-кнопки",                    // non-ASCII, long
+  };
+  Declarations d;
+  for (std::size_t i = 0; i < std::size(names); ++i) d.insert_or_assign(names[i], px(float(i)));
+  Declarations copy = d;
+  Declarations moved = std::move(d);
+  Declarations assigned{{"height", px(9)}};
+  assigned = copy;
+  for (const Declarations* m : {&copy, &moved, &assigned}) {
+    ASSERT_EQ(m->size(), std::size(names));
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      auto it = m->find(names[i]);
+      ASSERT_NE(it, m->end()) << names[i];
+      EXPECT_EQ(std::string_view(it->first), names[i]);
+      EXPECT_EQ(it->second, px(float(i)));
+    }
+  }
+  // A name copied out of one map keys another.
+  Declarations other;
+  for (const auto& [name, value] : copy) other.insert_or_assign(name, value);
+  EXPECT_EQ(other, copy);
+}
+
 }  // namespace
 }  // namespace lumbra2::zss

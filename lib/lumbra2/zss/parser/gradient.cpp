@@ -1,5 +1,7 @@
 #include "lumbra2/zss/parser/gradient.hpp"
 
+#include <array>
+
 #include "lumbra2/core/text.hpp"
 #include "support/number_text.hpp"
 
@@ -69,6 +71,36 @@ std::vector<std::string_view> split_gradient_args(std::string_view text) {
   if (!parts.empty() && parts.back().empty()) parts.pop_back();
   return parts;
 }
+
+namespace {
+
+// split_gradient_args into `small` while it has room (a gradient has a
+// handful of arguments), else into `large`.
+std::span<const std::string_view> gradient_args(std::string_view text, std::array<std::string_view, 8>& small,
+                                                std::vector<std::string_view>& large) {
+  std::size_t n = 0;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const bool end = i == text.size();
+    if (!end) {
+      const char c = text[i];
+      if (c == '(') ++depth;
+      if (c == ')' && depth > 0) --depth;
+      if (c != ',' || depth != 0) continue;
+    }
+    if (n == small.size()) {
+      large = split_gradient_args(text);
+      return large;
+    }
+    small[n++] = trim(text.substr(start, i - start));
+    start = i + 1;
+  }
+  if (small[n - 1].empty()) --n;
+  return {small.data(), n};
+}
+
+}  // namespace
 
 std::optional<std::vector<core::ColorStop>> parse_color_stops(std::span<const std::string_view> args) {
   std::vector<core::ColorStop> stops;
@@ -167,7 +199,9 @@ std::optional<StyleValue> parse_gradient(std::string_view text) {
     return std::nullopt;
   }
   if (!text.ends_with(')')) return std::nullopt;
-  auto args = split_gradient_args(text.substr(prefix, text.size() - prefix - 1));
+  std::array<std::string_view, 8> small;
+  std::vector<std::string_view> large;
+  auto args = gradient_args(text.substr(prefix, text.size() - prefix - 1), small, large);
   if (args.size() < 2) return std::nullopt;
 
   std::string first = core::to_lower(trim(args[0]));
@@ -219,7 +253,7 @@ std::optional<StyleValue> parse_gradient(std::string_view text) {
       break;
     }
   }
-  auto stops = parse_color_stops(std::span(args).subspan(stops_from));
+  auto stops = parse_color_stops(args.subspan(stops_from));
   if (!stops || stops->size() < 2) return std::nullopt;
   std::visit([&](auto& g) { g.stops = std::move(*stops); }, gradient);
   return StyleValue{std::move(gradient)};

@@ -1,6 +1,8 @@
 #include "lumbra2/zss/parser/value.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "lumbra2/core/text.hpp"
 #include "lumbra2/zss/parser/gradient.hpp"
@@ -19,12 +21,35 @@ bool is_identifier_char(char32_t c) {
   return support::unicode::is_alphabetic(c) || support::unicode::is_numeric(c);
 }
 
+// The bytes the value scan of parse_value acts on.
+constexpr auto kValueStops = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("()[]{};\n")) t[c] = true;
+  return t;
+}();
+
+// Up to seven digits with an optional "-": exactly the float the general
+// reader gives.
+std::optional<float> small_integer(std::string_view t) {
+  const bool negative = !t.empty() && t.front() == '-';
+  std::string_view digits = t.substr(negative ? 1 : 0);
+  if (digits.empty() || digits.size() > 7) return std::nullopt;
+  std::int32_t v = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  const float f = static_cast<float>(v);
+  return negative ? -f : f;
+}
+
 std::optional<StyleValue> read_length(std::string_view t) {
   std::size_t i = 0;
   while (i < t.size() && ((t[i] >= '0' && t[i] <= '9') || t[i] == '.' || t[i] == '-')) ++i;
   auto unit = parse_length_unit(t.substr(i));
   if (!unit) return std::nullopt;
-  auto number = support::parse_f32_text(t.substr(0, i));
+  auto number = small_integer(t.substr(0, i));
+  if (!number) number = support::parse_f32_text(t.substr(0, i));
   if (!number) return std::nullopt;
   return StyleValue{StyleValue::Length{*number, *unit}};
 }
@@ -147,6 +172,7 @@ std::expected<StyleValue, ParseError> parse_value(ParserCursor& cursor) {
   int depth = 0;
   for (; p < text.size(); ++p) {
     char c = text[p];
+    if (!kValueStops[static_cast<unsigned char>(c)]) continue;
     if (c == '(' || c == '[' || c == '{') {
       ++depth;
     } else if (c == ')' || c == ']') {
@@ -180,10 +206,14 @@ std::expected<std::string_view, ParseError> parse_identifier_view(ParserCursor& 
     if (b >= 0x80 || !is_identifier_char(b)) break;
     ++cursor.pos;
   }
-  while (true) {
-    auto c = cursor.peek();
-    if (!c || !is_identifier_char(*c)) break;
-    cursor.advance();
+  // Past a character of another script, every character goes through the
+  // cursor.
+  if (cursor.pos < cursor.text.size() && static_cast<unsigned char>(cursor.text[cursor.pos]) >= 0x80) {
+    while (true) {
+      auto c = cursor.peek();
+      if (!c || !is_identifier_char(*c)) break;
+      cursor.advance();
+    }
   }
   if (cursor.pos == start) return std::unexpected(ParseError::unexpected_token("Expected identifier", cursor.line));
   return cursor.text.substr(start, cursor.pos - start);
