@@ -337,7 +337,7 @@ bool is_utf8(const unsigned char* p, const unsigned char* end) {
 
 }  // namespace
 
-Status JsonReader::parse_str(std::string_view& out) {
+Status JsonReader::parse_str_rest(std::string_view& out) {
   bool copied = false;
   bool utf8_ok = true;
   const auto* data = reinterpret_cast<const unsigned char*>(input_.data());

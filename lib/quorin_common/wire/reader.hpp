@@ -1,8 +1,10 @@
 #pragma once
 // The JSON text reader: reads one value from bytes, tracking the position for
 // error messages, with a nesting limit of 128 arrays and objects.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -101,7 +103,35 @@ class JsonReader final : public Deserializer {
   template <char Close>
   [[nodiscard]] Result<bool> next_in_list(bool& first);
   // After the opening quote; the text points into the input or the scratch.
-  [[nodiscard]] Status parse_str(std::string_view& out);
+  // Plain ASCII closed within 16 bytes (most keys) is taken here, eight
+  // bytes at a time; anything else, and every error, by parse_str_rest.
+  [[nodiscard]] Status parse_str(std::string_view& out) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (remaining() >= 16) {
+        const char* p = input_.data() + index_;
+        for (std::size_t at = 0; at < 16; at += 8) {
+          std::uint64_t x;
+          std::memcpy(&x, p + at, 8);
+          constexpr std::uint64_t kOnes = 0x0101010101010101u;
+          const std::uint64_t quote = x ^ (kOnes * '"');
+          const std::uint64_t backslash = x ^ (kOnes * '\\');
+          // The lowest flagged byte is exact: a quote, a backslash, a control
+          // byte or one not ASCII.
+          const std::uint64_t hits = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                                      ((x - kOnes * 0x20) & ~x) | x) &
+                                     (kOnes * 0x80);
+          if (hits == 0) continue;
+          const std::size_t n = at + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
+          if (p[n] != '"') break;
+          out = std::string_view(p, n);
+          index_ += n + 1;
+          return {};
+        }
+      }
+    }
+    return parse_str_rest(out);
+  }
+  [[nodiscard]] Status parse_str_rest(std::string_view& out);
   [[nodiscard]] Status enter();
   void leave() { ++remaining_depth_; }
   [[nodiscard]] Status end_seq();
