@@ -5,32 +5,36 @@ namespace lumbra2::widget::tree {
 std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node) {
   node.id = id;
   if (auto it = index_.find(id); it != index_.end()) {
-    std::optional<ElementNode>& slot = slots_[it->second];
-    std::optional<ElementNode> old = std::move(slot);
-    if (!old) ++size_;  // the index named an empty slot: the node is new
-    slot = std::move(node);
-    elements_[it->second] = slot->element.get();
-    ids_[it->second] = id;
+    const std::uint32_t slot = it->second;
+    std::optional<ElementNode> old;
+    if (occupied(slot)) {
+      old = std::move(slots_[slot]);
+    } else {
+      ++size_;  // the index named an empty slot: the node is new
+    }
+    slots_[slot] = std::move(node);
+    elements_[slot] = slots_[slot].element.get();
+    ids_[slot] = id;
     return old;
   }
   std::uint32_t slot;
   if (!free_slots_.empty()) {
     slot = free_slots_.back();
     free_slots_.pop_back();
-    if (slots_[slot]) {
+    if (occupied(slot)) {
       // A node left in a freed slot is dropped; keep the index honest.
-      index_.erase(slots_[slot]->id);
-      slots_[slot].reset();
+      index_.erase(slots_[slot].id);
+      slots_[slot] = ElementNode{};
       ids_[slot] = kNoId;
       --size_;
     }
     slots_[slot] = std::move(node);
-    elements_[slot] = slots_[slot]->element.get();
+    elements_[slot] = slots_[slot].element.get();
     ids_[slot] = id;
   } else {
     slot = static_cast<std::uint32_t>(slots_.size());
-    slots_.emplace_back(std::move(node));
-    elements_.push_back(slots_.back()->element.get());
+    slots_.push_back(std::move(node));
+    elements_.push_back(slots_.back().element.get());
     ids_.push_back(id);
   }
   index_.emplace(id, slot);
@@ -43,9 +47,9 @@ std::optional<ElementNode> ElementStorage::remove(ElementId id) {
   if (it == index_.end()) return std::nullopt;
   const std::uint32_t slot = it->second;
   index_.erase(it);
-  if (!slots_[slot]) return std::nullopt;
+  if (!occupied(slot)) return std::nullopt;
   std::optional<ElementNode> node = std::move(slots_[slot]);
-  slots_[slot].reset();
+  slots_[slot] = ElementNode{};
   elements_[slot] = nullptr;
   ids_[slot] = kNoId;
   free_slots_.push_back(slot);
@@ -55,8 +59,8 @@ std::optional<ElementNode> ElementStorage::remove(ElementId id) {
 
 ElementNode* ElementStorage::get(ElementId id) {
   auto it = index_.find(id);
-  if (it == index_.end() || !slots_[it->second]) return nullptr;
-  return &*slots_[it->second];
+  if (it == index_.end() || !occupied(it->second)) return nullptr;
+  return &slots_[it->second];
 }
 
 const ElementNode* ElementStorage::get(ElementId id) const {
@@ -65,7 +69,7 @@ const ElementNode* ElementStorage::get(ElementId id) const {
 
 std::optional<std::uint32_t> ElementStorage::slot_of(ElementId id) const {
   auto it = index_.find(id);
-  if (it == index_.end() || !slots_[it->second]) return std::nullopt;
+  if (it == index_.end() || !occupied(it->second)) return std::nullopt;
   return it->second;
 }
 

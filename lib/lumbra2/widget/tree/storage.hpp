@@ -24,48 +24,57 @@ class ElementTree;
 namespace lumbra2::widget::tree {
 
 // One element and its place in the tree. The fields the layout reads for
-// every element come last, beside the slot's engaged flag, so a visit
-// touches as few cache lines as it can.
-struct ElementNode {
-  std::optional<ElementId> parent;  // absent for the root
-  InlineStyles inline_styles;
-  std::type_index type_id = std::type_index(typeid(void));
-  // The inheritable part of the element's last applied style, kept so a
-  // child restyled on its own still inherits it; null before the first.
-  std::shared_ptr<const zss::ComputedStyle> style_hand_down;
+// every element fill the node's first two cache lines (the node starts on a
+// line), so a visit touches two lines and no more; the first line alone
+// serves a child that is only estimated or placed again where nothing
+// below it changed.
+struct alignas(64) ElementNode {
+  std::unique_ptr<Element> element;
+
+ private:
+  friend class lumbra2::widget::ElementTree;
+  std::vector<ElementId> children_;
+
+ public:
+  ElementId id = 0;
+  float flex_grow = 0;
+  bool has_style_margin = false;
   bool has_style = false;
   bool needs_restyle = true;
-  bool has_style_margin = false;
-  float flex_grow = 0;
   Edges style_margin;
   LayoutHint hint;
-  std::unique_ptr<Element> element;
-  ElementId id = 0;
   // The child elements in order, and their storage slots in the same order;
   // the tree changes both together.
   [[nodiscard]] const std::vector<ElementId>& children() const { return children_; }
   [[nodiscard]] const std::vector<std::uint32_t>& child_slots() const { return child_slots_; }
 
  private:
-  friend class lumbra2::widget::ElementTree;
-  std::vector<ElementId> children_;
   std::vector<std::uint32_t> child_slots_;
+
+ public:
+  std::optional<ElementId> parent;  // absent for the root
+  InlineStyles inline_styles;
+  std::type_index type_id = std::type_index(typeid(void));
+  // The inheritable part of the element's last applied style, kept so a
+  // child restyled on its own still inherits it; null before the first.
+  std::shared_ptr<const zss::ComputedStyle> style_hand_down;
 };
 
 class ElementStorage {
-  using Slots = std::vector<std::optional<ElementNode>>;
+  // An empty slot holds a default node and kNoId in ids_.
+  using Slots = std::vector<ElementNode>;
 
   // Indices of the occupied slots, in order.
   auto occupied() const {
     return std::views::iota(std::uint32_t{0}, static_cast<std::uint32_t>(slots_.size())) |
-           std::views::filter([this](std::uint32_t i) { return slots_[i].has_value(); });
+           std::views::filter([this](std::uint32_t i) { return occupied(i); });
   }
 
  public:
   // Walks the occupied slots in slot order; `slot()` is the current one.
   template <bool Const>
   class NodeIterator {
-    using SlotsRef = std::conditional_t<Const, const Slots, Slots>;
+    using StorageRef = std::conditional_t<Const, const ElementStorage, ElementStorage>;
 
    public:
     using iterator_category = std::forward_iterator_tag;
@@ -75,10 +84,10 @@ class ElementStorage {
     using reference = std::conditional_t<Const, const ElementNode&, ElementNode&>;
 
     NodeIterator() = default;
-    NodeIterator(SlotsRef* slots, std::size_t slot) : slots_(slots), slot_(slot) { skip_empty(); }
+    NodeIterator(StorageRef* storage, std::size_t slot) : storage_(storage), slot_(slot) { skip_empty(); }
 
-    reference operator*() const { return *(*slots_)[slot_]; }
-    pointer operator->() const { return &*(*slots_)[slot_]; }
+    reference operator*() const { return storage_->slots_[slot_]; }
+    pointer operator->() const { return &storage_->slots_[slot_]; }
     NodeIterator& operator++() {
       ++slot_;
       skip_empty();
@@ -96,9 +105,9 @@ class ElementStorage {
 
    private:
     void skip_empty() {
-      while (slot_ < slots_->size() && !(*slots_)[slot_]) ++slot_;
+      while (slot_ < storage_->slots_.size() && !storage_->occupied(static_cast<std::uint32_t>(slot_))) ++slot_;
     }
-    SlotsRef* slots_ = nullptr;
+    StorageRef* storage_ = nullptr;
     std::size_t slot_ = 0;
   };
   using iterator = NodeIterator<false>;
@@ -119,12 +128,16 @@ class ElementStorage {
   [[nodiscard]] const ElementNode* get(ElementId id) const;
 
   [[nodiscard]] std::optional<std::uint32_t> slot_of(ElementId id) const;
+  // Asks the dense id list whether the slot is occupied, so only the
+  // node's own lines are read.
   [[nodiscard]] ElementNode* at_slot(std::uint32_t slot) {
-    return slot < slots_.size() && slots_[slot] ? &*slots_[slot] : nullptr;
+    return occupied(slot) ? &slots_[slot] : nullptr;
   }
   [[nodiscard]] const ElementNode* at_slot(std::uint32_t slot) const {
-    return slot < slots_.size() && slots_[slot] ? &*slots_[slot] : nullptr;
+    return occupied(slot) ? &slots_[slot] : nullptr;
   }
+  // The node of a slot known to be occupied (`holds` or `occupied` said so).
+  [[nodiscard]] const ElementNode& node_at(std::uint32_t slot) const { return slots_[slot]; }
   // True when the slot holds the node of `id`. Reads a dense list only, so
   // the layout checks a parent's child slots without touching the nodes.
   [[nodiscard]] bool holds(std::uint32_t slot, ElementId id) const {
@@ -135,15 +148,18 @@ class ElementStorage {
   // beyond the storage.
   void prefetch(std::uint32_t slot) const {
     if (slot >= slots_.size()) return;
-    // The layout's fields are the node's last 136 bytes or so.
+    // The layout's fields are the node's first two lines.
     const char* node = reinterpret_cast<const char*>(&slots_[slot]);
+    __builtin_prefetch(node);
     __builtin_prefetch(node + 64);
-    __builtin_prefetch(node + 128);
-    __builtin_prefetch(node + sizeof(slots_[slot]) - 1);
     if (const Element* element = elements_[slot]) {
       __builtin_prefetch(element);
       __builtin_prefetch(reinterpret_cast<const char*>(element) + 64);
     }
+  }
+  // Only the node's first line: its element, child ids, grow and margins.
+  void prefetch_head(std::uint32_t slot) const {
+    if (slot < slots_.size()) __builtin_prefetch(&slots_[slot]);
   }
   [[nodiscard]] bool occupied(std::uint32_t slot) const {
     return slot < ids_.size() && ids_[slot] != kNoId;
@@ -160,19 +176,19 @@ class ElementStorage {
   [[nodiscard]] const std::vector<Element*>& elements() const { return elements_; }
 
   // The live nodes in slot order.
-  [[nodiscard]] iterator begin() { return {&slots_, 0}; }
-  [[nodiscard]] iterator end() { return {&slots_, slots_.size()}; }
-  [[nodiscard]] const_iterator begin() const { return {&slots_, 0}; }
-  [[nodiscard]] const_iterator end() const { return {&slots_, slots_.size()}; }
+  [[nodiscard]] iterator begin() { return {this, 0}; }
+  [[nodiscard]] iterator end() { return {this, slots_.size()}; }
+  [[nodiscard]] const_iterator begin() const { return {this, 0}; }
+  [[nodiscard]] const_iterator end() const { return {this, slots_.size()}; }
 
   // The live ids in slot order.
   [[nodiscard]] auto keys() const {
-    return occupied() | std::views::transform([this](std::uint32_t i) { return slots_[i]->id; });
+    return occupied() | std::views::transform([this](std::uint32_t i) { return slots_[i].id; });
   }
   // Pairs of slot index and node, in slot order.
   [[nodiscard]] auto indexed() const {
     return occupied() | std::views::transform([this](std::uint32_t i) {
-             return std::pair<std::uint32_t, const ElementNode&>(i, *slots_[i]);
+             return std::pair<std::uint32_t, const ElementNode&>(i, slots_[i]);
            });
   }
 
