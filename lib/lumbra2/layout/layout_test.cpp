@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "lumbra2/layout/constraints.hpp"
@@ -125,6 +128,55 @@ TEST(LayoutPass, HiddenRelayoutBoundaryStillGetsViewportAndLayout) {
   EXPECT_EQ(t[popup].viewport, (Size{640, 480}));
   EXPECT_EQ(t[popup].layout_calls, 1);
   EXPECT_EQ(t.tree.cache_get(popup)->size, (Size{0, 0}));
+}
+
+// Asks for an overlay over itself while open.
+struct Popup : testing::LayoutElement {
+  using LayoutElement::LayoutElement;
+  std::optional<widget::OverlayRequest> overlay_request() const override {
+    if (!open) return std::nullopt;
+    return widget::OverlayRequest{position, last, false};
+  }
+  bool open = true;
+};
+
+TEST(LayoutPass, EveryElementEndsCleanWithItsOverlayInSlotOrderPlacedOrNot) {
+  LayoutTree t;
+  const ElementId root = t.add(std::nullopt, LayoutHint::Column{});
+  const auto popup = [&] {
+    return t.tree.insert_with_type_id(std::make_unique<Popup>(LayoutHint{}, Size{10, 10}), root,
+                                      std::type_index(typeid(Popup)));
+  };
+  const ElementId first = popup();
+  const ElementId second = popup();
+  t.tree.set_children(root, {second, first});  // placed in the other order
+  const ElementId stray = t.add(std::nullopt);  // beyond the pass's reach
+  const auto run = [&] { return t.tree.layout(root, {200, 100, 0, 200, 0, 100}); };
+  const auto entry = [](ElementId id, widget::Point at, Size size) {
+    return widget::OverlayEntry{at, size, id, false, true};
+  };
+
+  t[stray].mark_dirty(widget::kDirtyLayout);
+  (void)run();
+  EXPECT_EQ(t.tree.overlay_stack, (std::vector{entry(first, {0, 10}, {10, 10}),
+                                               entry(second, {0, 0}, {10, 10})}));
+  EXPECT_FALSE(t[stray].is_dirty(widget::kDirtyLayout));
+
+  // Only `second` is measured and placed again; `first` stays where it is,
+  // and its closed request is still noticed. (The first pass placed most
+  // elements, this one few: the closing work takes both ways.)
+  t[second].own = {5, 10};
+  t[second].mark_dirty(widget::kDirtyLayout);
+  t[stray].mark_dirty(widget::kDirtyLayout);
+  static_cast<Popup&>(t[first]).open = false;
+  (void)run();
+  EXPECT_EQ(t[first].placements, 1);
+  EXPECT_EQ(t[second].placements, 2);
+  EXPECT_EQ(t[second].content, (Size{5, 10}));
+  EXPECT_EQ(t.tree.overlay_stack, (std::vector{entry(second, {0, 0}, {5, 10})}));
+  for (ElementId id : {root, first, second, stray}) {
+    EXPECT_FALSE(t[id].is_dirty(widget::kDirtyLayout)) << id;
+  }
 }
 
 TEST(LayoutPass, OwnChildrenNeedingRebuildAreQueued) {

@@ -216,6 +216,10 @@ class ElementTree : public zss::SelectorMatchContext {
   bool rebuilt_this_frame = false;
   std::vector<ScrollCullContext> scroll_cull_stack;
   bool nan_max_warned = false;  // one warning per pass
+  // Set by a scroll container while it places a column child: the column
+  // appends its rows' (y, height) as it places them, sparing the container
+  // a second walk over the rows.
+  std::vector<std::pair<float, float>>* row_bounds_sink = nullptr;
   // Where each slot was last placed and whether it was measured since. A
   // placement that would only repeat the last one (same position, nothing
   // below measured, same window) is skipped with its subtree, so a relayout
@@ -223,8 +227,14 @@ class ElementTree : public zss::SelectorMatchContext {
   struct LayoutPlacement {
     Point at;
     bool measured = true;
+    std::uint32_t pass = 0;  // the last pass that placed the slot's element
   };
   std::vector<LayoutPlacement> layout_placed;  // by storage slot
+  // Counts the passes that measure. Placing an element also clears its
+  // layout bit and reads its overlay request, kept here by slot; the
+  // closing scan visits only the elements the pass did not place.
+  std::uint32_t layout_pass = 0;
+  std::vector<std::pair<std::uint32_t, OverlayRequest>> placed_overlays;
   Size placed_window;                          // window_size at the last placement
 
  private:

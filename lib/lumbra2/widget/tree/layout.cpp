@@ -1,6 +1,7 @@
 // The layout pass: invalidation, the measure driver with its per-slot cache,
 // the position driver and the trace. The per-kind rules are in
 // lumbra2/layout/.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -100,9 +101,59 @@ void scan_elements(const ElementStorage& storage, Visit&& visit) {
   }
 }
 
+// Clearing only what is set leaves clean elements' memory unwritten.
+void clear_layout_bit(Element& element) {
+  if (element.is_dirty(kDirtyLayout)) element.clear_dirty(kDirtyLayout);
+}
+
 void note_measured(ElementTree& tree, std::uint32_t slot) {
   if (slot >= tree.layout_placed.size()) tree.layout_placed.resize(slot + 1);
   tree.layout_placed[slot].measured = true;
+}
+
+// Placements in the running pass of this thread's tree (passes do not nest).
+thread_local std::size_t placed_in_pass = 0;
+
+// Every element's layout bit is cleared and the overlay requests are read
+// in slot order. When the pass placed most elements, they did both when
+// placed and only the others are visited here; a pass that placed few
+// visits every element, which costs less than telling them apart.
+void finish_pass(ElementTree& tree, tree::OverlayRequests& requests) {
+  if (2 * placed_in_pass < tree.storage.size()) {
+    requests.clear();
+    scan_elements(tree.storage, [&](std::uint32_t slot, Element& element) {
+      clear_layout_bit(element);
+      tree::gather_overlay_request(element, tree.storage, slot, requests);
+    });
+    return;
+  }
+  std::vector<std::pair<std::uint32_t, OverlayRequest>>& placed_overlays = tree.placed_overlays;
+  const std::vector<ElementTree::LayoutPlacement>& layout_placed = tree.layout_placed;
+  const ElementStorage& storage = tree.storage;
+  const std::uint32_t layout_pass = tree.layout_pass;
+  requests.clear();
+  std::stable_sort(placed_overlays.begin(), placed_overlays.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  auto next_placed = placed_overlays.begin();
+  const std::vector<Element*>& elements = storage.elements();
+  const auto n = static_cast<std::uint32_t>(elements.size());
+  const auto placed_now = [&](std::uint32_t slot) {
+    return slot < layout_placed.size() && layout_placed[slot].pass == layout_pass;
+  };
+  for (std::uint32_t slot = 0; slot < n; ++slot) {
+    const std::uint32_t ahead = slot + kPrefetchAhead;
+    if (ahead < n && !placed_now(ahead)) __builtin_prefetch(elements[ahead]);
+    Element* element = elements[slot];
+    if (!element) continue;
+    if (placed_now(slot)) {
+      for (; next_placed != placed_overlays.end() && next_placed->first == slot; ++next_placed) {
+        requests.push_back({next_placed->second, storage.node_at(slot).id});
+      }
+      continue;
+    }
+    clear_layout_bit(*element);
+    tree::gather_overlay_request(*element, storage, slot, requests);
+  }
 }
 
 }  // namespace
@@ -159,17 +210,19 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
     std::fill(layout_cache.begin(), layout_cache.end(), LayoutCache{});
   }
 
+  if (++layout_pass == 0) {
+    // Pass numbers wrapped: no entry may look placed by the coming pass.
+    for (LayoutPlacement& p : layout_placed) p.pass = 0;
+    layout_pass = 1;
+  }
+  placed_overlays.clear();
+  placed_in_pass = 0;
   Size result;
   if (root_slot) {
     result = measure_recursive_by_idx(*root_slot, constraints);
     position_recursive_by_idx(*root_slot, 0, 0);
   }
-  // Clearing only what is set leaves clean elements' memory unwritten.
-  requests.clear();
-  scan_elements(storage, [&](std::uint32_t slot, Element& element) {
-    if (element.is_dirty(kDirtyLayout)) element.clear_dirty(kDirtyLayout);
-    tree::gather_overlay_request(element, storage, slot, requests);
-  });
+  finish_pass(*this, requests);
   for (ElementId id : own_children) {
     const Element* element = get(id);
     if (element && element->needs_rebuild()) rebuild_pending.insert(id);
@@ -258,21 +311,34 @@ void ElementTree::position_recursive_by_idx(std::uint32_t slot, float x, float y
   // Nothing below was measured and the place is the same: placing again
   // would repeat every call. An element new in a reused slot has no entry
   // yet and is placed; the trace shows every placement.
-  if (!placed.measured && placed.at == Point{x, y} && !layout_log && slot < layout_cache.size() &&
-      !layout_cache[slot].empty()) {
-    return;
-  }
-  placed = {Point{x, y}, false};
+  // Nothing measured since the last placement also means the element was
+  // told this content size then.
+  const bool unchanged = !placed.measured && slot < layout_cache.size() && !layout_cache[slot].empty();
+  if (unchanged && placed.at == Point{x, y} && !layout_log) return;
+  placed.at = Point{x, y};
+  placed.measured = false;
   const Size size = layout::cached_size(*this, slot);
   trace(*this, "[POSITION] Element {} at ({}, {})", node->id, layout::d1(x), layout::d1(y));
   ++log_depth;
   Element& element = *node->element;
   element.set_position(x, y);
   const LayoutHint& hint = node->hint;
-  if (!hint.is<LayoutHint::Scroll>() && !measures_own_element(hint)) {
+  if (!unchanged && !hint.is<LayoutHint::Scroll>() && !measures_own_element(hint)) {
     element.set_content_size(size.width, size.height);
   }
   if (!node->children().empty()) position_kind({*this, *node, x, y, size}, hint);
+  // The closing scan's work for this element, while it is at hand.
+  clear_layout_bit(element);
+  LayoutPlacement& done = layout_placed[slot];
+  if (done.pass == layout_pass) {
+    // Placed twice in one pass: the later request counts.
+    std::erase_if(placed_overlays, [slot](const auto& r) { return r.first == slot; });
+  }
+  done.pass = layout_pass;
+  ++placed_in_pass;
+  if (std::optional<OverlayRequest> request = element.overlay_request()) {
+    placed_overlays.emplace_back(slot, *request);
+  }
   --log_depth;
 }
 
