@@ -184,6 +184,39 @@ PlacedChild placed_at(const PlaceCall& p, const Placed& placed, std::size_t i) {
 
 }  // namespace
 
+constexpr std::size_t kEstimatePrefetch = 32;
+
+namespace {
+
+// Runs over the column's children from `i` on while each one is estimated
+// (present, not expanded, with a valid entry outside the innermost band),
+// adding their cached sizes; returns the first child that is not. Reads the
+// child lists, the storage's id list, each node's first line and the cache,
+// and calls nothing.
+std::size_t estimate_run(const ElementTree& tree, const ElementNode& node, std::size_t i,
+                         float& main, float& cross) {
+  const std::vector<widget::ElementId>& ids = node.children();
+  const std::vector<std::uint32_t>& slots = node.child_slots();
+  const std::size_t n = ids.size();
+  const widget::tree::ElementStorage& storage = tree.storage;
+  float m = main;
+  float x = cross;
+  for (; i < n; ++i) {
+    if (i + kEstimatePrefetch < n) storage.prefetch_head(slots[i + kEstimatePrefetch]);
+    const std::uint32_t slot = slots[i];
+    if (!storage.holds(slot, ids[i]) || storage.node_at(slot).flex_grow > 0) break;
+    Size estimate;
+    if (!outside_band(tree, slot, m, estimate)) break;
+    m += estimate.height;
+    x = max_num(x, estimate.width);
+  }
+  main = m;
+  cross = x;
+  return i;
+}
+
+}  // namespace
+
 Size measure_column(const MeasureCall& m, const LayoutHint::Column& h) {
   ElementTree& tree = m.tree;
   const Constraints& c = m.c;
@@ -197,7 +230,8 @@ Size measure_column(const MeasureCall& m, const LayoutHint::Column& h) {
   const float base_w = std::isfinite(cw) ? cw : c.parent_width;
   const float base_h = std::isfinite(chh) ? chh : c.parent_height;
   const float sm = h.cross_align == CrossAxisAlignment::Stretch && std::isfinite(cw) ? cw : 0;
-  const bool may_estimate = !tree.scroll_cull_stack.empty() || tree.rebuilt_this_frame;
+  // The estimate answers nothing while a rebuild happened this frame.
+  const bool estimates = !tree.scroll_cull_stack.empty() && !tree.rebuilt_this_frame;
 
   const std::size_t n = m.node.children().size();
   float main = 0;
@@ -205,20 +239,25 @@ Size measure_column(const MeasureCall& m, const LayoutHint::Column& h) {
   std::vector<Expanded> expanded;
   float total = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    prefetch_child(tree, m.node, i + kChildPrefetch);
     // Far children of a long scrolled column are only estimated: look at no
     // more of them than the grow and the cache entry.
+    if (estimates) {
+      i = estimate_run(tree, m.node, i, main, cross);
+      if (i == n) break;
+    }
+    prefetch_child(tree, m.node, i + kChildPrefetch);
     const std::optional<std::uint32_t> slot = child_slot(tree, m.node, i);
-    if (slot && tree.storage.at_slot(*slot)->flex_grow > 0) {
+    if (slot && tree.storage.node_at(*slot).flex_grow > 0) {
       const ChildProbe p = probe(tree, m.node, i, false);
       expanded.push_back({p, p.flex_grow});
       total += p.flex_grow;
       continue;
     }
-    if (may_estimate && slot) {
-      if (const std::optional<Size> estimate = scroll_estimate_slot(tree, *slot, main)) {
-        main += estimate->height;
-        cross = max_num(cross, estimate->width);
+    if (estimates && slot) {
+      Size estimate;
+      if (outside_band(tree, *slot, main, estimate)) {
+        main += estimate.height;
+        cross = max_num(cross, estimate.width);
         continue;
       }
     }
@@ -273,6 +312,10 @@ void position_column(const PlaceCall& p, const LayoutHint::Column& h) {
   const Placed placed = collect_placed(p, h.main_align, 0, h.gap, true);
   const std::size_t n = p.node.children().size();
   const Spacing sp = main_spacing(h.main_align, std::max(ch - placed.used, 0.0f), n, false);
+  // The rows' bounds are taken here for the scroll container that asked;
+  // nothing deeper appends to them.
+  std::vector<std::pair<float, float>>* const rows = std::exchange(tree.row_bounds_sink, nullptr);
+  if (rows) rows->reserve(rows->size() + n);
 
   float cy = y0 + sp.start;
   for (std::size_t i = 0; i < n; ++i) {
@@ -290,7 +333,13 @@ void position_column(const PlaceCall& p, const LayoutHint::Column& h) {
       default:
         cx = x0 + q.margin.left;
     }
-    if (q.slot) tree.position_recursive_by_idx(*q.slot, cx, cy + q.margin.top);
+    if (q.slot) {
+      tree.position_recursive_by_idx(*q.slot, cx, cy + q.margin.top);
+      if (rows) {
+        const widget::Rect b = tree.storage.node_at(*q.slot).element->bounds();
+        rows->emplace_back(b.y, b.height);
+      }
+    }
     cy += q.margin.top + s.height + q.margin.bottom + h.gap + sp.extra;
   }
 }

@@ -61,18 +61,21 @@ Size measure_grid(const MeasureCall& m, const LayoutHint::Grid& h) {
 
   float content;
   if (!h.masonry) {
+    const bool estimates = !tree.scroll_cull_stack.empty() && !tree.rebuilt_this_frame;
     float y = 0;
     std::vector<float> rows;
     for (std::size_t i = 0; i < n; ++i) {
       prefetch_child(tree, m.node, i + kChildPrefetch);
       if (i >= cols && i % cols == 0) y += rows.back() + h.row_gap;
       perf::incr(PerfCounter::GridChildren);
-      float height;
-      if (const std::optional<Size> estimate = tree.scroll_estimate(m.node.children()[i], y)) {
+      const std::optional<std::uint32_t> slot = child_slot(tree, m.node, i);
+      float height = 0;
+      Size estimate;
+      if (estimates && slot && outside_band(tree, *slot, y, estimate)) {
         perf::incr(PerfCounter::GridEstimated);
-        height = estimate->height;
-      } else {
-        height = measure_child(tree, m.node, i, child).height;
+        height = estimate.height;
+      } else if (slot) {
+        height = tree.measure_recursive_by_idx(*slot, child).height;
       }
       add_to_row(rows, i, cols, height);
     }

@@ -81,8 +81,18 @@ inline void place_child(ElementTree& tree, const ElementNode& node, std::size_t 
 
 // --- Numbers ----------------------------------------------------------------
 // Maximum and minimum that ignore a NaN operand.
-[[nodiscard]] inline float max_num(float a, float b) { return std::fmax(a, b); }
-[[nodiscard]] inline float min_num(float a, float b) { return std::fmin(a, b); }
+// Inline, with the library's answers (also for equal zeros of either sign:
+// the first operand).
+[[nodiscard]] inline float max_num(float a, float b) {
+  if (std::isnan(b)) return a;
+  if (std::isnan(a)) return b;
+  return a >= b ? a : b;
+}
+[[nodiscard]] inline float min_num(float a, float b) {
+  if (std::isnan(b)) return a;
+  if (std::isnan(a)) return b;
+  return a <= b ? a : b;
+}
 [[nodiscard]] inline Size max_size(Size a, Size b) {
   return {max_num(a.width, b.width), max_num(a.height, b.height)};
 }
@@ -134,6 +144,24 @@ void position_grid(const PlaceCall& p, const LayoutHint::Grid& h);
 // scroll.cpp
 // ElementTree::scroll_estimate for a slot already known.
 std::optional<Size> scroll_estimate_slot(const ElementTree& tree, std::uint32_t slot, float y);
+// The same for an occupied slot while the culling stack is not empty and
+// no rebuild happened this frame: true, with the cached size in `out`, when
+// the slot's entry is valid and lies wholly outside the innermost band.
+[[nodiscard]] inline bool outside_band(const ElementTree& tree, std::uint32_t slot, float y,
+                                       Size& out) {
+  if (slot >= tree.layout_cache.size()) return false;
+  const widget::LayoutCache& entry = tree.layout_cache[slot];
+  if (entry.empty() || !entry.valid) return false;
+  const widget::ScrollCullContext& band = tree.scroll_cull_stack.back();
+  const float v = band.viewport_height;
+  const float o = band.scroll_y;
+  // Either comparison is false for a NaN, which leaves the child measured.
+  if (y > o + 2 * v || y + entry.size.height < o - v) {
+    out = entry.size;
+    return true;
+  }
+  return false;
+}
 Size measure_scroll(const MeasureCall& m, const LayoutHint::Scroll& h);
 void position_scroll(const PlaceCall& p, const LayoutHint::Scroll& h);
 

@@ -52,20 +52,20 @@ Size measure_scroll(const MeasureCall& m, const LayoutHint::Scroll& h) {
 void position_scroll(const PlaceCall& p, const LayoutHint::Scroll& h) {
   ElementTree& tree = p.tree;
   const std::size_t n = p.node.children().size();
-  for (std::size_t i = 0; i < n; ++i) place_child(tree, p.node, i, p.x + h.left, p.y + h.top);
   std::vector<std::pair<float, float>> rows;
-  std::size_t grandchildren = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (const std::optional<std::uint32_t> slot = child_slot(tree, p.node, i)) {
-      grandchildren += tree.storage.at_slot(*slot)->children().size();
-    }
-  }
-  rows.reserve(grandchildren);
   const std::vector<widget::Element*>& elements = tree.storage.elements();
   for (std::size_t i = 0; i < n; ++i) {
     const std::optional<std::uint32_t> slot = child_slot(tree, p.node, i);
     if (!slot) continue;
-    const ElementNode& child = *tree.storage.at_slot(*slot);
+    // A column takes its rows' bounds as it places them; any other child,
+    // or a column whose placement was skipped, is walked afterwards.
+    const bool column = tree.storage.node_at(*slot).hint.is<LayoutHint::Column>();
+    if (column) tree.row_bounds_sink = &rows;
+    tree.position_recursive_by_idx(*slot, p.x + h.left, p.y + h.top);
+    const bool taken = column && tree.row_bounds_sink == nullptr;
+    tree.row_bounds_sink = nullptr;
+    if (taken) continue;
+    const ElementNode& child = tree.storage.node_at(*slot);
     const std::vector<std::uint32_t>& row_slots = child.child_slots();
     for (std::size_t j = 0; j < row_slots.size(); ++j) {
       if (j + kRowPrefetch < row_slots.size()) {
@@ -96,17 +96,11 @@ std::optional<Size> ElementTree::scroll_estimate(ElementId id, float y) const {
 namespace lumbra2::layout {
 
 std::optional<Size> scroll_estimate_slot(const ElementTree& tree, std::uint32_t slot, float y) {
-  if (tree.scroll_cull_stack.empty() || tree.rebuilt_this_frame || slot >= tree.layout_cache.size() ||
-      !tree.storage.occupied(slot)) {
+  if (tree.scroll_cull_stack.empty() || tree.rebuilt_this_frame || !tree.storage.occupied(slot)) {
     return std::nullopt;
   }
-  const widget::LayoutCache& entry = tree.layout_cache[slot];
-  if (entry.empty() || !entry.valid) return std::nullopt;
-  const widget::ScrollCullContext& band = tree.scroll_cull_stack.back();
-  const float v = band.viewport_height;
-  const float o = band.scroll_y;
-  // Either comparison is false for a NaN, which leaves the child measured.
-  if (y > o + 2 * v || y + entry.size.height < o - v) return entry.size;
+  Size size;
+  if (outside_band(tree, slot, y, size)) return size;
   return std::nullopt;
 }
 

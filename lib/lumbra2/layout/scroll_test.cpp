@@ -61,6 +61,27 @@ TEST(ScrollLayout, HandsTheGrandchildrenRowsOnlyWhenThereAreAny) {
   EXPECT_TRUE(flat[s].rows.empty());
 }
 
+TEST(ScrollLayout, RowsOfEveryChildInOrderAlsoWhenTheColumnIsNotPlacedAgain) {
+  LayoutTree t;
+  const ElementId scroll = t.add(std::nullopt, vertical());
+  const ElementId column = t.add(scroll, LayoutHint::Column{});
+  (void)t.leaf(column, 50, 20);
+  (void)t.leaf(column, 50, 30);
+  const ElementId row = t.add(scroll, LayoutHint::Row{});
+  (void)t.leaf(row, 10, 5);
+  (void)t.run(200, 100);
+  const std::vector<std::pair<float, float>> rows{{0, 20}, {20, 30}, {0, 5}};
+  EXPECT_EQ(t[scroll].rows, rows);
+
+  // Measured again, the container places its column where it was: the
+  // column's subtree is not placed again, its rows are still handed over.
+  t[scroll].rows.clear();
+  t[scroll].mark_dirty(widget::kDirtyLayout);
+  (void)t.run(200, 100);
+  EXPECT_EQ(t[column].placements, 1);
+  EXPECT_EQ(t[scroll].rows, rows);
+}
+
 // A 400-high vertical scroll view at offset 1000 over a column of 60 rows of
 // height 50 (row i at y 50 i).
 struct ScrolledRows : LayoutTree {
