@@ -163,9 +163,14 @@ std::string build_selector_str(std::string_view text, const std::optional<Select
 
 namespace {
 
-bool starts_nested_rule(std::optional<char32_t> c) {
-  if (!c) return false;
-  switch (*c) {
+// The byte at the cursor, 0 at the end: enough to test for ASCII signs,
+// which never stand inside a multi-byte character.
+char byte_at(const ParserCursor& cursor) {
+  return cursor.pos < cursor.text.size() ? cursor.text[cursor.pos] : '\0';
+}
+
+bool starts_nested_rule(char c) {
+  switch (c) {
     case '&':
     case '*':
     case '+':
@@ -174,7 +179,7 @@ bool starts_nested_rule(std::optional<char32_t> c) {
     case '~':
       return true;
     default:
-      return *c >= 'A' && *c <= 'Z';
+      return c >= 'A' && c <= 'Z';
   }
 }
 
@@ -285,7 +290,7 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
   std::string text = parse_selector_string(cursor);
   if (text.empty()) return std::unexpected(ParseError::empty_selector(cursor.line));
   cursor.skip_whitespace();
-  if (cursor.peek() != U'{') {
+  if (byte_at(cursor) != '{') {
     return std::unexpected(
         ParseError::unexpected_token("Expected '{', got " + debug_optional_char(cursor.peek()), cursor.line));
   }
@@ -296,14 +301,14 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
   Declarations& declarations = scratch.levels[depth];
   declarations.clear();
   while (true) {
-    if (cursor.at_end() || cursor.peek() == U'}') break;
+    if (cursor.at_end() || byte_at(cursor) == '}') break;
     cursor.skip_whitespace();
-    if (cursor.at_end() || cursor.peek() == U'}') break;
+    if (cursor.at_end() || byte_at(cursor) == '}') break;
     if (cursor.starts_with("/*")) {
       cursor.skip_comment();
       continue;
     }
-    if (starts_nested_rule(cursor.peek())) {
+    if (starts_nested_rule(byte_at(cursor))) {
       auto nested = selector.nested_context(cursor);
       if (!nested) return std::unexpected(std::move(nested.error()));
       if (!declarations.empty()) {
@@ -316,7 +321,7 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
     auto name = parse_identifier_view(cursor);
     if (!name) return std::unexpected(std::move(name.error()));
     cursor.skip_whitespace();
-    if (cursor.peek() != U':') {
+    if (byte_at(cursor) != ':') {
       return std::unexpected(
           ParseError::unexpected_token("Expected ':', got " + debug_optional_char(cursor.peek()), cursor.line));
     }
@@ -326,7 +331,7 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
     if (!value) return std::unexpected(std::move(value.error()));
     insert_with_shorthand_expansion(declarations, PropertyName(*name), std::move(*value));
     cursor.skip_whitespace();
-    if (cursor.peek() == U';') cursor.advance();
+    if (byte_at(cursor) == ';') cursor.advance();
     cursor.skip_whitespace();
   }
   if (cursor.at_end()) return std::unexpected(ParseError::unclosed_block(selector.text(), cursor.line));
