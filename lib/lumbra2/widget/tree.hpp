@@ -231,8 +231,8 @@ class ElementTree : public zss::SelectorMatchContext {
   };
   std::vector<LayoutPlacement> layout_placed;  // by storage slot
   // Counts the passes that measure. Placing an element also clears its
-  // layout bit and reads its overlay request, kept here by slot; the
-  // closing scan visits only the elements the pass did not place.
+  // layout bit and reads its overlay request, kept here by slot; after a
+  // pass that placed most elements the closing scan visits only the rest.
   std::uint32_t layout_pass = 0;
   std::vector<std::pair<std::uint32_t, OverlayRequest>> placed_overlays;
   Size placed_window;                          // window_size at the last placement
