@@ -104,5 +104,30 @@ TEST(Declarations, NamesOfEveryLengthSurviveCopiesAndMoves) {
   EXPECT_EQ(other, copy);
 }
 
+// Names compare equal by text whichever way each was built or where it
+// came from (a moved-from name is empty), so a name already there is found
+// and replaced, never added twice.
+TEST(Declarations, NamesEqualByTextHoweverBuilt) {
+  const std::string texts[] = {"", "width", "padding-bottom1", "background-color", "--a-custom-property-of-some-length"};
+  for (const std::string& t : texts) {
+    PropertyName a(t);
+    PropertyName b(std::string_view(t.data(), t.size()));
+    PropertyName source(t);
+    PropertyName c(std::move(source));
+    EXPECT_TRUE(a == b && b == c) << t;
+    EXPECT_TRUE(source == PropertyName()) << t;
+    PropertyName reused("border-top-left-radius");
+    reused = std::move(c);
+    EXPECT_TRUE(reused == a) << t;
+    for (const std::string& other : texts) EXPECT_EQ(a == PropertyName(other), t == other) << t << " / " << other;
+    Declarations d;
+    d.set(a, px(1));
+    d.set(PropertyName(t), px(2));
+    d.insert_or_assign(t, px(3));
+    ASSERT_EQ(d.size(), 1u) << t;
+    EXPECT_EQ(d.at(t), px(3));
+  }
+}
+
 }  // namespace
 }  // namespace lumbra2::zss

@@ -53,15 +53,32 @@ std::optional<Color> parse_rgb(std::string_view text) {
   while (text.starts_with("rgb(")) text.remove_prefix(4);
   while (text.starts_with("rgba(")) text.remove_prefix(5);
   while (text.ends_with(')')) text.remove_suffix(1);
-  auto parts = core::split_top_level(text, ',');
-  if (parts.size() < 3) return std::nullopt;
+  // The pieces between commas outside parentheses; past the fourth none
+  // is read.
+  std::array<std::string_view, 4> parts;
+  std::size_t count = 0;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size() && count < parts.size(); ++i) {
+    const char c = text[i];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == ',' && depth == 0) {
+      parts[count++] = text.substr(start, i - start);
+      start = i + 1;
+    }
+  }
+  if (count < parts.size()) parts[count++] = text.substr(start);
+  if (count < 3) return std::nullopt;
   auto r = core::parse_channel_byte(core::trim(parts[0]));
   auto g = core::parse_channel_byte(core::trim(parts[1]));
   auto b = core::parse_channel_byte(core::trim(parts[2]));
   if (!r || !g || !b) return std::nullopt;
   Color c{*r, *g, *b, 255};
-  if (parts.size() >= 4) {
-    auto alpha = support::parse_f32_text(core::trim(parts[3]));
+  if (count == 4) {
+    auto alpha = parse_number(core::trim(parts[3]));
     if (!alpha) return std::nullopt;
     c.a = std::isnan(*alpha) ? 0 : to_byte(*alpha * 255.0f);
   }
@@ -84,9 +101,54 @@ bool equal_ascii_nocase(std::string_view text, std::string_view name) {
 std::string_view to_string(LengthUnit unit) { return kUnits[static_cast<std::size_t>(unit)].text; }
 
 std::optional<LengthUnit> parse_length_unit(std::string_view text) {
-  for (const auto& u : kUnits)
-    if (u.text == text) return u.unit;
+  switch (text.size()) {
+    case 1:
+      if (text[0] == '%') return LengthUnit::Percent;
+      break;
+    case 2:
+      if (text == "px") return LengthUnit::Px;
+      if (text == "em") return LengthUnit::Em;
+      if (text == "vw") return LengthUnit::Vw;
+      if (text == "vh") return LengthUnit::Vh;
+      break;
+    case 3:
+      if (text == "rem") return LengthUnit::Rem;
+      break;
+    default:
+      break;
+  }
   return std::nullopt;
+}
+
+std::optional<float> parse_number(std::string_view text) {
+  // Up to 2^24 as the digits' integer and at most ten fraction digits,
+  // both operands are exact floats, so the one division rounds the exact
+  // decimal correctly, as the general reader does.
+  static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  std::uint32_t m = 0;
+  std::size_t digits = 0;
+  std::size_t fraction = 0;
+  bool point = false;
+  for (; p != end; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      m = m * 10 + static_cast<std::uint32_t>(c - '0');
+      if (m >= (1u << 24)) return support::parse_f32_text(text);
+      ++digits;
+      fraction += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return support::parse_f32_text(text);
+    }
+  }
+  if (digits == 0 || fraction >= std::size(kTens)) return support::parse_f32_text(text);
+  const float v = static_cast<float>(m) / kTens[fraction];
+  return negative ? -v : v;
 }
 
 std::optional<Color> Color::parse(std::string_view text) {
@@ -237,19 +299,19 @@ void PropertyName::assign(std::string_view text) {
   size_ = static_cast<std::uint32_t>(text.size());
   if (text.size() <= kInline) {
     kind_ = Kind::Inline;
-    std::memset(inline_, 0, sizeof inline_);
-    std::memcpy(inline_, text.data(), text.size());
+    std::memset(bytes_, 0, sizeof bytes_);
+    std::memcpy(bytes_, text.data(), text.size());
     return;
   }
   if (const std::string_view* known = find_long_name(text)) {
     kind_ = Kind::Static;
-    external_ = known->data();
+    set_external(known->data());
     return;
   }
   char* owned = new char[text.size()];
   std::memcpy(owned, text.data(), text.size());
   kind_ = Kind::Heap;
-  external_ = owned;
+  set_external(owned);
 }
 
 Declarations::size_type Declarations::position(std::string_view name) const {
@@ -267,6 +329,16 @@ Declarations::size_type Declarations::position(std::string_view name) const {
     if (at == 0) return n;
     if (entries_[at - 1].first == name) return at - 1;
   }
+}
+
+Declarations::size_type Declarations::position_of(const PropertyName& name) const {
+  const size_type n = entries_.size();
+  if (index_.empty()) {
+    for (size_type i = 0; i < n; ++i)
+      if (entries_[i].first == name) return i;
+    return n;
+  }
+  return position(name.view());
 }
 
 void Declarations::rebuild_index() {
@@ -300,8 +372,7 @@ Declarations::iterator Declarations::append(PropertyName name, StyleValue value)
 
 Declarations Declarations::take() {
   Declarations out;
-  out.entries_.reserve(entries_.size());
-  std::move(entries_.begin(), entries_.end(), std::back_inserter(out.entries_));
+  out.entries_.assign(std::make_move_iterator(entries_.begin()), std::make_move_iterator(entries_.end()));
   out.index_ = std::move(index_);
   clear();
   return out;
@@ -333,6 +404,21 @@ std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::stri
   }
   return {append(PropertyName(name), std::move(value)), true};
 }
+
+template <typename Name, typename Value>
+void Declarations::set_entry(Name&& name, Value&& value) {
+  size_type i = position_of(name);
+  if (i != entries_.size()) {
+    entries_[i].second = std::forward<Value>(value);
+    return;
+  }
+  entries_.emplace_back(std::forward<Name>(name), std::forward<Value>(value));
+  index_last();
+}
+
+void Declarations::set(const PropertyName& name, const StyleValue& value) { set_entry(name, value); }
+void Declarations::set(const PropertyName& name, StyleValue&& value) { set_entry(name, std::move(value)); }
+void Declarations::set(PropertyName&& name, StyleValue&& value) { set_entry(std::move(name), std::move(value)); }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(PropertyName name, StyleValue value) {
   size_type i = position(name);

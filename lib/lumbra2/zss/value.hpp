@@ -43,6 +43,10 @@ std::string_view to_string(LengthUnit unit);
 // The unit a text selects exactly (case-sensitive).
 std::optional<LengthUnit> parse_length_unit(std::string_view text);
 
+// support::parse_f32_text, with short plain decimals read without the
+// general reader (the same float: both are correctly rounded).
+std::optional<float> parse_number(std::string_view text);
+
 // The value of one style property. Copies are deep; equality is by variant
 // and payload (floats as floats, so NaN is never equal).
 struct StyleValue {
@@ -87,7 +91,7 @@ struct StyleValue {
 // copy. Reads as a string_view (or a std::string) and compares by text.
 class PropertyName {
  public:
-  PropertyName() noexcept { inline_[0] = 0; }
+  PropertyName() noexcept = default;
   PropertyName(std::string_view text) { assign(text); }
   PropertyName(const char* text) : PropertyName(std::string_view(text)) {}
   PropertyName(const std::string& text) : PropertyName(std::string_view(text)) {}
@@ -100,8 +104,7 @@ class PropertyName {
   }
   PropertyName(PropertyName&& other) noexcept {
     copy_from(other);
-    other.kind_ = Kind::Inline;
-    other.size_ = 0;
+    other.reset_empty();
   }
   PropertyName& operator=(const PropertyName& other) {
     if (this != &other) {
@@ -114,14 +117,13 @@ class PropertyName {
     if (this != &other) {
       release();
       copy_from(other);
-      other.kind_ = Kind::Inline;
-      other.size_ = 0;
+      other.reset_empty();
     }
     return *this;
   }
   ~PropertyName() { release(); }
 
-  const char* data() const noexcept { return kind_ == Kind::Inline ? inline_ : external_; }
+  const char* data() const noexcept { return kind_ == Kind::Inline ? bytes_ : external(); }
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
   std::string_view view() const noexcept { return {data(), size_}; }
@@ -130,7 +132,14 @@ class PropertyName {
   operator std::string() const { return str(); }
   bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
 
-  friend bool operator==(const PropertyName& a, const PropertyName& b) noexcept { return a.view() == b.view(); }
+  // Inline names are zero-padded and a table name is always kept as the
+  // table's pointer (zero-padded too), so two names compare by their bytes
+  // here unless both own a copy.
+  friend bool operator==(const PropertyName& a, const PropertyName& b) noexcept {
+    if (a.size_ != b.size_ || a.kind_ != b.kind_) return false;
+    if (a.kind_ == Kind::Heap) return std::memcmp(a.external(), b.external(), a.size_) == 0;
+    return std::memcmp(a.bytes_, b.bytes_, sizeof a.bytes_) == 0;
+  }
   friend bool operator==(const PropertyName& a, std::string_view b) noexcept { return a.view() == b; }
   friend bool operator==(const PropertyName& a, const std::string& b) noexcept { return a.view() == b; }
   friend bool operator==(const PropertyName& a, const char* b) noexcept { return a.view() == b; }
@@ -147,23 +156,31 @@ class PropertyName {
   static constexpr std::size_t kInline = 15;
 
   void assign(std::string_view text);
+  const char* external() const noexcept {
+    const char* p;
+    std::memcpy(&p, bytes_, sizeof p);
+    return p;
+  }
+  void set_external(const char* p) noexcept {
+    std::memset(bytes_, 0, sizeof bytes_);
+    std::memcpy(bytes_, &p, sizeof p);
+  }
   void copy_from(const PropertyName& other) noexcept {
     kind_ = other.kind_;
     size_ = other.size_;
-    if (kind_ == Kind::Inline) {
-      std::memcpy(inline_, other.inline_, sizeof inline_);
-    } else {
-      external_ = other.external_;
-    }
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
   }
   void release() noexcept {
-    if (kind_ == Kind::Heap) delete[] external_;
+    if (kind_ == Kind::Heap) delete[] external();
+  }
+  void reset_empty() noexcept {
+    std::memset(bytes_, 0, sizeof bytes_);
+    kind_ = Kind::Inline;
+    size_ = 0;
   }
 
-  union {
-    char inline_[kInline + 1];
-    const char* external_;
-  };
+  // The text itself (Inline) or a pointer to it; unused bytes are zero.
+  alignas(8) char bytes_[kInline + 1] = {};
   std::uint32_t size_ = 0;
   Kind kind_ = Kind::Inline;
 };
@@ -229,6 +246,11 @@ class Declarations {
     return insert_or_assign(PropertyName(name), std::move(value));
   }
   std::pair<iterator, bool> insert_or_assign(PropertyName name, StyleValue value);
+  // insert_or_assign with the value copied or moved once, straight into
+  // its place.
+  void set(const PropertyName& name, const StyleValue& value);
+  void set(const PropertyName& name, StyleValue&& value);
+  void set(PropertyName&& name, StyleValue&& value);
   // Leaves a name already there alone.
   std::pair<iterator, bool> insert(value_type entry);
   template <typename... Args>
@@ -242,6 +264,9 @@ class Declarations {
 
  private:
   size_type position(std::string_view name) const;
+  size_type position_of(const PropertyName& name) const;
+  template <typename Name, typename Value>
+  void set_entry(Name&& name, Value&& value);
   iterator append(PropertyName name, StyleValue value);
   void rebuild_index();
   void index_last();
