@@ -22,7 +22,7 @@ constexpr Direction kDirections[] = {
 };
 
 std::optional<float> number_before(std::string_view text, std::size_t suffix) {
-  return support::parse_f32_text(trim(text.substr(0, text.size() - suffix)));
+  return parse_number(trim(text.substr(0, text.size() - suffix)));
 }
 
 // "circle at top left" -> "top left"; nullopt without "at ".
@@ -62,7 +62,7 @@ std::optional<float> parse_angle_value(std::string_view text) {
     if (!v) return std::nullopt;
     return *v * 57.29578f;
   }
-  return support::parse_f32_text(text);
+  return parse_number(text);
 }
 
 std::vector<std::string_view> split_gradient_args(std::string_view text) {
@@ -118,7 +118,7 @@ std::optional<std::vector<core::ColorStop>> parse_color_stops(std::span<const st
       }
     } else if (std::size_t space = arg.rfind(' '); space != std::string_view::npos) {
       std::string_view tail = trim(arg.substr(space + 1));
-      if (tail.ends_with('%') || support::parse_f32_text(tail)) {
+      if (tail.ends_with('%') || parse_number(tail)) {
         position_text = tail;
         color_text = trim(arg.substr(0, space));
       }
@@ -130,7 +130,7 @@ std::optional<std::vector<core::ColorStop>> parse_color_stops(std::span<const st
       if (position_text.ends_with('%')) {
         if (auto v = number_before(position_text, 1)) stop.position = *v / 100.0f;
       } else {
-        stop.position = support::parse_f32_text(position_text);
+        stop.position = parse_number(position_text);
       }
     }
     stops.push_back(stop);
@@ -149,7 +149,7 @@ float parse_position_component(std::string_view word) {
     return v ? *v / 100.0f : 0.5f;
   }
   core::strip_suffix(word, "px");
-  return support::parse_f32_text(word).value_or(0.5f);
+  return parse_number(word).value_or(0.5f);
 }
 
 std::pair<float, float> parse_gradient_position(std::string_view text) {

@@ -42,18 +42,6 @@ void ParserCursor::consume(std::string_view expected) {
   }
 }
 
-void ParserCursor::skip_whitespace() {
-  while (pos < text.size()) {
-    char c = text[pos];
-    if (c == '\n') {
-      ++line;
-    } else if (c != ' ' && c != '\t' && c != '\r') {
-      return;
-    }
-    ++pos;
-  }
-}
-
 void ParserCursor::skip_comment() {
   if (!starts_with("/*")) return;
   pos += 2;

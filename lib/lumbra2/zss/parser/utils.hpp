@@ -41,8 +41,19 @@ struct ParserCursor {
   // current one (callers check that the text is there first).
   void consume(std::string_view expected);
   bool starts_with(std::string_view prefix) const { return rest().starts_with(prefix); }
-  // Space, tab, line feed and carriage return only.
-  void skip_whitespace();
+  // Space, tab, line feed and carriage return only. Inline: the readers
+  // call it between every two tokens, mostly where there is nothing to skip.
+  void skip_whitespace() {
+    while (pos < text.size()) {
+      const char c = text[pos];
+      if (c == '\n') {
+        ++line;
+      } else if (c != ' ' && c != '\t' && c != '\r') {
+        return;
+      }
+      ++pos;
+    }
+  }
   // At "/*": past the next "*/", or to the end when it never comes.
   void skip_comment();
 

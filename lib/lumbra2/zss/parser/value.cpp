@@ -14,12 +14,19 @@ namespace lumbra2::zss::parser {
 
 namespace {
 
-bool is_identifier_char(char32_t c) {
+constexpr bool is_identifier_char(char32_t c) {
   if (c < 0x80) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
   }
   return support::unicode::is_alphabetic(c) || support::unicode::is_numeric(c);
 }
+
+// The ASCII identifier bytes.
+constexpr auto kIdentifierBytes = [] {
+  std::array<bool, 256> t{};
+  for (unsigned c = 0; c < 0x80; ++c) t[c] = is_identifier_char(c);
+  return t;
+}();
 
 // The bytes the value scan of parse_value acts on.
 constexpr auto kValueStops = [] {
@@ -28,34 +35,25 @@ constexpr auto kValueStops = [] {
   return t;
 }();
 
-// Up to seven digits with an optional "-": exactly the float the general
-// reader gives.
-std::optional<float> small_integer(std::string_view t) {
-  const bool negative = !t.empty() && t.front() == '-';
-  std::string_view digits = t.substr(negative ? 1 : 0);
-  if (digits.empty() || digits.size() > 7) return std::nullopt;
-  std::int32_t v = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + (c - '0');
-  }
-  const float f = static_cast<float>(v);
-  return negative ? -f : f;
-}
-
 std::optional<StyleValue> read_length(std::string_view t) {
   std::size_t i = 0;
   while (i < t.size() && ((t[i] >= '0' && t[i] <= '9') || t[i] == '.' || t[i] == '-')) ++i;
   auto unit = parse_length_unit(t.substr(i));
   if (!unit) return std::nullopt;
-  auto number = small_integer(t.substr(0, i));
-  if (!number) number = support::parse_f32_text(t.substr(0, i));
+  auto number = parse_number(t.substr(0, i));
   if (!number) return std::nullopt;
   return StyleValue{StyleValue::Length{*number, *unit}};
 }
 
 // A token of a shorthand read on its own cursor; nullopt when it errs.
 std::optional<StyleValue> read_token(std::string_view token) {
+  // Trimmed, without a delimiter and not a reference: parse_value would
+  // classify the whole token.
+  const bool plain = !token.empty() && !token.starts_with("var(") &&
+                     std::none_of(token.begin(), token.end(),
+                                  [](char c) { return kValueStops[static_cast<unsigned char>(c)]; }) &&
+                     core::trim(token).size() == token.size();
+  if (plain) return classify_value(token);
   ParserCursor c(token);
   auto v = parse_value(c);
   if (!v) return std::nullopt;
@@ -66,32 +64,49 @@ constexpr std::string_view kShorthandSpaces = " \t\n\f\r";
 
 // Hands each longhand to `put(name, value)`, nothing when the value does
 // not expand.
-template <typename Put>
-bool expand_four_into(const std::array<std::string_view, 4>& names, const StyleValue& value, Put&& put) {
+// Shorthand tokens: words split at white space outside parentheses.
+template <typename F>
+bool for_each_token(std::string_view text, F&& f) {
+  return core::for_each_word_top_level(text, kShorthandSpaces, f);
+}
+
+// Top, right, bottom, left from the 1-4 tokens of a text.
+template <typename Names, typename Put>
+bool expand_four_text(const Names& names, std::string_view text, Put&& put) {
+  std::array<std::optional<StyleValue>, 4> read;
+  std::size_t count = 0;
+  // At most four tokens, each a value of its own.
+  bool ok = for_each_token(text, [&](std::string_view token) {
+    if (count == 4) return false;
+    read[count] = read_token(token);
+    return read[count++].has_value();
+  });
+  if (!ok || count == 0) return false;
+  static constexpr std::size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+  // The last side to use a value takes it.
+  static constexpr bool kLast[4][4] = {{0, 0, 0, 1}, {0, 0, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    StyleValue& v = *read[kPick[count - 1][i]];
+    if (kLast[count - 1][i]) {
+      put(names[i], std::move(v));
+    } else {
+      put(names[i], std::as_const(v));
+    }
+  }
+  return true;
+}
+
+// Hands each longhand to `put(name, value)`, nothing when the value does
+// not expand.
+template <typename Names, typename Put>
+bool expand_four_into(const Names& names, const StyleValue& value, Put&& put) {
   if (std::holds_alternative<StyleValue::Length>(value.value) || std::holds_alternative<float>(value.value) ||
       std::holds_alternative<StyleValue::Var>(value.value)) {
-    for (std::string_view name : names) put(name, value);
+    for (const auto& name : names) put(name, value);
     return true;
   }
-  std::array<StyleValue, 4> read;
-  std::size_t count = 0;
-  if (const auto* text = std::get_if<std::string>(&value.value)) {
-    // At most four tokens, each a value of its own.
-    bool ok = core::for_each_word_top_level(*text, kShorthandSpaces, [&](std::string_view token) {
-      if (count == 4) return false;
-      auto v = read_token(token);
-      if (!v) return false;
-      read[count++] = std::move(*v);
-      return true;
-    });
-    if (!ok || count == 0) return false;
-  } else {
-    return false;
-  }
-  // Top, right, bottom, left from 1, 2, 3 or 4 values.
-  static constexpr std::size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-  for (std::size_t i = 0; i < 4; ++i) put(names[i], read[kPick[count - 1][i]]);
-  return true;
+  if (const auto* text = std::get_if<std::string>(&value.value)) return expand_four_text(names, *text, put);
+  return false;
 }
 
 std::optional<Expansion> collect(auto&& expand) {
@@ -126,10 +141,46 @@ StyleValue classify_value(std::string_view t) {
   // Keywords, gradients, colour functions and colour names all start with
   // a letter and a hex colour with "#": text that starts with any other
   // visible ASCII character (a digit, a sign, a dot) can only be a length,
-  // a number or text.
+  // a number or text. Text that starts with a letter is never a length or
+  // a number, and only the readers whose forms start with that letter
+  // are tried.
   const auto first = t.empty() ? 0u : static_cast<unsigned char>(t.front());
-  const bool letter_or_other = first <= ' ' || first >= 0x80 || ((first | 0x20) >= 'a' && (first | 0x20) <= 'z');
-  if (letter_or_other) {
+  const unsigned lower = first | 0x20;
+  if (lower >= 'a' && lower <= 'z') {
+    switch (lower) {
+      case 'i':
+        if (t == "inherit") return StyleValue{StyleValue::Inherit{}};
+        if (t == "initial") return StyleValue{StyleValue::Initial{}};
+        break;
+      case 'u':
+        if (t == "unset") return StyleValue{StyleValue::Unset{}};
+        break;
+      case 'c':
+        if (auto g = parse_gradient(t)) return std::move(*g);
+        break;
+      case 'd':
+        if (auto c = Color::parse_color_function(t)) return StyleValue{*c};
+        break;
+      case 'l':
+        if (auto g = parse_gradient(t)) return std::move(*g);
+        if (auto c = Color::parse_color_function(t)) return StyleValue{*c};
+        break;
+      case 'r':
+        if (auto g = parse_gradient(t)) return std::move(*g);
+        if (auto c = Color::parse(t)) return StyleValue{*c};
+        break;
+      case 'g':
+      case 'b':
+      case 'w':
+      case 't':
+        if (auto c = Color::parse(t)) return StyleValue{*c};
+        break;
+      default:
+        break;
+    }
+    return StyleValue{std::string(t)};
+  }
+  if (first <= ' ' || first >= 0x80) {
     if (t == "inherit") return StyleValue{StyleValue::Inherit{}};
     if (t == "initial") return StyleValue{StyleValue::Initial{}};
     if (t == "unset") return StyleValue{StyleValue::Unset{}};
@@ -138,32 +189,20 @@ StyleValue classify_value(std::string_view t) {
     if (auto c = Color::parse(t)) return StyleValue{*c};
   } else if (first == '#') {
     if (auto c = Color::parse(t)) return StyleValue{*c};
+    return StyleValue{std::string(t)};
   }
   if (t.find(' ') == std::string_view::npos) {
     if (auto l = read_length(t)) return std::move(*l);
-    if (auto n = support::parse_f32_text(t)) return StyleValue{*n};
+    if (auto n = parse_number(t)) return StyleValue{*n};
   }
   return StyleValue{std::string(t)};
 }
 
-std::expected<StyleValue, ParseError> parse_value(ParserCursor& cursor) {
-  cursor.skip_whitespace();
-  if (cursor.starts_with("var(")) {
-    cursor.consume("var(");
-    cursor.skip_whitespace();
-    if (!cursor.starts_with("--")) {
-      return std::unexpected(ParseError::invalid_value("var()", "Expected --variable", cursor.line));
-    }
-    auto name = parse_variable_name(cursor);
-    if (!name) return std::unexpected(std::move(name.error()));
-    cursor.skip_whitespace();
-    if (cursor.peek() != U')') {
-      return std::unexpected(
-          ParseError::unexpected_token("Expected ')', got " + debug_optional_char(cursor.peek()), cursor.line));
-    }
-    cursor.advance();
-    return StyleValue{StyleValue::Var{std::move(*name)}};
-  }
+namespace {
+
+// The text of a value that is no "var(" reference, trimmed; the cursor
+// stops on the character that ended it.
+std::expected<std::string_view, ParseError> scan_value(ParserCursor& cursor) {
   // Every delimiter is ASCII, so a byte walk stops on character
   // boundaries.
   const std::string_view text = cursor.text;
@@ -189,7 +228,32 @@ std::expected<StyleValue, ParseError> parse_value(ParserCursor& cursor) {
   cursor.pos = p;
   std::string_view value = core::trim(text.substr(start, p - start));
   if (value.empty()) return std::unexpected(ParseError::invalid_value("empty", "value expected", cursor.line));
-  return classify_value(value);
+  return value;
+}
+
+}  // namespace
+
+std::expected<StyleValue, ParseError> parse_value(ParserCursor& cursor) {
+  cursor.skip_whitespace();
+  if (cursor.starts_with("var(")) {
+    cursor.consume("var(");
+    cursor.skip_whitespace();
+    if (!cursor.starts_with("--")) {
+      return std::unexpected(ParseError::invalid_value("var()", "Expected --variable", cursor.line));
+    }
+    auto name = parse_variable_name(cursor);
+    if (!name) return std::unexpected(std::move(name.error()));
+    cursor.skip_whitespace();
+    if (cursor.peek() != U')') {
+      return std::unexpected(
+          ParseError::unexpected_token("Expected ')', got " + debug_optional_char(cursor.peek()), cursor.line));
+    }
+    cursor.advance();
+    return StyleValue{StyleValue::Var{std::move(*name)}};
+  }
+  auto text = scan_value(cursor);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return classify_value(*text);
 }
 
 std::expected<std::string, ParseError> parse_identifier(ParserCursor& cursor) {
@@ -201,9 +265,7 @@ std::expected<std::string, ParseError> parse_identifier(ParserCursor& cursor) {
 std::expected<std::string_view, ParseError> parse_identifier_view(ParserCursor& cursor) {
   std::size_t start = cursor.pos;
   // ASCII identifier characters by byte; others through the cursor.
-  while (cursor.pos < cursor.text.size()) {
-    auto b = static_cast<unsigned char>(cursor.text[cursor.pos]);
-    if (b >= 0x80 || !is_identifier_char(b)) break;
+  while (cursor.pos < cursor.text.size() && kIdentifierBytes[static_cast<unsigned char>(cursor.text[cursor.pos])]) {
     ++cursor.pos;
   }
   // Past a character of another script, every character goes through the
@@ -237,20 +299,18 @@ namespace {
 
 // "width [style] colour" as border-width and border-color.
 template <typename Put>
-bool expand_border_into(const StyleValue& value, Put&& put) {
-  const auto* text = std::get_if<std::string>(&value.value);
-  if (!text) return false;
+bool expand_border_text(std::string_view text, Put&& put) {
   // The first three tokens and the count; the colour is usually one token.
   std::array<std::string_view, 3> tokens;
   std::size_t count = 0;
-  core::for_each_word_top_level(*text, kShorthandSpaces, [&](std::string_view token) {
+  for_each_token(text, [&](std::string_view token) {
     if (count < tokens.size()) tokens[count] = token;
     ++count;
     return true;
   });
   if (count < 2) return false;
   std::string_view width = tokens[0];
-  if (!width.ends_with("px") && !support::parse_f32_text(width)) return false;
+  if (!width.ends_with("px") && !parse_number(width)) return false;
   std::size_t color_from = 1;
   if (is_border_style(tokens[1])) {
     if (count == 2) return false;
@@ -259,7 +319,7 @@ bool expand_border_into(const StyleValue& value, Put&& put) {
   std::string joined;
   std::string_view color = tokens[color_from];
   if (count > color_from + 1) {
-    auto all = tokenize_shorthand(*text);
+    auto all = tokenize_shorthand(text);
     for (std::size_t i = color_from; i < all.size(); ++i) {
       if (!joined.empty()) joined += ' ';
       joined += all[i];
@@ -272,6 +332,12 @@ bool expand_border_into(const StyleValue& value, Put&& put) {
   put("border-width", std::move(*w));
   put("border-color", std::move(*c));
   return true;
+}
+
+template <typename Put>
+bool expand_border_into(const StyleValue& value, Put&& put) {
+  const auto* text = std::get_if<std::string>(&value.value);
+  return text && expand_border_text(*text, put);
 }
 
 }  // namespace
@@ -289,32 +355,151 @@ std::optional<Expansion> expand_border_shorthand(const StyleValue& value) {
   return collect([&](auto&& put) { return expand_border_into(value, put); });
 }
 
-void insert_with_shorthand_expansion(Declarations& declarations, PropertyName name, StyleValue value) {
-  auto put = [&](std::string_view longhand, StyleValue v) {
-    insert_with_shorthand_expansion(declarations, PropertyName(longhand), std::move(v));
+namespace {
+
+using Longhands = std::array<PropertyName, 4>;
+
+const Longhands& longhands(const std::array<std::string_view, 4>& names) {
+  // Built once per list: a longhand stored is then a copy of a ready name.
+  static const auto make = [](const std::array<std::string_view, 4>& n) {
+    return Longhands{PropertyName(n[0]), PropertyName(n[1]), PropertyName(n[2]), PropertyName(n[3])};
   };
-  // The sides and corners are longhands already.
-  auto put_longhand = [&](std::string_view longhand, const StyleValue& v) {
-    declarations.insert_or_assign(longhand, v);
-  };
-  bool expanded = false;
-  if (name == "border") {
-    expanded = expand_border_into(value, put);
-  } else if (name == "margin") {
-    expanded = expand_four_into(kMargin, value, put_longhand);
-  } else if (name == "padding") {
-    expanded = expand_four_into(kPadding, value, put_longhand);
-  } else if (name == "border-width") {
-    expanded = expand_four_into(kBorderWidth, value, put_longhand);
-  } else if (name == "border-radius") {
-    expanded = expand_four_into(kRadius, value, put_longhand);
-  } else if (name == "transform") {
-    if (auto expansion = expand_transform_shorthand(value)) {
-      for (auto& [longhand, v] : *expansion) put(longhand, std::move(v));
-      expanded = true;
-    }
+  static const Longhands margin = make(kMargin), padding = make(kPadding), border_width = make(kBorderWidth),
+                         radius = make(kRadius);
+  if (&names == &kMargin) return margin;
+  if (&names == &kPadding) return padding;
+  if (&names == &kBorderWidth) return border_width;
+  return radius;
+}
+
+enum class Shorthand { None, Border, Margin, Padding, BorderWidth, BorderRadius, Transform };
+
+Shorthand shorthand_of(std::string_view name) {
+  switch (name.size()) {
+    case 6:
+      if (name == "border") return Shorthand::Border;
+      if (name == "margin") return Shorthand::Margin;
+      break;
+    case 7:
+      if (name == "padding") return Shorthand::Padding;
+      break;
+    case 9:
+      if (name == "transform") return Shorthand::Transform;
+      break;
+    case 12:
+      if (name == "border-width") return Shorthand::BorderWidth;
+      break;
+    case 13:
+      if (name == "border-radius") return Shorthand::BorderRadius;
+      break;
+    default:
+      break;
   }
-  if (!expanded) declarations.insert_or_assign(std::move(name), std::move(value));
+  return Shorthand::None;
+}
+
+void insert_expanded(Declarations& declarations, PropertyName&& name, StyleValue&& value);
+
+// The sides and corners are longhands already.
+auto side_put(Declarations& declarations) {
+  return [&declarations](const PropertyName& longhand, auto&& v) {
+    declarations.set(longhand, std::forward<decltype(v)>(v));
+  };
+}
+
+bool expand_sides(Declarations& declarations, const std::array<std::string_view, 4>& names,
+                  const StyleValue& value) {
+  return expand_four_into(longhands(names), value, side_put(declarations));
+}
+
+// The border's width and colour, expanded again.
+auto border_put(Declarations& declarations) {
+  return [&declarations](std::string_view longhand, StyleValue&& v) {
+    static const PropertyName kWidth("border-width"), kColor("border-color");
+    insert_expanded(declarations, PropertyName(longhand == "border-width" ? kWidth : kColor), std::move(v));
+  };
+}
+
+const std::array<std::string_view, 4>& sides_of(Shorthand kind) {
+  switch (kind) {
+    case Shorthand::Margin:
+      return kMargin;
+    case Shorthand::Padding:
+      return kPadding;
+    case Shorthand::BorderWidth:
+      return kBorderWidth;
+    default:
+      return kRadius;
+  }
+}
+
+void insert_expanded(Declarations& declarations, PropertyName&& name, StyleValue&& value) {
+  bool expanded = false;
+  switch (shorthand_of(name)) {
+    case Shorthand::None:
+      break;
+    case Shorthand::Border:
+      expanded = expand_border_into(value, border_put(declarations));
+      break;
+    case Shorthand::Margin:
+      expanded = expand_sides(declarations, kMargin, value);
+      break;
+    case Shorthand::Padding:
+      expanded = expand_sides(declarations, kPadding, value);
+      break;
+    case Shorthand::BorderWidth:
+      expanded = expand_sides(declarations, kBorderWidth, value);
+      break;
+    case Shorthand::BorderRadius:
+      expanded = expand_sides(declarations, kRadius, value);
+      break;
+    case Shorthand::Transform:
+      if (auto expansion = expand_transform_shorthand(value)) {
+        for (auto& [longhand, v] : *expansion) insert_expanded(declarations, PropertyName(longhand), std::move(v));
+        expanded = true;
+      }
+      break;
+  }
+  if (!expanded) declarations.set(std::move(name), std::move(value));
+}
+
+}  // namespace
+
+void insert_with_shorthand_expansion(Declarations& declarations, PropertyName name, StyleValue value) {
+  insert_expanded(declarations, std::move(name), std::move(value));
+}
+
+std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Declarations& declarations,
+                                                       std::string_view name) {
+  const Shorthand kind = shorthand_of(name);
+  cursor.skip_whitespace();
+  if (kind == Shorthand::None || kind == Shorthand::Transform || cursor.starts_with("var(")) {
+    auto value = parse_value(cursor);
+    if (!value) return std::unexpected(std::move(value.error()));
+    if (kind == Shorthand::None) {
+      declarations.set(PropertyName(name), std::move(*value));
+    } else {
+      insert_expanded(declarations, PropertyName(name), std::move(*value));
+    }
+    return {};
+  }
+  auto text = scan_value(cursor);
+  if (!text) return std::unexpected(std::move(text.error()));
+  // Text that starts with a digit, a sign or a dot and holds a space reads
+  // as text: its longhands come from the text without a string made first.
+  const auto first = static_cast<unsigned char>(text->front());
+  const bool plain_text = first > ' ' && first < 0x80 && first != '#' && !((first | 0x20) >= 'a' && (first | 0x20) <= 'z') &&
+                          text->find(' ') != std::string_view::npos;
+  if (!plain_text) {
+    insert_expanded(declarations, PropertyName(name), classify_value(*text));
+    return {};
+  }
+  const bool expanded =
+      kind == Shorthand::Border
+          ? expand_border_text(*text, border_put(declarations))
+          : expand_four_text(longhands(sides_of(kind)), *text, side_put(declarations));
+  if (!expanded) declarations.set(PropertyName(name), StyleValue{std::string(*text)});
+  return {};
 }
 
 std::string parse_selector_string(ParserCursor& cursor) {

@@ -56,6 +56,12 @@ std::optional<Expansion> expand_border_radius_shorthand(const StyleValue& value)
 // stored under its own name.
 void insert_with_shorthand_expansion(Declarations& declarations, PropertyName name, StyleValue value);
 
+// parse_value, then insert_with_shorthand_expansion under `name`, each
+// value built once: the longhands of an edge or border shorthand written
+// as text are read from the text itself.
+[[nodiscard]] std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Declarations& declarations,
+                                                                     std::string_view name);
+
 // The text of a rule's selector: up to the next "{" (not consumed),
 // comments removed, trimmed.
 std::string parse_selector_string(ParserCursor& cursor);

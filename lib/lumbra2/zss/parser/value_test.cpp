@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <map>
+#include <string>
+#include <vector>
+
+#include "support/number_text.hpp"
 
 namespace {
 
@@ -61,6 +66,38 @@ TEST(ParseValue, ClassifiesInRuleOrder) {
     ASSERT_TRUE(got) << c.text << ": " << got.error().to_string();
     EXPECT_EQ(*got, c.want) << c.text;
   }
+}
+
+// The short-decimal reader must give the general reader's float, bit for
+// bit, and refuse what it refuses.
+TEST(ParseValue, NumbersReadAsTheGeneralReaderReadsThem) {
+  const char* tricky[] = {
+      "0.1",        "0.2",         "0.3",          "0.85",         "0.25",       "1.25",
+      "3.4028235",  "16777215",    "16777216",     "16777217",     "167772.17",  "9999999.9",
+      "0.0000000001", "0.00000000001", "1.0000000000", "0.1000000000", "-0",        "-0.0",
+      "5.",         ".5",          "-.5",          "007",          "1.0000001",  "0.33333334",
+      "2.7182817",  "1e3",         "+2",           "-",            ".",          "",
+      "1..2",       "1.2.3",       "--1",          "1-",           "0x10",       "1e39",
+  };
+  auto same = [](std::string_view text) {
+    const auto want = support::parse_f32_text(text);
+    const auto got = parse_number(text);
+    if (want.has_value() != got.has_value()) return false;
+    return !want || std::bit_cast<std::uint32_t>(*want) == std::bit_cast<std::uint32_t>(*got);
+  };
+  for (const char* t : tricky) EXPECT_TRUE(same(t)) << t;
+  // A sweep of digit strings and point positions across the short range.
+  for (std::uint32_t m = 0; m < (1u << 24) + 40; m += 9973) {
+    const std::string digits = std::to_string(m);
+    for (std::size_t point = 0; point <= 11; ++point) {
+      std::string text = std::string(point > digits.size() ? point - digits.size() : 0, '0') + digits;
+      text.insert(text.size() - std::min(point, text.size()), ".");
+      ASSERT_TRUE(same(text)) << text;
+      ASSERT_TRUE(same("-" + text)) << text;
+    }
+  }
+  EXPECT_EQ(value_of("0.85"), num(0.85f));
+  EXPECT_EQ(value_of("1.25em"), len(1.25f, LengthUnit::Em));
 }
 
 TEST(ParseValue, StopsAtTerminatorsOutsideNesting) {
@@ -160,6 +197,44 @@ TEST(ShorthandExpansion, EdgesCornersAndBorder) {
     EXPECT_EQ(expand("border", kept).count("border"), 1u) << kept;
   }
   EXPECT_EQ(expand("Margin", "1px 2px"), (Map{{"Margin", str("1px 2px")}}));  // names are exact
+}
+
+// Reading a declaration straight into the map stores what parse_value and
+// insert_with_shorthand_expansion store, over what the map already holds,
+// and leaves the cursor (and its line) where parse_value leaves it.
+TEST(ShorthandExpansion, DeclarationReadIntoTheMapAsInTwoSteps) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"margin", "4px 8px"},           {"margin", "1px 2px 3px 4px 5px"}, {"margin", "1px var(x)"},
+      {"margin", "var(--gap) ; x"},    {"margin", "0"},                   {"margin", "-1px\n 2px"},
+      {"padding", "2px 4px 6px 8px"},  {"padding", ".5px   1px  "},       {"padding", "auto 1px"},
+      {"border-width", "1px 2px 3px"}, {"border-radius", "8px 0"},        {"border-radius", "6px"},
+      {"border", "1px solid #cbd5e1"}, {"border", "2px"},                 {"border", "solid 1px red"},
+      {"border", "1px solid red blue"}, {"border", "1px solid rgba(0, 0, 0, 0.5)"}, {"border", "#fff 1px"},
+      {"transform", "rotate(45deg)"},  {"color", "red } x"},              {"width", "1px 2px"},
+      {"margin", "4px 8px"},           {"margin", ""},                    {"border", "  ;"},
+  };
+  for (const auto& [name, text] : cases) {
+    Declarations two;
+    two.insert_or_assign("margin-left", len(9));
+    Declarations one = two;
+    ParserCursor a(text);
+    auto v = parse_value(a);
+    ParserCursor b(text);
+    auto done = parse_declaration_into(b, one, name);
+    ASSERT_EQ(done.has_value(), v.has_value()) << name << ": " << text;
+    if (v) {
+      insert_with_shorthand_expansion(two, name, std::move(*v));
+    } else {
+      EXPECT_EQ(done.error().to_string(), v.error().to_string());
+    }
+    EXPECT_EQ(one, two) << name << ": " << text;
+    std::vector<std::string> one_names, two_names;
+    for (const auto& entry : one) one_names.push_back(entry.first);
+    for (const auto& entry : two) two_names.push_back(entry.first);
+    EXPECT_EQ(one_names, two_names) << name << ": " << text;
+    EXPECT_EQ(b.pos, a.pos) << name << ": " << text;
+    EXPECT_EQ(b.line, a.line) << name << ": " << text;
+  }
 }
 
 TEST(ShorthandExpansion, TransformIntoLonghands) {
