@@ -7,6 +7,7 @@
 #include <litehtml.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -92,10 +93,27 @@ void count_elements(benchmark::State& state, const ElementTree& tree) {
   state.counters["elements"] = static_cast<double>(tree.storage.size());
 }
 
+// One tree of each shape and size per process, built on first use and laid
+// out once. Google Benchmark calls a benchmark several times (to choose the
+// iteration count, then once per repetition); a tree built for each call
+// timed its first pass, which grows the side tables, and the relayout
+// benchmarks each timed a copy of their own. Now every run of one size
+// times the same tree.
+template <class Tree>
+Tree& shared_tree(std::int64_t elements) {
+  static std::map<std::int64_t, std::unique_ptr<Tree>> trees;
+  std::unique_ptr<Tree>& t = trees[elements];
+  if (!t) {
+    t = std::make_unique<Tree>(elements);
+    (void)t->tree.layout(t->root, window(1280, 720));
+  }
+  return *t;
+}
+
 // A changed root width empties every cache entry: a full pass each time.
 template <class Tree>
 void full_layout(benchmark::State& state) {
-  Tree t(state.range(0));
+  Tree& t = shared_tree<Tree>(state.range(0));
   float width = 1280;
   for (auto _ : state) {
     width = width == 1280 ? 1281 : 1280;
@@ -109,7 +127,7 @@ BENCHMARK(BM_FullLayoutColumn)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMill
 BENCHMARK(BM_FullLayoutGrid)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_RelayoutOneDirtyLeaf(benchmark::State& state) {
-  ColumnTree t(100'000);
+  ColumnTree& t = shared_tree<ColumnTree>(100'000);
   (void)t.tree.layout(t.root, window(1280, 720));
   for (auto _ : state) {
     t.tree.get(t.last_leaf)->mark_dirty(lumbra2::widget::kDirtyLayout);
@@ -120,7 +138,7 @@ void BM_RelayoutOneDirtyLeaf(benchmark::State& state) {
 BENCHMARK(BM_RelayoutOneDirtyLeaf)->Unit(benchmark::kMillisecond);
 
 void BM_RelayoutNothingDirty(benchmark::State& state) {
-  ColumnTree t(100'000);
+  ColumnTree& t = shared_tree<ColumnTree>(100'000);
   (void)t.tree.layout(t.root, window(1280, 720));
   for (auto _ : state) benchmark::DoNotOptimize(t.tree.layout(t.root, window(1280, 720)));
   count_elements(state, t.tree);
