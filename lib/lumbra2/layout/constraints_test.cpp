@@ -1,11 +1,15 @@
 // Constraints: the cache key and the finite-size clamps.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <string>
 
 #include "lumbra2/layout/clamp.hpp"
 #include "lumbra2/layout/constraints.hpp"
+#include "support/siphash.hpp"
 
 namespace lumbra2::layout {
 namespace {
@@ -22,6 +26,21 @@ TEST(ConstraintsKey, HashesTheBitPatternsOfTheLimitsOnly) {
   EXPECT_EQ(a.hash_key(), other_parent.hash_key());
   EXPECT_NE(a.hash_key(), (Constraints{0, 0, 0, 100, 0, 51}).hash_key());
   EXPECT_NE(a.hash_key(), ~std::uint64_t{0});  // never the empty-entry mark in practice
+}
+
+TEST(ConstraintsKey, IsSipHash13OfTheLittleEndianLimits) {
+  const Constraints cases[] = {
+      {0, 0, 0, 0, 0, 0},       {0, 0, -0.0f, kInf, 0, kInf}, {5, 6, 1.5f, 800, 2, 600},
+      {0, 0, kNaN, kNaN, 3, 4}, {0, 0, -1e30f, 1e-30f, 7, 7},
+  };
+  for (const Constraints& c : cases) {
+    std::string bytes;
+    for (float v : {c.min_width, c.max_width, c.min_height, c.max_height}) {
+      const auto bits = std::bit_cast<std::uint32_t>(v);
+      for (int i = 0; i < 4; ++i) bytes += static_cast<char>((bits >> (8 * i)) & 0xff);
+    }
+    EXPECT_EQ(c.hash_key(), support::siphash13(bytes)) << c.min_width << " " << c.max_width;
+  }
 }
 
 TEST(ConstraintsClamp, MaximumWinsOverALargerMinimum) {
