@@ -231,10 +231,12 @@ class ElementTree : public zss::SelectorMatchContext {
   };
   std::vector<LayoutPlacement> layout_placed;  // by storage slot
   // Counts the passes that measure. Placing an element also clears its
-  // layout bit and reads its overlay request, kept here by slot; after a
-  // pass that placed most elements the closing scan visits only the rest.
+  // layout bit and reads its overlay request, kept here by slot; the end of
+  // the pass visits only the elements it measured without placing them and
+  // the dirty ones it did not reach.
   std::uint32_t layout_pass = 0;
   std::vector<std::pair<std::uint32_t, OverlayRequest>> placed_overlays;
+  std::vector<std::uint32_t> measured_in_pass;  // slots, in measure order
   Size placed_window;                          // window_size at the last placement
 
  private:

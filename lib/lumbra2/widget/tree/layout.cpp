@@ -2,6 +2,8 @@
 // the position driver and the trace. The per-kind rules are in
 // lumbra2/layout/.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -85,6 +87,36 @@ void position_kind(const PlaceCall& p, const LayoutHint& hint) {
       hint.kind);
 }
 
+// The cache keys of the last few constraints: siblings mostly see the same
+// constraints, and a walk down a row of padded leaves alternates between
+// two or three.
+class KeyMemo {
+ public:
+  std::uint64_t key(const Constraints& c) {
+    const Limits limits{std::bit_cast<std::uint32_t>(c.min_width), std::bit_cast<std::uint32_t>(c.max_width),
+                        std::bit_cast<std::uint32_t>(c.min_height), std::bit_cast<std::uint32_t>(c.max_height)};
+    for (std::size_t i = 0; i < kEntries; ++i) {
+      if (filled_[i] && limits_[i] == limits) return keys_[i];
+    }
+    const std::size_t at = next_;
+    next_ = (next_ + 1) % kEntries;
+    limits_[at] = limits;
+    keys_[at] = c.hash_key();
+    filled_[at] = true;
+    return keys_[at];
+  }
+
+ private:
+  // The key is a function of the limits' bit patterns alone.
+  using Limits = std::array<std::uint32_t, 4>;
+  static constexpr std::size_t kEntries = 4;
+  std::array<Limits, kEntries> limits_{};
+  std::array<std::uint64_t, kEntries> keys_{};
+  std::array<bool, kEntries> filled_{};
+  std::size_t next_ = 0;
+};
+thread_local KeyMemo key_memo;
+
 // Whole-storage scans touch every element once; they walk the storage's
 // dense element list rather than the nodes, and fetch the elements a few
 // slots ahead, which hides most of the memory latency.
@@ -109,51 +141,52 @@ void clear_layout_bit(Element& element) {
 void note_measured(ElementTree& tree, std::uint32_t slot) {
   if (slot >= tree.layout_placed.size()) tree.layout_placed.resize(slot + 1);
   tree.layout_placed[slot].measured = true;
+  tree.measured_in_pass.push_back(slot);
 }
 
-// Placements in the running pass of this thread's tree (passes do not nest).
-thread_local std::size_t placed_in_pass = 0;
+using SlotRequests = std::vector<std::pair<std::uint32_t, OverlayRequest>>;
 
-// Every element's layout bit is cleared and the overlay requests are read
-// in slot order. When the pass placed most elements, they did both when
-// placed and only the others are visited here; a pass that placed few
-// visits every element, which costs less than telling them apart.
-void finish_pass(ElementTree& tree, tree::OverlayRequests& requests) {
-  if (2 * placed_in_pass < tree.storage.size()) {
-    requests.clear();
-    scan_elements(tree.storage, [&](std::uint32_t slot, Element& element) {
-      clear_layout_bit(element);
-      tree::gather_overlay_request(element, tree.storage, slot, requests);
-    });
-    return;
-  }
-  std::vector<std::pair<std::uint32_t, OverlayRequest>>& placed_overlays = tree.placed_overlays;
-  const std::vector<ElementTree::LayoutPlacement>& layout_placed = tree.layout_placed;
-  const ElementStorage& storage = tree.storage;
-  const std::uint32_t layout_pass = tree.layout_pass;
-  requests.clear();
-  std::stable_sort(placed_overlays.begin(), placed_overlays.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  auto next_placed = placed_overlays.begin();
-  const std::vector<Element*>& elements = storage.elements();
-  const auto n = static_cast<std::uint32_t>(elements.size());
+// After the pass every element's layout bit is clear and the overlay
+// requests are read in slot order. The opening scan read every element's
+// bit and request; since then only the elements the pass called can have
+// changed. A placed element cleared its bit and read its request when
+// placed; the ones the pass measured without placing them and the dirty
+// ones it did not reach are visited here. Every other element keeps its
+// clear bit and the request the opening scan read.
+void finish_pass(ElementTree& tree, const std::vector<std::uint32_t>& dirty,
+                 const SlotRequests& scanned, tree::OverlayRequests& requests) {
+  const std::vector<ElementTree::LayoutPlacement>& placed = tree.layout_placed;
+  const std::uint32_t pass = tree.layout_pass;
   const auto placed_now = [&](std::uint32_t slot) {
-    return slot < layout_placed.size() && layout_placed[slot].pass == layout_pass;
+    return slot < placed.size() && placed[slot].pass == pass;
   };
-  for (std::uint32_t slot = 0; slot < n; ++slot) {
-    const std::uint32_t ahead = slot + kPrefetchAhead;
-    if (ahead < n && !placed_now(ahead)) __builtin_prefetch(elements[ahead]);
-    Element* element = elements[slot];
-    if (!element) continue;
-    if (placed_now(slot)) {
-      for (; next_placed != placed_overlays.end() && next_placed->first == slot; ++next_placed) {
-        requests.push_back({next_placed->second, storage.node_at(slot).id});
-      }
-      continue;
+  std::vector<std::uint32_t> visit;
+  const std::vector<std::uint32_t>& measured = tree.measured_in_pass;
+  for (const std::vector<std::uint32_t>* list : {&dirty, &measured}) {
+    for (std::uint32_t slot : *list) {
+      if (!placed_now(slot)) visit.push_back(slot);
     }
-    clear_layout_bit(*element);
-    tree::gather_overlay_request(*element, storage, slot, requests);
   }
+  std::sort(visit.begin(), visit.end());
+  visit.erase(std::unique(visit.begin(), visit.end()), visit.end());
+
+  SlotRequests& fresh = tree.placed_overlays;
+  const std::vector<Element*>& elements = tree.storage.elements();
+  for (std::uint32_t slot : visit) {
+    Element* element = slot < elements.size() ? elements[slot] : nullptr;
+    if (!element) continue;
+    clear_layout_bit(*element);
+    if (std::optional<OverlayRequest> request = element->overlay_request()) fresh.emplace_back(slot, *request);
+  }
+  const auto read_again = [&](std::uint32_t slot) {
+    return placed_now(slot) || std::binary_search(visit.begin(), visit.end(), slot);
+  };
+  for (const auto& [slot, request] : scanned) {
+    if (!read_again(slot)) fresh.emplace_back(slot, request);
+  }
+  std::stable_sort(fresh.begin(), fresh.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  requests.clear();
+  for (const auto& [slot, request] : fresh) requests.push_back({request, tree.storage.node_at(slot).id});
 }
 
 }  // namespace
@@ -172,21 +205,23 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
     placed_window = window_size;
   }
 
-  // The overlay requests are gathered by the scans that visit every element
-  // anyway: this one serves a pass that measures nothing, the clearing scan
-  // at the end serves the others.
+  // One scan reads every element's layout bit, visibility change and
+  // overlay request; the pass then calls only the elements it measures or
+  // places.
   std::vector<std::uint32_t> collected;
-  tree::OverlayRequests requests;
+  SlotRequests scanned;
   scan_elements(storage, [&](std::uint32_t slot, const Element& element) {
     const bool dirty = element.is_dirty(kDirtyLayout);
     if (dirty || (slot < layout_cache.size() && !layout_cache[slot].empty() &&
                   element.is_visible() != layout_cache[slot].valid)) {
       collected.push_back(slot);
     }
-    if (collected.empty()) tree::gather_overlay_request(element, storage, slot, requests);
+    if (std::optional<OverlayRequest> request = element.overlay_request()) scanned.emplace_back(slot, *request);
   });
 
+  tree::OverlayRequests requests;
   if (collected.empty() && key == last_root_key) {
+    for (const auto& [slot, request] : scanned) requests.push_back({request, storage.node_at(slot).id});
     tree::apply_overlay_requests(*this, requests);
     if (!root_slot || *root_slot >= layout_cache.size() || layout_cache[*root_slot].empty()) {
       return {};
@@ -216,13 +251,13 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
     layout_pass = 1;
   }
   placed_overlays.clear();
-  placed_in_pass = 0;
+  measured_in_pass.clear();
   Size result;
   if (root_slot) {
     result = measure_recursive_by_idx(*root_slot, constraints);
     position_recursive_by_idx(*root_slot, 0, 0);
   }
-  finish_pass(*this, requests);
+  finish_pass(*this, collected, scanned, requests);
   for (ElementId id : own_children) {
     const Element* element = get(id);
     if (element && element->needs_rebuild()) rebuild_pending.insert(id);
@@ -250,7 +285,7 @@ Size ElementTree::measure_recursive_by_idx(std::uint32_t slot,
     if (std::isnan(c.max_width)) c.max_width = layout::kInf;
     if (std::isnan(c.max_height)) c.max_height = layout::kInf;
   }
-  const std::uint64_t key = c.hash_key();
+  const std::uint64_t key = key_memo.key(c);
   if (slot >= layout_cache.size()) layout_cache.resize(slot + 1);
 
   if (element && !element->is_visible()) {
@@ -327,15 +362,16 @@ void ElementTree::position_recursive_by_idx(std::uint32_t slot, float x, float y
     element.set_content_size(size.width, size.height);
   }
   if (!node->children().empty()) position_kind({*this, *node, x, y, size}, hint);
-  // The closing scan's work for this element, while it is at hand.
-  clear_layout_bit(element);
+  // The end of the pass needs nothing more of this element. One placed
+  // unchanged was neither dirty at the opening scan nor measured since, so
+  // its bit is clear.
+  if (!unchanged) clear_layout_bit(element);
   LayoutPlacement& done = layout_placed[slot];
   if (done.pass == layout_pass) {
     // Placed twice in one pass: the later request counts.
     std::erase_if(placed_overlays, [slot](const auto& r) { return r.first == slot; });
   }
   done.pass = layout_pass;
-  ++placed_in_pass;
   if (std::optional<OverlayRequest> request = element.overlay_request()) {
     placed_overlays.emplace_back(slot, *request);
   }
