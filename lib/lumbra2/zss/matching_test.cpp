@@ -102,6 +102,11 @@ TEST(SelectorReading, TokensPartsAndCombinators) {
       {"a), b, c", "{c}"},
       {" , a ,, ", "a"},
       {".a > > .b", ".a Child .b Child"},
+      {"A B C D .e > .f", "A Descendant B Descendant C Descendant D Descendant .e Child .f"},
+      {"a b c d e f g h i j k l m n o p q r",
+       "a Descendant b Descendant c Descendant d Descendant e Descendant f Descendant g Descendant h Descendant i "
+       "Descendant j Descendant k Descendant l Descendant m Descendant n Descendant o Descendant p Descendant q "
+       "Descendant r"},
   };
   for (const auto& c : cases) EXPECT_EQ(read(c.text), c.want) << c.text;
 }
@@ -205,6 +210,8 @@ TEST_F(Matching, SelectorsAgainstTheTree) {
       {"Button, .title", &Matching::title, true},
       {"Button, .nope", &Matching::title, false},
       {".card > Button > Label", &Matching::label, true},
+      {"Window > .card > Button.primary > Label.label", &Matching::label, true},
+      {"Window > .card > Label > Label.label", &Matching::label, false},
   };
   for (const auto& c : cases) EXPECT_EQ(matches(c.text, this->*c.element), c.want) << c.text;
 }

@@ -79,6 +79,8 @@ TEST(SheetNesting, SelectorsAndTextsOfNestedRules) {
        "rule \"Button:hover\" TypePseudo(Button, hover) 0,1,1 [color]\n"
        "rule \"Button\" Type(Button) 0,0,1 [opacity]\n"},
       {".only { .nested { color: red } }", "rule \".only .nested\" Complex(.only Descendant .nested) 0,2,0 [color]\n"},
+      {".a { .b { .c { .d > .e { color: red } } } }",
+       "rule \".a .b .c .d > .e\" Complex(.a Descendant .b Descendant .c Descendant .d Child .e) 0,5,0 [color]\n"},
   };
   check_all(cases);
 }
