@@ -109,6 +109,8 @@ namespace lumbra2::zss::parser {
 
 namespace {
 
+constexpr std::size_t kTextBytesPerRule = 128;
+
 std::string got(const ParserCursor& cursor, std::string_view expected) {
   return std::string(expected) + ", got " + debug_optional_char(cursor.peek());
 }
@@ -141,6 +143,9 @@ std::expected<float, ParseError> parse_step_offset(ParserCursor& cursor) {
 
 std::expected<std::pair<StyleSheet, std::vector<ParseWarning>>, ParseError> ZssParser::parse() {
   StyleSheet sheet;
+  // A first guess that costs nothing to make: sheets run to about a rule
+  // per hundred-odd bytes, and the list still doubles past the guess.
+  sheet.rules.reserve(cursor.text.size() / kTextBytesPerRule);
   std::vector<ParseWarning> warnings;
   RuleScratch scratch;
   cursor.skip_whitespace();

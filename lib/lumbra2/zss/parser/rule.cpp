@@ -102,8 +102,7 @@ Selector chain_to_selector(SelectorChain chain) {
 
 namespace {
 
-// combine_chains into the child's own storage, which the reader sized for
-// a few parts.
+// combine_chains into the child's own storage.
 void combine_into(const SelectorChain& context, SelectorChain& child) {
   if (child.parts.empty()) {
     child.parts = context.parts;
@@ -169,6 +168,34 @@ char byte_at(const ParserCursor& cursor) {
   return cursor.pos < cursor.text.size() ? cursor.text[cursor.pos] : '\0';
 }
 
+// Most places find no white space: the byte test saves the call.
+void skip_space(ParserCursor& cursor) {
+  const char c = byte_at(cursor);
+  if (c == ' ' || c == '\n' || c == '\t' || c == '\r') cursor.skip_whitespace();
+}
+
+// The selector text before the next "{", trimmed, as a slice of the sheet
+// read in one pass; nullopt (the cursor left alone) when a comment stands
+// in it.
+std::optional<std::string_view> selector_slice(ParserCursor& cursor) {
+  const std::string_view text = cursor.text;
+  std::size_t end = cursor.pos;
+  std::uint32_t lines = 0;
+  for (; end < text.size(); ++end) {
+    const char c = text[end];
+    if (c == '{') break;
+    if (c == '\n') {
+      ++lines;
+    } else if (c == '/' && end + 1 < text.size() && text[end + 1] == '*') {
+      return std::nullopt;
+    }
+  }
+  const std::string_view head = text.substr(cursor.pos, end - cursor.pos);
+  cursor.pos = end;
+  cursor.line += lines;
+  return core::trim(head);
+}
+
 bool starts_nested_rule(char c) {
   switch (c) {
     case '&':
@@ -213,10 +240,10 @@ std::optional<Selector> simple_selector(std::string_view text) {
 // reused for every flush and as the nested rules' context.
 class RuleSelector {
  public:
-  RuleSelector(std::string text, const std::optional<SelectorChain>& context)
-      : text_(std::move(text)), context_(context) {}
+  // `text` outlives the selector.
+  RuleSelector(std::string_view text, const std::optional<SelectorChain>& context) : text_(text), context_(context) {}
 
-  const std::string& text() const { return text_; }
+  std::string_view text() const { return text_; }
 
   // The context of the rules nested in this one: its first chain.
   std::expected<const std::optional<SelectorChain>*, ParseError> nested_context(const ParserCursor& cursor) {
@@ -230,10 +257,8 @@ class RuleSelector {
 
   // The first flush builds the selector and its text into its rule (the
   // chains are no longer needed: the nested context, if any, is made
-  // already); later ones copy them from that rule. `last`: no further
-  // flush follows, so the text moves too.
-  std::expected<void, ParseError> flush(const ParserCursor& cursor, StyleSheet& sheet, Declarations& declarations,
-                                        bool last) {
+  // already); later ones copy them from that rule.
+  std::expected<void, ParseError> flush(const ParserCursor& cursor, StyleSheet& sheet, Declarations& declarations) {
     if (first_rule_) {
       const StyleRule& first = sheet.rules[*first_rule_];
       sheet.add_rule(StyleRule{first.selector_text, first.selector, declarations.take()});
@@ -242,29 +267,28 @@ class RuleSelector {
     if (!read_ && !context_) {
       if (auto simple = simple_selector(text_)) {
         first_rule_ = sheet.rules.size();
-        std::string shown = last ? std::move(text_) : text_;
-        sheet.add_rule(StyleRule{std::move(shown), std::move(*simple), declarations.take()});
+        sheet.rules.emplace_back(std::string(text_), std::move(*simple), declarations.take());
         return {};
       }
     }
     if (auto e = read(cursor)) return std::unexpected(std::move(*e));
-    std::string shown = context_ || !last ? build_selector_str(text_, context_) : std::move(text_);
     first_rule_ = sheet.rules.size();
-    sheet.add_rule(StyleRule{std::move(shown), selector_of_chains(std::move(chains_), context_), declarations.take()});
+    sheet.rules.emplace_back(build_selector_str(text_, context_), selector_of_chains(std::move(chains_), context_),
+                             declarations.take());
     return {};
   }
 
  private:
   std::optional<ParseError> read(const ParserCursor& cursor) {
     if (read_) return std::nullopt;
-    auto chains = parse_selector_chains(cursor, text_, context_ ? context_->parts.size() : 0);
+    auto chains = parse_selector_chains(cursor, text_);
     if (!chains) return std::move(chains.error());
     chains_ = std::move(*chains);
     read_ = true;
     return std::nullopt;
   }
 
-  std::string text_;
+  std::string_view text_;
   const std::optional<SelectorChain>& context_;
   bool read_ = false;
   std::vector<SelectorChain> chains_;
@@ -287,22 +311,30 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
     return std::unexpected(ParseError::unexpected_token(
         "Nesting deeper than " + std::to_string(kMaxRuleNesting) + " levels", cursor.line));
   }
-  std::string text = parse_selector_string(cursor);
+  // The text is a slice of the sheet unless comments had to be cut out.
+  std::string without_comments;
+  std::string_view text;
+  if (auto slice = selector_slice(cursor)) {
+    text = *slice;
+  } else {
+    without_comments = parse_selector_string(cursor);
+    text = without_comments;
+  }
   if (text.empty()) return std::unexpected(ParseError::empty_selector(cursor.line));
-  cursor.skip_whitespace();
+  skip_space(cursor);
   if (byte_at(cursor) != '{') {
     return std::unexpected(
         ParseError::unexpected_token("Expected '{', got " + debug_optional_char(cursor.peek()), cursor.line));
   }
   cursor.advance();
-  cursor.skip_whitespace();
-  RuleSelector selector(std::move(text), context);
+  skip_space(cursor);
+  RuleSelector selector(text, context);
   // What an earlier block left after an error is dropped here.
   Declarations& declarations = scratch.levels[depth];
   declarations.clear();
   while (true) {
     if (cursor.at_end() || byte_at(cursor) == '}') break;
-    cursor.skip_whitespace();
+    skip_space(cursor);
     if (cursor.at_end() || byte_at(cursor) == '}') break;
     if (cursor.starts_with("/*")) {
       cursor.skip_comment();
@@ -312,31 +344,31 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
       auto nested = selector.nested_context(cursor);
       if (!nested) return std::unexpected(std::move(nested.error()));
       if (!declarations.empty()) {
-        if (auto flushed = selector.flush(cursor, sheet, declarations, false); !flushed) return flushed;
+        if (auto flushed = selector.flush(cursor, sheet, declarations); !flushed) return flushed;
       }
       if (auto done = parse_rule(cursor, sheet, **nested, depth + 1, scratch); !done) return done;
-      cursor.skip_whitespace();
+      skip_space(cursor);
       continue;
     }
     auto name = parse_identifier_view(cursor);
     if (!name) return std::unexpected(std::move(name.error()));
-    cursor.skip_whitespace();
+    skip_space(cursor);
     if (byte_at(cursor) != ':') {
       return std::unexpected(
           ParseError::unexpected_token("Expected ':', got " + debug_optional_char(cursor.peek()), cursor.line));
     }
     cursor.advance();
-    cursor.skip_whitespace();
+    skip_space(cursor);
     auto value = parse_value(cursor);
     if (!value) return std::unexpected(std::move(value.error()));
     insert_with_shorthand_expansion(declarations, PropertyName(*name), std::move(*value));
-    cursor.skip_whitespace();
+    skip_space(cursor);
     if (byte_at(cursor) == ';') cursor.advance();
-    cursor.skip_whitespace();
+    skip_space(cursor);
   }
-  if (cursor.at_end()) return std::unexpected(ParseError::unclosed_block(selector.text(), cursor.line));
+  if (cursor.at_end()) return std::unexpected(ParseError::unclosed_block(std::string(selector.text()), cursor.line));
   cursor.advance();
-  if (!declarations.empty()) return selector.flush(cursor, sheet, declarations, true);
+  if (!declarations.empty()) return selector.flush(cursor, sheet, declarations);
   return {};
 }
 

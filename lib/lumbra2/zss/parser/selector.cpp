@@ -38,23 +38,25 @@ bool is_space(char32_t c) {
   return support::unicode::is_whitespace(c);
 }
 
+bool is_ascii_ident_byte(unsigned char b) {
+  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' || b == '-';
+}
+
 // The identifier characters from `pos`; moves `pos` past them.
 std::string_view read_ident(std::string_view text, std::size_t& pos) {
   std::size_t start = pos;
   while (pos < text.size()) {
+    auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+      if (!is_ascii_ident_byte(b)) break;
+      ++pos;
+      continue;
+    }
     Char ch = char_at(text, pos);
     if (!is_ident_char(ch.c)) break;
     pos += ch.length;
   }
   return text.substr(start, pos - start);
-}
-
-// At ":" directly after a name: the pseudo-class that follows.
-bool read_pseudo_after(std::string_view text, std::size_t& pos, std::string& pseudo) {
-  if (pos >= text.size() || text[pos] != ':') return false;
-  ++pos;
-  pseudo = std::string(read_ident(text, pos));
-  return true;
 }
 
 // After the part that ends at `pos`: only white space, then another part.
@@ -70,74 +72,78 @@ bool descendant_follows(std::string_view piece, std::size_t pos) {
   return c == '#' || c == '*' || c == '.' || starts_type(c);
 }
 
+using PartKind = SelectorPart::Kind;
+
+// The part of one element becomes a Compound: a simple part's name moves
+// into its Compound field.
+void make_compound(SelectorPart& part) {
+  switch (part.kind) {
+    case PartKind::Class:
+      // Room for the class that joins it.
+      part.classes.reserve(2);
+      part.classes.push_back(std::move(part.name));
+      break;
+    case PartKind::Type:
+      part.element_type = std::move(part.name);
+      break;
+    case PartKind::Id:
+      part.id = std::move(part.name);
+      break;
+    case PartKind::Universal:
+    case PartKind::Compound:
+      break;
+  }
+  part.kind = PartKind::Compound;
+  part.name.clear();
+}
+
+// Adds a simple part (Class, Type or Id; Universal adds nothing) to a
+// Compound.
+void add_simple(SelectorPart& compound, PartKind kind, std::string_view name) {
+  switch (kind) {
+    case PartKind::Class:
+      compound.classes.emplace_back(name);
+      break;
+    case PartKind::Type:
+      compound.element_type.emplace(name);
+      break;
+    case PartKind::Id:
+      compound.id.emplace(name);
+      break;
+    case PartKind::Universal:
+    case PartKind::Compound:
+      break;
+  }
+}
+
 // Adds `added` to the part of the same element, which becomes a Compound.
 void merge_into(SelectorPart& existing, SelectorPart&& added) {
-  using K = SelectorPart::Kind;
-  switch (existing.kind) {
-    case K::Class:
-      existing.classes.push_back(std::move(existing.name));
-      break;
-    case K::Type:
-      existing.element_type = std::move(existing.name);
-      break;
-    case K::Id:
-      existing.id = std::move(existing.name);
-      break;
-    case K::Universal:
-    case K::Compound:
-      break;
-  }
-  existing.kind = K::Compound;
-  existing.name.clear();
-  switch (added.kind) {
-    case K::Class:
-      existing.classes.push_back(std::move(added.name));
-      break;
-    case K::Type:
-      existing.element_type = std::move(added.name);
-      break;
-    case K::Id:
-      existing.id = std::move(added.name);
-      break;
-    case K::Universal:
-      break;
-    case K::Compound:
-      if (added.element_type) existing.element_type = std::move(added.element_type);
-      if (added.id) existing.id = std::move(added.id);
-      existing.classes.insert(existing.classes.end(), std::make_move_iterator(added.classes.begin()),
-                              std::make_move_iterator(added.classes.end()));
-      break;
-  }
+  make_compound(existing);
+  if (added.kind != PartKind::Compound) return add_simple(existing, added.kind, added.name);
+  if (added.element_type) existing.element_type = std::move(added.element_type);
+  if (added.id) existing.id = std::move(added.id);
+  existing.classes.insert(existing.classes.end(), std::make_move_iterator(added.classes.begin()),
+                          std::make_move_iterator(added.classes.end()));
 }
 
 // Reads a piece's tokens and folds each into the chain as it comes: a
 // part starts a new element after a combinator (or at the start) and
 // otherwise joins the element before it.
-std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_view piece, SelectorChain& chain,
-                                     std::size_t context_parts) {
+std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_view piece, SelectorChain& chain) {
   bool new_element = true;
-  // Elements are usually parted by runs of white space and combinator
-  // signs: one allocation each for parts and combinators, sized to that
-  // count and the context joined later (a guess only; the lists still grow
-  // past it).
-  std::size_t runs = 0;
-  bool in_gap = false;
-  for (char c : piece) {
-    const bool gap = c == ' ' || c == '>' || c == '+' || c == '~' || c == '\t' || c == '\n' || c == '\r';
-    runs += gap && !in_gap;
-    in_gap = gap;
-  }
-  auto add_part = [&](SelectorPart part) {
+  // Built where it is kept: a part is too large to build and then move.
+  auto add_part = [&](PartKind kind, std::string_view name) {
     if (new_element || chain.parts.empty()) {
-      if (chain.parts.capacity() == 0) chain.parts.reserve(runs + 1 + context_parts);
-      chain.parts.push_back(std::move(part));
+      SelectorPart& part = chain.parts.emplace_back();
+      part.kind = kind;
+      if (kind != PartKind::Universal) part.name.assign(name);
     } else {
-      merge_into(chain.parts.back(), std::move(part));
+      make_compound(chain.parts.back());
+      add_simple(chain.parts.back(), kind, name);
     }
     new_element = false;
   };
   auto add_combinator = [&](Combinator c) {
-    if (chain.combinators.capacity() == 0) chain.combinators.reserve(std::max<std::size_t>(runs, 1) + context_parts);
     chain.combinators.push_back(c);
     new_element = true;
   };
@@ -147,19 +153,25 @@ std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_vie
     char32_t c = ch.c;
     if (c == '#' || c == '*') {
       ++pos;
-      add_part(c == '#' ? SelectorPart::id_(std::string(read_ident(piece, pos))) : SelectorPart::universal());
+      if (c == '#') {
+        add_part(PartKind::Id, read_ident(piece, pos));
+      } else {
+        add_part(PartKind::Universal, {});
+      }
       if (descendant_follows(piece, pos)) add_combinator(Combinator::Descendant);
     } else if (c == '.' || starts_type(c)) {
       if (c == '.') ++pos;
       std::string_view name = read_ident(piece, pos);
       if (name.empty()) return ParseError::invalid_selector(std::string(piece), cursor.line);
-      add_part(c == '.' ? SelectorPart::class_(std::string(name)) : SelectorPart::type(std::string(name)));
-      std::string pseudo;
-      if (read_pseudo_after(piece, pos, pseudo)) chain.pseudo_class = std::move(pseudo);
+      add_part(c == '.' ? PartKind::Class : PartKind::Type, name);
+      if (pos < piece.size() && piece[pos] == ':') {
+        ++pos;
+        chain.pseudo_class.emplace(read_ident(piece, pos));
+      }
       if (descendant_follows(piece, pos)) add_combinator(Combinator::Descendant);
     } else if (c == ':') {
       ++pos;
-      chain.pseudo_class = std::string(read_ident(piece, pos));
+      chain.pseudo_class.emplace(read_ident(piece, pos));
     } else if (c == '>' || c == '+' || c == '~') {
       ++pos;
       add_combinator(c == '>' ? Combinator::Child : c == '+' ? Combinator::Adjacent : Combinator::GeneralSibling);
@@ -178,15 +190,14 @@ std::optional<Combinator> leading_of(char c) {
   return std::nullopt;
 }
 
-std::expected<SelectorChain, ParseError> parse_piece(const ParserCursor& cursor, std::string_view piece,
-                                                     std::size_t context_parts) {
-  SelectorChain chain;
+// Reads one piece of the list into `chain`, which starts empty.
+std::optional<ParseError> read_piece(const ParserCursor& cursor, std::string_view piece, SelectorChain& chain) {
   if (auto lead = leading_of(piece.front())) {
     chain.leading_combinator = lead;
     piece = core::trim_start(piece.substr(1));
   } else if (piece.front() == '&') {
     piece = core::trim_start(piece.substr(1));
-    if (piece.empty()) return chain;
+    if (piece.empty()) return std::nullopt;
     if (auto next = leading_of(piece.front())) {
       chain.leading_combinator = next;
       piece = core::trim_start(piece.substr(1));
@@ -194,9 +205,8 @@ std::expected<SelectorChain, ParseError> parse_piece(const ParserCursor& cursor,
       chain.leading_combinator = Combinator::Descendant;
     }
   }
-  if (piece.empty()) return chain;
-  if (auto e = read_chain(cursor, piece, chain, context_parts)) return std::unexpected(std::move(*e));
-  return chain;
+  if (piece.empty()) return std::nullopt;
+  return read_chain(cursor, piece, chain);
 }
 
 }  // namespace
@@ -217,18 +227,17 @@ SelectorPart merge_into_compound(const SelectorPart& existing, const SelectorPar
 }
 
 std::expected<std::vector<SelectorChain>, ParseError> parse_selector_chains(const ParserCursor& cursor,
-                                                                           std::string_view text,
-                                                                           std::size_t context_parts) {
+                                                                           std::string_view text) {
   text = core::trim(text);
   if (text.empty()) return std::unexpected(ParseError::empty_selector(cursor.line));
   std::vector<SelectorChain> chains;
+  // A comma inside parentheses makes this one too many, never too few.
+  chains.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1);
+  // Each chain is read where it is kept.
   auto take = [&](std::string_view piece) -> std::optional<ParseError> {
     piece = core::trim(piece);
     if (piece.empty()) return std::nullopt;
-    auto chain = parse_piece(cursor, piece, context_parts);
-    if (!chain) return std::move(chain.error());
-    chains.push_back(std::move(*chain));
-    return std::nullopt;
+    return read_piece(cursor, piece, chains.emplace_back());
   };
   int depth = 0;
   std::size_t start = 0;

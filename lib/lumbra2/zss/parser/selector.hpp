@@ -22,11 +22,9 @@ struct SelectorToken {
 };
 
 // The chains of a selector list in written order. The cursor gives only
-// the line of an error (EmptySelector, InvalidSelector). `context_parts`:
-// room kept in each chain for that many parts (and combinators) joined in
-// front later.
-[[nodiscard]] std::expected<std::vector<SelectorChain>, ParseError> parse_selector_chains(
-    const ParserCursor& cursor, std::string_view text, std::size_t context_parts = 0);
+// the line of an error (EmptySelector, InvalidSelector).
+[[nodiscard]] std::expected<std::vector<SelectorChain>, ParseError> parse_selector_chains(const ParserCursor& cursor,
+                                                                                        std::string_view text);
 
 // One Compound holding both parts of one element.
 SelectorPart merge_into_compound(const SelectorPart& existing, const SelectorPart& added);
