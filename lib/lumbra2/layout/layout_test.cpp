@@ -163,8 +163,8 @@ TEST(LayoutPass, EveryElementEndsCleanWithItsOverlayInSlotOrderPlacedOrNot) {
   EXPECT_FALSE(t[stray].is_dirty(widget::kDirtyLayout));
 
   // Only `second` is measured and placed again; `first` stays where it is,
-  // and its closed request is still noticed. (The first pass placed most
-  // elements, this one few: the closing work takes both ways.)
+  // and its closed request is still noticed; the stray element outside the
+  // root's subtree is cleaned again.
   t[second].own = {5, 10};
   t[second].mark_dirty(widget::kDirtyLayout);
   t[stray].mark_dirty(widget::kDirtyLayout);
