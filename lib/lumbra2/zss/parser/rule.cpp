@@ -168,12 +168,6 @@ char byte_at(const ParserCursor& cursor) {
   return cursor.pos < cursor.text.size() ? cursor.text[cursor.pos] : '\0';
 }
 
-// Most places find no white space: the byte test saves the call.
-void skip_space(ParserCursor& cursor) {
-  const char c = byte_at(cursor);
-  if (c == ' ' || c == '\n' || c == '\t' || c == '\r') cursor.skip_whitespace();
-}
-
 // The selector text before the next "{", trimmed, as a slice of the sheet
 // read in one pass; nullopt (the cursor left alone) when a comment stands
 // in it.
@@ -321,20 +315,20 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
     text = without_comments;
   }
   if (text.empty()) return std::unexpected(ParseError::empty_selector(cursor.line));
-  skip_space(cursor);
+  cursor.skip_whitespace();
   if (byte_at(cursor) != '{') {
     return std::unexpected(
         ParseError::unexpected_token("Expected '{', got " + debug_optional_char(cursor.peek()), cursor.line));
   }
   cursor.advance();
-  skip_space(cursor);
+  cursor.skip_whitespace();
   RuleSelector selector(text, context);
   // What an earlier block left after an error is dropped here.
   Declarations& declarations = scratch.levels[depth];
   declarations.clear();
   while (true) {
     if (cursor.at_end() || byte_at(cursor) == '}') break;
-    skip_space(cursor);
+    cursor.skip_whitespace();
     if (cursor.at_end() || byte_at(cursor) == '}') break;
     if (cursor.starts_with("/*")) {
       cursor.skip_comment();
@@ -347,24 +341,23 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
         if (auto flushed = selector.flush(cursor, sheet, declarations); !flushed) return flushed;
       }
       if (auto done = parse_rule(cursor, sheet, **nested, depth + 1, scratch); !done) return done;
-      skip_space(cursor);
+      cursor.skip_whitespace();
       continue;
     }
     auto name = parse_identifier_view(cursor);
     if (!name) return std::unexpected(std::move(name.error()));
-    skip_space(cursor);
+    cursor.skip_whitespace();
     if (byte_at(cursor) != ':') {
       return std::unexpected(
           ParseError::unexpected_token("Expected ':', got " + debug_optional_char(cursor.peek()), cursor.line));
     }
     cursor.advance();
-    skip_space(cursor);
-    auto value = parse_value(cursor);
-    if (!value) return std::unexpected(std::move(value.error()));
-    insert_with_shorthand_expansion(declarations, PropertyName(*name), std::move(*value));
-    skip_space(cursor);
+    if (auto read = parse_declaration_into(cursor, declarations, *name); !read) {
+      return std::unexpected(std::move(read.error()));
+    }
+    cursor.skip_whitespace();
     if (byte_at(cursor) == ';') cursor.advance();
-    skip_space(cursor);
+    cursor.skip_whitespace();
   }
   if (cursor.at_end()) return std::unexpected(ParseError::unclosed_block(std::string(selector.text()), cursor.line));
   cursor.advance();
