@@ -4,6 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <litehtml.h>
 
+#include <expected>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -123,37 +126,40 @@ void report(benchmark::State& state, std::size_t bytes) {
   state.counters["rules/s"] = benchmark::Counter(static_cast<double>(texts().rules), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_ZssParseFlat(benchmark::State& state) {
-  const Texts& t = texts();
+// Each iteration reads a sheet and frees the one read before it, as a
+// reload does: the new sheet is read while the old one is still held.
+// Freeing the only sheet each time instead would let the allocator hand
+// its pages back to the system at once and fault them in again on the
+// next read, which measures where the heap's last live block happens to
+// lie rather than either parser.
+void parse_sheets(benchmark::State& state, const std::string& text, const char* lost) {
+  std::optional<std::expected<zss::StyleSheet, zss::ParseError>> previous;
   for (auto _ : state) {
-    auto sheet = zss::parse_stylesheet_str(t.flat);
-    if (!sheet || sheet->rules.size() != t.rules) state.SkipWithError("flat sheet lost rules");
+    auto sheet = zss::parse_stylesheet_str(text);
+    if (!sheet || sheet->rules.size() != texts().rules) state.SkipWithError(lost);
     benchmark::DoNotOptimize(sheet);
+    previous = std::move(sheet);
   }
-  report(state, t.flat.size());
+  report(state, text.size());
 }
+
+void BM_ZssParseFlat(benchmark::State& state) { parse_sheets(state, texts().flat, "flat sheet lost rules"); }
 BENCHMARK(BM_ZssParseFlat)->Unit(benchmark::kMillisecond);
 
 void BM_PeerParseFlat(benchmark::State& state) {
   const Texts& t = texts();
+  std::unique_ptr<litehtml::css> previous;
   for (auto _ : state) {
-    litehtml::css css;
-    css.parse_stylesheet(t.flat.c_str(), "", nullptr, nullptr);
-    benchmark::DoNotOptimize(css.selectors().size());
+    auto css = std::make_unique<litehtml::css>();
+    css->parse_stylesheet(t.flat.c_str(), "", nullptr, nullptr);
+    benchmark::DoNotOptimize(css->selectors().size());
+    previous = std::move(css);
   }
   report(state, t.flat.size());
 }
 BENCHMARK(BM_PeerParseFlat)->Unit(benchmark::kMillisecond);
 
-void BM_ZssParseNested(benchmark::State& state) {
-  const Texts& t = texts();
-  for (auto _ : state) {
-    auto sheet = zss::parse_stylesheet_str(t.nested);
-    if (!sheet || sheet->rules.size() != t.rules) state.SkipWithError("nested sheet lost rules");
-    benchmark::DoNotOptimize(sheet);
-  }
-  report(state, t.nested.size());
-}
+void BM_ZssParseNested(benchmark::State& state) { parse_sheets(state, texts().nested, "nested sheet lost rules"); }
 BENCHMARK(BM_ZssParseNested)->Unit(benchmark::kMillisecond);
 
 // 500 custom properties; --a3 -> --a2 -> --a1 -> 4px.
