@@ -1,23 +1,18 @@
 #pragma once
 // Parsed style sheets: selectors, rules, custom properties and @keyframes,
 // and the element queries the selector matcher asks of a tree.
-#include <algorithm>
 #include <compare>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
-#include <iterator>
-#include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
 #include "lumbra2/widget/element_id.hpp"
 #include "lumbra2/zss/value.hpp"
+#include "support/inline_vector.hpp"
 
 namespace lumbra2::zss {
 
@@ -36,146 +31,6 @@ struct Specificity {
     return *this;
   }
   friend auto operator<=>(const Specificity&, const Specificity&) = default;
-};
-
-// A vector whose first N elements live inside it. A selector's lists are
-// short, and an allocation for each costs more than reading them does.
-// Moving one moves its elements unless they are on the heap.
-template <typename T, std::size_t N>
-class InlineVector {
- public:
-  using value_type = T;
-  using size_type = std::size_t;
-  using reference = T&;
-  using const_reference = const T&;
-  using iterator = T*;
-  using const_iterator = const T*;
-
-  InlineVector() noexcept {}
-  InlineVector(std::initializer_list<T> list) { append(list.begin(), list.end()); }
-  InlineVector(const InlineVector& other) { append(other.begin(), other.end()); }
-  InlineVector(InlineVector&& other) noexcept { take(other); }
-  InlineVector& operator=(const InlineVector& other) {
-    if (this != &other) {
-      clear();
-      append(other.begin(), other.end());
-    }
-    return *this;
-  }
-  InlineVector& operator=(InlineVector&& other) noexcept {
-    if (this != &other) {
-      release();
-      take(other);
-    }
-    return *this;
-  }
-  InlineVector& operator=(std::initializer_list<T> list) {
-    clear();
-    append(list.begin(), list.end());
-    return *this;
-  }
-  ~InlineVector() { release(); }
-
-  size_type size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
-  size_type capacity() const noexcept { return capacity_; }
-  T* data() noexcept { return on_heap() ? heap_ : local(); }
-  const T* data() const noexcept { return on_heap() ? heap_ : local(); }
-  iterator begin() noexcept { return data(); }
-  iterator end() noexcept { return data() + size_; }
-  const_iterator begin() const noexcept { return data(); }
-  const_iterator end() const noexcept { return data() + size_; }
-  T& operator[](size_type i) noexcept { return data()[i]; }
-  const T& operator[](size_type i) const noexcept { return data()[i]; }
-  T& front() noexcept { return data()[0]; }
-  const T& front() const noexcept { return data()[0]; }
-  T& back() noexcept { return data()[size_ - 1]; }
-  const T& back() const noexcept { return data()[size_ - 1]; }
-
-  void clear() noexcept {
-    std::destroy(begin(), end());
-    size_ = 0;
-  }
-  void reserve(size_type n) {
-    if (n > capacity_) grow_to(n);
-  }
-  template <typename... Args>
-  T& emplace_back(Args&&... args) {
-    if (size_ == capacity_) {
-      // Built first: the arguments may name an element that growing moves.
-      T value(std::forward<Args>(args)...);
-      grow_to(2 * capacity_);
-      return *std::construct_at(data() + size_++, std::move(value));
-    }
-    return *std::construct_at(data() + size_++, std::forward<Args>(args)...);
-  }
-  void push_back(const T& value) { emplace_back(value); }
-  void push_back(T&& value) { emplace_back(std::move(value)); }
-  iterator insert(const_iterator where, T value) {
-    const auto at = static_cast<size_type>(where - begin());
-    emplace_back(std::move(value));
-    std::rotate(begin() + at, end() - 1, end());
-    return begin() + at;
-  }
-  // [first, last) must not lie in this vector.
-  template <typename It>
-  iterator insert(const_iterator where, It first, It last) {
-    const auto at = static_cast<size_type>(where - begin());
-    const auto n = static_cast<size_type>(std::distance(first, last));
-    if (size_ + n > capacity_) grow_to(std::max<size_type>(size_ + n, 2 * capacity_));
-    append(first, last);
-    std::rotate(begin() + at, end() - n, end());
-    return begin() + at;
-  }
-
-  friend bool operator==(const InlineVector& a, const InlineVector& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-  }
-
- private:
-  bool on_heap() const noexcept { return capacity_ > N; }
-  T* local() noexcept { return std::launder(reinterpret_cast<T*>(local_)); }
-  const T* local() const noexcept { return std::launder(reinterpret_cast<const T*>(local_)); }
-
-  template <typename It>
-  void append(It first, It last) {
-    reserve(size_ + static_cast<size_type>(std::distance(first, last)));
-    for (; first != last; ++first) std::construct_at(data() + size_++, *first);
-  }
-  void grow_to(size_type n) {
-    T* fresh = std::allocator<T>{}.allocate(n);
-    std::uninitialized_move(begin(), end(), fresh);
-    std::destroy(begin(), end());
-    if (on_heap()) std::allocator<T>{}.deallocate(heap_, capacity_);
-    heap_ = fresh;
-    capacity_ = static_cast<std::uint32_t>(n);
-  }
-  void release() noexcept {
-    clear();
-    if (on_heap()) std::allocator<T>{}.deallocate(heap_, capacity_);
-    capacity_ = N;
-  }
-  void take(InlineVector& other) noexcept {
-    static_assert(std::is_nothrow_move_constructible_v<T>);
-    if (other.on_heap()) {
-      heap_ = other.heap_;
-      capacity_ = other.capacity_;
-      size_ = other.size_;
-      other.capacity_ = N;
-      other.size_ = 0;
-      return;
-    }
-    std::uninitialized_move(other.begin(), other.end(), local());
-    size_ = other.size_;
-    other.clear();
-  }
-
-  std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = N;
-  union {
-    alignas(T) unsigned char local_[N * sizeof(T)];
-    T* heap_;
-  };
 };
 
 // One simple selector, or several of one element (`Compound`).
@@ -210,8 +65,8 @@ std::string_view to_string(Combinator c);
 
 struct SelectorChain {
   // Three elements and sixteen combinators are kept in place.
-  using Parts = InlineVector<SelectorPart, 3>;
-  using Combinators = InlineVector<Combinator, 16>;
+  using Parts = support::InlineVector<SelectorPart, 3>;
+  using Combinators = support::InlineVector<Combinator, 16>;
   Parts parts;  // left to right; the last is the subject
   // Entry k joins part k and part k + 1.
   Combinators combinators;

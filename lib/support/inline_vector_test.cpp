@@ -1,0 +1,66 @@
+#include "support/inline_vector.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = support::InlineVector<std::string, 2>;
+
+// Long enough that a moved-from string would read empty.
+std::string word(int i) { return "element number " + std::to_string(i) + " of the list"; }
+
+Strings filled(int n) {
+  Strings v;
+  for (int i = 0; i < n; ++i) v.push_back(word(i));
+  return v;
+}
+
+void expect_words(const Strings& v, int n) {
+  ASSERT_EQ(v.size(), static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) EXPECT_EQ(v[static_cast<std::size_t>(i)], word(i)) << i;
+}
+
+// Each size stays in place (0..2) or spills to the heap (3, 9).
+TEST(InlineVector, CopiesAndMovesKeepEveryElementInPlaceOrSpilled) {
+  for (int n : {0, 1, 2, 3, 9}) {
+    SCOPED_TRACE(n);
+    Strings v = filled(n);
+    expect_words(v, n);
+    Strings copy = v;
+    expect_words(copy, n);
+    EXPECT_EQ(copy, v);
+    Strings moved = std::move(copy);
+    expect_words(moved, n);
+    EXPECT_TRUE(copy.empty());
+    copy.push_back("reused");  // a moved-from list takes elements again
+    EXPECT_EQ(copy.size(), 1u);
+    Strings assigned = filled(5);
+    assigned = std::move(moved);
+    expect_words(assigned, n);
+    assigned = v;
+    expect_words(assigned, n);
+  }
+}
+
+TEST(InlineVector, InsertsAtAnyPlaceAcrossTheSpill) {
+  Strings v = filled(2);
+  v.insert(v.begin(), "front");  // spills
+  const std::vector<std::string> tail{"x", "y"};
+  v.insert(v.begin() + 2, tail.begin(), tail.end());
+  std::vector<std::string> got(v.begin(), v.end());
+  EXPECT_EQ(got, (std::vector<std::string>{"front", word(0), "x", "y", word(1)}));
+}
+
+TEST(InlineVector, PushingAnElementOfItselfWhileGrowing) {
+  Strings v = filled(2);
+  v.push_back(v[0]);  // the growth moves v[0] before the copy is made
+  v.push_back(v[1]);
+  expect_words(Strings{v[0], v[1]}, 2);
+  EXPECT_EQ(v[2], word(0));
+  EXPECT_EQ(v[3], word(1));
+}
+
+}  // namespace
