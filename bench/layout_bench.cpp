@@ -279,30 +279,47 @@ BENCHMARK(BM_FloorGrid)->Unit(benchmark::kMicrosecond);
 // --- Scroll culling -----------------------------------------------------------
 
 // A padded root around a 600-high vertical scroll view, scrolled far down a
-// column of 10k rows. Changing the root's padding changes the scroll view's
-// width, so the column and its rows see new constraints.
-void scroll_relayout(benchmark::State& state, bool rebuilt) {
+// column of 10k rows. Changing the root's right padding changes the scroll
+// view's width and nothing else, so the column and its rows see new
+// constraints in place. Table rows are rows of cells (four padded leaves);
+// leaf rows are single leaves, where an estimate saves next to nothing over
+// measuring, and the left padding changes, so every row also moves.
+enum class Rows { Table, Leaves };
+
+void scroll_relayout(benchmark::State& state, Rows rows, bool rebuilt) {
   ElementTree tree;
   const ElementId root = add(tree, std::nullopt, LayoutHint::Padding{});
   const ElementId scroll = add(tree, root, LayoutHint::Scroll{0, 0, 0, 0, false, true});
   const ElementId column = add(tree, scroll, LayoutHint::Column{});
-  for (int i = 0; i < 10'000; ++i) (void)add(tree, column, LayoutHint::Center{}, {300, 20});
+  for (int i = 0; i < 10'000; ++i) {
+    if (rows == Rows::Leaves) {
+      (void)add(tree, column, LayoutHint::Center{}, {300, 20});
+      continue;
+    }
+    const ElementId row = add(tree, column, row_hint());
+    for (int cell = 0; cell < 4; ++cell) (void)add_padded_leaf(tree, row);
+  }
   static_cast<BenchElement*>(tree.get(scroll))->scroll = {0, 100'000};
   (void)tree.layout(root, window(800, 600));
-  float left = 0;
+  float pad = 0;
   for (auto _ : state) {
-    left = left == 0 ? 1 : 0;
-    tree.storage.get(root)->hint = LayoutHint::Padding{left, 0, 0, 0};
+    pad = pad == 0 ? 1 : 0;
+    tree.storage.get(root)->hint =
+        rows == Rows::Leaves ? LayoutHint::Padding{pad, 0, 0, 0} : LayoutHint::Padding{0, 0, pad, 0};
     tree.get(root)->mark_dirty(lumbra2::widget::kDirtyLayout);
     tree.rebuilt_this_frame = rebuilt;
     benchmark::DoNotOptimize(tree.layout(root, window(800, 600)));
   }
   tree.rebuilt_this_frame = false;
 }
-void BM_ScrollRelayoutCulled(benchmark::State& state) { scroll_relayout(state, false); }
-void BM_ScrollRelayoutRebuilt(benchmark::State& state) { scroll_relayout(state, true); }
+void BM_ScrollRelayoutCulled(benchmark::State& state) { scroll_relayout(state, Rows::Table, false); }
+void BM_ScrollRelayoutRebuilt(benchmark::State& state) { scroll_relayout(state, Rows::Table, true); }
+void BM_ScrollLeafRowsCulled(benchmark::State& state) { scroll_relayout(state, Rows::Leaves, false); }
+void BM_ScrollLeafRowsRebuilt(benchmark::State& state) { scroll_relayout(state, Rows::Leaves, true); }
 BENCHMARK(BM_ScrollRelayoutCulled)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollRelayoutRebuilt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollLeafRowsCulled)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollLeafRowsRebuilt)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
