@@ -102,26 +102,8 @@ Selector chain_to_selector(SelectorChain chain) {
 
 namespace {
 
-// combine_chains into the child's own storage.
-void combine_into(const SelectorChain& context, SelectorChain& child) {
-  if (child.parts.empty()) {
-    child.parts = context.parts;
-    child.combinators = context.combinators;
-    child.leading_combinator = context.leading_combinator;
-    return;
-  }
-  child.parts.reserve(context.parts.size() + child.parts.size());
-  child.parts.insert(child.parts.begin(), context.parts.begin(), context.parts.end());
-  child.combinators.reserve(context.combinators.size() + 1 + child.combinators.size());
-  child.combinators.insert(child.combinators.begin(), child.leading_combinator.value_or(Combinator::Descendant));
-  child.combinators.insert(child.combinators.begin(), context.combinators.begin(), context.combinators.end());
-  child.leading_combinator.reset();
-}
-
-Selector selector_of_chains(std::vector<SelectorChain> chains, const std::optional<SelectorChain>& context) {
-  if (context) {
-    for (SelectorChain& chain : chains) combine_into(*context, chain);
-  }
+// Chains already joined onto their context.
+Selector selector_of_chains(std::vector<SelectorChain> chains) {
   if (chains.size() == 1) {
     // A chain of several parts stays whole: its list becomes the selector's.
     if (chains.front().parts.size() != 1) return Selector{Selector::Kind::Complex, {}, {}, std::move(chains)};
@@ -130,34 +112,48 @@ Selector selector_of_chains(std::vector<SelectorChain> chains, const std::option
   return Selector::list(std::move(chains));
 }
 
+// The context chain as build_selector_str writes it in front of a nested
+// rule's own text.
+std::string write_context(const SelectorChain& context) {
+  std::string out;
+  out.reserve(48);
+  for (std::size_t i = 0; i < context.parts.size(); ++i) {
+    if (i > 0 && i - 1 < context.combinators.size()) write_combinator(out, context.combinators[i - 1]);
+    write_part(out, context.parts[i]);
+  }
+  if (context.pseudo_class) {
+    out += ':';
+    out += *context.pseudo_class;
+  }
+  return out;
+}
+
+std::string join_selector_text(std::string_view context_text, std::string_view text) {
+  std::string_view own = core::trim(text);
+  const bool joined = own.starts_with('&');
+  if (joined) own.remove_prefix(1);
+  std::string out;
+  out.reserve(context_text.size() + 1 + own.size());
+  out += context_text;
+  if (!joined) out += ' ';
+  out += own;
+  return out;
+}
+
 }  // namespace
 
 std::expected<Selector, ParseError> build_final_selector(const ParserCursor& cursor, std::string_view text,
                                                          const std::optional<SelectorChain>& context) {
-  auto chains = parse_selector_chains(cursor, text);
-  if (!chains) return std::unexpected(std::move(chains.error()));
-  return selector_of_chains(std::move(*chains), context);
+  std::vector<SelectorChain> chains;
+  if (auto e = read_selector_chains(cursor, text, chains, context ? &*context : nullptr)) {
+    return std::unexpected(std::move(*e));
+  }
+  return selector_of_chains(std::move(chains));
 }
 
 std::string build_selector_str(std::string_view text, const std::optional<SelectorChain>& context) {
   if (!context) return std::string(text);
-  std::string out;
-  for (std::size_t i = 0; i < context->parts.size(); ++i) {
-    if (i > 0 && i - 1 < context->combinators.size()) write_combinator(out, context->combinators[i - 1]);
-    write_part(out, context->parts[i]);
-  }
-  if (context->pseudo_class) {
-    out += ':';
-    out += *context->pseudo_class;
-  }
-  std::string_view own = core::trim(text);
-  if (own.starts_with('&')) {
-    out += own.substr(1);
-  } else {
-    out += ' ';
-    out += own;
-  }
-  return out;
+  return join_selector_text(write_context(*context), text);
 }
 
 namespace {
@@ -230,23 +226,30 @@ std::optional<Selector> simple_selector(std::string_view text) {
                   : Selector::type_pseudo(std::string(name), std::move(pseudo));
 }
 
+// The context of a nested rule: its chain, and that chain written out as
+// it stands in front of the rule's display text.
+struct RuleContext {
+  const SelectorChain& chain;
+  std::string_view text;
+};
+
 // The selector of one rule block, read when it is first needed and then
 // reused for every flush and as the nested rules' context.
 class RuleSelector {
  public:
-  // `text` outlives the selector.
-  RuleSelector(std::string_view text, const std::optional<SelectorChain>& context) : text_(text), context_(context) {}
+  // `text` and `context` outlive the selector.
+  RuleSelector(std::string_view text, const RuleContext* context) : text_(text), context_(context) {}
 
   std::string_view text() const { return text_; }
 
   // The context of the rules nested in this one: its first chain.
-  std::expected<const std::optional<SelectorChain>*, ParseError> nested_context(const ParserCursor& cursor) {
+  std::expected<RuleContext, ParseError> nested_context(const ParserCursor& cursor) {
     if (auto e = read(cursor)) return std::unexpected(std::move(*e));
     if (!nested_) {
-      if (chains_.empty()) return std::unexpected(ParseError::empty_selector(cursor.line));
-      nested_ = context_ ? combine_chains(*context_, chains_.front()) : chains_.front();
+      nested_ = chains_.front();
+      nested_text_ = write_context(*nested_);
     }
-    return &nested_;
+    return RuleContext{*nested_, nested_text_};
   }
 
   // The first flush builds the selector and its text into its rule (the
@@ -267,40 +270,30 @@ class RuleSelector {
     }
     if (auto e = read(cursor)) return std::unexpected(std::move(*e));
     first_rule_ = sheet.rules.size();
-    sheet.rules.emplace_back(build_selector_str(text_, context_), selector_of_chains(std::move(chains_), context_),
-                             declarations.take());
+    sheet.rules.emplace_back(context_ ? join_selector_text(context_->text, text_) : std::string(text_),
+                             selector_of_chains(std::move(chains_)), declarations.take());
     return {};
   }
 
  private:
   std::optional<ParseError> read(const ParserCursor& cursor) {
     if (read_) return std::nullopt;
-    auto chains = parse_selector_chains(cursor, text_);
-    if (!chains) return std::move(chains.error());
-    chains_ = std::move(*chains);
+    if (auto e = read_selector_chains(cursor, text_, chains_, context_ ? &context_->chain : nullptr)) return e;
     read_ = true;
     return std::nullopt;
   }
 
   std::string_view text_;
-  const std::optional<SelectorChain>& context_;
+  const RuleContext* context_;
   bool read_ = false;
-  std::vector<SelectorChain> chains_;
+  std::vector<SelectorChain> chains_;  // joined onto the context
   std::optional<SelectorChain> nested_;
+  std::string nested_text_;
   std::optional<std::size_t> first_rule_;  // in the sheet's rules
 };
 
-}  // namespace
-
-std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& sheet,
-                                           const std::optional<SelectorChain>& context, std::size_t depth) {
-  RuleScratch scratch;
-  return parse_rule(cursor, sheet, context, depth, scratch);
-}
-
-std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& sheet,
-                                           const std::optional<SelectorChain>& context, std::size_t depth,
-                                           RuleScratch& scratch) {
+std::expected<void, ParseError> parse_block(ParserCursor& cursor, StyleSheet& sheet, const RuleContext* context,
+                                            std::size_t depth, RuleScratch& scratch) {
   if (depth > kMaxRuleNesting) {
     return std::unexpected(ParseError::unexpected_token(
         "Nesting deeper than " + std::to_string(kMaxRuleNesting) + " levels", cursor.line));
@@ -340,7 +333,7 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
       if (!declarations.empty()) {
         if (auto flushed = selector.flush(cursor, sheet, declarations); !flushed) return flushed;
       }
-      if (auto done = parse_rule(cursor, sheet, **nested, depth + 1, scratch); !done) return done;
+      if (auto done = parse_block(cursor, sheet, &*nested, depth + 1, scratch); !done) return done;
       cursor.skip_whitespace();
       continue;
     }
@@ -363,6 +356,23 @@ std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& she
   cursor.advance();
   if (!declarations.empty()) return selector.flush(cursor, sheet, declarations);
   return {};
+}
+
+}  // namespace
+
+std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& sheet,
+                                           const std::optional<SelectorChain>& context, std::size_t depth) {
+  RuleScratch scratch;
+  return parse_rule(cursor, sheet, context, depth, scratch);
+}
+
+std::expected<void, ParseError> parse_rule(ParserCursor& cursor, StyleSheet& sheet,
+                                           const std::optional<SelectorChain>& context, std::size_t depth,
+                                           RuleScratch& scratch) {
+  if (!context) return parse_block(cursor, sheet, nullptr, depth, scratch);
+  const std::string text = write_context(*context);
+  const RuleContext outer{*context, text};
+  return parse_block(cursor, sheet, &outer, depth, scratch);
 }
 
 void skip_to_next_rule(ParserCursor& cursor) {

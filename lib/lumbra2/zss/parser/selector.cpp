@@ -1,6 +1,8 @@
 #include "lumbra2/zss/parser/selector.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "lumbra2/core/text.hpp"
 #include "support/unicode.hpp"
@@ -38,25 +40,37 @@ bool is_space(char32_t c) {
   return support::unicode::is_whitespace(c);
 }
 
-bool is_ascii_ident_byte(unsigned char b) {
-  return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' || b == '-';
-}
+// ASCII byte classes: identifier bytes, and the bytes the list split
+// looks at.
+constexpr std::uint8_t kIdentByte = 1;
+constexpr std::uint8_t kSplitByte = 2;
+constexpr auto kByteClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = kIdentByte;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kIdentByte;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kIdentByte;
+  t['_'] = t['-'] = kIdentByte;
+  for (unsigned char c : {',', '(', ')', '[', ']'}) t[c] = kSplitByte;
+  return t;
+}();
 
 // The identifier characters from `pos`; moves `pos` past them.
 std::string_view read_ident(std::string_view text, std::size_t& pos) {
-  std::size_t start = pos;
-  while (pos < text.size()) {
-    auto b = static_cast<unsigned char>(text[pos]);
-    if (b < 0x80) {
-      if (!is_ascii_ident_byte(b)) break;
+  const std::size_t start = pos;
+  const std::size_t size = text.size();
+  const char* data = text.data();
+  while (pos < size) {
+    auto b = static_cast<unsigned char>(data[pos]);
+    if (kByteClass[b] & kIdentByte) {
       ++pos;
       continue;
     }
+    if (b < 0x80) break;
     Char ch = char_at(text, pos);
     if (!is_ident_char(ch.c)) break;
     pos += ch.length;
   }
-  return text.substr(start, pos - start);
+  return {data + start, pos - start};
 }
 
 // After the part that ends at `pos`: only white space, then another part.
@@ -190,23 +204,63 @@ std::optional<Combinator> leading_of(char c) {
   return std::nullopt;
 }
 
-// Reads one piece of the list into `chain`, which starts empty.
-std::optional<ParseError> read_piece(const ParserCursor& cursor, std::string_view piece, SelectorChain& chain) {
-  if (auto lead = leading_of(piece.front())) {
-    chain.leading_combinator = lead;
+// Reads one piece of the list into `chain`, which starts empty. With a
+// context the chain is read already joined onto it: the context's parts
+// and combinators first, then the joining combinator and the piece's own.
+std::optional<ParseError> read_piece(const ParserCursor& cursor, std::string_view piece, SelectorChain& chain,
+                                     const SelectorChain* context) {
+  std::optional<Combinator> lead;
+  if ((lead = leading_of(piece.front()))) {
     piece = core::trim_start(piece.substr(1));
   } else if (piece.front() == '&') {
     piece = core::trim_start(piece.substr(1));
-    if (piece.empty()) return std::nullopt;
-    if (auto next = leading_of(piece.front())) {
-      chain.leading_combinator = next;
-      piece = core::trim_start(piece.substr(1));
-    } else if (piece.front() != ':') {
-      chain.leading_combinator = Combinator::Descendant;
+    if (!piece.empty()) {
+      if ((lead = leading_of(piece.front()))) {
+        piece = core::trim_start(piece.substr(1));
+      } else if (piece.front() != ':') {
+        lead = Combinator::Descendant;
+      }
     }
   }
-  if (piece.empty()) return std::nullopt;
-  return read_chain(cursor, piece, chain);
+  if (!context) {
+    chain.leading_combinator = lead;
+    if (piece.empty()) return std::nullopt;
+    return read_chain(cursor, piece, chain);
+  }
+  const std::size_t context_parts = context->parts.size();
+  if (!piece.empty()) {
+    chain.parts.reserve(context_parts + 2);
+    chain.parts.insert(chain.parts.end(), context->parts.begin(), context->parts.end());
+    chain.combinators.insert(chain.combinators.end(), context->combinators.begin(), context->combinators.end());
+    chain.combinators.push_back(lead.value_or(Combinator::Descendant));
+    if (auto e = read_chain(cursor, piece, chain)) return e;
+    if (chain.parts.size() != context_parts) return std::nullopt;
+  }
+  // No parts of its own ("&", "&:hover"): the context's parts and
+  // combinators with the piece's pseudo-class.
+  if (chain.parts.empty()) chain.parts = context->parts;
+  chain.combinators = context->combinators;
+  chain.leading_combinator = context->leading_combinator;
+  return std::nullopt;
+}
+
+// The end of the list piece that starts at `start`: the next comma at
+// depth 0, where "(" and "[" raise the depth and ")" and "]" lower it.
+std::size_t piece_end(std::string_view text, std::size_t start) {
+  int depth = 0;
+  const char* data = text.data();
+  for (std::size_t i = start; i < text.size(); ++i) {
+    const char c = data[i];
+    if (!(kByteClass[static_cast<unsigned char>(c)] & kSplitByte)) continue;
+    if (c == '(' || c == '[') {
+      ++depth;
+    } else if (c == ')' || c == ']') {
+      --depth;
+    } else if (depth == 0) {
+      return i;
+    }
+  }
+  return text.size();
 }
 
 }  // namespace
@@ -226,35 +280,31 @@ SelectorPart merge_into_compound(const SelectorPart& existing, const SelectorPar
   return out;
 }
 
+template <typename Chains>
+std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::string_view text, Chains& chains,
+                                               const SelectorChain* context) {
+  text = core::trim(text);
+  if (text.empty()) return ParseError::empty_selector(cursor.line);
+  for (std::size_t start = 0;;) {
+    const std::size_t end = piece_end(text, start);
+    // Each chain is read where it is kept.
+    if (std::string_view piece = core::trim(text.substr(start, end - start)); !piece.empty()) {
+      if (auto e = read_piece(cursor, piece, chains.emplace_back(), context)) return e;
+    }
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  if (chains.empty()) return ParseError::empty_selector(cursor.line);
+  return std::nullopt;
+}
+
+template std::optional<ParseError> read_selector_chains(const ParserCursor&, std::string_view,
+                                                        std::vector<SelectorChain>&, const SelectorChain*);
+
 std::expected<std::vector<SelectorChain>, ParseError> parse_selector_chains(const ParserCursor& cursor,
                                                                            std::string_view text) {
-  text = core::trim(text);
-  if (text.empty()) return std::unexpected(ParseError::empty_selector(cursor.line));
   std::vector<SelectorChain> chains;
-  // A comma inside parentheses makes this one too many, never too few.
-  chains.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1);
-  // Each chain is read where it is kept.
-  auto take = [&](std::string_view piece) -> std::optional<ParseError> {
-    piece = core::trim(piece);
-    if (piece.empty()) return std::nullopt;
-    return read_piece(cursor, piece, chains.emplace_back());
-  };
-  int depth = 0;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '(' || c == '[') {
-      ++depth;
-    } else if (c == ')' || c == ']') {
-      --depth;
-    } else if (c == ',' && depth == 0) {
-      if (auto e = take(text.substr(start, i - start))) return std::unexpected(std::move(*e));
-      start = i + 1;
-      depth = 0;
-    }
-  }
-  if (auto e = take(text.substr(start))) return std::unexpected(std::move(*e));
-  if (chains.empty()) return std::unexpected(ParseError::empty_selector(cursor.line));
+  if (auto e = read_selector_chains(cursor, text, chains, nullptr)) return std::unexpected(std::move(*e));
   return chains;
 }
 

@@ -3,6 +3,7 @@
 // and "&", the tokenizer and the assembly of tokens into parts.
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ struct SelectorToken {
 // the line of an error (EmptySelector, InvalidSelector).
 [[nodiscard]] std::expected<std::vector<SelectorChain>, ParseError> parse_selector_chains(const ParserCursor& cursor,
                                                                                         std::string_view text);
+
+// The same into `chains` (a list of SelectorChain), each chain joined onto
+// `context` when there is one, as combine_chains joins it; nullopt when
+// every chain was read.
+template <typename Chains>
+[[nodiscard]] std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::string_view text,
+                                                             Chains& chains, const SelectorChain* context);
 
 // One Compound holding both parts of one element.
 SelectorPart merge_into_compound(const SelectorPart& existing, const SelectorPart& added);
