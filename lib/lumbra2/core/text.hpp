@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumbra2::core {
@@ -45,11 +46,30 @@ bool strip_suffix(std::string_view& text, std::string_view suffix);
 // lowers it while above 0). Every piece is kept, empty ones included.
 std::vector<std::string_view> split_top_level(std::string_view text, char sep);
 
+// A set of bytes, tested by one bit lookup (separator lists are searched
+// once per byte of the text they split).
+class ByteSet {
+ public:
+  constexpr ByteSet(std::string_view bytes) {
+    for (char c : bytes) {
+      const auto b = static_cast<unsigned char>(c);
+      bits_[b >> 6] |= std::uint64_t{1} << (b & 63);
+    }
+  }
+  constexpr bool contains(char c) const {
+    const auto b = static_cast<unsigned char>(c);
+    return (bits_[b >> 6] >> (b & 63)) & 1;
+  }
+
+ private:
+  std::uint64_t bits_[4] = {};
+};
+
 // Calls `f(piece)` for each piece between any of `separators` outside
 // parentheses, trimmed, empty ones dropped; stops early when `f` returns
 // false. Returns false when it stopped early.
 template <typename F>
-bool for_each_word_top_level(std::string_view text, std::string_view separators, F&& f) {
+bool for_each_word_top_level(std::string_view text, const ByteSet& separators, F&& f) {
   int depth = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
@@ -64,13 +84,17 @@ bool for_each_word_top_level(std::string_view text, std::string_view separators,
         if (depth > 0) --depth;
         continue;
       }
-      if (depth != 0 || separators.find(c) == std::string_view::npos) continue;
+      if (depth != 0 || !separators.contains(c)) continue;
     }
     auto w = trim(text.substr(start, i - start));
     if (!w.empty() && !f(w)) return false;
     start = i + 1;
   }
   return true;
+}
+template <typename F>
+bool for_each_word_top_level(std::string_view text, std::string_view separators, F&& f) {
+  return for_each_word_top_level(text, ByteSet(separators), std::forward<F>(f));
 }
 
 // The pieces of for_each_word_top_level as a list.
