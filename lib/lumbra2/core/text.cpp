@@ -1,5 +1,7 @@
 #include "lumbra2/core/text.hpp"
 
+#include <algorithm>
+
 #include "support/number_text.hpp"
 #include "support/unicode.hpp"
 #include "support/utf8.hpp"
@@ -68,7 +70,10 @@ std::optional<std::uint8_t> parse_channel_byte(std::string_view text) {
 }
 
 std::vector<std::string_view> split_top_level(std::string_view text, char sep) {
+  // Sized once: every separator byte, nested or not, bounds the count (a
+  // list grown piece by piece reallocates for each of the first few).
   std::vector<std::string_view> parts;
+  parts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), sep)) + 1);
   int depth = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
