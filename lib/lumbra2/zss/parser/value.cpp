@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lumbra2/core/text.hpp"
 #include "lumbra2/zss/parser/gradient.hpp"
@@ -28,6 +31,28 @@ constexpr auto kIdentifierBytes = [] {
   return t;
 }();
 
+// The end of the run of ASCII identifier bytes from `pos`.
+std::size_t ascii_identifier_end(std::string_view text, std::size_t pos) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: a letter (either case), a digit, "_" or "-".
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  while (pos + 16 <= text.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    const __m128i is_sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
+    const unsigned others =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is_letter, is_digit), is_sign))) & 0xFFFFu;
+    if (others != 0) return pos + static_cast<std::size_t>(__builtin_ctz(others));
+    pos += 16;
+  }
+#endif
+  while (pos < text.size() && kIdentifierBytes[static_cast<unsigned char>(text[pos])]) ++pos;
+  return pos;
+}
+
 // The bytes the value scan of parse_value acts on.
 constexpr auto kValueStops = [] {
   std::array<bool, 256> t{};
@@ -35,32 +60,63 @@ constexpr auto kValueStops = [] {
   return t;
 }();
 
-std::optional<StyleValue> read_length(std::string_view t) {
+// The length of the run of digits, points and minus signs a length or a
+// number starts with.
+std::size_t number_prefix(std::string_view t) {
   std::size_t i = 0;
   while (i < t.size() && ((t[i] >= '0' && t[i] <= '9') || t[i] == '.' || t[i] == '-')) ++i;
-  auto unit = parse_length_unit(t.substr(i));
-  if (!unit) return std::nullopt;
-  auto number = parse_number(t.substr(0, i));
-  if (!number) return std::nullopt;
-  return StyleValue{StyleValue::Length{*number, *unit}};
+  return i;
 }
 
-// A token of a shorthand read on its own cursor; nullopt when it errs.
-std::optional<StyleValue> read_token(std::string_view token) {
+std::optional<StyleValue::Length> read_length(std::string_view t, std::size_t prefix) {
+  auto unit = parse_length_unit(t.substr(prefix));
+  if (!unit) return std::nullopt;
+  auto number = parse_number(t.substr(0, prefix));
+  if (!number) return std::nullopt;
+  return StyleValue::Length{*number, *unit};
+}
+
+// What classify_value gives for text that starts with neither a letter, nor
+// "#", nor white space or a byte past ASCII: a length, a number or text.
+StyleValue classify_numeric(std::string_view t) {
+  // A length or a number holds no space, and neither reads past the run
+  // of digits, points and signs unless the rest is a unit or an exponent.
+  const std::size_t prefix = number_prefix(t);
+  if (prefix == t.size() || t[prefix] != ' ') {
+    if (auto l = read_length(t, prefix)) return StyleValue{*l};
+    if (auto n = parse_number(t)) return StyleValue{*n};
+  }
+  return StyleValue{std::string(t)};
+}
+
+// A token of a shorthand read on its own cursor into `slot`; false when it
+// errs.
+bool read_token(std::string_view token, std::optional<StyleValue>& slot) {
   // Trimmed, without a delimiter and not a reference: parse_value would
   // classify the whole token.
   const bool plain = !token.empty() && !token.starts_with("var(") &&
                      std::none_of(token.begin(), token.end(),
                                   [](char c) { return kValueStops[static_cast<unsigned char>(c)]; }) &&
                      core::trim(token).size() == token.size();
-  if (plain) return classify_value(token);
+  if (plain) {
+    // Most tokens are lengths.
+    const char first = token.front();
+    if ((first >= '0' && first <= '9') || first == '.' || first == '-') {
+      slot.emplace(classify_numeric(token));
+    } else {
+      slot.emplace(classify_value(token));
+    }
+    return true;
+  }
   ParserCursor c(token);
   auto v = parse_value(c);
-  if (!v) return std::nullopt;
-  return std::move(*v);
+  if (!v) return false;
+  slot.emplace(std::move(*v));
+  return true;
 }
 
-constexpr std::string_view kShorthandSpaces = " \t\n\f\r";
+constexpr std::string_view kShorthandSpaceText = " \t\n\f\r";
+constexpr core::ByteSet kShorthandSpaces(kShorthandSpaceText);
 
 // Hands each longhand to `put(name, value)`, nothing when the value does
 // not expand.
@@ -78,8 +134,7 @@ bool expand_four_text(const Names& names, std::string_view text, Put&& put) {
   // At most four tokens, each a value of its own.
   bool ok = for_each_token(text, [&](std::string_view token) {
     if (count == 4) return false;
-    read[count] = read_token(token);
-    return read[count++].has_value();
+    return read_token(token, read[count++]);
   });
   if (!ok || count == 0) return false;
   static constexpr std::size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
@@ -191,14 +246,35 @@ StyleValue classify_value(std::string_view t) {
     if (auto c = Color::parse(t)) return StyleValue{*c};
     return StyleValue{std::string(t)};
   }
-  if (t.find(' ') == std::string_view::npos) {
-    if (auto l = read_length(t)) return std::move(*l);
-    if (auto n = parse_number(t)) return StyleValue{*n};
-  }
-  return StyleValue{std::string(t)};
+  return classify_numeric(t);
 }
 
 namespace {
+
+// The offset of the first byte of text[from, size) that the value scan acts
+// on, or the size.
+std::size_t next_value_stop(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: "(" and ")" differ in the low bit only, and
+  // "[" and "]" in bit 5 from "{" and "}".
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  const __m128i low_bit = _mm_set1_epi8(0x01);
+  const __m128i bit5 = _mm_set1_epi8(0x20);
+  while (from + 16 <= text.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+    const __m128i folded = _mm_or_si128(v, bit5);
+    const __m128i parens = _mm_cmpeq_epi8(_mm_or_si128(v, low_bit), _mm_set1_epi8(')'));
+    const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
+                                        _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
+    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(parens, braces), ends));
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    from += 16;
+  }
+#endif
+  while (from < text.size() && !kValueStops[static_cast<unsigned char>(text[from])]) ++from;
+  return from;
+}
 
 // The text of a value that is no "var(" reference, trimmed; the cursor
 // stops on the character that ended it.
@@ -209,9 +285,8 @@ std::expected<std::string_view, ParseError> scan_value(ParserCursor& cursor) {
   const std::size_t start = cursor.pos;
   std::size_t p = start;
   int depth = 0;
-  for (; p < text.size(); ++p) {
+  for (; (p = next_value_stop(text, p)) < text.size(); ++p) {
     char c = text[p];
-    if (!kValueStops[static_cast<unsigned char>(c)]) continue;
     if (c == '(' || c == '[' || c == '{') {
       ++depth;
     } else if (c == ')' || c == ']') {
@@ -265,9 +340,7 @@ std::expected<std::string, ParseError> parse_identifier(ParserCursor& cursor) {
 std::expected<std::string_view, ParseError> parse_identifier_view(ParserCursor& cursor) {
   std::size_t start = cursor.pos;
   // ASCII identifier characters by byte; others through the cursor.
-  while (cursor.pos < cursor.text.size() && kIdentifierBytes[static_cast<unsigned char>(cursor.text[cursor.pos])]) {
-    ++cursor.pos;
-  }
+  cursor.pos = ascii_identifier_end(cursor.text, cursor.pos);
   // Past a character of another script, every character goes through the
   // cursor.
   if (cursor.pos < cursor.text.size() && static_cast<unsigned char>(cursor.text[cursor.pos]) >= 0x80) {
@@ -292,7 +365,7 @@ std::expected<std::string, ParseError> parse_variable_name(ParserCursor& cursor)
 }
 
 std::vector<std::string_view> tokenize_shorthand(std::string_view text) {
-  return core::split_words_top_level(text, kShorthandSpaces);
+  return core::split_words_top_level(text, kShorthandSpaceText);
 }
 
 namespace {
@@ -326,9 +399,8 @@ bool expand_border_text(std::string_view text, Put&& put) {
     }
     color = joined;
   }
-  auto w = read_token(width);
-  auto c = read_token(color);
-  if (!w || !c) return false;
+  std::optional<StyleValue> w, c;
+  if (!read_token(width, w) || !read_token(color, c)) return false;
   put("border-width", std::move(*w));
   put("border-color", std::move(*c));
   return true;
@@ -361,15 +433,17 @@ using Longhands = std::array<PropertyName, 4>;
 
 const Longhands& longhands(const std::array<std::string_view, 4>& names) {
   // Built once per list: a longhand stored is then a copy of a ready name.
-  static const auto make = [](const std::array<std::string_view, 4>& n) {
+  static constexpr auto make = [](const std::array<std::string_view, 4>& n) {
     return Longhands{PropertyName(n[0]), PropertyName(n[1]), PropertyName(n[2]), PropertyName(n[3])};
   };
-  static const Longhands margin = make(kMargin), padding = make(kPadding), border_width = make(kBorderWidth),
-                         radius = make(kRadius);
-  if (&names == &kMargin) return margin;
-  if (&names == &kPadding) return padding;
-  if (&names == &kBorderWidth) return border_width;
-  return radius;
+  // One guard for all four lists.
+  static const struct {
+    Longhands margin, padding, border_width, radius;
+  } all{make(kMargin), make(kPadding), make(kBorderWidth), make(kRadius)};
+  if (&names == &kMargin) return all.margin;
+  if (&names == &kPadding) return all.padding;
+  if (&names == &kBorderWidth) return all.border_width;
+  return all.radius;
 }
 
 enum class Shorthand { None, Border, Margin, Padding, BorderWidth, BorderRadius, Transform };
@@ -473,7 +547,15 @@ std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Dec
                                                        std::string_view name) {
   const Shorthand kind = shorthand_of(name);
   cursor.skip_whitespace();
-  if (kind == Shorthand::None || kind == Shorthand::Transform || cursor.starts_with("var(")) {
+  const bool reference = cursor.starts_with("var(");
+  if (kind == Shorthand::None && !reference) {
+    // parse_value without its result wrapped: the value is moved once.
+    auto text = scan_value(cursor);
+    if (!text) return std::unexpected(std::move(text.error()));
+    declarations.set(PropertyName(name), classify_value(*text));
+    return {};
+  }
+  if (kind == Shorthand::None || kind == Shorthand::Transform || reference) {
     auto value = parse_value(cursor);
     if (!value) return std::unexpected(std::move(value.error()));
     if (kind == Shorthand::None) {

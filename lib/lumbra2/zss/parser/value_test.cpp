@@ -112,6 +112,18 @@ TEST(ParseValue, StopsAtTerminatorsOutsideNesting) {
   ParserCursor lines("a\nb\n;");
   EXPECT_EQ(parse_value(lines), str("a\nb"));
   EXPECT_EQ(lines.line, 3u);
+
+  // Nesting, line feeds and the end at every offset of longer texts.
+  for (std::size_t n = 0; n < 40; ++n) {
+    for (const char* end : {"; rest", "} rest"}) {
+      const std::string value = std::string(n, 'x') + "f(a;b}[c]{d;e}\n" + std::string(n % 19, 'y') + ")";
+      const std::string text = value + "  \n " + end;
+      ParserCursor c(text);
+      EXPECT_EQ(parse_value(c), str(value.c_str())) << text;
+      EXPECT_EQ(c.pos, text.size() - 6) << text;
+      EXPECT_EQ(c.line, 3u) << text;
+    }
+  }
 }
 
 TEST(ParseValue, VarReferencesAndErrors) {
@@ -142,6 +154,22 @@ TEST(Identifiers, AnyScriptAndVariableNames) {
   ParserCursor c("цвет_2-x: 1");
   EXPECT_EQ(parse_identifier(c), "цвет_2-x");
   EXPECT_EQ(c.peek(), U':');
+  // Every byte next to the identifier ranges ends a name, at any length;
+  // a letter of another script does not.
+  const std::string pattern = "aZ_9-zA0m";
+  for (std::size_t n = 1; n < 40; ++n) {
+    std::string name;
+    for (std::size_t i = 0; i < n; ++i) name += pattern[i % pattern.size()];
+    for (std::string_view stop : {":", " ", "@", "[", "`", "{", "/", ".", "\x7F", ","}) {
+      const std::string text = name + std::string(stop) + "x";
+      ParserCursor at(text);
+      EXPECT_EQ(parse_identifier(at), name) << text;
+      EXPECT_EQ(at.pos, n) << text;
+    }
+    const std::string other = name + "ё" + name + ";";
+    ParserCursor at(other);
+    EXPECT_EQ(parse_identifier(at), other.substr(0, other.size() - 1));
+  }
   ParserCursor none(":x");
   EXPECT_EQ(parse_identifier(none).error().to_string(), R"x(UnexpectedToken("Expected identifier", 1))x");
   ParserCursor var("--accent-color:");
