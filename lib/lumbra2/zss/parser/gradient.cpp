@@ -1,6 +1,9 @@
 #include "lumbra2/zss/parser/gradient.hpp"
 
 #include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lumbra2/core/text.hpp"
 #include "support/number_text.hpp"
@@ -20,6 +23,15 @@ constexpr Direction kDirections[] = {
     {"to top right", 45},    {"to right top", 45},     {"to bottom right", 135}, {"to right bottom", 135},
     {"to bottom left", 225}, {"to left bottom", 225},  {"to top left", 315},     {"to left top", 315},
 };
+
+// The direction `words` names exactly, or null.
+const Direction* direction_of(std::string_view words) {
+  if (!words.starts_with("to ")) return nullptr;
+  for (const auto& d : kDirections) {
+    if (words == d.words) return &d;
+  }
+  return nullptr;
+}
 
 std::optional<float> number_before(std::string_view text, std::size_t suffix) {
   return parse_number(trim(text.substr(0, text.size() - suffix)));
@@ -74,6 +86,23 @@ std::vector<std::string_view> split_gradient_args(std::string_view text) {
 
 namespace {
 
+// The offset of the next "(", ")" or "," from `from`, or the size.
+std::size_t next_arg_stop(std::string_view text, std::size_t from) {
+#if defined(__SSE2__)
+  // Sixteen bytes at a time; "(" and ")" differ in the low bit only.
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  while (from + 16 <= text.size()) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+    const __m128i parens = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x01)), _mm_set1_epi8(')'));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(parens, _mm_cmpeq_epi8(v, _mm_set1_epi8(','))));
+    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    from += 16;
+  }
+#endif
+  while (from < text.size() && text[from] != '(' && text[from] != ')' && text[from] != ',') ++from;
+  return from;
+}
+
 // split_gradient_args into `small` while it has room (a gradient has a
 // handful of arguments), else into `large`.
 std::span<const std::string_view> gradient_args(std::string_view text, std::array<std::string_view, 8>& small,
@@ -81,7 +110,7 @@ std::span<const std::string_view> gradient_args(std::string_view text, std::arra
   std::size_t n = 0;
   int depth = 0;
   std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
+  for (std::size_t i = next_arg_stop(text, 0);; i = next_arg_stop(text, i + 1)) {
     const bool end = i == text.size();
     if (!end) {
       const char c = text[i];
@@ -93,8 +122,12 @@ std::span<const std::string_view> gradient_args(std::string_view text, std::arra
       large = split_gradient_args(text);
       return large;
     }
+    // The space after a comma is skipped here: the general trim is for
+    // other white space.
+    while (start < i && text[start] == ' ') ++start;
     small[n++] = trim(text.substr(start, i - start));
     start = i + 1;
+    if (end) break;
   }
   if (small[n - 1].empty()) --n;
   return {small.data(), n};
@@ -204,23 +237,25 @@ std::optional<StyleValue> parse_gradient(std::string_view text) {
   auto args = gradient_args(text.substr(prefix, text.size() - prefix - 1), small, large);
   if (args.size() < 2) return std::nullopt;
 
-  std::string first = core::to_lower(trim(args[0]));
   std::size_t stops_from = 0;
   core::Gradient gradient;
+  // A linear gradient's first argument is mostly a direction in lower
+  // case: then neither an angle nor a lowered copy is needed.
+  const Direction* direction = nullptr;
+  if (kind == Kind::Linear) direction = direction_of(args[0]);
+  const std::string first = direction ? std::string() : core::to_lower(trim(args[0]));
   switch (kind) {
     case Kind::Linear: {
       core::LinearGradient g;
-      if (auto angle = parse_angle_value(args[0])) {
+      if (direction) {
+        g.angle = direction->angle;
+        stops_from = 1;
+      } else if (auto angle = parse_angle_value(args[0])) {
         g.angle = *angle;
         stops_from = 1;
-      } else {
-        for (const auto& d : kDirections) {
-          if (first == d.words) {
-            g.angle = d.angle;
-            stops_from = 1;
-            break;
-          }
-        }
+      } else if ((direction = direction_of(first))) {
+        g.angle = direction->angle;
+        stops_from = 1;
       }
       gradient = std::move(g);
       break;

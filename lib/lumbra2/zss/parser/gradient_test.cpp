@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "lumbra2/zss/parser/value.hpp"
 
 namespace {
@@ -46,6 +48,33 @@ TEST(ParseGradient, LinearAnglesAndDirections) {
   // What does not read stays text.
   ParserCursor c("linear-gradient(red, nocolor)");
   EXPECT_EQ(parse_value(c), (StyleValue{std::string("linear-gradient(red, nocolor)")}));
+}
+
+// Arguments split at their commas wherever those fall in a longer text,
+// nested ones inside colours kept; past eight arguments too.
+TEST(ParseGradient, ArgumentsOfLongTexts) {
+  const auto plain = parse_gradient("linear-gradient(to right,rgba(255, 0, 0, 0.5) 25%,#0000ff)");
+  const auto* g = gradient_of(plain);
+  ASSERT_TRUE(g);
+  const auto& lin = std::get<LinearGradient>(*g);
+  EXPECT_EQ(lin.angle, 90);
+  ASSERT_EQ(lin.stops.size(), 2u);
+  EXPECT_EQ(lin.stops[0].position, 0.25f);
+  EXPECT_EQ(lin.stops[1].color, (Color{0, 0, 1, 1}));
+  for (std::size_t n = 0; n < 24; ++n) {
+    const std::string pad(n, ' ');
+    const std::string text = "linear-gradient(" + pad + "to right, " + pad + "rgba(255, 0, 0, 0.5) 25%," + pad +
+                             "#0000ff" + pad + ")";
+    EXPECT_EQ(parse_gradient(text), plain) << text;
+  }
+  std::string many = "linear-gradient(90deg";
+  for (int i = 0; i < 9; ++i) many += ", rgba(0, 0, 0, 0.5) " + std::to_string(i * 10) + "%";
+  const auto read = parse_gradient(many + ")");
+  const auto* nine = gradient_of(read);
+  ASSERT_TRUE(nine);
+  const auto& stops = std::get<LinearGradient>(*nine).stops;
+  ASSERT_EQ(stops.size(), 9u);
+  EXPECT_FLOAT_EQ(*stops[8].position, 0.8f);
 }
 
 TEST(ParseGradient, RadialAndConicCentres) {
