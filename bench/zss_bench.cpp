@@ -3,6 +3,7 @@
 // hand.
 #include <benchmark/benchmark.h>
 #include <litehtml.h>
+#include <malloc.h>
 
 #include <expected>
 #include <memory>
@@ -20,6 +21,18 @@
 namespace {
 
 using namespace lumbra2;
+
+// Fixed allocator thresholds for both sides. glibc otherwise raises them
+// as large blocks come and go, and whenever a freed sheet leaves more than
+// the current threshold free at the top of the heap it hands those pages
+// back and the next read faults them in again: which side pays for that
+// (two to five times its parse) follows from where the last live block
+// happens to lie, not from either parser.
+const bool kHeapPinned = [] {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  return true;
+}();
 
 const char* const kDeclarations[] = {
     "color: #3b82f6",
