@@ -1,5 +1,7 @@
 #include "lumbra2/zss/parser/rule.hpp"
 
+#include <algorithm>
+
 #include "lumbra2/core/text.hpp"
 #include "lumbra2/zss/parser/selector.hpp"
 #include "lumbra2/zss/parser/value.hpp"
@@ -158,6 +160,9 @@ std::string build_selector_str(std::string_view text, const std::optional<Select
 
 namespace {
 
+// The least room a new rule's declarations start with.
+constexpr std::size_t kFewestDeclarations = 4;
+
 // The byte at the cursor, 0 at the end: enough to test for ASCII signs,
 // which never stand inside a multi-byte character.
 char byte_at(const ParserCursor& cursor) {
@@ -252,26 +257,33 @@ class RuleSelector {
     return RuleContext{*nested_, nested_text_};
   }
 
-  // The first flush builds the selector and its text into its rule (the
-  // chains are no longer needed: the nested context, if any, is made
-  // already); later ones copy them from that rule.
-  std::expected<void, ParseError> flush(const ParserCursor& cursor, StyleSheet& sheet, Declarations& declarations) {
+  // Gives `rule`, which holds its declarations already, its selector and
+  // text: the first time built (the chains are no longer needed: the
+  // nested context, if any, is made already), later copied from that rule.
+  std::expected<void, ParseError> finish(const ParserCursor& cursor, StyleSheet& sheet, std::size_t rule) {
     if (first_rule_) {
       const StyleRule& first = sheet.rules[*first_rule_];
-      sheet.add_rule(StyleRule{first.selector_text, first.selector, declarations.take()});
+      sheet.rules[rule].selector_text = first.selector_text;
+      sheet.rules[rule].selector = first.selector;
       return {};
     }
     if (!read_ && !context_) {
       if (auto simple = simple_selector(text_)) {
-        first_rule_ = sheet.rules.size();
-        sheet.rules.emplace_back(std::string(text_), std::move(*simple), declarations.take());
+        first_rule_ = rule;
+        sheet.rules[rule].selector_text.assign(text_);
+        sheet.rules[rule].selector = std::move(*simple);
         return {};
       }
     }
     if (auto e = read(cursor)) return std::unexpected(std::move(*e));
-    first_rule_ = sheet.rules.size();
-    sheet.rules.emplace_back(context_ ? join_selector_text(context_->text, text_) : std::string(text_),
-                             selector_of_chains(std::move(chains_)), declarations.take());
+    first_rule_ = rule;
+    StyleRule& out = sheet.rules[rule];
+    if (context_) {
+      out.selector_text = join_selector_text(context_->text, text_);
+    } else {
+      out.selector_text.assign(text_);
+    }
+    out.selector = selector_of_chains(std::move(chains_));
     return {};
   }
 
@@ -316,46 +328,73 @@ std::expected<void, ParseError> parse_block(ParserCursor& cursor, StyleSheet& sh
   cursor.advance();
   cursor.skip_whitespace();
   RuleSelector selector(text, context);
-  // What an earlier block left after an error is dropped here.
-  Declarations& declarations = scratch.levels[depth];
-  declarations.clear();
-  while (true) {
-    if (cursor.at_end() || byte_at(cursor) == '}') break;
-    cursor.skip_whitespace();
-    if (cursor.at_end() || byte_at(cursor) == '}') break;
-    if (cursor.starts_with("/*")) {
-      cursor.skip_comment();
-      continue;
+  // Declarations are read straight into a rule at the end of the sheet,
+  // added at the first one (with room for as many as this level's last
+  // rule held) and given its selector when a nested rule or the end of
+  // the block closes it.
+  std::optional<std::size_t> open;
+  std::size_t& expected_count = scratch.declaration_counts[depth];
+  auto close = [&]() -> std::expected<void, ParseError> {
+    const std::size_t rule = *open;
+    open.reset();
+    expected_count = sheet.rules[rule].declarations.size();
+    if (auto done = selector.finish(cursor, sheet, rule); !done) {
+      sheet.rules.pop_back();
+      return done;
     }
-    if (starts_nested_rule(byte_at(cursor))) {
-      auto nested = selector.nested_context(cursor);
-      if (!nested) return std::unexpected(std::move(nested.error()));
-      if (!declarations.empty()) {
-        if (auto flushed = selector.flush(cursor, sheet, declarations); !flushed) return flushed;
-      }
-      if (auto done = parse_block(cursor, sheet, &*nested, depth + 1, scratch); !done) return done;
+    return {};
+  };
+  auto body = [&]() -> std::expected<void, ParseError> {
+    while (true) {
+      if (cursor.at_end() || byte_at(cursor) == '}') break;
       cursor.skip_whitespace();
-      continue;
+      if (cursor.at_end() || byte_at(cursor) == '}') break;
+      if (cursor.starts_with("/*")) {
+        cursor.skip_comment();
+        continue;
+      }
+      if (starts_nested_rule(byte_at(cursor))) {
+        auto nested = selector.nested_context(cursor);
+        if (!nested) return std::unexpected(std::move(nested.error()));
+        if (open) {
+          if (auto closed = close(); !closed) return closed;
+        }
+        if (auto done = parse_block(cursor, sheet, &*nested, depth + 1, scratch); !done) return done;
+        cursor.skip_whitespace();
+        continue;
+      }
+      auto name = parse_identifier_view(cursor);
+      if (!name) return std::unexpected(std::move(name.error()));
+      cursor.skip_whitespace();
+      if (byte_at(cursor) != ':') {
+        return std::unexpected(
+            ParseError::unexpected_token("Expected ':', got " + debug_optional_char(cursor.peek()), cursor.line));
+      }
+      cursor.advance();
+      if (!open) {
+        open = sheet.rules.size();
+        sheet.rules.emplace_back().declarations.reserve(std::max(expected_count, kFewestDeclarations));
+      }
+      if (auto read = parse_declaration_into(cursor, sheet.rules[*open].declarations, *name); !read) {
+        return std::unexpected(std::move(read.error()));
+      }
+      cursor.skip_whitespace();
+      if (byte_at(cursor) == ';') cursor.advance();
+      cursor.skip_whitespace();
     }
-    auto name = parse_identifier_view(cursor);
-    if (!name) return std::unexpected(std::move(name.error()));
-    cursor.skip_whitespace();
-    if (byte_at(cursor) != ':') {
-      return std::unexpected(
-          ParseError::unexpected_token("Expected ':', got " + debug_optional_char(cursor.peek()), cursor.line));
-    }
+    if (cursor.at_end()) return std::unexpected(ParseError::unclosed_block(std::string(selector.text()), cursor.line));
     cursor.advance();
-    if (auto read = parse_declaration_into(cursor, declarations, *name); !read) {
-      return std::unexpected(std::move(read.error()));
-    }
-    cursor.skip_whitespace();
-    if (byte_at(cursor) == ';') cursor.advance();
-    cursor.skip_whitespace();
+    return {};
+  };
+  auto done = body();
+  if (!open) return done;
+  // A block that failed keeps only the rules it closed.
+  if (!done) {
+    sheet.rules.pop_back();
+    return done;
   }
-  if (cursor.at_end()) return std::unexpected(ParseError::unclosed_block(std::string(selector.text()), cursor.line));
-  cursor.advance();
-  if (!declarations.empty()) return selector.flush(cursor, sheet, declarations);
-  return {};
+  // An open rule always holds a declaration: a name and ":" start one.
+  return close();
 }
 
 }  // namespace

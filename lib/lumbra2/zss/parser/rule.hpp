@@ -29,10 +29,10 @@ std::string build_selector_str(std::string_view text, const std::optional<Select
 // Rule blocks deeper than this fail instead of recursing further.
 inline constexpr std::size_t kMaxRuleNesting = 32;
 
-// Storage the rule blocks of one text reuse: the declarations being read
-// at each nesting level.
+// What the rule blocks of one text carry from one to the next: the
+// declaration count of the last rule at each nesting level.
 struct RuleScratch {
-  std::array<Declarations, kMaxRuleNesting + 1> levels;
+  std::array<std::size_t, kMaxRuleNesting + 1> declaration_counts{};
 };
 
 // One rule block at the cursor, with its nested rules; adds its rules to
