@@ -208,7 +208,7 @@ class ElementTree : public zss::SelectorMatchContext {
   std::optional<CursorKind> cursor;
 
   // Layout state.
-  std::vector<LayoutCache> layout_cache;  // by storage slot
+  tree::BigPageVector<LayoutCache> layout_cache;  // by storage slot
   std::uint64_t last_root_key = 0;
   Size window_size{1280, 720};
   bool layout_log = false;
@@ -229,7 +229,7 @@ class ElementTree : public zss::SelectorMatchContext {
     bool measured = true;
     std::uint32_t pass = 0;  // the last pass that placed the slot's element
   };
-  std::vector<LayoutPlacement> layout_placed;  // by storage slot
+  tree::BigPageVector<LayoutPlacement> layout_placed;  // by storage slot
   // Counts the passes that measure. Placing an element also clears its
   // layout bit and reads its overlay request, kept here by slot; the end of
   // the pass visits only the elements it measured without placing them and

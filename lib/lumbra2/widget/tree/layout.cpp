@@ -155,7 +155,7 @@ using SlotRequests = std::vector<std::pair<std::uint32_t, OverlayRequest>>;
 // clear bit and the request the opening scan read.
 void finish_pass(ElementTree& tree, const std::vector<std::uint32_t>& dirty,
                  const SlotRequests& scanned, tree::OverlayRequests& requests) {
-  const std::vector<ElementTree::LayoutPlacement>& placed = tree.layout_placed;
+  const auto& placed = tree.layout_placed;
   const std::uint32_t pass = tree.layout_pass;
   const auto placed_now = [&](std::uint32_t slot) {
     return slot < placed.size() && placed[slot].pass == pass;

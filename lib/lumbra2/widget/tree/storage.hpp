@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lumbra2/widget/element.hpp"
+#include "lumbra2/widget/tree/big_pages.hpp"
 
 namespace lumbra2::widget {
 class ElementTree;
@@ -62,7 +63,7 @@ struct alignas(64) ElementNode {
 
 class ElementStorage {
   // An empty slot holds a default node and kNoId in ids_.
-  using Slots = std::vector<ElementNode>;
+  using Slots = BigPageVector<ElementNode>;
 
   // Indices of the occupied slots, in order.
   auto occupied() const {
