@@ -128,7 +128,13 @@ void scan_elements(const ElementStorage& storage, Visit&& visit) {
   const std::vector<Element*>& elements = storage.elements();
   const auto n = static_cast<std::uint32_t>(elements.size());
   for (std::uint32_t slot = 0; slot < n; ++slot) {
-    if (slot + kPrefetchAhead < n) __builtin_prefetch(elements[slot + kPrefetchAhead]);
+    if (slot + kPrefetchAhead < n && elements[slot + kPrefetchAhead]) {
+      // The element's first 64 bytes, wherever its allocation starts: the
+      // dirty bits may lie on the line after the vtable pointer.
+      const char* ahead = reinterpret_cast<const char*>(elements[slot + kPrefetchAhead]);
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(ahead + 63);
+    }
     if (Element* element = elements[slot]) visit(slot, *element);
   }
 }
