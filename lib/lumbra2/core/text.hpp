@@ -54,15 +54,19 @@ class ByteSet {
     for (char c : bytes) {
       const auto b = static_cast<unsigned char>(c);
       bits_[b >> 6] |= std::uint64_t{1} << (b & 63);
+      if (b > max_) max_ = b;
     }
   }
   constexpr bool contains(char c) const {
     const auto b = static_cast<unsigned char>(c);
     return (bits_[b >> 6] >> (b & 63)) & 1;
   }
+  // The highest byte in the set (0 when it is empty).
+  constexpr unsigned char max() const { return max_; }
 
  private:
   std::uint64_t bits_[4] = {};
+  unsigned char max_ = 0;
 };
 
 // Calls `f(piece)` for each piece between any of `separators` outside
@@ -70,12 +74,16 @@ class ByteSet {
 // false. Returns false when it stopped early.
 template <typename F>
 bool for_each_word_top_level(std::string_view text, const ByteSet& separators, F&& f) {
+  // Bytes above both the parentheses and every separator (most of a text
+  // split at white space) are passed over by one comparison.
+  const unsigned char limit = separators.max() > ')' ? separators.max() : ')';
   int depth = 0;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= text.size(); ++i) {
     bool end = i == text.size();
     if (!end) {
       char c = text[i];
+      if (static_cast<unsigned char>(c) > limit) continue;
       if (c == '(') {
         ++depth;
         continue;
