@@ -251,29 +251,60 @@ StyleValue classify_value(std::string_view t) {
 
 namespace {
 
-// The offset of the first byte of text[from, size) that the value scan acts
-// on, or the size.
-std::size_t next_value_stop(std::string_view text, std::size_t from) {
+// Where the value from `p` ends: the first ";" or "}" outside brackets, or
+// the end; counts the line feeds before it into `line`.
+std::size_t value_end(std::string_view text, std::size_t p, std::uint32_t& line) {
+  int depth = 0;
+  // Acts on one byte the scan stops at; true where the value ends.
+  auto ends_at = [&](char c) {
+    switch (c) {
+      case '(':
+      case '[':
+      case '{':
+        ++depth;
+        return false;
+      case ')':
+      case ']':
+        if (depth > 0) --depth;
+        return false;
+      case '}':
+        if (depth == 0) return true;
+        --depth;
+        return false;
+      case ';':
+        return depth == 0;
+      case '\n':
+        ++line;
+        return false;
+      default:
+        return false;
+    }
+  };
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: "(" and ")" differ in the low bit only, and
-  // "[" and "]" in bit 5 from "{" and "}".
+  // Sixteen bytes at a time, each byte acted on taken from one mask: "("
+  // and ")" differ in the low bit only, and "[" and "]" in bit 5 from "{"
+  // and "}".
   const auto* data = reinterpret_cast<const unsigned char*>(text.data());
   const __m128i low_bit = _mm_set1_epi8(0x01);
   const __m128i bit5 = _mm_set1_epi8(0x20);
-  while (from + 16 <= text.size()) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+  for (; p + 16 <= text.size(); p += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
     const __m128i folded = _mm_or_si128(v, bit5);
     const __m128i parens = _mm_cmpeq_epi8(_mm_or_si128(v, low_bit), _mm_set1_epi8(')'));
     const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
                                         _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
     const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(parens, braces), ends));
-    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    from += 16;
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(parens, braces), ends)));
+    for (; mask != 0; mask &= mask - 1) {
+      const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (ends_at(text[at])) return at;
+    }
   }
 #endif
-  while (from < text.size() && !kValueStops[static_cast<unsigned char>(text[from])]) ++from;
-  return from;
+  for (; p < text.size(); ++p) {
+    if (kValueStops[static_cast<unsigned char>(text[p])] && ends_at(text[p])) return p;
+  }
+  return text.size();
 }
 
 // The text of a value that is no "var(" reference, trimmed; the cursor
@@ -281,27 +312,9 @@ std::size_t next_value_stop(std::string_view text, std::size_t from) {
 std::expected<std::string_view, ParseError> scan_value(ParserCursor& cursor) {
   // Every delimiter is ASCII, so a byte walk stops on character
   // boundaries.
-  const std::string_view text = cursor.text;
   const std::size_t start = cursor.pos;
-  std::size_t p = start;
-  int depth = 0;
-  for (; (p = next_value_stop(text, p)) < text.size(); ++p) {
-    char c = text[p];
-    if (c == '(' || c == '[' || c == '{') {
-      ++depth;
-    } else if (c == ')' || c == ']') {
-      if (depth > 0) --depth;
-    } else if (c == '}') {
-      if (depth == 0) break;
-      --depth;
-    } else if (c == ';') {
-      if (depth == 0) break;
-    } else if (c == '\n') {
-      ++cursor.line;
-    }
-  }
-  cursor.pos = p;
-  std::string_view value = core::trim(text.substr(start, p - start));
+  cursor.pos = value_end(cursor.text, start, cursor.line);
+  std::string_view value = core::trim(cursor.text.substr(start, cursor.pos - start));
   if (value.empty()) return std::unexpected(ParseError::invalid_value("empty", "value expected", cursor.line));
   return value;
 }
