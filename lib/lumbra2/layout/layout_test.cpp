@@ -113,8 +113,14 @@ TEST(LayoutPass, VisibilityChangeWithoutDirtIsNoticed) {
   EXPECT_EQ(t.run(200, 100), (Size{20, 10}));
   EXPECT_FALSE(t.tree.cache_get(t.rows[0])->valid);
   EXPECT_EQ(t.rect(t.rows[1]).y, 0);
+  // A pass that measures the hidden row again and one that measures nothing
+  // leave it noticed when it shows again.
+  t[t.leaves[3]].mark_dirty(widget::kDirtyLayout);
+  EXPECT_EQ(t.run(200, 100), (Size{20, 10}));
+  EXPECT_EQ(t.run(200, 100), (Size{20, 10}));
   t[t.rows[0]].visible = true;
   EXPECT_EQ(t.run(200, 100), (Size{20, 20}));
+  EXPECT_EQ(t.rect(t.rows[1]).y, 10);
 }
 
 TEST(LayoutPass, HiddenRelayoutBoundaryStillGetsViewportAndLayout) {

@@ -237,6 +237,9 @@ class ElementTree : public zss::SelectorMatchContext {
   std::uint32_t layout_pass = 0;
   std::vector<std::pair<std::uint32_t, OverlayRequest>> placed_overlays;
   std::vector<std::uint32_t> measured_in_pass;  // slots, in measure order
+  // Every slot whose entry the measure driver made invalid (a hidden element
+  // measured); each pass's opening scan keeps those still invalid.
+  std::vector<std::uint32_t> hidden_entries;
   Size placed_window;                          // window_size at the last placement
 
  private:

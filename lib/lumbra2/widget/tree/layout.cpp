@@ -216,12 +216,28 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
   // places.
   std::vector<std::uint32_t> collected;
   SlotRequests scanned;
+  // Only the measure driver's hidden path writes a non-empty invalid entry,
+  // and it notes the slot in hidden_entries; so a visible element's entry is
+  // read only where it may be invalid, and the scan walks the cache for the
+  // hidden elements alone.
+  const auto entry_is = [&](std::uint32_t slot, bool valid) {
+    return slot < layout_cache.size() && !layout_cache[slot].empty() && layout_cache[slot].valid == valid;
+  };
+  std::erase_if(hidden_entries, [&](std::uint32_t slot) { return !entry_is(slot, false); });
+  std::sort(hidden_entries.begin(), hidden_entries.end());
+  hidden_entries.erase(std::unique(hidden_entries.begin(), hidden_entries.end()), hidden_entries.end());
+  auto next_hidden = hidden_entries.cbegin();
   scan_elements(storage, [&](std::uint32_t slot, const Element& element) {
-    const bool dirty = element.is_dirty(kDirtyLayout);
-    if (dirty || (slot < layout_cache.size() && !layout_cache[slot].empty() &&
-                  element.is_visible() != layout_cache[slot].valid)) {
-      collected.push_back(slot);
+    bool changed = element.is_dirty(kDirtyLayout);
+    if (!changed) {
+      if (element.is_visible()) {
+        while (next_hidden != hidden_entries.cend() && *next_hidden < slot) ++next_hidden;
+        changed = next_hidden != hidden_entries.cend() && *next_hidden == slot;
+      } else {
+        changed = entry_is(slot, true);
+      }
     }
+    if (changed) collected.push_back(slot);
     if (std::optional<OverlayRequest> request = element.overlay_request()) scanned.emplace_back(slot, *request);
   });
 
@@ -300,6 +316,7 @@ Size ElementTree::measure_recursive_by_idx(std::uint32_t slot,
       (void)element->layout(c);
     }
     layout_cache[slot] = {Size{}, key, false};
+    hidden_entries.push_back(slot);
     note_measured(*this, slot);
     return {};
   }
