@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lumbra2/zss/value.hpp"
 
@@ -126,6 +128,67 @@ TEST(Declarations, NamesEqualByTextHoweverBuilt) {
     d.insert_or_assign(t, px(3));
     ASSERT_EQ(d.size(), 1u) << t;
     EXPECT_EQ(d.at(t), px(3));
+  }
+}
+
+// Values of every kind under names of every kind, through the block's
+// growth, the index, take(), erase and copies: each must read back as
+// written and own its memory once (the sanitizer build checks the latter).
+TEST(Declarations, EveryKindOfEntrySurvivesGrowthTakeAndErase) {
+  const StyleValue values[] = {
+      StyleValue{Color{1, 2, 3, 4}},
+      px(7),
+      StyleValue{std::string("0 2px 8px rgba(0, 0, 0, 0.25) and more")},
+      StyleValue{std::string("auto")},
+      StyleValue{0.5f},
+      StyleValue{StyleValue::Var{"--a-rather-long-custom-property-name"}},
+      StyleValue{StyleValue::List{px(1), StyleValue{std::string("a text too long to be kept inline")}}},
+      StyleValue{core::Gradient{core::LinearGradient{90, {{core::Color{1, 0, 0, 1}, {}}, {core::Color{0, 0, 1, 1}, 1.0f}}}}},
+      StyleValue{StyleValue::Inherit{}},
+      StyleValue{},
+  };
+  const std::string known[] = {"background-color", "border-top-left-radius", "transition-duration"};
+  std::vector<std::pair<std::string, StyleValue>> want;
+  for (std::size_t i = 0; i < 30; ++i) {
+    const std::string name = i < std::size(known) ? known[i]
+                             : i % 2 == 0         ? "w" + std::to_string(i)
+                                                  : "--custom-property-number-" + std::to_string(i);
+    want.emplace_back(name, values[i % std::size(values)]);
+  }
+  const auto holds = [](const Declarations& d, const auto& entries) {
+    if (d.size() != entries.size()) return false;
+    for (const auto& [name, value] : entries) {
+      auto it = d.find(name);
+      if (it == d.end() || !(it->second == value)) return false;
+    }
+    return true;
+  };
+
+  Declarations scratch;
+  for (std::size_t round = 0; round < 2; ++round) {  // the second reuses the storage
+    for (const auto& [name, value] : want) scratch.set(PropertyName(name), value);
+    ASSERT_TRUE(holds(scratch, want));
+    Declarations rule = scratch.take();
+    EXPECT_TRUE(scratch.empty());
+    EXPECT_EQ(scratch.find(want[0].first), scratch.end());
+    ASSERT_TRUE(holds(rule, want));
+
+    // Full to capacity, so adding grows it while the value is still read
+    // from the old block.
+    Declarations copy = rule;
+    copy.set(PropertyName("--from-its-own-entry"), copy.find(want[2].first)->second);
+    EXPECT_EQ(copy.at("--from-its-own-entry"), want[2].second);
+
+    std::vector<std::pair<std::string, StyleValue>> rest;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      if (i % 3 == 1) {
+        EXPECT_EQ(rule.erase(want[i].first), 1u);
+      } else {
+        rest.push_back(want[i]);
+      }
+    }
+    EXPECT_TRUE(holds(rule, rest));
+    EXPECT_TRUE(holds(Declarations(rule), rest));
   }
 }
 

@@ -7,6 +7,9 @@
 #include <functional>
 #include <iterator>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "lumbra2/core/text.hpp"
 #include "support/number_text.hpp"
@@ -304,106 +307,286 @@ void PropertyName::assign(std::string_view text) {
   set_external(owned);
 }
 
+namespace {
+
+using Entry = Declarations::value_type;
+// A new entry's name and value are copied as bytes into their places.
+static_assert(sizeof(Entry) == sizeof(PropertyName) + sizeof(StyleValue));
+
+// The alternatives that hold no memory of their own.
+template <std::size_t... I>
+constexpr std::uint64_t bitwise_alternatives(std::index_sequence<I...>) {
+  return ((std::is_trivially_copyable_v<std::variant_alternative_t<I, StyleValue::Kind>> ? std::uint64_t{1} << I : 0) |
+          ...);
+}
+constexpr std::uint64_t kBitwiseAlternatives =
+    bitwise_alternatives(std::make_index_sequence<std::variant_size_v<StyleValue::Kind>>{});
+static_assert(kBitwiseAlternatives == 0b111'1000'1011, "colour, length, number and the four keywords");
+
+std::uint64_t name_bit(std::string_view name) noexcept {
+  if (name.empty()) return 1;
+  const auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
+  return std::uint64_t{1} << ((name.size() * 5 + at(name.size() - 1) * 3 + at(name.size() / 2)) & 63);
+}
+
+Entry* allocate(std::size_t n) { return static_cast<Entry*>(::operator new(n * sizeof(Entry))); }
+void deallocate(Entry* p) noexcept { ::operator delete(p); }
+
+// An entry whose name is no owned copy and whose value holds no memory
+// is its bytes alone: it is moved by copying them and needs no destructor.
+struct EntryBytes {
+  static bool bitwise(const StyleValue& v) noexcept {
+    const std::size_t kind = v.value.index();
+    return kind < 64 && ((kBitwiseAlternatives >> kind) & 1) != 0;
+  }
+  static bool bitwise(const Entry& e) noexcept { return !e.first.owns_copy() && bitwise(e.second); }
+  static void destroy(Entry* p, std::size_t n) noexcept {
+    for (std::size_t i = 0; i < n; ++i)
+      if (!bitwise(p[i])) p[i].~Entry();
+  }
+  // Moves n entries from `from` into the raw storage `to`, leaving `from`
+  // raw storage.
+  static void relocate(Entry* from, std::size_t n, Entry* to) noexcept {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bitwise(from[i])) {
+        std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(from + i), sizeof(Entry));
+      } else {
+        ::new (static_cast<void*>(to + i)) Entry(std::move(from[i]));
+        from[i].~Entry();
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void Declarations::steal(Declarations& other) noexcept {
+  data_ = std::exchange(other.data_, nullptr);
+  size_ = std::exchange(other.size_, 0);
+  capacity_ = std::exchange(other.capacity_, 0);
+  seen_ = std::exchange(other.seen_, 0);
+  index_ = std::move(other.index_);
+  index_slots_ = std::exchange(other.index_slots_, 0);
+}
+
+void Declarations::release() noexcept {
+  EntryBytes::destroy(data_, size_);
+  deallocate(data_);
+  data_ = nullptr;
+  size_ = capacity_ = 0;
+  seen_ = 0;
+  index_.reset();
+  index_slots_ = 0;
+}
+
+Declarations::Declarations(const Declarations& other) {
+  if (other.size_ == 0) return;
+  data_ = allocate(other.size_);
+  capacity_ = other.size_;
+  for (; size_ < other.size_; ++size_) ::new (static_cast<void*>(data_ + size_)) Entry(other.data_[size_]);
+  seen_ = other.seen_;
+  if (other.index_) {
+    index_slots_ = other.index_slots_;
+    index_ = std::make_unique<std::uint32_t[]>(index_slots_);
+    std::copy_n(other.index_.get(), index_slots_, index_.get());
+  }
+}
+
+Declarations& Declarations::operator=(const Declarations& other) {
+  if (this != &other) {
+    Declarations copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Declarations& Declarations::operator=(Declarations&& other) noexcept {
+  if (this != &other) {
+    release();
+    steal(other);
+  }
+  return *this;
+}
+
+void Declarations::reserve(size_type n) {
+  if (n <= capacity_) return;
+  Entry* grown = allocate(n);
+  EntryBytes::relocate(data_, size_, grown);
+  deallocate(data_);
+  data_ = grown;
+  capacity_ = static_cast<std::uint32_t>(n);
+}
+
+void Declarations::clear() noexcept {
+  EntryBytes::destroy(data_, size_);
+  size_ = 0;
+  seen_ = 0;
+  index_.reset();
+  index_slots_ = 0;
+}
+
 Declarations::size_type Declarations::position(std::string_view name) const {
-  const size_type n = entries_.size();
-  if (index_.empty()) {
+  const size_type n = size_;
+  if (!index_) {
+    if ((seen_ & name_bit(name)) == 0) return n;
     for (size_type i = 0; i < n; ++i) {
-      const PropertyName& key = entries_[i].first;
+      const PropertyName& key = data_[i].first;
       if (key.size() == name.size() && key.view() == name) return i;
     }
     return n;
   }
-  const std::size_t mask = index_.size() - 1;
+  const std::size_t mask = index_slots_ - 1;
   for (std::size_t slot = name_hash(name) & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t at = index_[slot];
     if (at == 0) return n;
-    if (entries_[at - 1].first == name) return at - 1;
+    if (data_[at - 1].first == name) return at - 1;
   }
 }
 
 Declarations::size_type Declarations::position_of(const PropertyName& name) const {
-  const size_type n = entries_.size();
-  if (index_.empty()) {
+  const size_type n = size_;
+  if (!index_) {
+    if ((seen_ & name_bit(name.view())) == 0) return n;
     for (size_type i = 0; i < n; ++i)
-      if (entries_[i].first == name) return i;
+      if (data_[i].first == name) return i;
     return n;
   }
   return position(name.view());
 }
 
 void Declarations::rebuild_index() {
-  index_.clear();
-  if (entries_.size() < kIndexedFrom) return;
+  index_.reset();
+  index_slots_ = 0;
+  seen_ = 0;
+  for (size_type i = 0; i < size_; ++i) seen_ |= name_bit(data_[i].first.view());
+  if (size_ < kIndexedFrom) return;
   std::size_t slots = 64;
-  while (slots < entries_.size() * 2) slots *= 2;
-  index_.assign(slots, 0);
+  while (slots < size_type{size_} * 2) slots *= 2;
+  index_ = std::make_unique<std::uint32_t[]>(slots);
+  index_slots_ = static_cast<std::uint32_t>(slots);
   const std::size_t mask = slots - 1;
-  for (size_type i = 0; i < entries_.size(); ++i) {
-    std::size_t slot = name_hash(entries_[i].first) & mask;
+  for (size_type i = 0; i < size_; ++i) {
+    std::size_t slot = name_hash(data_[i].first) & mask;
     while (index_[slot] != 0) slot = (slot + 1) & mask;
     index_[slot] = static_cast<std::uint32_t>(i + 1);
   }
 }
 
 void Declarations::index_last() {
-  if (entries_.size() < kIndexedFrom) return;
-  if (index_.empty() || entries_.size() * 2 > index_.size()) return rebuild_index();
-  const std::size_t mask = index_.size() - 1;
-  std::size_t slot = name_hash(entries_.back().first) & mask;
+  seen_ |= name_bit(data_[size_ - 1].first.view());
+  if (size_ < kIndexedFrom) return;
+  if (!index_ || size_type{size_} * 2 > index_slots_) return rebuild_index();
+  const std::size_t mask = index_slots_ - 1;
+  std::size_t slot = name_hash(data_[size_ - 1].first) & mask;
   while (index_[slot] != 0) slot = (slot + 1) & mask;
-  index_[slot] = static_cast<std::uint32_t>(entries_.size());
+  index_[slot] = size_;
 }
 
-Declarations::iterator Declarations::append(PropertyName name, StyleValue value) {
-  entries_.emplace_back(std::move(name), std::move(value));
+template <typename... Args>
+Declarations::iterator Declarations::append(Args&&... args) {
+  if (size_ == capacity_) {
+    // The new entry is made first: its name or value may be one of ours.
+    const std::size_t grown_capacity = capacity_ == 0 ? 8 : std::size_t{capacity_} * 2;
+    Entry* grown = allocate(grown_capacity);
+    try {
+      ::new (static_cast<void*>(grown + size_)) Entry(std::forward<Args>(args)...);
+    } catch (...) {
+      deallocate(grown);
+      throw;
+    }
+    EntryBytes::relocate(data_, size_, grown);
+    deallocate(data_);
+    data_ = grown;
+    capacity_ = static_cast<std::uint32_t>(grown_capacity);
+  } else {
+    ::new (static_cast<void*>(data_ + size_)) Entry(std::forward<Args>(args)...);
+  }
+  ++size_;
   index_last();
-  return entries_.end() - 1;
+  return data_ + size_ - 1;
 }
 
 Declarations Declarations::take() {
   Declarations out;
-  out.entries_.assign(std::make_move_iterator(entries_.begin()), std::make_move_iterator(entries_.end()));
+  if (size_ == 0) {
+    clear();
+    return out;
+  }
+  out.data_ = allocate(size_);
+  EntryBytes::relocate(data_, size_, out.data_);
+  out.size_ = out.capacity_ = size_;
+  out.seen_ = seen_;
   out.index_ = std::move(index_);
-  clear();
+  out.index_slots_ = std::exchange(index_slots_, 0);
+  size_ = 0;
+  seen_ = 0;
   return out;
 }
 
 StyleValue& Declarations::at(std::string_view name) {
   size_type i = position(name);
-  if (i == entries_.size()) throw std::out_of_range("Declarations::at");
-  return entries_[i].second;
+  if (i == size_) throw std::out_of_range("Declarations::at");
+  return data_[i].second;
 }
 
 const StyleValue& Declarations::at(std::string_view name) const {
   size_type i = position(name);
-  if (i == entries_.size()) throw std::out_of_range("Declarations::at");
-  return entries_[i].second;
+  if (i == size_) throw std::out_of_range("Declarations::at");
+  return data_[i].second;
 }
 
 StyleValue& Declarations::operator[](std::string_view name) {
   size_type i = position(name);
-  if (i != entries_.size()) return entries_[i].second;
+  if (i != size_) return data_[i].second;
   return append(PropertyName(name), StyleValue{})->second;
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::string name, StyleValue value) {
   size_type i = position(name);
-  if (i != entries_.size()) {
-    entries_[i].second = std::move(value);
-    return {entries_.begin() + i, false};
+  if (i != size_) {
+    data_[i].second = std::move(value);
+    return {data_ + i, false};
   }
   return {append(PropertyName(name), std::move(value)), true};
 }
 
 template <typename Name, typename Value>
 void Declarations::set_entry(Name&& name, Value&& value) {
-  size_type i = position_of(name);
-  if (i != entries_.size()) {
-    entries_[i].second = std::forward<Value>(value);
+  if (index_) {
+    const size_type i = position(name.view());
+    if (i != size_) {
+      data_[i].second = std::forward<Value>(value);
+    } else {
+      append(std::forward<Name>(name), std::forward<Value>(value));
+    }
     return;
   }
-  entries_.emplace_back(std::forward<Name>(name), std::forward<Value>(value));
-  index_last();
+  const std::uint64_t bit = name_bit(name.view());
+  if ((seen_ & bit) != 0) {
+    for (size_type i = 0; i < size_; ++i) {
+      if (data_[i].first == name) {
+        data_[i].second = std::forward<Value>(value);
+        return;
+      }
+    }
+  }
+  // Growing has to keep reading a name or value of ours until the new
+  // entry is made: append does that.
+  if (size_ == capacity_) {
+    append(std::forward<Name>(name), std::forward<Value>(value));
+    return;
+  }
+  Entry* slot = data_ + size_;
+  if (!name.owns_copy() && EntryBytes::bitwise(value)) {
+    std::memcpy(static_cast<void*>(slot), static_cast<const void*>(&name), sizeof(PropertyName));
+    std::memcpy(static_cast<void*>(reinterpret_cast<char*>(slot) + sizeof(PropertyName)),
+                static_cast<const void*>(&value), sizeof(StyleValue));
+  } else {
+    ::new (static_cast<void*>(slot)) Entry(std::forward<Name>(name), std::forward<Value>(value));
+  }
+  ++size_;
+  seen_ |= bit;
+  if (size_ >= kIndexedFrom) index_last();
 }
 
 void Declarations::set(const PropertyName& name, const StyleValue& value) { set_entry(name, value); }
@@ -411,41 +594,43 @@ void Declarations::set(const PropertyName& name, StyleValue&& value) { set_entry
 void Declarations::set(PropertyName&& name, StyleValue&& value) { set_entry(std::move(name), std::move(value)); }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(PropertyName name, StyleValue value) {
-  size_type i = position(name);
-  if (i != entries_.size()) {
-    entries_[i].second = std::move(value);
-    return {entries_.begin() + i, false};
+  size_type i = position_of(name);
+  if (i != size_) {
+    data_[i].second = std::move(value);
+    return {data_ + i, false};
   }
   return {append(std::move(name), std::move(value)), true};
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::string_view name, const StyleValue& value) {
   size_type i = position(name);
-  if (i != entries_.size()) {
-    entries_[i].second = value;
-    return {entries_.begin() + i, false};
+  if (i != size_) {
+    data_[i].second = value;
+    return {data_ + i, false};
   }
   return {append(PropertyName(name), value), true};
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert(value_type entry) {
-  size_type i = position(entry.first);
-  if (i != entries_.size()) return {entries_.begin() + i, false};
+  size_type i = position_of(entry.first);
+  if (i != size_) return {data_ + i, false};
   return {append(std::move(entry.first), std::move(entry.second)), true};
 }
 
 Declarations::size_type Declarations::erase(std::string_view name) {
   size_type i = position(name);
-  if (i == entries_.size()) return 0;
-  erase(entries_.begin() + i);
+  if (i == size_) return 0;
+  erase(data_ + i);
   return 1;
 }
 
 Declarations::iterator Declarations::erase(const_iterator where) {
-  auto next = entries_.erase(where);
-  const size_type at = static_cast<size_type>(next - entries_.begin());
+  const size_type at = static_cast<size_type>(where - data_);
+  std::move(data_ + at + 1, data_ + size_, data_ + at);
+  --size_;
+  data_[size_].~Entry();
   rebuild_index();
-  return entries_.begin() + at;
+  return data_ + at;
 }
 
 bool operator==(const Declarations& a, const Declarations& b) {

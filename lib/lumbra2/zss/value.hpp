@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,6 +132,8 @@ class PropertyName {
   operator std::string_view() const noexcept { return view(); }
   operator std::string() const { return str(); }
   bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
+  // Whether the text is a copy of its own (a long name not in the table).
+  bool owns_copy() const noexcept { return kind_ == Kind::Heap; }
 
   // Inline names are zero-padded and a table name is always kept as the
   // table's pointer (zero-padded too), so two names compare by their bytes
@@ -186,9 +189,9 @@ class PropertyName {
 };
 
 // Property name to value: a rule's declarations, an inline style, a
-// keyframe step. A map with unique names kept in one flat list: a rule
-// holds a handful, so a search of the list beats hashing, and the whole
-// block is one allocation. Past kIndexedFrom names a hash index keeps
+// keyframe step. A map with unique names kept in one flat block: a rule
+// holds a handful, so a search of the block beats hashing, and the whole
+// map is one allocation. Past kIndexedFrom names a hash index keeps
 // lookups constant. Iteration order is not part of the contract (today:
 // first insertion); equality ignores it.
 class Declarations {
@@ -197,12 +200,12 @@ class Declarations {
   using mapped_type = StyleValue;
   using value_type = std::pair<PropertyName, StyleValue>;
   using size_type = std::size_t;
-  using iterator = std::vector<value_type>::iterator;
-  using const_iterator = std::vector<value_type>::const_iterator;
+  using iterator = value_type*;
+  using const_iterator = const value_type*;
 
   static constexpr size_type kIndexedFrom = 24;
 
-  Declarations() = default;
+  Declarations() noexcept = default;
   Declarations(std::initializer_list<value_type> entries) {
     for (const auto& e : entries) insert(e);
   }
@@ -210,28 +213,30 @@ class Declarations {
   Declarations(It first, It last) {
     for (; first != last; ++first) insert(value_type(*first));
   }
+  Declarations(const Declarations& other);
+  Declarations(Declarations&& other) noexcept { steal(other); }
+  Declarations& operator=(const Declarations& other);
+  Declarations& operator=(Declarations&& other) noexcept;
+  ~Declarations() { release(); }
 
-  iterator begin() { return entries_.begin(); }
-  iterator end() { return entries_.end(); }
-  const_iterator begin() const { return entries_.begin(); }
-  const_iterator end() const { return entries_.end(); }
-  const_iterator cbegin() const { return entries_.cbegin(); }
-  const_iterator cend() const { return entries_.cend(); }
+  iterator begin() noexcept { return data_; }
+  iterator end() noexcept { return data_ + size_; }
+  const_iterator begin() const noexcept { return data_; }
+  const_iterator end() const noexcept { return data_ + size_; }
+  const_iterator cbegin() const noexcept { return data_; }
+  const_iterator cend() const noexcept { return data_ + size_; }
 
-  bool empty() const { return entries_.empty(); }
-  size_type size() const { return entries_.size(); }
-  void reserve(size_type n) { entries_.reserve(n); }
-  void clear() {
-    entries_.clear();
-    index_.clear();
-  }
-  // The entries moved into a map sized to them; this one is left empty
-  // with its storage kept for reuse.
+  bool empty() const noexcept { return size_ == 0; }
+  size_type size() const noexcept { return size_; }
+  void reserve(size_type n);
+  void clear() noexcept;
+  // The entries moved into a map of exactly their size; this one is left
+  // empty with its storage kept for reuse.
   Declarations take();
 
-  iterator find(std::string_view name) { return entries_.begin() + position(name); }
-  const_iterator find(std::string_view name) const { return entries_.begin() + position(name); }
-  bool contains(std::string_view name) const { return position(name) != entries_.size(); }
+  iterator find(std::string_view name) { return data_ + position(name); }
+  const_iterator find(std::string_view name) const { return data_ + position(name); }
+  bool contains(std::string_view name) const { return position(name) != size_; }
   size_type count(std::string_view name) const { return contains(name) ? 1 : 0; }
   StyleValue& at(std::string_view name);
   const StyleValue& at(std::string_view name) const;
@@ -267,14 +272,23 @@ class Declarations {
   size_type position_of(const PropertyName& name) const;
   template <typename Name, typename Value>
   void set_entry(Name&& name, Value&& value);
-  iterator append(PropertyName name, StyleValue value);
+  template <typename... Args>
+  iterator append(Args&&... args);
   void rebuild_index();
   void index_last();
+  void steal(Declarations& other) noexcept;
+  void release() noexcept;
 
-  std::vector<value_type> entries_;
-  // Empty below kIndexedFrom; otherwise open addressing over entries_,
-  // each slot an entry's position plus one (0 is a free slot).
-  std::vector<std::uint32_t> index_;
+  value_type* data_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
+  // One bit per name, by a cheap hash of its text: a name whose bit is
+  // clear is not here, so a new name is added without a search.
+  std::uint64_t seen_ = 0;
+  // Null below kIndexedFrom; otherwise open addressing over the entries,
+  // index_slots_ slots, each an entry's position plus one (0 is free).
+  std::unique_ptr<std::uint32_t[]> index_;
+  std::uint32_t index_slots_ = 0;
 };
 
 // A resolved length handed to widgets: pixels, or a percentage (50 is half)
