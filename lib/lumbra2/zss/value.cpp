@@ -56,14 +56,24 @@ std::optional<Color> parse_rgb(std::string_view text) {
   while (text.starts_with("rgb(")) text.remove_prefix(4);
   while (text.starts_with("rgba(")) text.remove_prefix(5);
   while (text.ends_with(')')) text.remove_suffix(1);
-  // Past the fourth piece none is read. The pieces stay a list for now:
-  // without this one short-lived allocation per colour, glibc returns a
-  // freed sheet's heap to the system and the next parse faults it all back
-  // in (the sheet benchmark then runs several times slower).
-  auto list = core::split_top_level(text, ',');
+  // The pieces between commas outside parentheses; past the fourth none
+  // is read.
   std::array<std::string_view, 4> parts;
-  const std::size_t count = std::min<std::size_t>(list.size(), parts.size());
-  std::copy_n(list.begin(), count, parts.begin());
+  std::size_t count = 0;
+  int depth = 0;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size() && count < parts.size(); ++i) {
+    const char c = text[i];
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (c == ',' && depth == 0) {
+      parts[count++] = text.substr(start, i - start);
+      start = i + 1;
+    }
+  }
+  if (count < parts.size()) parts[count++] = text.substr(start);
   if (count < 3) return std::nullopt;
   auto r = core::parse_channel_byte(core::trim(parts[0]));
   auto g = core::parse_channel_byte(core::trim(parts[1]));
