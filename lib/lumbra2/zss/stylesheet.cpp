@@ -116,13 +116,6 @@ Selector Selector::complex(SelectorChain chain) {
   return s;
 }
 
-Selector Selector::list(std::vector<SelectorChain> chains) {
-  Selector s{Kind::List, {}, {}, {}};
-  s.chains.reserve(chains.size());
-  for (SelectorChain& chain : chains) s.chains.push_back(std::move(chain));
-  return s;
-}
-
 Specificity Selector::specificity() const {
   switch (kind) {
     case Kind::Class:

@@ -85,10 +85,8 @@ struct Selector {
   Kind kind = Kind::Universal;
   std::string name;    // Class, ClassPseudo, Type, TypePseudo, Id
   std::string pseudo;  // ClassPseudo, TypePseudo
-  // Complex: exactly one chain; List: the chains in written order. One is
-  // kept in place: nearly every selector list holds one.
-  using Chains = support::InlineVector<SelectorChain, 1>;
-  Chains chains;
+  // Complex: exactly one chain; List: the chains in written order.
+  std::vector<SelectorChain> chains;
 
   static Selector class_(std::string name) { return {Kind::Class, std::move(name), {}, {}}; }
   static Selector class_pseudo(std::string name, std::string pseudo) {
@@ -101,7 +99,7 @@ struct Selector {
   static Selector universal() { return {}; }
   static Selector id_(std::string name) { return {Kind::Id, std::move(name), {}, {}}; }
   static Selector complex(SelectorChain chain);
-  static Selector list(std::vector<SelectorChain> chains);
+  static Selector list(std::vector<SelectorChain> chains) { return {Kind::List, {}, {}, std::move(chains)}; }
 
   Specificity specificity() const;
   // "Class(a)", "TypePseudo(Button, hover)", "Complex(chain)",

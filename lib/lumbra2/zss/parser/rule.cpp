@@ -104,20 +104,14 @@ Selector chain_to_selector(SelectorChain chain) {
 
 namespace {
 
-// Gives `selector`, whose chains are read already joined onto their
-// context, its kind: the plainest one for a single chain, else List.
-void settle_kind(Selector& selector) {
-  if (selector.chains.size() != 1) {
-    selector.kind = Selector::Kind::List;
-    return;
+// Chains already joined onto their context.
+Selector selector_of_chains(std::vector<SelectorChain> chains) {
+  if (chains.size() == 1) {
+    // A chain of several parts stays whole: its list becomes the selector's.
+    if (chains.front().parts.size() != 1) return Selector{Selector::Kind::Complex, {}, {}, std::move(chains)};
+    return chain_to_selector(std::move(chains.front()));
   }
-  // A chain of several parts stays whole and in place.
-  if (selector.chains.front().parts.size() != 1) {
-    selector.kind = Selector::Kind::Complex;
-    return;
-  }
-  SelectorChain chain = std::move(selector.chains.front());
-  selector = chain_to_selector(std::move(chain));
+  return Selector::list(std::move(chains));
 }
 
 // The context chain as build_selector_str writes it in front of a nested
@@ -152,12 +146,11 @@ std::string join_selector_text(std::string_view context_text, std::string_view t
 
 std::expected<Selector, ParseError> build_final_selector(const ParserCursor& cursor, std::string_view text,
                                                          const std::optional<SelectorChain>& context) {
-  Selector selector;
-  if (auto e = read_selector_chains(cursor, text, selector.chains, context ? &*context : nullptr)) {
+  std::vector<SelectorChain> chains;
+  if (auto e = read_selector_chains(cursor, text, chains, context ? &*context : nullptr)) {
     return std::unexpected(std::move(*e));
   }
-  settle_kind(selector);
-  return selector;
+  return selector_of_chains(std::move(chains));
 }
 
 std::string build_selector_str(std::string_view text, const std::optional<SelectorChain>& context) {
@@ -256,8 +249,8 @@ class RuleSelector {
 
   // The context of the rules nested in this one: its first chain.
   std::expected<RuleContext, ParseError> nested_context(const ParserCursor& cursor) {
+    if (auto e = read(cursor)) return std::unexpected(std::move(*e));
     if (!nested_) {
-      if (auto e = read(cursor)) return std::unexpected(std::move(*e));
       nested_ = chains_.front();
       nested_text_ = write_context(*nested_);
     }
@@ -282,39 +275,30 @@ class RuleSelector {
         return {};
       }
     }
-    StyleRule& out = sheet.rules[rule];
-    if (read_) {
-      out.selector.chains = std::move(chains_);
-      read_ = false;
-    } else if (auto e = read_selector_chains(cursor, text_, out.selector.chains, context_chain())) {
-      return std::unexpected(std::move(*e));
-    }
-    settle_kind(out.selector);
+    if (auto e = read(cursor)) return std::unexpected(std::move(*e));
     first_rule_ = rule;
+    StyleRule& out = sheet.rules[rule];
     if (context_) {
       out.selector_text = join_selector_text(context_->text, text_);
     } else {
       out.selector_text.assign(text_);
     }
+    out.selector = selector_of_chains(std::move(chains_));
     return {};
   }
 
  private:
   std::optional<ParseError> read(const ParserCursor& cursor) {
     if (read_) return std::nullopt;
-    if (auto e = read_selector_chains(cursor, text_, chains_, context_chain())) return e;
+    if (auto e = read_selector_chains(cursor, text_, chains_, context_ ? &context_->chain : nullptr)) return e;
     read_ = true;
     return std::nullopt;
   }
 
-  const SelectorChain* context_chain() const { return context_ ? &context_->chain : nullptr; }
-
   std::string_view text_;
   const RuleContext* context_;
-  // Chains read before the first rule is closed (a nested rule needed its
-  // context); moved into that rule, otherwise read straight into it.
   bool read_ = false;
-  Selector::Chains chains_;  // joined onto the context
+  std::vector<SelectorChain> chains_;  // joined onto the context
   std::optional<SelectorChain> nested_;
   std::string nested_text_;
   std::optional<std::size_t> first_rule_;  // in the sheet's rules

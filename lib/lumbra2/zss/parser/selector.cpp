@@ -300,8 +300,6 @@ std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::
 
 template std::optional<ParseError> read_selector_chains(const ParserCursor&, std::string_view,
                                                         std::vector<SelectorChain>&, const SelectorChain*);
-template std::optional<ParseError> read_selector_chains(const ParserCursor&, std::string_view, Selector::Chains&,
-                                                        const SelectorChain*);
 
 std::expected<std::vector<SelectorChain>, ParseError> parse_selector_chains(const ParserCursor& cursor,
                                                                            std::string_view text) {
