@@ -134,9 +134,21 @@ const Texts& texts() {
   return t;
 }
 
-void report(benchmark::State& state, std::size_t bytes) {
+// Heap bytes one parsed sheet holds, per rule of the text: `parse` returns
+// what it read, held until the count is taken. Outside the timed loop.
+template <typename Parse>
+double bytes_per_rule(Parse parse) {
+  const double before = static_cast<double>(mallinfo2().uordblks);
+  auto held = parse();
+  const double after = static_cast<double>(mallinfo2().uordblks);
+  benchmark::DoNotOptimize(held);
+  return (after - before) / static_cast<double>(texts().rules);
+}
+
+void report(benchmark::State& state, std::size_t bytes, double held_per_rule) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
   state.counters["rules/s"] = benchmark::Counter(static_cast<double>(texts().rules), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["B/rule"] = held_per_rule;
 }
 
 // Each iteration reads a sheet and frees the one read before it, as a
@@ -153,7 +165,8 @@ void parse_sheets(benchmark::State& state, const std::string& text, const char* 
     benchmark::DoNotOptimize(sheet);
     previous = std::move(sheet);
   }
-  report(state, text.size());
+  previous.reset();
+  report(state, text.size(), bytes_per_rule([&] { return zss::parse_stylesheet_str(text); }));
 }
 
 void BM_ZssParseFlat(benchmark::State& state) { parse_sheets(state, texts().flat, "flat sheet lost rules"); }
@@ -168,7 +181,12 @@ void BM_PeerParseFlat(benchmark::State& state) {
     benchmark::DoNotOptimize(css->selectors().size());
     previous = std::move(css);
   }
-  report(state, t.flat.size());
+  previous.reset();
+  report(state, t.flat.size(), bytes_per_rule([&] {
+           auto css = std::make_unique<litehtml::css>();
+           css->parse_stylesheet(t.flat.c_str(), "", nullptr, nullptr);
+           return css;
+         }));
 }
 BENCHMARK(BM_PeerParseFlat)->Unit(benchmark::kMillisecond);
 
