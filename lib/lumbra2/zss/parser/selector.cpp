@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "lumbra2/core/text.hpp"
+#include "support/inline_vector.hpp"
 #include "support/unicode.hpp"
 #include "support/utf8.hpp"
 
@@ -40,42 +41,52 @@ bool is_space(char32_t c) {
   return support::unicode::is_whitespace(c);
 }
 
-// ASCII byte classes: identifier bytes, and the bytes the list split
-// looks at.
+// ASCII byte classes: identifier bytes, the bytes the list split looks at,
+// white space, and the bytes a part starts with.
 constexpr std::uint8_t kIdentByte = 1;
 constexpr std::uint8_t kSplitByte = 2;
+constexpr std::uint8_t kSpaceByte = 4;
+constexpr std::uint8_t kPartByte = 8;
 constexpr auto kByteClass = [] {
   std::array<std::uint8_t, 256> t{};
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = kIdentByte;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kIdentByte;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = kIdentByte | kPartByte;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kIdentByte | kPartByte;
   for (int c = '0'; c <= '9'; ++c) t[c] = kIdentByte;
   t['_'] = t['-'] = kIdentByte;
   for (unsigned char c : {',', '(', ')', '[', ']'}) t[c] = kSplitByte;
+  for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[c] = kSpaceByte;
+  for (unsigned char c : {'#', '*', '.'}) t[c] = kPartByte;
   return t;
 }();
+
+std::uint8_t byte_class(const char* data, std::size_t pos) { return kByteClass[static_cast<unsigned char>(data[pos])]; }
+
+// read_ident past the first byte above ASCII.
+[[gnu::noinline]] void read_ident_rest(std::string_view text, std::size_t& pos) {
+  while (pos < text.size()) {
+    if (byte_class(text.data(), pos) & kIdentByte) {
+      ++pos;
+      continue;
+    }
+    if (static_cast<unsigned char>(text[pos]) < 0x80) break;
+    Char ch = char_at(text, pos);
+    if (!is_ident_char(ch.c)) break;
+    pos += ch.length;
+  }
+}
 
 // The identifier characters from `pos`; moves `pos` past them.
 std::string_view read_ident(std::string_view text, std::size_t& pos) {
   const std::size_t start = pos;
   const std::size_t size = text.size();
   const char* data = text.data();
-  while (pos < size) {
-    auto b = static_cast<unsigned char>(data[pos]);
-    if (kByteClass[b] & kIdentByte) {
-      ++pos;
-      continue;
-    }
-    if (b < 0x80) break;
-    Char ch = char_at(text, pos);
-    if (!is_ident_char(ch.c)) break;
-    pos += ch.length;
-  }
+  while (pos < size && (byte_class(data, pos) & kIdentByte)) ++pos;
+  if (pos < size && static_cast<unsigned char>(data[pos]) >= 0x80) read_ident_rest(text, pos);
   return {data + start, pos - start};
 }
 
-// After the part that ends at `pos`: only white space, then another part.
-bool descendant_follows(std::string_view piece, std::size_t pos) {
-  if (pos >= piece.size() || piece[pos] == '#' || piece[pos] == '.') return false;
+// descendant_follows from the first byte above ASCII among the white space.
+[[gnu::noinline]] bool descendant_follows_rest(std::string_view piece, std::size_t pos) {
   while (pos < piece.size()) {
     Char ch = char_at(piece, pos);
     if (!is_space(ch.c)) break;
@@ -84,6 +95,18 @@ bool descendant_follows(std::string_view piece, std::size_t pos) {
   if (pos >= piece.size()) return false;
   char32_t c = char_at(piece, pos).c;
   return c == '#' || c == '*' || c == '.' || starts_type(c);
+}
+
+// After the part that ends at `pos`: only white space, then another part.
+bool descendant_follows(std::string_view piece, std::size_t pos) {
+  const std::size_t size = piece.size();
+  const char* data = piece.data();
+  if (pos >= size || data[pos] == '#' || data[pos] == '.') return false;
+  while (byte_class(data, pos) & kSpaceByte) {
+    if (++pos == size) return false;
+  }
+  if (static_cast<unsigned char>(data[pos]) >= 0x80) return descendant_follows_rest(piece, pos);
+  return byte_class(data, pos) & kPartByte;
 }
 
 using PartKind = SelectorPart::Kind;
@@ -140,6 +163,10 @@ void merge_into(SelectorPart& existing, SelectorPart&& added) {
                           std::make_move_iterator(added.classes.end()));
 }
 
+[[gnu::cold, gnu::noinline]] ParseError invalid_selector(const ParserCursor& cursor, std::string_view piece) {
+  return ParseError::invalid_selector(std::string(piece), cursor.line);
+}
+
 // Reads a piece's tokens and folds each into the chain as it comes: a
 // part starts a new element after a combinator (or at the start) and
 // otherwise joins the element before it.
@@ -161,37 +188,68 @@ std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_vie
     chain.combinators.push_back(c);
     new_element = true;
   };
-  std::size_t pos = 0;
-  while (pos < piece.size()) {
-    Char ch = char_at(piece, pos);
-    char32_t c = ch.c;
-    if (c == '#' || c == '*') {
-      ++pos;
-      if (c == '#') {
-        add_part(PartKind::Id, read_ident(piece, pos));
-      } else {
-        add_part(PartKind::Universal, {});
-      }
-      if (descendant_follows(piece, pos)) add_combinator(Combinator::Descendant);
-    } else if (c == '.' || starts_type(c)) {
-      if (c == '.') ++pos;
-      std::string_view name = read_ident(piece, pos);
-      if (name.empty()) return ParseError::invalid_selector(std::string(piece), cursor.line);
-      add_part(c == '.' ? PartKind::Class : PartKind::Type, name);
-      if (pos < piece.size() && piece[pos] == ':') {
-        ++pos;
-        chain.pseudo_class.emplace(read_ident(piece, pos));
-      }
-      if (descendant_follows(piece, pos)) add_combinator(Combinator::Descendant);
-    } else if (c == ':') {
+  // A named part (class or type) from `pos`, its pseudo-class, and the
+  // Descendant after it.
+  auto add_named = [&](PartKind kind, std::size_t& pos) -> bool {
+    std::string_view name = read_ident(piece, pos);
+    if (name.empty()) return false;
+    add_part(kind, name);
+    if (pos < piece.size() && piece[pos] == ':') {
       ++pos;
       chain.pseudo_class.emplace(read_ident(piece, pos));
-    } else if (c == '>' || c == '+' || c == '~') {
-      ++pos;
-      add_combinator(c == '>' ? Combinator::Child : c == '+' ? Combinator::Adjacent : Combinator::GeneralSibling);
-    } else {
-      // White space, and characters that start nothing, are dropped.
-      pos += ch.length;
+    }
+    if (descendant_follows(piece, pos)) add_combinator(Combinator::Descendant);
+    return true;
+  };
+  const char* data = piece.data();
+  std::size_t pos = 0;
+  while (pos < piece.size()) {
+    const auto b = static_cast<unsigned char>(data[pos]);
+    switch (b) {
+      case '#':
+      case '*':
+        ++pos;
+        if (b == '#') {
+          add_part(PartKind::Id, read_ident(piece, pos));
+        } else {
+          add_part(PartKind::Universal, {});
+        }
+        if (descendant_follows(piece, pos)) add_combinator(Combinator::Descendant);
+        break;
+      case '.':
+        ++pos;
+        if (!add_named(PartKind::Class, pos)) return invalid_selector(cursor, piece);
+        break;
+      case ':':
+        ++pos;
+        chain.pseudo_class.emplace(read_ident(piece, pos));
+        break;
+      case '>':
+        ++pos;
+        add_combinator(Combinator::Child);
+        break;
+      case '+':
+        ++pos;
+        add_combinator(Combinator::Adjacent);
+        break;
+      case '~':
+        ++pos;
+        add_combinator(Combinator::GeneralSibling);
+        break;
+      default:
+        if (b < 0x80) {
+          if (byte_class(data, pos) & kPartByte) {
+            add_named(PartKind::Type, pos);  // a letter: never empty
+          } else {
+            // White space, and characters that start nothing, are dropped.
+            ++pos;
+          }
+        } else if (Char ch = char_at(piece, pos); starts_type(ch.c)) {
+          add_named(PartKind::Type, pos);
+        } else {
+          pos += ch.length;
+        }
+        break;
     }
   }
   return std::nullopt;
@@ -229,7 +287,6 @@ std::optional<ParseError> read_piece(const ParserCursor& cursor, std::string_vie
   }
   const std::size_t context_parts = context->parts.size();
   if (!piece.empty()) {
-    chain.parts.reserve(context_parts + 2);
     chain.parts.insert(chain.parts.end(), context->parts.begin(), context->parts.end());
     chain.combinators.insert(chain.combinators.end(), context->combinators.begin(), context->combinators.end());
     chain.combinators.push_back(lead.value_or(Combinator::Descendant));
@@ -285,13 +342,21 @@ std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::
                                                const SelectorChain* context) {
   text = core::trim(text);
   if (text.empty()) return ParseError::empty_selector(cursor.line);
+  // The list split first, so that the list of chains is sized once.
+  support::InlineVector<std::size_t, 8> ends;
   for (std::size_t start = 0;;) {
     const std::size_t end = piece_end(text, start);
+    ends.push_back(end);
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  chains.reserve(chains.size() + ends.size());
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
     // Each chain is read where it is kept.
     if (std::string_view piece = core::trim(text.substr(start, end - start)); !piece.empty()) {
       if (auto e = read_piece(cursor, piece, chains.emplace_back(), context)) return e;
     }
-    if (end == text.size()) break;
     start = end + 1;
   }
   if (chains.empty()) return ParseError::empty_selector(cursor.line);
