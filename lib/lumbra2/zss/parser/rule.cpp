@@ -1,6 +1,7 @@
 #include "lumbra2/zss/parser/rule.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "lumbra2/core/text.hpp"
 #include "lumbra2/zss/parser/selector.hpp"
@@ -238,6 +239,11 @@ struct RuleContext {
   std::string_view text;
 };
 
+// A nested rule's context is a pointer into the list of chains its rule's
+// selector holds: moving the rules while the sheet grows moves that list,
+// never its elements.
+static_assert(std::is_nothrow_move_constructible_v<StyleRule>);
+
 // The selector of one rule block, read when it is first needed and then
 // reused for every flush and as the nested rules' context.
 class RuleSelector {
@@ -247,19 +253,20 @@ class RuleSelector {
 
   std::string_view text() const { return text_; }
 
-  // The context of the rules nested in this one: its first chain.
+  // The context of the rules nested in this one: its first chain, read
+  // once and left where it was read (here, or in the rule this selector's
+  // chains moved into).
   std::expected<RuleContext, ParseError> nested_context(const ParserCursor& cursor) {
     if (auto e = read(cursor)) return std::unexpected(std::move(*e));
     if (!nested_) {
-      nested_ = chains_.front();
+      nested_ = &chains_.front();
       nested_text_ = write_context(*nested_);
     }
     return RuleContext{*nested_, nested_text_};
   }
 
   // Gives `rule`, which holds its declarations already, its selector and
-  // text: the first time built (the chains are no longer needed: the
-  // nested context, if any, is made already), later copied from that rule.
+  // text: the first time built, later copied from that rule.
   std::expected<void, ParseError> finish(const ParserCursor& cursor, StyleSheet& sheet, std::size_t rule) {
     if (first_rule_) {
       const StyleRule& first = sheet.rules[*first_rule_];
@@ -267,7 +274,7 @@ class RuleSelector {
       sheet.rules[rule].selector = first.selector;
       return {};
     }
-    if (!read_ && !context_) {
+    if (!context_) {
       if (auto simple = simple_selector(text_)) {
         first_rule_ = rule;
         sheet.rules[rule].selector_text.assign(text_);
@@ -283,7 +290,13 @@ class RuleSelector {
     } else {
       out.selector_text.assign(text_);
     }
-    out.selector = selector_of_chains(std::move(chains_));
+    if (nested_ && chains_.size() == 1 && chains_.front().parts.size() == 1) {
+      // The simple kinds keep no chain: built from a copy, the nested
+      // rules still read this one.
+      out.selector = chain_to_selector(chains_.front());
+    } else {
+      out.selector = selector_of_chains(std::move(chains_));
+    }
     return {};
   }
 
@@ -299,32 +312,57 @@ class RuleSelector {
   const RuleContext* context_;
   bool read_ = false;
   std::vector<SelectorChain> chains_;  // joined onto the context
-  std::optional<SelectorChain> nested_;
+  const SelectorChain* nested_ = nullptr;
   std::string nested_text_;
   std::optional<std::size_t> first_rule_;  // in the sheet's rules
 };
 
+// The rare ends of a rule block, kept out of its loop.
+[[gnu::cold, gnu::noinline]] std::unexpected<ParseError> too_deep(const ParserCursor& cursor) {
+  return std::unexpected(ParseError::unexpected_token(
+      "Nesting deeper than " + std::to_string(kMaxRuleNesting) + " levels", cursor.line));
+}
+
+// "Expected ':', got ..." for the character at the cursor.
+[[gnu::cold, gnu::noinline]] std::unexpected<ParseError> expected_sign(const ParserCursor& cursor, char sign) {
+  std::string message = "Expected '";
+  message += sign;
+  message += "', got ";
+  message += debug_optional_char(cursor.peek());
+  return std::unexpected(ParseError::unexpected_token(std::move(message), cursor.line));
+}
+
+[[gnu::cold, gnu::noinline]] std::unexpected<ParseError> unclosed(std::string_view text, const ParserCursor& cursor) {
+  return std::unexpected(ParseError::unclosed_block(std::string(text), cursor.line));
+}
+
+[[gnu::cold, gnu::noinline]] std::unexpected<ParseError> empty_selector(const ParserCursor& cursor) {
+  return std::unexpected(ParseError::empty_selector(cursor.line));
+}
+
+// The selector text with its comments cut out, into `out`.
+[[gnu::cold, gnu::noinline]] std::string_view selector_without_comments(ParserCursor& cursor, std::string& out) {
+  out = parse_selector_string(cursor);
+  return out;
+}
+
+// At "/*".
+bool at_comment(const ParserCursor& cursor) { return byte_at(cursor) == '/' && cursor.starts_with("/*"); }
+
 std::expected<void, ParseError> parse_block(ParserCursor& cursor, StyleSheet& sheet, const RuleContext* context,
                                             std::size_t depth, RuleScratch& scratch) {
-  if (depth > kMaxRuleNesting) {
-    return std::unexpected(ParseError::unexpected_token(
-        "Nesting deeper than " + std::to_string(kMaxRuleNesting) + " levels", cursor.line));
-  }
+  if (depth > kMaxRuleNesting) return too_deep(cursor);
   // The text is a slice of the sheet unless comments had to be cut out.
   std::string without_comments;
   std::string_view text;
   if (auto slice = selector_slice(cursor)) {
     text = *slice;
   } else {
-    without_comments = parse_selector_string(cursor);
-    text = without_comments;
+    text = selector_without_comments(cursor, without_comments);
   }
-  if (text.empty()) return std::unexpected(ParseError::empty_selector(cursor.line));
+  if (text.empty()) return empty_selector(cursor);
   cursor.skip_whitespace();
-  if (byte_at(cursor) != '{') {
-    return std::unexpected(
-        ParseError::unexpected_token("Expected '{', got " + debug_optional_char(cursor.peek()), cursor.line));
-  }
+  if (byte_at(cursor) != '{') return expected_sign(cursor, '{');
   cursor.advance();
   cursor.skip_whitespace();
   RuleSelector selector(text, context);
@@ -349,7 +387,7 @@ std::expected<void, ParseError> parse_block(ParserCursor& cursor, StyleSheet& sh
       if (cursor.at_end() || byte_at(cursor) == '}') break;
       cursor.skip_whitespace();
       if (cursor.at_end() || byte_at(cursor) == '}') break;
-      if (cursor.starts_with("/*")) {
+      if (at_comment(cursor)) {
         cursor.skip_comment();
         continue;
       }
@@ -366,10 +404,7 @@ std::expected<void, ParseError> parse_block(ParserCursor& cursor, StyleSheet& sh
       auto name = parse_identifier_view(cursor);
       if (!name) return std::unexpected(std::move(name.error()));
       cursor.skip_whitespace();
-      if (byte_at(cursor) != ':') {
-        return std::unexpected(
-            ParseError::unexpected_token("Expected ':', got " + debug_optional_char(cursor.peek()), cursor.line));
-      }
+      if (byte_at(cursor) != ':') return expected_sign(cursor, ':');
       cursor.advance();
       if (!open) {
         open = sheet.rules.size();
@@ -382,7 +417,7 @@ std::expected<void, ParseError> parse_block(ParserCursor& cursor, StyleSheet& sh
       if (byte_at(cursor) == ';') cursor.advance();
       cursor.skip_whitespace();
     }
-    if (cursor.at_end()) return std::unexpected(ParseError::unclosed_block(std::string(selector.text()), cursor.line));
+    if (cursor.at_end()) return unclosed(selector.text(), cursor);
     cursor.advance();
     return {};
   };
