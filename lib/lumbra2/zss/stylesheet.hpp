@@ -74,6 +74,10 @@ struct SelectorChain {
   // Written before the first part; only joining a nested rule reads it.
   std::optional<Combinator> leading_combinator;
 
+  // User-provided so that a value-initialised chain is not zeroed first:
+  // the room for parts is written only as parts are added.
+  SelectorChain() noexcept {}
+
   Specificity specificity() const;
   // ".a Child {Button.b} :hover", "^Child .a", "-" without parts.
   std::string to_string() const;
