@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -89,6 +90,52 @@ StyleValue classify_numeric(std::string_view t) {
   return StyleValue{std::string(t)};
 }
 
+// The usual form of a length or a number, "-"? digits ("." digits)? and a
+// unit or nothing, with at most seven digits: parse_number's short path
+// then reads it, so the same division gives the same float here. False
+// for any other token.
+bool read_short_number(std::string_view token, float& number, std::optional<LengthUnit>& unit) {
+  static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+  const char* p = token.data();
+  const char* const end = p + token.size();
+  const bool negative = *p == '-';
+  p += negative;
+  std::uint32_t m = 0;
+  int digits = 0;
+  int fraction = 0;
+  for (; p != end && static_cast<unsigned>(*p - '0') < 10; ++p, ++digits) m = m * 10 + static_cast<unsigned>(*p - '0');
+  if (p != end && *p == '.') {
+    for (++p; p != end && static_cast<unsigned>(*p - '0') < 10; ++p, ++digits, ++fraction) {
+      m = m * 10 + static_cast<unsigned>(*p - '0');
+    }
+  }
+  // A second point or a sign would be part of the number's text.
+  if (digits == 0 || digits > 7 || (p != end && (*p == '.' || *p == '-'))) return false;
+  unit.reset();
+  if (p != end) {
+    unit = parse_length_unit(std::string_view(p, static_cast<std::size_t>(end - p)));
+    if (!unit) return false;
+  }
+  const float v = static_cast<float>(m) / kTens[fraction];
+  number = negative ? -v : v;
+  return true;
+}
+
+// What parse_value gives for a token of visible ASCII without a delimiter.
+StyleValue plain_token_value(std::string_view token) {
+  // Most tokens are lengths.
+  const char first = token.front();
+  if ((first >= '0' && first <= '9') || first == '.' || first == '-') {
+    float number;
+    std::optional<LengthUnit> unit;
+    if (read_short_number(token, number, unit)) {
+      return unit ? StyleValue{StyleValue::Length{number, *unit}} : StyleValue{number};
+    }
+    return classify_numeric(token);
+  }
+  return classify_value(token);
+}
+
 // A token of a shorthand read on its own cursor into `slot`; false when it
 // errs.
 bool read_token(std::string_view token, std::optional<StyleValue>& slot) {
@@ -99,13 +146,7 @@ bool read_token(std::string_view token, std::optional<StyleValue>& slot) {
                                   [](char c) { return kValueStops[static_cast<unsigned char>(c)]; }) &&
                      core::trim(token).size() == token.size();
   if (plain) {
-    // Most tokens are lengths.
-    const char first = token.front();
-    if ((first >= '0' && first <= '9') || first == '.' || first == '-') {
-      slot.emplace(classify_numeric(token));
-    } else {
-      slot.emplace(classify_value(token));
-    }
+    slot.emplace(plain_token_value(token));
     return true;
   }
   ParserCursor c(token);
@@ -126,6 +167,22 @@ bool for_each_token(std::string_view text, F&& f) {
   return core::for_each_word_top_level(text, kShorthandSpaces, f);
 }
 
+// Top, right, bottom, left from `count` (1-4) values, `value(k)` the k-th.
+template <typename Names, typename Value, typename Put>
+void put_four(const Names& names, std::size_t count, Value&& value, Put&& put) {
+  static constexpr std::uint8_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+  // The last side to use a value takes it.
+  static constexpr bool kLast[4][4] = {{0, 0, 0, 1}, {0, 0, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    StyleValue& v = value(kPick[count - 1][i]);
+    if (kLast[count - 1][i]) {
+      put(names[i], std::move(v));
+    } else {
+      put(names[i], std::as_const(v));
+    }
+  }
+}
+
 // Top, right, bottom, left from the 1-4 tokens of a text.
 template <typename Names, typename Put>
 bool expand_four_text(const Names& names, std::string_view text, Put&& put) {
@@ -137,17 +194,7 @@ bool expand_four_text(const Names& names, std::string_view text, Put&& put) {
     return read_token(token, read[count++]);
   });
   if (!ok || count == 0) return false;
-  static constexpr std::size_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
-  // The last side to use a value takes it.
-  static constexpr bool kLast[4][4] = {{0, 0, 0, 1}, {0, 0, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1}};
-  for (std::size_t i = 0; i < 4; ++i) {
-    StyleValue& v = *read[kPick[count - 1][i]];
-    if (kLast[count - 1][i]) {
-      put(names[i], std::move(v));
-    } else {
-      put(names[i], std::as_const(v));
-    }
-  }
+  put_four(names, count, [&](std::size_t i) -> StyleValue& { return *read[i]; }, put);
   return true;
 }
 
@@ -520,6 +567,85 @@ const std::array<std::string_view, 4>& sides_of(Shorthand kind) {
   }
 }
 
+// Visible ASCII but the brackets and ";": a token of these bytes is one
+// word of a shorthand as it stands and reads without a cursor.
+constexpr auto kPlainTokenBytes = [] {
+  std::array<bool, 256> t{};
+  for (unsigned c = 0x21; c < 0x7F; ++c) t[c] = true;
+  for (unsigned char c : std::string_view("()[]{};")) t[c] = false;
+  return t;
+}();
+
+// The end of the run of plain token bytes from `i`.
+std::size_t plain_token_end(std::string_view text, std::size_t i) {
+  while (i < text.size() && kPlainTokenBytes[static_cast<unsigned char>(text[i])]) ++i;
+  return i;
+}
+
+// The 1-4 words of a text of plain tokens split at spaces only; false for
+// any other text (the general reader takes it) or more words.
+bool plain_tokens(std::string_view text, std::array<std::string_view, 4>& tokens, std::size_t& count) {
+  count = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ') {
+      ++i;
+      continue;
+    }
+    const std::size_t end = plain_token_end(text, i);
+    if (end == i || count == tokens.size()) return false;
+    tokens[count++] = text.substr(i, end - i);
+    i = end;
+  }
+  return count != 0;
+}
+
+// Up to four values built in place, without a default value first.
+class FourValues {
+ public:
+  FourValues() = default;
+  FourValues(const FourValues&) = delete;
+  FourValues& operator=(const FourValues&) = delete;
+  ~FourValues() {
+    for (std::size_t k = 0; k < count_; ++k) (*this)[k].~StyleValue();
+  }
+  void push(std::string_view token) { ::new (slots_[count_++]) StyleValue(plain_token_value(token)); }
+  StyleValue& operator[](std::size_t k) { return *std::launder(reinterpret_cast<StyleValue*>(slots_[k])); }
+  std::size_t size() const { return count_; }
+
+ private:
+  alignas(StyleValue) unsigned char slots_[4][sizeof(StyleValue)];
+  std::size_t count_ = 0;
+};
+
+// The sides of a text of plain tokens stored straight; false when the text
+// is not one.
+bool put_plain_sides(Declarations& declarations, const Longhands& names, std::string_view text) {
+  std::array<std::string_view, 4> tokens;
+  std::size_t count;
+  if (!plain_tokens(text, tokens, count)) return false;
+  FourValues read;
+  for (std::size_t k = 0; k < count; ++k) read.push(tokens[k]);
+  put_four(names, count, [&](std::size_t k) -> StyleValue& { return read[k]; }, side_put(declarations));
+  return true;
+}
+
+// "width [style] colour" of plain tokens, the colour one token, stored as
+// expand_border_text stores it; false for any other text.
+bool put_plain_border(Declarations& declarations, std::string_view text) {
+  std::array<std::string_view, 4> tokens;
+  std::size_t count;
+  if (!plain_tokens(text, tokens, count) || count < 2) return false;
+  const std::string_view width = tokens[0];
+  if (!width.ends_with("px") && !parse_number(width)) return false;
+  const std::size_t color_from = is_border_style(tokens[1]) ? 2 : 1;
+  if (count != color_from + 1) return false;
+  auto put = border_put(declarations);
+  put("border-width", plain_token_value(width));
+  put("border-color", plain_token_value(tokens[color_from]));
+  return true;
+}
+
 void insert_expanded(Declarations& declarations, PropertyName&& name, StyleValue&& value) {
   bool expanded = false;
   switch (shorthand_of(name)) {
@@ -556,10 +682,55 @@ void insert_with_shorthand_expansion(Declarations& declarations, PropertyName na
   insert_expanded(declarations, std::move(name), std::move(value));
 }
 
+namespace {
+
+// A shorthand's value stored as insert_expanded stores it, the name known
+// to be `kind`'s (not a transform).
+void store_shorthand(Declarations& declarations, Shorthand kind, std::string_view name, StyleValue&& value) {
+  if (kind == Shorthand::Border) {
+    insert_expanded(declarations, PropertyName(name), std::move(value));
+  } else if (!expand_sides(declarations, sides_of(kind), value)) {
+    declarations.set(PropertyName(name), std::move(value));
+  }
+}
+
+}  // namespace
+
 std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Declarations& declarations,
                                                        std::string_view name) {
   const Shorthand kind = shorthand_of(name);
   cursor.skip_whitespace();
+  // A length, a number or a hex colour, one plain token up to the ";" or
+  // "}" (most values): the general scan would stop at the same byte and
+  // cut out the same text. Text that starts with a letter is mostly a
+  // function or several words, which the general scan takes at once.
+  const auto first = cursor.pos < cursor.text.size() ? static_cast<unsigned char>(cursor.text[cursor.pos]) : 0u;
+  if (kind != Shorthand::Transform && ((first >= '0' && first <= '9') || first == '.' || first == '-' || first == '#')) {
+    const std::string_view text = cursor.text;
+    const std::size_t start = cursor.pos;
+    const std::size_t end = plain_token_end(text, start);
+    std::size_t stop = end;
+    while (stop < text.size() && text[stop] == ' ') ++stop;
+    if (end != start && stop < text.size() && (text[stop] == ';' || text[stop] == '}')) {
+      cursor.pos = stop;
+      const std::string_view token = text.substr(start, end - start);
+      if (kind == Shorthand::None) {
+        if (first == '#') {
+          // classify_value's reading of "#" text.
+          if (auto c = Color::parse(token)) {
+            declarations.set(PropertyName(name), StyleValue{*c});
+          } else {
+            declarations.set(PropertyName(name), StyleValue{std::string(token)});
+          }
+        } else {
+          declarations.set(PropertyName(name), plain_token_value(token));
+        }
+      } else {
+        store_shorthand(declarations, kind, name, plain_token_value(token));
+      }
+      return {};
+    }
+  }
   const bool reference = cursor.starts_with("var(");
   if (kind == Shorthand::None && !reference) {
     // parse_value without its result wrapped: the value is moved once.
@@ -582,11 +753,15 @@ std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Dec
   if (!text) return std::unexpected(std::move(text.error()));
   // Text that starts with a digit, a sign or a dot and holds a space reads
   // as text: its longhands come from the text without a string made first.
-  const auto first = static_cast<unsigned char>(text->front());
-  const bool plain_text = first > ' ' && first < 0x80 && first != '#' && !((first | 0x20) >= 'a' && (first | 0x20) <= 'z') &&
+  const auto lead = static_cast<unsigned char>(text->front());
+  const bool plain_text = lead > ' ' && lead < 0x80 && lead != '#' && !((lead | 0x20) >= 'a' && (lead | 0x20) <= 'z') &&
                           text->find(' ') != std::string_view::npos;
   if (!plain_text) {
-    insert_expanded(declarations, PropertyName(name), classify_value(*text));
+    store_shorthand(declarations, kind, name, classify_value(*text));
+    return {};
+  }
+  if (kind == Shorthand::Border ? put_plain_border(declarations, *text)
+                                : put_plain_sides(declarations, longhands(sides_of(kind)), *text)) {
     return {};
   }
   const bool expanded =

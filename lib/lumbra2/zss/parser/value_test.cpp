@@ -240,6 +240,17 @@ TEST(ShorthandExpansion, DeclarationReadIntoTheMapAsInTwoSteps) {
       {"border", "1px solid red blue"}, {"border", "1px solid rgba(0, 0, 0, 0.5)"}, {"border", "#fff 1px"},
       {"transform", "rotate(45deg)"},  {"color", "red } x"},              {"width", "1px 2px"},
       {"margin", "4px 8px"},           {"margin", ""},                    {"border", "  ;"},
+      {"margin", "1px\t2px"},          {"margin", "1px 2px 3px 4px"},     {"padding", "1px 2px 3px 4px 5px"},
+      {"margin", "1px  rgba(0,0,0,1)"}, {"margin", "-1px auto"},          {"margin", "1px 2PX red"},
+      {"padding", "1px \xC2\xA0 2px"}, {"padding", "1px ё"},              {"border-radius", "1px 2px"},
+      {"border-width", "1px 0 } x"},   {"border-width", "6px"},           {"border-radius", "auto"},
+      {"border", "1px red"},           {"border", "1px solid"},           {"border", "1px dashed red x"},
+      {"border", "1em solid red"},     {"border", "0 none #000"},         {"border", "1px solid  red ; x"},
+      {"border", "1px\nsolid red"},    {"border", "1.5 double blue"},     {"border", "1px solid ё"},
+      {"width", "240px;"},             {"opacity", "-.5 ;"},              {"color", "#3b82f6}"},
+      {"width", "1px\n;"},             {"width", "1px\t;"},               {"x", "a,b/*c*/ ;"},
+      {"border-radius", "6px ;"},      {"border", "red;"},                {"margin", "auto}"},
+      {"font-size", "1.25em"},         {"width", "var(--w);"},            {"transform", "none;"},
   };
   for (const auto& [name, text] : cases) {
     Declarations two;
@@ -262,6 +273,50 @@ TEST(ShorthandExpansion, DeclarationReadIntoTheMapAsInTwoSteps) {
     EXPECT_EQ(one_names, two_names) << name << ": " << text;
     EXPECT_EQ(b.pos, a.pos) << name << ": " << text;
     EXPECT_EQ(b.line, a.line) << name << ": " << text;
+  }
+}
+
+// Numbers and lengths read straight from a declaration are the ones
+// parse_value reads, bit for bit, and anything unusual is left to it.
+TEST(ShorthandExpansion, NumbersInDeclarationsReadAsParseValueReadsThem) {
+  const char* numbers[] = {"0",        "-0",      "7",         ".5",       "-.5",       "5.",      "0.1",
+                           "0.85",     "1.25",    "240",       "1234567",  "12345678",  "0.1234567", "0.12345678",
+                           "9999999",  "9999999.9", "16777217", "-1.5",    "1e3",       "1..2",    "1.2.3",
+                           "--1",      "1-",      "-",         ".",        "+2",        "0x10",    "00000001"};
+  const char* units[] = {"", "px", "%", "em", "rem", "vw", "vh", "PX", "p", "pxx", "e2", "-x", "x5"};
+  const auto bits = [](const StyleValue& v) -> std::uint32_t {
+    if (const auto* f = std::get_if<float>(&v.value)) return std::bit_cast<std::uint32_t>(*f);
+    if (const auto* l = std::get_if<StyleValue::Length>(&v.value)) return std::bit_cast<std::uint32_t>(l->value);
+    return 0;
+  };
+  for (const char* number : numbers) {
+    for (const char* unit : units) {
+      const std::string value = std::string(number) + unit;
+      for (const char* name : {"width", "margin", "padding"}) {
+        for (const char* tail : {";", " }", "  ;"}) {
+          const std::string text = value + " " + value + tail;
+          const std::string single = value + tail;
+          for (const std::string& t : {single, text}) {
+            Declarations one, two;
+            ParserCursor a(t);
+            auto v = parse_value(a);
+            ASSERT_TRUE(v) << t;
+            insert_with_shorthand_expansion(two, name, std::move(*v));
+            ParserCursor b(t);
+            ASSERT_TRUE(parse_declaration_into(b, one, name)) << t;
+            ASSERT_EQ(one.size(), two.size()) << name << ": " << t;
+            for (const auto& [key, want] : two) {
+              const auto got = one.find(key);
+              ASSERT_NE(got, one.end()) << key.view();
+              EXPECT_EQ(got->second, want) << name << ": " << t;
+              // -0 and 0 compare equal: the bits must match too.
+              EXPECT_EQ(bits(got->second), bits(want)) << name << ": " << t;
+            }
+            EXPECT_EQ(b.pos, a.pos) << t;
+          }
+        }
+      }
+    }
   }
 }
 
