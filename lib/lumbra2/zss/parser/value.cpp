@@ -547,10 +547,18 @@ bool expand_sides(Declarations& declarations, const std::array<std::string_view,
 }
 
 // The border's width and colour, expanded again.
+struct BorderNames {
+  PropertyName width{"border-width"}, color{"border-color"};
+};
+const BorderNames& border_names() {
+  static const BorderNames names;
+  return names;
+}
+
 auto border_put(Declarations& declarations) {
   return [&declarations](std::string_view longhand, StyleValue&& v) {
-    static const PropertyName kWidth("border-width"), kColor("border-color");
-    insert_expanded(declarations, PropertyName(longhand == "border-width" ? kWidth : kColor), std::move(v));
+    const BorderNames& names = border_names();
+    insert_expanded(declarations, PropertyName(longhand == "border-width" ? names.width : names.color), std::move(v));
   };
 }
 
@@ -640,9 +648,11 @@ bool put_plain_border(Declarations& declarations, std::string_view text) {
   if (!width.ends_with("px") && !parse_number(width)) return false;
   const std::size_t color_from = is_border_style(tokens[1]) ? 2 : 1;
   if (count != color_from + 1) return false;
-  auto put = border_put(declarations);
-  put("border-width", plain_token_value(width));
-  put("border-color", plain_token_value(tokens[color_from]));
+  // border_put's storing, the width expanded again.
+  const BorderNames& names = border_names();
+  StyleValue w = plain_token_value(width);
+  if (!expand_sides(declarations, kBorderWidth, w)) declarations.set(names.width, std::move(w));
+  declarations.set(names.color, plain_token_value(tokens[color_from]));
   return true;
 }
 
