@@ -299,22 +299,19 @@ const std::string_view* find_long_name(std::string_view name) {
 }  // namespace
 
 void PropertyName::assign(std::string_view text) {
-  size_ = static_cast<std::uint32_t>(text.size());
   if (text.size() <= kInline) {
-    kind_ = Kind::Inline;
     std::memset(bytes_, 0, sizeof bytes_);
     std::memcpy(bytes_, text.data(), text.size());
+    bytes_[kInline] = static_cast<char>(text.size());
     return;
   }
   if (const std::string_view* known = find_long_name(text)) {
-    kind_ = Kind::Static;
-    set_external(known->data());
+    set_external(known->data(), text.size(), kStatic);
     return;
   }
   char* owned = new char[text.size()];
   std::memcpy(owned, text.data(), text.size());
-  kind_ = Kind::Heap;
-  set_external(owned);
+  set_external(owned, text.size(), kHeap);
 }
 
 namespace {

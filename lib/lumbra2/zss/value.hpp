@@ -85,8 +85,8 @@ struct StyleValue {
   friend bool operator==(const StyleValue& a, const StyleValue& b) { return a.value == b.value; }
 };
 
-// The name of a declared property. Up to 15 bytes it is kept inline; a
-// longer name the style system reads (border-top-left-radius,
+// The name of a declared property, in sixteen bytes. Up to 15 bytes it is
+// kept inline; a longer name the style system reads (border-top-left-radius,
 // background-color) points into one static table, so the longhands a sheet
 // repeats thousands of times cost no allocation; any other name owns a
 // copy. Reads as a string_view (or a std::string) and compares by text.
@@ -97,14 +97,14 @@ class PropertyName {
   PropertyName(const char* text) : PropertyName(std::string_view(text)) {}
   PropertyName(const std::string& text) : PropertyName(std::string_view(text)) {}
   PropertyName(const PropertyName& other) {
-    if (other.kind_ == Kind::Heap) {
+    if (other.tag() == kHeap) {
       assign(other.view());
     } else {
-      copy_from(other);
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
     }
   }
   PropertyName(PropertyName&& other) noexcept {
-    copy_from(other);
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
     other.reset_empty();
   }
   PropertyName& operator=(const PropertyName& other) {
@@ -117,30 +117,34 @@ class PropertyName {
   PropertyName& operator=(PropertyName&& other) noexcept {
     if (this != &other) {
       release();
-      copy_from(other);
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
       other.reset_empty();
     }
     return *this;
   }
   ~PropertyName() { release(); }
 
-  const char* data() const noexcept { return kind_ == Kind::Inline ? bytes_ : external(); }
-  std::size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
-  std::string_view view() const noexcept { return {data(), size_}; }
+  const char* data() const noexcept { return tag() < kStatic ? bytes_ : external(); }
+  std::size_t size() const noexcept {
+    if (tag() < kStatic) return tag();
+    std::uint32_t n;
+    std::memcpy(&n, bytes_ + 8, sizeof n);
+    return n;
+  }
+  bool empty() const noexcept { return tag() == 0; }
+  std::string_view view() const noexcept { return {data(), size()}; }
   std::string str() const { return std::string(view()); }
   operator std::string_view() const noexcept { return view(); }
   operator std::string() const { return str(); }
   bool starts_with(std::string_view prefix) const noexcept { return view().starts_with(prefix); }
   // Whether the text is a copy of its own (a long name not in the table).
-  bool owns_copy() const noexcept { return kind_ == Kind::Heap; }
+  bool owns_copy() const noexcept { return tag() == kHeap; }
 
   // Inline names are zero-padded and a table name is always kept as the
-  // table's pointer (zero-padded too), so two names compare by their bytes
-  // here unless both own a copy.
+  // table's pointer (zero-padded too), so two names compare by their
+  // sixteen bytes unless both own a copy.
   friend bool operator==(const PropertyName& a, const PropertyName& b) noexcept {
-    if (a.size_ != b.size_ || a.kind_ != b.kind_) return false;
-    if (a.kind_ == Kind::Heap) return std::memcmp(a.external(), b.external(), a.size_) == 0;
+    if (a.tag() == kHeap && b.tag() == kHeap) return a.view() == b.view();
     return std::memcmp(a.bytes_, b.bytes_, sizeof a.bytes_) == 0;
   }
   friend bool operator==(const PropertyName& a, std::string_view b) noexcept { return a.view() == b; }
@@ -155,38 +159,36 @@ class PropertyName {
   friend std::string operator+(const PropertyName& a, const char* b) { return a + std::string_view(b); }
 
  private:
-  enum class Kind : std::uint8_t { Inline, Static, Heap };
+  // The last byte: an inline name's size (0..15), or one of these.
+  static constexpr unsigned char kStatic = 0x40;
+  static constexpr unsigned char kHeap = 0x80;
   static constexpr std::size_t kInline = 15;
 
   void assign(std::string_view text);
+  unsigned char tag() const noexcept { return static_cast<unsigned char>(bytes_[kInline]); }
   const char* external() const noexcept {
     const char* p;
     std::memcpy(&p, bytes_, sizeof p);
     return p;
   }
-  void set_external(const char* p) noexcept {
+  // A pointer, the size, zeros, then the tag.
+  void set_external(const char* p, std::size_t size, unsigned char tag) noexcept {
+    const auto n = static_cast<std::uint32_t>(size);
     std::memset(bytes_, 0, sizeof bytes_);
     std::memcpy(bytes_, &p, sizeof p);
-  }
-  void copy_from(const PropertyName& other) noexcept {
-    kind_ = other.kind_;
-    size_ = other.size_;
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    std::memcpy(bytes_ + 8, &n, sizeof n);
+    bytes_[kInline] = static_cast<char>(tag);
   }
   void release() noexcept {
-    if (kind_ == Kind::Heap) delete[] external();
+    if (tag() == kHeap) delete[] external();
   }
-  void reset_empty() noexcept {
-    std::memset(bytes_, 0, sizeof bytes_);
-    kind_ = Kind::Inline;
-    size_ = 0;
-  }
+  void reset_empty() noexcept { std::memset(bytes_, 0, sizeof bytes_); }
 
-  // The text itself (Inline) or a pointer to it; unused bytes are zero.
+  // The text itself (inline) or a pointer to it and its size; unused bytes
+  // are zero.
   alignas(8) char bytes_[kInline + 1] = {};
-  std::uint32_t size_ = 0;
-  Kind kind_ = Kind::Inline;
 };
+static_assert(sizeof(PropertyName) == 16);
 
 // Property name to value: a rule's declarations, an inline style, a
 // keyframe step. A map with unique names kept in one flat block: a rule
