@@ -347,6 +347,12 @@ struct EntryBytes {
     return kind < 64 && ((kBitwiseAlternatives >> kind) & 1) != 0;
   }
   static bool bitwise(const Entry& e) noexcept { return !e.first.owns_copy() && bitwise(e.second); }
+  // A new entry made of a name and value that are their bytes alone.
+  static void put(Entry* slot, const PropertyName& name, const StyleValue& value) noexcept {
+    std::memcpy(static_cast<void*>(slot), static_cast<const void*>(&name), sizeof(PropertyName));
+    std::memcpy(static_cast<void*>(reinterpret_cast<char*>(slot) + sizeof(PropertyName)),
+                static_cast<const void*>(&value), sizeof(StyleValue));
+  }
   static void destroy(Entry* p, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i)
       if (!bitwise(p[i])) p[i].~Entry();
@@ -557,14 +563,29 @@ std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::stri
   return {append(PropertyName(name), std::move(value)), true};
 }
 
-template <typename Name, typename Value>
-void Declarations::set_entry(Name&& name, Value&& value) {
+// The common case kept small: a name not there yet, room for it, and an
+// entry that is its bytes alone. False leaves everything as it was.
+inline bool Declarations::add_as_bytes(const PropertyName& name, const StyleValue& value) noexcept {
+  if (index_ || size_ == capacity_ || name.owns_copy() || !EntryBytes::bitwise(value)) return false;
+  const std::uint64_t bit = name_bit(name.view());
+  if ((seen_ & bit) != 0) return false;
+  Entry* slot = data_ + size_;
+  EntryBytes::put(slot, name, value);
+  ++size_;
+  seen_ |= bit;
+  if (size_ >= kIndexedFrom) index_last();
+  return true;
+}
+
+// Every other case, in one copy: the name may be there, the block full,
+// the entry owning memory.
+void Declarations::set_moved(PropertyName&& name, StyleValue&& value) {
   if (index_) {
     const size_type i = position(name.view());
     if (i != size_) {
-      data_[i].second = std::forward<Value>(value);
+      data_[i].second = std::move(value);
     } else {
-      append(std::forward<Name>(name), std::forward<Value>(value));
+      append(std::move(name), std::move(value));
     }
     return;
   }
@@ -572,7 +593,7 @@ void Declarations::set_entry(Name&& name, Value&& value) {
   if ((seen_ & bit) != 0) {
     for (size_type i = 0; i < size_; ++i) {
       if (data_[i].first == name) {
-        data_[i].second = std::forward<Value>(value);
+        data_[i].second = std::move(value);
         return;
       }
     }
@@ -580,25 +601,38 @@ void Declarations::set_entry(Name&& name, Value&& value) {
   // Growing has to keep reading a name or value of ours until the new
   // entry is made: append does that.
   if (size_ == capacity_) {
-    append(std::forward<Name>(name), std::forward<Value>(value));
+    append(std::move(name), std::move(value));
     return;
   }
   Entry* slot = data_ + size_;
   if (!name.owns_copy() && EntryBytes::bitwise(value)) {
-    std::memcpy(static_cast<void*>(slot), static_cast<const void*>(&name), sizeof(PropertyName));
-    std::memcpy(static_cast<void*>(reinterpret_cast<char*>(slot) + sizeof(PropertyName)),
-                static_cast<const void*>(&value), sizeof(StyleValue));
+    EntryBytes::put(slot, name, value);
   } else {
-    ::new (static_cast<void*>(slot)) Entry(std::forward<Name>(name), std::forward<Value>(value));
+    ::new (static_cast<void*>(slot)) Entry(std::move(name), std::move(value));
   }
   ++size_;
   seen_ |= bit;
   if (size_ >= kIndexedFrom) index_last();
 }
 
-void Declarations::set(const PropertyName& name, const StyleValue& value) { set_entry(name, value); }
-void Declarations::set(const PropertyName& name, StyleValue&& value) { set_entry(name, std::move(value)); }
-void Declarations::set(PropertyName&& name, StyleValue&& value) { set_entry(std::move(name), std::move(value)); }
+namespace {
+
+[[gnu::noinline]] StyleValue copy_of(const StyleValue& value) { return value; }
+
+}  // namespace
+
+// The copies are made before anything changes, so they may come from an
+// entry of this map.
+void Declarations::set(const PropertyName& name, const StyleValue& value) {
+  if (!add_as_bytes(name, value)) set_moved(PropertyName(name), copy_of(value));
+}
+void Declarations::set(const PropertyName& name, StyleValue&& value) {
+  if (!add_as_bytes(name, value)) set_moved(PropertyName(name), std::move(value));
+}
+void Declarations::set(PropertyName&& name, StyleValue&& value) {
+  // A name kept as bytes leaves nothing behind to reset.
+  if (!add_as_bytes(name, value)) set_moved(std::move(name), std::move(value));
+}
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(PropertyName name, StyleValue value) {
   size_type i = position_of(name);

@@ -253,8 +253,8 @@ class Declarations {
     return insert_or_assign(PropertyName(name), std::move(value));
   }
   std::pair<iterator, bool> insert_or_assign(PropertyName name, StyleValue value);
-  // insert_or_assign with the value copied or moved once, straight into
-  // its place.
+  // insert_or_assign without its answer: a new name whose entry owns no
+  // memory is copied into its place as bytes.
   void set(const PropertyName& name, const StyleValue& value);
   void set(const PropertyName& name, StyleValue&& value);
   void set(PropertyName&& name, StyleValue&& value);
@@ -272,8 +272,8 @@ class Declarations {
  private:
   size_type position(std::string_view name) const;
   size_type position_of(const PropertyName& name) const;
-  template <typename Name, typename Value>
-  void set_entry(Name&& name, Value&& value);
+  bool add_as_bytes(const PropertyName& name, const StyleValue& value) noexcept;
+  void set_moved(PropertyName&& name, StyleValue&& value);
   template <typename... Args>
   iterator append(Args&&... args);
   void rebuild_index();
