@@ -37,7 +37,25 @@ TEST(ZssColorParse, HexRgbAndNames) {
       // Not-a-number and infinite alphas are no numbers at all.
       {"rgba(1,2,3,nan)", std::nullopt},
       {"rgba(1,2,3,inf)", std::nullopt},
+      // The usual spacing and the unusual: each reads as the general form.
+      {"rgba( 15 , 23 , 42 , 0.85 )", Color{15, 23, 42, 216}},
+      {"rgb(0255,0,0)", Color{255, 0, 0, 255}},
+      {"rgb(1,\t2,3)", Color{1, 2, 3, 255}},
+      {"rgb(rgb(1,2,3)", Color{1, 2, 3, 255}},
+      {"rgba(1,2,3,0.5,9)", Color{1, 2, 3, 127}},
+      {"rgba(1,2,3,.5)", Color{1, 2, 3, 127}},
+      {"rgba(1,2,3,)", std::nullopt},
+      {"rgba(1,2,3,0.5", Color{1, 2, 3, 127}},
+      {"rgb(1,2,3) x", std::nullopt},
+      {"rgb(1,2,3 4)", std::nullopt},
+      {"rgb(,2,3)", std::nullopt},
+      {"#3b82f6", Color{59, 130, 246, 255}},
+      {"#3b82g6", std::nullopt},
+      {"#abcg", std::nullopt},
+      {"#1122AA4g", std::nullopt},
       {"TRANSPARENT", Color{0, 0, 0, 0}},
+      {"whitе", std::nullopt},  // a Cyrillic last letter
+      {"re d", std::nullopt},
       {"blac\xe2\x84\xaa", Color{0, 0, 0, 255}},  // Kelvin sign lower-cases to k
   };
   for (const auto& c : cases) EXPECT_EQ(Color::parse(c.text), c.want) << c.text;
