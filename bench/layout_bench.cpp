@@ -36,6 +36,7 @@ class BenchElement final : public lumbra2::testing::PlainElement {
   Size layout(const Constraints&) override { return own_; }
   LayoutHint layout_hint() const override { return hint_; }
   lumbra2::widget::Point scroll_offset() const override { return scroll; }
+  bool reports_layout_bit() const override { return true; }
   lumbra2::widget::Point scroll{0, 0};
 
  private:

@@ -123,6 +123,59 @@ TEST(LayoutPass, VisibilityChangeWithoutDirtIsNoticed) {
   EXPECT_EQ(t.rect(t.rows[1]).y, 10);
 }
 
+// A leaf that keeps the tree's layout bits: always visible, no overlay.
+struct ReportingLeaf : testing::LayoutElement {
+  using LayoutElement::LayoutElement;
+  bool reports_layout_bit() const override { return true; }
+};
+
+// Rows of leaves that keep the layout bits, under rows and a root that do
+// not: a pass reads a reporting leaf only while it is marked, and still
+// notices what the others change behind the tree's back.
+TEST(LayoutPass, ElementsKeepingTheLayoutBitsAreFoundWhenMarked) {
+  LayoutTree t;
+  const ElementId root = t.add(std::nullopt, LayoutHint::Column{});
+  std::vector<ElementId> rows;
+  std::vector<ElementId> leaves;
+  for (int r = 0; r < 3; ++r) {
+    rows.push_back(t.add(root, LayoutHint::Row{}));
+    for (int i = 0; i < 40; ++i) {
+      leaves.push_back(t.tree.insert_with_type_id(std::make_unique<ReportingLeaf>(LayoutHint{}, Size{2, 10}),
+                                                  rows.back(), std::type_index(typeid(ReportingLeaf))));
+    }
+  }
+  EXPECT_EQ(t.run(200, 100), (Size{80, 30}));
+  EXPECT_EQ(t.run(200, 100), (Size{80, 30}));
+  const widget::LayoutBits& bits = *t.tree.storage.layout_bits();
+  for (std::uint64_t word : bits.dirty) EXPECT_EQ(word, 0u);
+
+  const ElementId far_leaf = leaves[100];  // row 2
+  t[far_leaf].own = {2, 14};
+  t[far_leaf].mark_dirty(widget::kDirtyLayout);
+  ASSERT_TRUE(kProfiling && perf::is_enabled());
+  const std::uint64_t visits = counter(perf::PerfCounter::MeasureVisits);
+  EXPECT_EQ(t.run(200, 100), (Size{80, 34}));
+  EXPECT_EQ(counter(perf::PerfCounter::MeasureVisits) - visits, 1u + 3u + 40u);  // root, rows, row 2's leaves
+  EXPECT_EQ(t[far_leaf].layout_calls, 2);
+  EXPECT_FALSE(t[far_leaf].is_dirty(widget::kDirtyLayout));
+  for (std::uint64_t word : bits.dirty) EXPECT_EQ(word, 0u);
+
+  t[rows[0]].visible = false;  // not reported
+  EXPECT_EQ(t.run(200, 100), (Size{80, 24}));
+  EXPECT_EQ(t.rect(far_leaf).y, 10);
+
+  // A reporting leaf in the slot of a removed one starts from its own bit.
+  const ElementId gone = leaves[41];
+  t.tree.detach_child(rows[1], gone);
+  t.tree.remove_subtree(gone);
+  auto wide = std::make_unique<ReportingLeaf>(LayoutHint{}, Size{50, 10});
+  wide->mark_dirty(widget::kDirtyLayout);
+  const ElementId fresh =
+      t.tree.insert_with_type_id(std::move(wide), rows[1], std::type_index(typeid(ReportingLeaf)));
+  EXPECT_EQ(t.run(200, 100), (Size{128, 24}));
+  EXPECT_EQ(t[fresh].layout_calls, 1);
+}
+
 TEST(LayoutPass, HiddenRelayoutBoundaryStillGetsViewportAndLayout) {
   LayoutTree t;
   const ElementId root = t.add(std::nullopt, LayoutHint::Column{});

@@ -21,8 +21,8 @@ class PlainElement : public Element {
     bounds_.x = x;
     bounds_.y = y;
   }
-  void mark_dirty(DirtyFlags f) override { dirty_ |= f; }
-  void clear_dirty(DirtyFlags f) override { dirty_ &= ~f; }
+  void mark_dirty(DirtyFlags f) override { dirty_ |= f; note_dirty(f, true); }
+  void clear_dirty(DirtyFlags f) override { dirty_ &= ~f; note_dirty(f, false); }
   bool is_dirty(DirtyFlags f) const override { return (dirty_ & f) == f; }
   ElementId id() const override { return id_; }
   void set_id(ElementId id) override { id_ = id; }

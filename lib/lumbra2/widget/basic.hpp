@@ -119,8 +119,8 @@ class BasicElement : public Element {
     bounds_.x = x;
     bounds_.y = y;
   }
-  void mark_dirty(DirtyFlags flags) override { dirty_ |= flags; }
-  void clear_dirty(DirtyFlags flags) override { dirty_ &= ~flags; }
+  void mark_dirty(DirtyFlags flags) override { dirty_ |= flags; note_dirty(flags, true); }
+  void clear_dirty(DirtyFlags flags) override { dirty_ &= ~flags; note_dirty(flags, false); }
   bool is_dirty(DirtyFlags flags) const override { return (dirty_ & flags) == flags; }
   ElementId id() const override { return id_; }
   void set_id(ElementId id) override { id_ = id; }
@@ -157,6 +157,7 @@ class TextElement final : public BasicElement {
   void apply_computed_style(const zss::ComputedStyle& style) override { apply_style(style); }
   std::string_view element_type_name() const override { return "Text"; }
   std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+  bool reports_layout_bit() const override { return true; }
 
   // Takes the text properties of a computed style; a property that is
   // missing leaves its field as it was.
@@ -243,6 +244,7 @@ class CenterElement final : public BasicElement {
   void apply_computed_style(const zss::ComputedStyle& /*style*/) override {}
   std::string_view element_type_name() const override { return "Center"; }
   std::optional<a11y::AccessibilityInfo> accessibility_info() const override { return std::nullopt; }
+  bool reports_layout_bit() const override { return true; }
 };
 
 }  // namespace lumbra2::widget

@@ -26,6 +26,9 @@ class ElementTree;
 class Widget;
 class EventContext;
 struct UpdateContext;
+namespace tree {
+class ElementStorage;
+}
 
 using input::Point;
 
@@ -238,6 +241,33 @@ inline constexpr std::size_t kAllChildren = std::numeric_limits<std::size_t>::ma
 // Time since the previous animation tick.
 using TickDuration = std::chrono::nanoseconds;
 
+// A tree's layout bits by storage slot, 64 to a word, so a layout pass with
+// nothing to do skips 64 clean elements at once. Elements in the tree keep
+// `dirty` current from mark_dirty and clear_dirty; `unreported` marks the
+// elements that do not (or whose visibility or overlay request may change),
+// which every pass reads one by one.
+struct LayoutBits {
+  std::vector<std::uint64_t> dirty;
+  std::vector<std::uint64_t> unreported;
+
+  static void put(std::vector<std::uint64_t>& words, std::uint32_t slot, bool on) {
+    const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+    if (on) words[slot / 64] |= bit;
+    else words[slot / 64] &= ~bit;
+  }
+};
+
+// Where an element's layout bit lives while a tree holds it. A copy of the
+// element is in no tree, so the link is never copied.
+struct LayoutBitLink {
+  LayoutBits* bits = nullptr;
+  std::uint32_t slot = 0;
+
+  LayoutBitLink() = default;
+  LayoutBitLink(const LayoutBitLink& /*other*/) {}
+  LayoutBitLink& operator=(const LayoutBitLink& /*other*/) { return *this; }
+};
+
 // The runtime interface. The operations keep their fixed order; those with a
 // body are the defaults an element gets when it does not supply its own.
 class Element {
@@ -378,6 +408,26 @@ class Element {
   virtual Element* as_any_mut() { return nullptr; }
   // Wants animate calls every frame.
   virtual bool wants_animate_tick() const { return false; }
+
+  // --- Layout bits kept by the tree ------------------------------------------
+  // True when is_visible and overlay_request keep the defaults above (always
+  // visible, no overlay) and mark_dirty and clear_dirty pass every change to
+  // note_dirty: the layout pass then reads the element only while its layout
+  // bit is set. Asked once, at insertion.
+  virtual bool reports_layout_bit() const { return false; }
+
+ protected:
+  // The flags mark_dirty set (`set`) or clear_dirty cleared, for the tree
+  // holding the element.
+  void note_dirty(DirtyFlags flags, bool set) {
+    if ((flags & kDirtyLayout) && layout_link_.bits) {
+      LayoutBits::put(layout_link_.bits->dirty, layout_link_.slot, set);
+    }
+  }
+
+ private:
+  friend class tree::ElementStorage;
+  LayoutBitLink layout_link_;
 };
 
 }  // namespace lumbra2::widget

@@ -117,25 +117,49 @@ class KeyMemo {
 };
 thread_local KeyMemo key_memo;
 
-// Whole-storage scans touch every element once; they walk the storage's
-// dense element list rather than the nodes, and fetch the elements a few
-// slots ahead, which hides most of the memory latency.
-constexpr std::uint32_t kPrefetchAhead = 32;
+// The opening scan reads an element only while its slot's layout bit is set
+// or it does not keep that bit (LayoutBits), and the elements of `extra`
+// (sorted slots); 64 clean slots cost one word. The elements it reads are
+// fetched a few ahead, which hides most of the memory latency.
+constexpr std::uint32_t kPrefetchAhead = 16;
 
-// Calls `visit(slot, element)` for every element in slot order.
+// Calls `visit(slot, element)` for those elements in slot order.
 template <class Visit>
-void scan_elements(const ElementStorage& storage, Visit&& visit) {
+void scan_marked(const ElementStorage& storage, const std::vector<std::uint32_t>& extra, Visit&& visit) {
+  const LayoutBits* bits = storage.layout_bits();
+  if (!bits) return;
   const std::vector<Element*>& elements = storage.elements();
   const auto n = static_cast<std::uint32_t>(elements.size());
-  for (std::uint32_t slot = 0; slot < n; ++slot) {
-    if (slot + kPrefetchAhead < n && elements[slot + kPrefetchAhead]) {
-      // The element's first 64 bytes, wherever its allocation starts: the
-      // dirty bits may lie on the line after the vtable pointer.
-      const char* ahead = reinterpret_cast<const char*>(elements[slot + kPrefetchAhead]);
-      __builtin_prefetch(ahead);
-      __builtin_prefetch(ahead + 63);
+  std::array<std::uint32_t, kPrefetchAhead> ring{};
+  std::uint32_t queued = 0;
+  const auto take = [&](std::uint32_t slot) {
+    if (slot >= n || !elements[slot]) return;
+    // The element's first 64 bytes, wherever its allocation starts: the
+    // dirty bits may lie on the line after the vtable pointer.
+    const char* head = reinterpret_cast<const char*>(elements[slot]);
+    __builtin_prefetch(head);
+    __builtin_prefetch(head + 63);
+    std::uint32_t& at = ring[queued % kPrefetchAhead];
+    if (queued >= kPrefetchAhead) visit(at, *elements[at]);
+    at = slot;
+    ++queued;
+  };
+  auto next_extra = extra.cbegin();
+  const std::size_t words = bits->dirty.size();
+  for (std::size_t w = 0; w < words; ++w) {
+    std::uint64_t word = bits->dirty[w] | bits->unreported[w];
+    for (; next_extra != extra.cend() && *next_extra / 64 <= w; ++next_extra) {
+      if (*next_extra / 64 == w) word |= std::uint64_t{1} << (*next_extra % 64);
     }
-    if (Element* element = elements[slot]) visit(slot, *element);
+    while (word != 0) {
+      take(static_cast<std::uint32_t>(w * 64 + std::countr_zero(word)));
+      word &= word - 1;
+    }
+  }
+  const std::uint32_t first = queued > kPrefetchAhead ? queued - kPrefetchAhead : 0;
+  for (std::uint32_t i = first; i < queued; ++i) {
+    const std::uint32_t slot = ring[i % kPrefetchAhead];
+    visit(slot, *elements[slot]);
   }
 }
 
@@ -211,9 +235,11 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
     placed_window = window_size;
   }
 
-  // One scan reads every element's layout bit, visibility change and
-  // overlay request; the pass then calls only the elements it measures or
-  // places.
+  // One scan reads the layout bit, visibility change and overlay request of
+  // every element that may have one: those whose layout bit is set, those
+  // that do not keep the tree's bits (any answer may have changed) and those
+  // with an invalid entry. The rest are visible, clean and ask for no
+  // overlay. The pass then calls only the elements it measures or places.
   std::vector<std::uint32_t> collected;
   SlotRequests scanned;
   // Only the measure driver's hidden path writes a non-empty invalid entry,
@@ -227,7 +253,7 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
   std::sort(hidden_entries.begin(), hidden_entries.end());
   hidden_entries.erase(std::unique(hidden_entries.begin(), hidden_entries.end()), hidden_entries.end());
   auto next_hidden = hidden_entries.cbegin();
-  scan_elements(storage, [&](std::uint32_t slot, const Element& element) {
+  scan_marked(storage, hidden_entries, [&](std::uint32_t slot, const Element& element) {
     bool changed = element.is_dirty(kDirtyLayout);
     if (!changed) {
       if (element.is_visible()) {

@@ -9,12 +9,14 @@ std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node
     std::optional<ElementNode> old;
     if (occupied(slot)) {
       old = std::move(slots_[slot]);
+      unlink(*old);
     } else {
       ++size_;  // the index named an empty slot: the node is new
     }
     slots_[slot] = std::move(node);
     elements_[slot] = slots_[slot].element.get();
     ids_[slot] = id;
+    link(slot);
     return old;
   }
   std::uint32_t slot;
@@ -24,6 +26,7 @@ std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node
     if (occupied(slot)) {
       // A node left in a freed slot is dropped; keep the index honest.
       index_.erase(slots_[slot].id);
+      unlink(slots_[slot]);
       slots_[slot] = ElementNode{};
       ids_[slot] = kNoId;
       --size_;
@@ -37,6 +40,7 @@ std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node
     elements_.push_back(slots_.back().element.get());
     ids_.push_back(id);
   }
+  link(slot);
   index_.emplace(id, slot);
   ++size_;
   return std::nullopt;
@@ -49,9 +53,11 @@ std::optional<ElementNode> ElementStorage::remove(ElementId id) {
   index_.erase(it);
   if (!occupied(slot)) return std::nullopt;
   std::optional<ElementNode> node = std::move(slots_[slot]);
+  unlink(*node);
   slots_[slot] = ElementNode{};
   elements_[slot] = nullptr;
   ids_[slot] = kNoId;
+  link(slot);
   free_slots_.push_back(slot);
   --size_;
   return node;
@@ -71,6 +77,30 @@ std::optional<std::uint32_t> ElementStorage::slot_of(ElementId id) const {
   auto it = index_.find(id);
   if (it == index_.end() || !occupied(it->second)) return std::nullopt;
   return it->second;
+}
+
+void ElementStorage::link(std::uint32_t slot) {
+  if (!bits_) bits_ = std::make_unique<LayoutBits>();
+  const std::size_t words = slots_.size() / 64 + 1;
+  if (bits_->dirty.size() < words) {
+    bits_->dirty.resize(words, 0);
+    bits_->unreported.resize(words, 0);
+  }
+  Element* element = slot < elements_.size() ? elements_[slot] : nullptr;
+  bool dirty = false;
+  bool unreported = false;
+  if (element) {
+    element->layout_link_.bits = bits_.get();
+    element->layout_link_.slot = slot;
+    dirty = element->is_dirty(kDirtyLayout);
+    unreported = !element->reports_layout_bit();
+  }
+  LayoutBits::put(bits_->dirty, slot, dirty);
+  LayoutBits::put(bits_->unreported, slot, unreported);
+}
+
+void ElementStorage::unlink(ElementNode& node) {
+  if (node.element) node.element->layout_link_.bits = nullptr;
 }
 
 }  // namespace lumbra2::widget::tree

@@ -175,6 +175,9 @@ class ElementStorage {
   // scans that visit every element and need nothing else of its node. A
   // node's element is the one it was inserted with for its whole life.
   [[nodiscard]] const std::vector<Element*>& elements() const { return elements_; }
+  // The layout bits of the slots, which the stored elements keep current;
+  // null before the first insertion.
+  [[nodiscard]] const LayoutBits* layout_bits() const { return bits_.get(); }
 
   // The live nodes in slot order.
   [[nodiscard]] iterator begin() { return {this, 0}; }
@@ -196,12 +199,20 @@ class ElementStorage {
  private:
   // Marks an empty slot in ids_; the tree's id counter never reaches it.
   static constexpr ElementId kNoId = ~ElementId{0};
+  // Held apart so its address, which the elements keep, survives a move;
+  // declared first so it outlives the elements.
+  std::unique_ptr<LayoutBits> bits_;
   Slots slots_;
   std::vector<Element*> elements_;  // by slot
   std::vector<ElementId> ids_;      // by slot, kNoId for an empty one
   std::vector<std::uint32_t> free_slots_;
   std::unordered_map<ElementId, std::uint32_t> index_;
   std::size_t size_ = 0;
+
+  // Ties the slot's element to the layout bits and sets its two bits; an
+  // empty slot clears them.
+  void link(std::uint32_t slot);
+  static void unlink(ElementNode& node);
 };
 
 static_assert(std::forward_iterator<ElementStorage::iterator>);

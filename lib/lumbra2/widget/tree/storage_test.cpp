@@ -134,4 +134,72 @@ TEST(ElementStorage, ElementListFollowsTheNodes) {
   EXPECT_EQ(elements[3], nullptr);
 }
 
+// Keeps the tree's layout bits.
+class Reporting : public lumbra2::testing::PlainElement {
+ public:
+  bool reports_layout_bit() const override { return true; }
+};
+
+ElementNode node_of(std::unique_ptr<lumbra2::widget::Element> element) {
+  ElementNode node;
+  node.element = std::move(element);
+  return node;
+}
+
+bool bit(const std::vector<std::uint64_t>& words, std::uint32_t slot) {
+  return (words[slot / 64] >> (slot % 64)) & 1;
+}
+
+// The slot's bits follow its element's layout bit from insertion on, across
+// a move of the storage, and leave with the element.
+TEST(ElementStorage, LayoutBitsFollowTheElementsInTheirSlots) {
+  using lumbra2::widget::kDirtyLayout;
+  using lumbra2::widget::kDirtyPaint;
+  ElementStorage s;
+  for (ElementId id = 1; id <= 70; ++id) s.insert(id, node_of(std::make_unique<Reporting>()));
+  lumbra2::widget::Element& e = *s.get(66)->element;  // slot 65, the second word
+  const auto dirty = [&](const ElementStorage& st, std::uint32_t slot) { return bit(st.layout_bits()->dirty, slot); };
+  EXPECT_FALSE(dirty(s, 65));
+  EXPECT_FALSE(bit(s.layout_bits()->unreported, 65));
+  e.mark_dirty(kDirtyLayout);
+  e.mark_dirty(kDirtyPaint);
+  e.clear_dirty(kDirtyPaint);
+  EXPECT_TRUE(dirty(s, 65));
+  EXPECT_FALSE(dirty(s, 64));
+  e.clear_dirty(kDirtyLayout);
+  EXPECT_FALSE(dirty(s, 65));
+  Reporting copy = static_cast<Reporting&>(e);  // in no storage
+  copy.mark_dirty(kDirtyLayout);
+  EXPECT_FALSE(dirty(s, 65));
+
+  // Marked before insertion, and not keeping the bits.
+  auto plain = std::make_unique<lumbra2::testing::PlainElement>();
+  plain->mark_dirty(kDirtyLayout);
+  s.insert(100, node_of(std::move(plain)));  // slot 70
+  EXPECT_TRUE(dirty(s, 70));
+  EXPECT_TRUE(bit(s.layout_bits()->unreported, 70));
+
+  ElementStorage moved = std::move(s);
+  e.mark_dirty(kDirtyLayout);
+  EXPECT_TRUE(dirty(moved, 65));
+
+  std::optional<ElementNode> gone = moved.remove(66);
+  ASSERT_TRUE(gone.has_value());
+  EXPECT_FALSE(dirty(moved, 65));
+  gone->element->mark_dirty(kDirtyLayout);  // no longer in the storage
+  EXPECT_FALSE(dirty(moved, 65));
+
+  moved.insert(200, node_of(std::make_unique<lumbra2::testing::PlainElement>()));  // reuses slot 65
+  EXPECT_FALSE(dirty(moved, 65));
+  EXPECT_TRUE(bit(moved.layout_bits()->unreported, 65));
+  auto marked = std::make_unique<Reporting>();
+  marked->mark_dirty(kDirtyLayout);
+  std::optional<ElementNode> replaced = moved.insert(200, node_of(std::move(marked)));
+  EXPECT_TRUE(dirty(moved, 65));
+  EXPECT_FALSE(bit(moved.layout_bits()->unreported, 65));
+  replaced->element->mark_dirty(kDirtyLayout);
+  moved.get(200)->element->clear_dirty(kDirtyLayout);
+  EXPECT_FALSE(dirty(moved, 65));
+}
+
 }  // namespace
