@@ -92,6 +92,9 @@ TEST(SheetParser, ItemsAndRecovery) {
       {"Button { color: red }", "rule \"Button\" Type(Button) 0,0,1 [color]\n"},
       {".x { color red } .y { color: red }",
        "rule \".y\" Class(y) 0,1,0 [color]\nwarning 1 UnexpectedToken(\"Expected ':', got Some('r')\", 1)\n"},
+      // What a failed block had read is gone before the next rule.
+      {".x { width: 1px; color red } .y { opacity: 1 }",
+       "rule \".y\" Class(y) 0,1,0 [opacity]\nwarning 1 UnexpectedToken(\"Expected ':', got Some('r')\", 1)\n"},
       {".x { color: red", "warning 1 UnclosedBlock(\".x\", 1)\n"},
       {".a { margin: 4px 8px }", "rule \".a\" Class(a) 0,1,0 [margin-bottom margin-left margin-right margin-top]\n"},
       {":root { --a: 1px; --b: 2px } :root { --a: 3px }", "var --a\nvar --b\n"},

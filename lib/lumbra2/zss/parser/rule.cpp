@@ -161,9 +161,6 @@ std::string build_selector_str(std::string_view text, const std::optional<Select
 
 namespace {
 
-// The least room a new rule's declarations start with.
-constexpr std::size_t kFewestDeclarations = 4;
-
 // The byte at the cursor, 0 at the end: enough to test for ASCII signs,
 // which never stand inside a multi-byte character.
 char byte_at(const ParserCursor& cursor) {
@@ -366,16 +363,14 @@ std::expected<void, ParseError> parse_block(ParserCursor& cursor, StyleSheet& sh
   cursor.advance();
   cursor.skip_whitespace();
   RuleSelector selector(text, context);
-  // Declarations are read straight into a rule at the end of the sheet,
-  // added at the first one (with room for as many as this level's last
-  // rule held) and given its selector when a nested rule or the end of
-  // the block closes it.
+  // A rule is added at its first declaration and given its declarations
+  // (read into the scratch map) and its selector when a nested rule or the
+  // end of the block closes it.
   std::optional<std::size_t> open;
-  std::size_t& expected_count = scratch.declaration_counts[depth];
   auto close = [&]() -> std::expected<void, ParseError> {
     const std::size_t rule = *open;
     open.reset();
-    expected_count = sheet.rules[rule].declarations.size();
+    sheet.rules[rule].declarations = scratch.open.take();
     if (auto done = selector.finish(cursor, sheet, rule); !done) {
       sheet.rules.pop_back();
       return done;
@@ -408,9 +403,9 @@ std::expected<void, ParseError> parse_block(ParserCursor& cursor, StyleSheet& sh
       cursor.advance();
       if (!open) {
         open = sheet.rules.size();
-        sheet.rules.emplace_back().declarations.reserve(std::max(expected_count, kFewestDeclarations));
+        sheet.rules.emplace_back();
       }
-      if (auto read = parse_declaration_into(cursor, sheet.rules[*open].declarations, *name); !read) {
+      if (auto read = parse_declaration_into(cursor, scratch.open, *name); !read) {
         return std::unexpected(std::move(read.error()));
       }
       cursor.skip_whitespace();
@@ -425,6 +420,7 @@ std::expected<void, ParseError> parse_block(ParserCursor& cursor, StyleSheet& sh
   if (!open) return done;
   // A block that failed keeps only the rules it closed.
   if (!done) {
+    scratch.open.clear();
     sheet.rules.pop_back();
     return done;
   }

@@ -29,10 +29,12 @@ std::string build_selector_str(std::string_view text, const std::optional<Select
 // Rule blocks deeper than this fail instead of recursing further.
 inline constexpr std::size_t kMaxRuleNesting = 32;
 
-// What the rule blocks of one text carry from one to the next: the
-// declaration count of the last rule at each nesting level.
+// What the rule blocks of one text carry from one to the next: the open
+// rule's declarations, read here and moved into the rule at their exact
+// size when it closes, so a sheet holds no spare room per rule; the room
+// stays for the next rule.
 struct RuleScratch {
-  std::array<std::size_t, kMaxRuleNesting + 1> declaration_counts{};
+  Declarations open;
 };
 
 // One rule block at the cursor, with its nested rules; adds its rules to
