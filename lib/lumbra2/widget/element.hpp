@@ -245,10 +245,18 @@ using TickDuration = std::chrono::nanoseconds;
 // nothing to do skips 64 clean elements at once. Elements in the tree keep
 // `dirty` current from mark_dirty and clear_dirty; `unreported` marks the
 // elements that do not (or whose visibility or overlay request may change),
-// which every pass reads one by one.
+// which every pass reads one by one. Each live set of bits holds one of a
+// small number of process-wide numbers, by which its elements find it.
 struct LayoutBits {
   std::vector<std::uint64_t> dirty;
   std::vector<std::uint64_t> unreported;
+  // 0 when every number is taken: the elements then stay unlinked.
+  std::uint32_t number = 0;
+
+  LayoutBits();
+  ~LayoutBits();
+  LayoutBits(const LayoutBits&) = delete;
+  LayoutBits& operator=(const LayoutBits&) = delete;
 
   static void put(std::vector<std::uint64_t>& words, std::uint32_t slot, bool on) {
     const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
@@ -257,15 +265,28 @@ struct LayoutBits {
   }
 };
 
-// Where an element's layout bit lives while a tree holds it. A copy of the
-// element is in no tree, so the link is never copied.
+// Where an element's layout bit lives while a tree holds it: the number of
+// the tree's bits and the slot, in four bytes, so that an element's own
+// first fields fill the rest of the line after the vtable pointer and the
+// link costs most elements no space. A copy of the element is in no tree,
+// so the link is never copied.
 struct LayoutBitLink {
-  LayoutBits* bits = nullptr;
-  std::uint32_t slot = 0;
+  static constexpr std::uint32_t kSlotBits = 24;
+  static constexpr std::uint32_t kMaxSlot = (std::uint32_t{1} << kSlotBits) - 1;
+  static constexpr std::uint32_t kMaxNumber = (std::uint32_t{1} << (32 - kSlotBits)) - 1;
+  std::uint32_t value = 0;  // 0: in no tree
 
   LayoutBitLink() = default;
   LayoutBitLink(const LayoutBitLink& /*other*/) {}
   LayoutBitLink& operator=(const LayoutBitLink& /*other*/) { return *this; }
+
+  // False when the slot or the bits' number does not fit.
+  bool set(const LayoutBits& bits, std::uint32_t slot) {
+    value = bits.number != 0 && slot <= kMaxSlot ? (bits.number << kSlotBits) | slot : 0;
+    return value != 0;
+  }
+  // Sets or clears the linked element's bit.
+  void put(bool on) const;
 };
 
 // The runtime interface. The operations keep their fixed order; those with a
@@ -420,9 +441,7 @@ class Element {
   // The flags mark_dirty set (`set`) or clear_dirty cleared, for the tree
   // holding the element.
   void note_dirty(DirtyFlags flags, bool set) {
-    if ((flags & kDirtyLayout) && layout_link_.bits) {
-      LayoutBits::put(layout_link_.bits->dirty, layout_link_.slot, set);
-    }
+    if ((flags & kDirtyLayout) && layout_link_.value != 0) layout_link_.put(set);
   }
 
  private:

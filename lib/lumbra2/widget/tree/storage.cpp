@@ -90,17 +90,17 @@ void ElementStorage::link(std::uint32_t slot) {
   bool dirty = false;
   bool unreported = false;
   if (element) {
-    element->layout_link_.bits = bits_.get();
-    element->layout_link_.slot = slot;
+    // An element the bits cannot reach is read one by one.
+    const bool linked = element->layout_link_.set(*bits_, slot);
     dirty = element->is_dirty(kDirtyLayout);
-    unreported = !element->reports_layout_bit();
+    unreported = !linked || !element->reports_layout_bit();
   }
   LayoutBits::put(bits_->dirty, slot, dirty);
   LayoutBits::put(bits_->unreported, slot, unreported);
 }
 
 void ElementStorage::unlink(ElementNode& node) {
-  if (node.element) node.element->layout_link_.bits = nullptr;
+  if (node.element) node.element->layout_link_.value = 0;
 }
 
 }  // namespace lumbra2::widget::tree

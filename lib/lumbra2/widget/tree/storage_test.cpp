@@ -202,4 +202,31 @@ TEST(ElementStorage, LayoutBitsFollowTheElementsInTheirSlots) {
   EXPECT_FALSE(dirty(moved, 65));
 }
 
+// Storages share a small set of numbers for their bits. Past the last one a
+// storage's elements are read one by one; a freed number serves a new
+// storage, and no mark reaches another storage's bits.
+TEST(ElementStorage, LayoutBitsBeyondTheNumbersFallBackToReading) {
+  using lumbra2::widget::kDirtyLayout;
+  std::vector<std::unique_ptr<ElementStorage>> live;
+  for (int i = 0; i < 300; ++i) {
+    live.push_back(std::make_unique<ElementStorage>());
+    live.back()->insert(1, node_of(std::make_unique<Reporting>()));
+  }
+  const auto unreported = [&](std::size_t i) { return bit(live[i]->layout_bits()->unreported, 0); };
+  EXPECT_FALSE(unreported(0));
+  EXPECT_TRUE(unreported(299));
+  for (auto& storage : live) storage->get(1)->element->mark_dirty(kDirtyLayout);
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    const bool reported = !unreported(i);
+    EXPECT_EQ(bit(live[i]->layout_bits()->dirty, 0), reported) << i;
+  }
+
+  live.erase(live.begin());
+  live.push_back(std::make_unique<ElementStorage>());
+  live.back()->insert(1, node_of(std::make_unique<Reporting>()));
+  EXPECT_FALSE(unreported(live.size() - 1));
+  live.back()->get(1)->element->mark_dirty(kDirtyLayout);
+  EXPECT_TRUE(bit(live.back()->layout_bits()->dirty, 0));
+}
+
 }  // namespace
