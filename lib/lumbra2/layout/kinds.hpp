@@ -49,11 +49,22 @@ struct PlaceCall {
   if (!tree.storage.holds(slot, node.children()[i])) return std::nullopt;
   return slot;
 }
-// Walks over a node's children fetch the child this far ahead.
-inline constexpr std::size_t kChildPrefetch = 4;
-// Starts fetching the node and element of the i-th child, if there is one.
+// Walks over a node's children fetch ahead in three steps, each reading only
+// lines the step before fetched: the child's node and element this far
+// ahead, then its lists of children, then its first child's node and
+// element, so a wrapper's child (a padded leaf's leaf) is in cache too.
+inline constexpr std::size_t kChildPrefetch = 8;
+inline constexpr std::size_t kListsPrefetch = 5;
+inline constexpr std::size_t kGrandchildPrefetch = 3;
+// Called with i + kChildPrefetch while the walk is at child i.
 inline void prefetch_child(const ElementTree& tree, const ElementNode& node, std::size_t i) {
-  if (i < node.child_slots().size()) tree.storage.prefetch(node.child_slots()[i]);
+  const std::vector<std::uint32_t>& slots = node.child_slots();
+  const std::size_t n = slots.size();
+  if (i < n) tree.storage.prefetch(slots[i]);
+  const std::size_t lists = i - (kChildPrefetch - kListsPrefetch);
+  if (lists < n) tree.storage.prefetch_child_lists(slots[lists]);
+  const std::size_t grandchild = i - (kChildPrefetch - kGrandchildPrefetch);
+  if (grandchild < n) tree.storage.prefetch_first_child(slots[grandchild]);
 }
 // Measures the i-th child; 0 x 0 for a child that is gone.
 [[nodiscard]] inline Size measure_child(ElementTree& tree, const ElementNode& node, std::size_t i,

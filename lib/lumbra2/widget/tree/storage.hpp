@@ -158,6 +158,20 @@ class ElementStorage {
       __builtin_prefetch(reinterpret_cast<const char*>(element) + 64);
     }
   }
+  // The heap lists of the slot's child ids and slots.
+  void prefetch_child_lists(std::uint32_t slot) const {
+    if (slot >= slots_.size()) return;
+    const ElementNode& node = slots_[slot];
+    if (node.child_slots().empty()) return;
+    __builtin_prefetch(node.child_slots().data());
+    __builtin_prefetch(node.children().data());
+  }
+  // What prefetch fetches, for the slot's first child.
+  void prefetch_first_child(std::uint32_t slot) const {
+    if (slot >= slots_.size()) return;
+    const ElementNode& node = slots_[slot];
+    if (!node.child_slots().empty()) prefetch(node.child_slots().front());
+  }
   // Only the node's first line: its element, child ids, grow and margins.
   void prefetch_head(std::uint32_t slot) const {
     if (slot < slots_.size()) __builtin_prefetch(&slots_[slot]);
