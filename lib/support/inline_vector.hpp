@@ -13,7 +13,9 @@ namespace support {
 
 // A vector whose first N elements live inside it, for lists that are
 // nearly always short: an allocation for each costs more than reading them.
-// Moving one moves its elements unless they are on the heap.
+// Moving one moves its elements unless they are on the heap. With N = 0 it
+// is a sixteen-byte vector whose copies and reserves are exact: for large
+// elements, where room kept in place costs more than the allocation.
 template <typename T, std::size_t N>
 class InlineVector {
  public:
@@ -52,8 +54,8 @@ class InlineVector {
   size_type size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
   size_type capacity() const noexcept { return capacity_; }
-  T* data() noexcept { return on_heap() ? heap_ : local(); }
-  const T* data() const noexcept { return on_heap() ? heap_ : local(); }
+  T* data() noexcept { return on_heap() ? storage_.heap : local(); }
+  const T* data() const noexcept { return on_heap() ? storage_.heap : local(); }
   iterator begin() noexcept { return data(); }
   iterator end() noexcept { return data() + size_; }
   const_iterator begin() const noexcept { return data(); }
@@ -77,7 +79,7 @@ class InlineVector {
     if (size_ == capacity_) {
       // Built first: the arguments may name an element that growing moves.
       T value(std::forward<Args>(args)...);
-      grow_to(2 * capacity_);
+      grow_to(capacity_ == 0 ? 1 : 2 * capacity_);
       return *std::construct_at(data() + size_++, std::move(value));
     }
     return *std::construct_at(data() + size_++, std::forward<Args>(args)...);
@@ -107,8 +109,14 @@ class InlineVector {
 
  private:
   bool on_heap() const noexcept { return capacity_ > N; }
-  T* local() noexcept { return std::launder(reinterpret_cast<T*>(local_)); }
-  const T* local() const noexcept { return std::launder(reinterpret_cast<const T*>(local_)); }
+  T* local() noexcept {
+    if constexpr (N == 0) {
+      return nullptr;
+    } else {
+      return std::launder(reinterpret_cast<T*>(storage_.local));
+    }
+  }
+  const T* local() const noexcept { return const_cast<InlineVector*>(this)->local(); }
 
   template <typename It>
   void append(It first, It last) {
@@ -119,19 +127,19 @@ class InlineVector {
     T* fresh = std::allocator<T>{}.allocate(n);
     std::uninitialized_move(begin(), end(), fresh);
     std::destroy(begin(), end());
-    if (on_heap()) std::allocator<T>{}.deallocate(heap_, capacity_);
-    heap_ = fresh;
+    if (on_heap()) std::allocator<T>{}.deallocate(storage_.heap, capacity_);
+    storage_.heap = fresh;
     capacity_ = static_cast<std::uint32_t>(n);
   }
   void release() noexcept {
     clear();
-    if (on_heap()) std::allocator<T>{}.deallocate(heap_, capacity_);
+    if (on_heap()) std::allocator<T>{}.deallocate(storage_.heap, capacity_);
     capacity_ = N;
   }
   void take(InlineVector& other) noexcept {
     static_assert(std::is_nothrow_move_constructible_v<T>);
     if (other.on_heap()) {
-      heap_ = other.heap_;
+      storage_.heap = other.storage_.heap;
       capacity_ = other.capacity_;
       size_ = other.size_;
       other.capacity_ = N;
@@ -143,12 +151,18 @@ class InlineVector {
     other.clear();
   }
 
+  // Room in place for N elements, or the heap block beyond it.
+  union WithRoom {
+    alignas(T) unsigned char local[N * sizeof(T)];
+    T* heap;
+  };
+  struct HeapOnly {
+    T* heap;
+  };
+
   std::uint32_t size_ = 0;
   std::uint32_t capacity_ = N;
-  union {
-    alignas(T) unsigned char local_[N * sizeof(T)];
-    T* heap_;
-  };
+  std::conditional_t<N == 0, HeapOnly, WithRoom> storage_;
 };
 
 }  // namespace support

@@ -8,41 +8,66 @@
 namespace {
 
 using Strings = support::InlineVector<std::string, 2>;
+// Nothing in place: every element on the heap.
+using HeapStrings = support::InlineVector<std::string, 0>;
+static_assert(sizeof(HeapStrings) == 16);
 
 // Long enough that a moved-from string would read empty.
 std::string word(int i) { return "element number " + std::to_string(i) + " of the list"; }
 
-Strings filled(int n) {
-  Strings v;
+template <typename V = Strings>
+V filled(int n) {
+  V v;
   for (int i = 0; i < n; ++i) v.push_back(word(i));
   return v;
 }
 
-void expect_words(const Strings& v, int n) {
+template <typename V>
+void expect_words(const V& v, int n) {
   ASSERT_EQ(v.size(), static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) EXPECT_EQ(v[static_cast<std::size_t>(i)], word(i)) << i;
 }
 
 // Each size stays in place (0..2) or spills to the heap (3, 9).
+template <typename V>
+void copy_and_move(int n) {
+  V v = filled<V>(n);
+  expect_words(v, n);
+  V copy = v;
+  expect_words(copy, n);
+  EXPECT_EQ(copy, v);
+  V moved = std::move(copy);
+  expect_words(moved, n);
+  EXPECT_TRUE(copy.empty());
+  copy.push_back("reused");  // a moved-from list takes elements again
+  EXPECT_EQ(copy.size(), 1u);
+  V assigned = filled<V>(5);
+  assigned = std::move(moved);
+  expect_words(assigned, n);
+  assigned = v;
+  expect_words(assigned, n);
+}
+
 TEST(InlineVector, CopiesAndMovesKeepEveryElementInPlaceOrSpilled) {
   for (int n : {0, 1, 2, 3, 9}) {
     SCOPED_TRACE(n);
-    Strings v = filled(n);
-    expect_words(v, n);
-    Strings copy = v;
-    expect_words(copy, n);
-    EXPECT_EQ(copy, v);
-    Strings moved = std::move(copy);
-    expect_words(moved, n);
-    EXPECT_TRUE(copy.empty());
-    copy.push_back("reused");  // a moved-from list takes elements again
-    EXPECT_EQ(copy.size(), 1u);
-    Strings assigned = filled(5);
-    assigned = std::move(moved);
-    expect_words(assigned, n);
-    assigned = v;
-    expect_words(assigned, n);
+    copy_and_move<Strings>(n);
+    copy_and_move<HeapStrings>(n);
   }
+}
+
+// Without room in place, a copy or a reserve takes exactly what it holds.
+TEST(InlineVector, WithoutRoomInPlaceCopiesAndReservesAreExact) {
+  HeapStrings empty;
+  EXPECT_EQ(HeapStrings(empty).capacity(), 0u);
+  HeapStrings v = filled<HeapStrings>(5);
+  EXPECT_EQ(HeapStrings(v).capacity(), 5u);
+  HeapStrings reserved;
+  reserved.reserve(3);
+  EXPECT_EQ(reserved.capacity(), 3u);
+  reserved.insert(reserved.begin(), v.begin(), v.begin() + 3);
+  EXPECT_EQ(reserved.capacity(), 3u);
+  expect_words(reserved, 3);
 }
 
 TEST(InlineVector, InsertsAtAnyPlaceAcrossTheSpill) {

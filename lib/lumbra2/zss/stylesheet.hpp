@@ -64,8 +64,9 @@ inline constexpr std::size_t kCombinatorCount = 4;
 std::string_view to_string(Combinator c);
 
 struct SelectorChain {
-  // Three elements and sixteen combinators are kept in place.
-  using Parts = support::InlineVector<SelectorPart, 3>;
+  // The parts in one block of exactly their number (a part is large, and
+  // chains run to two or three); sixteen combinators are kept in place.
+  using Parts = support::InlineVector<SelectorPart, 0>;
   using Combinators = support::InlineVector<Combinator, 16>;
   Parts parts;  // left to right; the last is the subject
   // Entry k joins part k and part k + 1.
@@ -75,7 +76,7 @@ struct SelectorChain {
   std::optional<Combinator> leading_combinator;
 
   // User-provided so that a value-initialised chain is not zeroed first:
-  // the room for parts is written only as parts are added.
+  // the room for combinators is written only as they are added.
   SelectorChain() noexcept {}
 
   Specificity specificity() const;

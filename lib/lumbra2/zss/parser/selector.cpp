@@ -167,21 +167,24 @@ void merge_into(SelectorPart& existing, SelectorPart&& added) {
   return ParseError::invalid_selector(std::string(piece), cursor.line);
 }
 
-// Reads a piece's tokens and folds each into the chain as it comes: a
-// part starts a new element after a combinator (or at the start) and
-// otherwise joins the element before it.
-std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_view piece, SelectorChain& chain) {
+// A simple part as the scan finds it; the chain's parts are built from
+// these once their number is known, in one block of that size.
+struct PartToken {
+  PartKind kind;
+  bool new_element;  // else it joins the element before it
+  std::string_view name;
+};
+using PartTokens = support::InlineVector<PartToken, 8>;
+
+// Scans a piece's tokens: combinators and the pseudo-class go straight into
+// the chain, simple parts into `parts`. A part starts a new element after a
+// combinator (or at the start) and otherwise joins the element before it.
+std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_view piece, SelectorChain& chain,
+                                     PartTokens& parts) {
   bool new_element = true;
-  // Built where it is kept: a part is too large to build and then move.
+  std::optional<std::string_view> pseudo;  // the last one written counts
   auto add_part = [&](PartKind kind, std::string_view name) {
-    if (new_element || chain.parts.empty()) {
-      SelectorPart& part = chain.parts.emplace_back();
-      part.kind = kind;
-      if (kind != PartKind::Universal) part.name.assign(name);
-    } else {
-      make_compound(chain.parts.back());
-      add_simple(chain.parts.back(), kind, name);
-    }
+    parts.push_back({kind, new_element, name});
     new_element = false;
   };
   auto add_combinator = [&](Combinator c) {
@@ -196,7 +199,7 @@ std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_vie
     add_part(kind, name);
     if (pos < piece.size() && piece[pos] == ':') {
       ++pos;
-      chain.pseudo_class.emplace(read_ident(piece, pos));
+      pseudo = read_ident(piece, pos);
     }
     if (descendant_follows(piece, pos)) add_combinator(Combinator::Descendant);
     return true;
@@ -222,7 +225,7 @@ std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_vie
         break;
       case ':':
         ++pos;
-        chain.pseudo_class.emplace(read_ident(piece, pos));
+        pseudo = read_ident(piece, pos);
         break;
       case '>':
         ++pos;
@@ -252,6 +255,7 @@ std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_vie
         break;
     }
   }
+  if (pseudo) chain.pseudo_class.emplace(*pseudo);
   return std::nullopt;
 }
 
@@ -260,6 +264,25 @@ std::optional<Combinator> leading_of(char c) {
   if (c == '~') return Combinator::GeneralSibling;
   if (c == '+') return Combinator::Adjacent;
   return std::nullopt;
+}
+
+// The chain keeps `before` (the context's parts) and then the parts the
+// tokens make, in one block of their exact number.
+void keep_parts(SelectorChain& chain, const SelectorChain::Parts* before, const PartTokens& tokens) {
+  std::size_t count = before ? before->size() : 0;
+  for (const PartToken& t : tokens) count += t.new_element;
+  chain.parts.reserve(count);
+  if (before) chain.parts.insert(chain.parts.end(), before->begin(), before->end());
+  for (const PartToken& t : tokens) {
+    if (t.new_element) {
+      SelectorPart& part = chain.parts.emplace_back();
+      part.kind = t.kind;
+      if (t.kind != PartKind::Universal) part.name.assign(t.name);
+    } else {
+      make_compound(chain.parts.back());
+      add_simple(chain.parts.back(), t.kind, t.name);
+    }
+  }
 }
 
 // Reads one piece of the list into `chain`, which starts empty. With a
@@ -280,22 +303,26 @@ std::optional<ParseError> read_piece(const ParserCursor& cursor, std::string_vie
       }
     }
   }
+  PartTokens own;
   if (!context) {
     chain.leading_combinator = lead;
     if (piece.empty()) return std::nullopt;
-    return read_chain(cursor, piece, chain);
+    if (auto e = read_chain(cursor, piece, chain, own)) return e;
+    keep_parts(chain, nullptr, own);
+    return std::nullopt;
   }
-  const std::size_t context_parts = context->parts.size();
   if (!piece.empty()) {
-    chain.parts.insert(chain.parts.end(), context->parts.begin(), context->parts.end());
     chain.combinators.insert(chain.combinators.end(), context->combinators.begin(), context->combinators.end());
     chain.combinators.push_back(lead.value_or(Combinator::Descendant));
-    if (auto e = read_chain(cursor, piece, chain)) return e;
-    if (chain.parts.size() != context_parts) return std::nullopt;
+    if (auto e = read_chain(cursor, piece, chain, own)) return e;
+    if (!own.empty()) {
+      keep_parts(chain, &context->parts, own);
+      return std::nullopt;
+    }
   }
   // No parts of its own ("&", "&:hover"): the context's parts and
   // combinators with the piece's pseudo-class.
-  if (chain.parts.empty()) chain.parts = context->parts;
+  chain.parts = context->parts;
   chain.combinators = context->combinators;
   chain.leading_combinator = context->leading_combinator;
   return std::nullopt;
