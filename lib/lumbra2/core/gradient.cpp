@@ -1,11 +1,50 @@
 #include "lumbra2/core/gradient.hpp"
 
 #include <cmath>
+#include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace lumbra2::core {
 
-const std::vector<ColorStop>& gradient_stops(const Gradient& gradient) {
-  return std::visit([](const auto& g) -> const std::vector<ColorStop>& { return g.stops; }, gradient);
+static_assert(std::is_trivially_copyable_v<ColorStop>, "stops are copied as bytes");
+
+StopList::StopList(std::span<const ColorStop> stops) {
+  if (stops.empty()) return;
+  reserve(stops.size());
+  std::memcpy(static_cast<void*>(block_->stops()), stops.data(), stops.size() * sizeof(ColorStop));
+  block_->size = static_cast<std::uint32_t>(stops.size());
+}
+
+void StopList::reserve(size_type n) {
+  if (n <= (block_ ? block_->capacity : 0)) return;
+  auto* block = static_cast<Block*>(::operator new(sizeof(Block) + n * sizeof(ColorStop)));
+  block->size = 0;
+  block->capacity = static_cast<std::uint32_t>(n);
+  if (block_) {
+    std::memcpy(static_cast<void*>(block->stops()), block_->stops(), block_->size * sizeof(ColorStop));
+    block->size = block_->size;
+  }
+  release();
+  block_ = block;
+}
+
+void StopList::grow() { reserve(block_ && block_->capacity ? 2 * block_->capacity : 2); }
+
+void StopList::release() noexcept {
+  ::operator delete(block_);
+  block_ = nullptr;
+}
+
+bool operator==(const StopList& a, const StopList& b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!(a[i] == b[i])) return false;
+  return true;
+}
+
+const StopList& gradient_stops(const Gradient& gradient) {
+  return std::visit([](const auto& g) -> const StopList& { return g.stops; }, gradient);
 }
 
 std::vector<ResolvedStop> resolve_stops(std::span<const ColorStop> stops) {

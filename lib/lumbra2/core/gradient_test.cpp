@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace lumbra2::core;
@@ -61,6 +63,41 @@ TEST(GradientEquality, ComparesKindFieldsAndStops) {
   std::get<ConicGradient>(c).stops[0].position = 0.0f;  // absent != 0
   EXPECT_NE(a, c);
   EXPECT_NE(Gradient{LinearGradient{}}, Gradient{RadialGradient{}});
+}
+
+// The stop list holds what it was given through growth, copies, moves and
+// assignment, for lengths on both sides of each growth step.
+TEST(StopList, KeepsItsStopsLikeAVector) {
+  for (std::size_t n : {0u, 1u, 2u, 3u, 5u, 9u}) {
+    std::vector<ColorStop> want;
+    StopList pushed;
+    for (std::size_t i = 0; i < n; ++i) {
+      want.push_back({i % 2 ? kA : kB, i % 3 ? std::optional<float>(static_cast<float>(i) / 10) : std::nullopt});
+      pushed.push_back(want.back());
+    }
+    const StopList built(want);
+    ASSERT_EQ(pushed.size(), n);
+    EXPECT_EQ(pushed.empty(), n == 0);
+    EXPECT_TRUE(std::equal(pushed.begin(), pushed.end(), want.begin(), want.end())) << n;
+    EXPECT_EQ(pushed, built) << n;
+    StopList copy = built;
+    EXPECT_EQ(copy, built);
+    if (n > 0) {
+      copy.back().position = 7.0f;
+      EXPECT_NE(copy, built) << "a copy owns its stops";
+      EXPECT_EQ(built[n - 1], want[n - 1]);
+    }
+    StopList moved = std::move(copy);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(moved.size(), n);
+    copy = built;
+    copy = copy;
+    EXPECT_EQ(copy, built);
+    copy = StopList{{kC, 0.5f}};
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy.front(), (ColorStop{kC, 0.5f}));
+  }
+  EXPECT_NE(StopList({{kA, {}}}), StopList({{kA, {}}, {kA, {}}}));
 }
 
 }  // namespace

@@ -378,6 +378,9 @@ namespace {
 using Entry = Declarations::value_type;
 // A new entry's name and value are copied as bytes into their places.
 static_assert(sizeof(Entry) == sizeof(PropertyName) + sizeof(StyleValue));
+// A rule holds several entries: a gradient's stops stay behind one pointer
+// so that no alternative is larger than a string.
+static_assert(sizeof(void*) != 8 || sizeof(Entry) == 56);
 
 // The alternatives that hold no memory of their own.
 template <std::size_t... I>

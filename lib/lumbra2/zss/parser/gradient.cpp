@@ -135,41 +135,60 @@ std::span<const std::string_view> gradient_args(std::string_view text, std::arra
 
 }  // namespace
 
-std::optional<std::vector<core::ColorStop>> parse_color_stops(std::span<const std::string_view> args) {
-  std::vector<core::ColorStop> stops;
-  stops.reserve(args.size());
-  for (auto raw : args) {
-    std::string_view arg = trim(raw);
-    if (arg.empty()) continue;
-    std::string_view color_text = arg;
-    std::string_view position_text;
-    if (arg.starts_with("rgb(") || arg.starts_with("rgba(")) {
-      std::size_t close = arg.find(')');
-      if (close != std::string_view::npos) {
-        color_text = arg.substr(0, close + 1);
-        position_text = trim(arg.substr(close + 1));
-      }
-    } else if (std::size_t space = arg.rfind(' '); space != std::string_view::npos) {
-      std::string_view tail = trim(arg.substr(space + 1));
-      if (tail.ends_with('%') || parse_number(tail)) {
-        position_text = tail;
-        color_text = trim(arg.substr(0, space));
-      }
+namespace {
+
+enum class StopRead { Skipped, Read, Bad };
+
+// One "colour [position]" argument; an empty one is skipped.
+StopRead read_stop(std::string_view raw, core::ColorStop& stop) {
+  std::string_view arg = trim(raw);
+  if (arg.empty()) return StopRead::Skipped;
+  std::string_view color_text = arg;
+  std::string_view position_text;
+  if (arg.starts_with("rgb(") || arg.starts_with("rgba(")) {
+    std::size_t close = arg.find(')');
+    if (close != std::string_view::npos) {
+      color_text = arg.substr(0, close + 1);
+      position_text = trim(arg.substr(close + 1));
     }
-    auto color = Color::parse(color_text);
-    if (!color) return std::nullopt;
-    core::ColorStop stop{color->to_linear(), std::nullopt};
-    if (!position_text.empty()) {
-      if (position_text.ends_with('%')) {
-        if (auto v = number_before(position_text, 1)) stop.position = *v / 100.0f;
-      } else {
-        stop.position = parse_number(position_text);
-      }
+  } else if (std::size_t space = arg.rfind(' '); space != std::string_view::npos) {
+    std::string_view tail = trim(arg.substr(space + 1));
+    if (tail.ends_with('%') || parse_number(tail)) {
+      position_text = tail;
+      color_text = trim(arg.substr(0, space));
     }
-    stops.push_back(stop);
   }
-  if (stops.empty()) return std::nullopt;
-  return stops;
+  auto color = Color::parse(color_text);
+  if (!color) return StopRead::Bad;
+  stop = {color->to_linear(), std::nullopt};
+  if (!position_text.empty()) {
+    if (position_text.ends_with('%')) {
+      if (auto v = number_before(position_text, 1)) stop.position = *v / 100.0f;
+    } else {
+      stop.position = parse_number(position_text);
+    }
+  }
+  return StopRead::Read;
+}
+
+// The stops read into `stops`; false when a colour does not read.
+bool read_stops(std::span<const std::string_view> args, core::StopList& stops) {
+  stops.reserve(args.size());
+  core::ColorStop stop;
+  for (auto raw : args) {
+    const StopRead r = read_stop(raw, stop);
+    if (r == StopRead::Bad) return false;
+    if (r == StopRead::Read) stops.push_back(stop);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<core::ColorStop>> parse_color_stops(std::span<const std::string_view> args) {
+  core::StopList stops;
+  if (!read_stops(args, stops) || stops.empty()) return std::nullopt;
+  return std::vector<core::ColorStop>(stops.begin(), stops.end());
 }
 
 float parse_position_component(std::string_view word) {
@@ -288,9 +307,9 @@ std::optional<StyleValue> parse_gradient(std::string_view text) {
       break;
     }
   }
-  auto stops = parse_color_stops(args.subspan(stops_from));
-  if (!stops || stops->size() < 2) return std::nullopt;
-  std::visit([&](auto& g) { g.stops = std::move(*stops); }, gradient);
+  // The stops go straight into the gradient's own list.
+  const bool read = std::visit([&](auto& g) { return read_stops(args.subspan(stops_from), g.stops); }, gradient);
+  if (!read || core::gradient_stops(gradient).size() < 2) return std::nullopt;
   return StyleValue{std::move(gradient)};
 }
 

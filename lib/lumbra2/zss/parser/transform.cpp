@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "lumbra2/core/text.hpp"
 #include "support/number_text.hpp"
@@ -134,15 +135,21 @@ std::optional<Expansion> expand_transform_shorthand(const StyleValue& value) {
   }
   Expansion out;
   if (!any) return out;
-  if (tx != 0) out.emplace_back("translate-x", StyleValue{StyleValue::Length{tx, LengthUnit::Px}});
-  if (ty != 0) out.emplace_back("translate-y", StyleValue{StyleValue::Length{ty, LengthUnit::Px}});
-  if (rotation != 0) out.emplace_back("rotate", StyleValue{rotation});
+  // Each value is built where it is kept: moving a whole StyleValue in
+  // makes GCC warn about the alternatives it does not hold.
+  const auto add = [&out](const char* name, auto v) {
+    out.emplace_back(std::piecewise_construct, std::forward_as_tuple(name), std::forward_as_tuple())
+        .second.value.template emplace<decltype(v)>(v);
+  };
+  if (tx != 0) add("translate-x", StyleValue::Length{tx, LengthUnit::Px});
+  if (ty != 0) add("translate-y", StyleValue::Length{ty, LengthUnit::Px});
+  if (rotation != 0) add("rotate", rotation);
   if (std::fabs(sx - 1) > kEpsilon || std::fabs(sy - 1) > kEpsilon) {
     if (std::fabs(sx - sy) <= kEpsilon) {
-      out.emplace_back("scale", StyleValue{sx});
+      add("scale", sx);
     } else {
-      out.emplace_back("scale-x", StyleValue{sx});
-      out.emplace_back("scale-y", StyleValue{sy});
+      add("scale-x", sx);
+      add("scale-y", sy);
     }
   }
   return out;
