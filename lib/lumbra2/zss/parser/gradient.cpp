@@ -1,6 +1,7 @@
 #include "lumbra2/zss/parser/gradient.hpp"
 
 #include <array>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -234,6 +235,77 @@ std::pair<float, float> parse_gradient_position(std::string_view text) {
   return {parse_position_component(words[0]), parse_position_component(words[1])};
 }
 
+namespace {
+
+bool is_number_byte(char c) { return static_cast<unsigned>(c - '0') < 10 || c == '.' || c == '-'; }
+
+// The usual linear gradient in one pass: "linear-gradient(", an optional
+// "to <side>" and ",", then stops separated by "," and spaces, each a hex
+// or rgb()/rgba() colour and an optional " 25%" or " 0.25", up to the ")"
+// that ends `text`. Gives what the general reader gives; nullopt for any
+// other form, which the general reader then takes.
+std::optional<StyleValue> read_usual_linear(std::string_view text) {
+  const char* p = text.data() + 16;
+  const char* const close = text.data() + text.size() - 1;
+  float angle = 180;
+  if (*p == 't') {
+    const auto* comma = static_cast<const char*>(std::memchr(p, ',', static_cast<std::size_t>(close - p)));
+    if (!comma) return std::nullopt;
+    const Direction* d = direction_of({p, static_cast<std::size_t>(comma - p)});
+    if (!d) return std::nullopt;
+    angle = d->angle;
+    p = comma + 1;
+    while (p < close && *p == ' ') ++p;
+  }
+  std::array<core::ColorStop, 8> read;
+  std::size_t n = 0;
+  while (true) {
+    if (n == read.size()) return std::nullopt;
+    const char* const start = p;
+    if (*p == '#') {
+      ++p;
+      while (p < close && core::is_hex_digit(*p)) ++p;
+    } else if (std::string_view(p, static_cast<std::size_t>(close - p)).starts_with("rgb")) {
+      // Up to the first ")", with no other "(" before it.
+      p += p[3] == 'a' ? 4 : 3;
+      if (*p != '(') return std::nullopt;
+      ++p;
+      while (p < close && *p != ')' && *p != '(') ++p;
+      if (p == close || *p != ')') return std::nullopt;
+      ++p;
+    } else {
+      return std::nullopt;
+    }
+    const auto color = Color::parse({start, static_cast<std::size_t>(p - start)});
+    if (!color) return std::nullopt;
+    core::ColorStop& stop = read[n++];
+    stop = {color->to_linear(), std::nullopt};
+    if (*p == ' ') {
+      const char* const number = ++p;
+      while (p < close && is_number_byte(*p)) ++p;
+      if (p == number) return std::nullopt;
+      const auto v = parse_number({number, static_cast<std::size_t>(p - number)});
+      if (*p == '%') {
+        ++p;
+        if (v) stop.position = *v / 100.0f;
+      } else {
+        // A hex colour followed by no number is no stop of this form.
+        if (!v) return std::nullopt;
+        stop.position = *v;
+      }
+    }
+    if (p == close) break;
+    if (*p != ',') return std::nullopt;
+    ++p;
+    while (p < close && *p == ' ') ++p;
+  }
+  if (n < 2) return std::nullopt;
+  core::StopList stops(std::span<const core::ColorStop>(read.data(), n));
+  return StyleValue{core::Gradient{core::LinearGradient{angle, std::move(stops)}}};
+}
+
+}  // namespace
+
 std::optional<StyleValue> parse_gradient(std::string_view text) {
   text = trim(text);
   enum class Kind { Linear, Radial, Conic } kind;
@@ -251,6 +323,9 @@ std::optional<StyleValue> parse_gradient(std::string_view text) {
     return std::nullopt;
   }
   if (!text.ends_with(')')) return std::nullopt;
+  if (kind == Kind::Linear) {
+    if (auto usual = read_usual_linear(text)) return usual;
+  }
   std::array<std::string_view, 8> small;
   std::vector<std::string_view> large;
   auto args = gradient_args(text.substr(prefix, text.size() - prefix - 1), small, large);

@@ -77,6 +77,65 @@ TEST(ParseGradient, ArgumentsOfLongTexts) {
   EXPECT_FLOAT_EQ(*stops[8].position, 0.8f);
 }
 
+// The usual linear forms are read in one pass; each must give what the
+// general reader gives. A tab after "(" means the same to the general
+// reader and sends the text to it.
+TEST(ParseGradient, UsualLinearFormsReadAsTheGeneralReader) {
+  struct Case {
+    std::string text;
+    bool reads;
+  };
+  std::string eight = "linear-gradient(to bottom";
+  std::string nine = "linear-gradient(#999";
+  for (int i = 0; i < 8; ++i) {
+    eight += ", #" + std::string(3, static_cast<char>('1' + i)) + " " + std::to_string(i * 10) + "%";
+    nine += ", #" + std::string(6, static_cast<char>('1' + i));
+  }
+  const Case cases[] = {
+      {"linear-gradient(to bottom, #ffffff, #e2e8f0)", true},
+      {"linear-gradient(#fff, #000)", true},
+      {"linear-gradient(to right, #fff 0%, #000 100%)", true},
+      {"linear-gradient(to top right,#FFF 25%,#00000080 0.75)", true},
+      {"linear-gradient(to right, rgba(255, 0, 0, 0.5) 25%, rgb(0,0,255))", true},
+      {"linear-gradient(rgba(1,2,3,0.5) -10%,   #abc 1.5, #def -%)", true},
+      {"linear-gradient(rgba( 1 , 2 , 3 ) 50%, rgb(1,2,3,4))", true},
+      {"linear-gradient(#fff 1.2.3%, #000)", true},
+      {"linear-gradient(#fff, #000, )", true},
+      {"linear-gradient(rgba(1,2,3) 1.2.3, #000)", true},
+      {"linear-gradient(to bottom , #fff, #000)", true},
+      {"linear-gradient(45deg, #fff, #000)", true},
+      {"linear-gradient(To Right, #fff, #000)", true},
+      {"linear-gradient(#fff  50%, #000 )", true},
+      {"linear-gradient(#fff,\t#000)", true},
+      {"linear-gradient(rgb(1,2,3)50%, #000)", true},
+      {eight + ")", true},
+      {nine + ")", true},
+      {"linear-gradient(#fff 1.2.3, #000)", false},
+      {"linear-gradient(rgba(1,2,3) junk, #000)", true},
+      {"linear-gradient(to bottom, #fff)", false},
+      {"linear-gradient(to bottom, #fff, )", false},
+      {"linear-gradient(#fff), #000)", false},
+      {"linear-gradient(to  bottom, #fff, #000)", false},
+      {"linear-gradient(#ff, #000)", false},
+      {"linear-gradient(#fffg, #000)", false},
+      {"linear-gradient(#fff 50%x, #000)", false},
+      {"linear-gradient(rgb((1),2,3), #000)", false},
+      {"linear-gradient(rgb(1,2,3, #000)", false},
+      {"linear-gradient(rgb 1, #000)", false},
+      {"linear-gradient(#fff 1e2, #000)", true},
+      {"linear-gradient(,#fff, #000)", true},
+      {"linear-gradient()", false},
+  };
+  for (const auto& c : cases) {
+    const auto got = parse_gradient(c.text);
+    std::string general(c.text, 0, 16);
+    general += '\t';
+    general.append(c.text, 16);
+    EXPECT_EQ(got, parse_gradient(general)) << c.text;
+    EXPECT_EQ(got.has_value(), c.reads) << c.text;
+  }
+}
+
 TEST(ParseGradient, RadialAndConicCentres) {
   auto circle = std::get<RadialGradient>(*gradient_of(parse_gradient("radial-gradient(circle at top left, red, blue)")));
   EXPECT_EQ(circle.shape, RadialShape::Circle);
