@@ -1,6 +1,8 @@
 #include "lumbra2/zss/parser/rule.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <type_traits>
 
 #include "lumbra2/core/text.hpp"
@@ -118,8 +120,7 @@ Selector selector_of_chains(std::vector<SelectorChain> chains) {
 // The context chain as build_selector_str writes it in front of a nested
 // rule's own text.
 std::string write_context(const SelectorChain& context) {
-  std::string out;
-  out.reserve(48);
+  std::string out;  // most contexts fit in place
   for (std::size_t i = 0; i < context.parts.size(); ++i) {
     if (i > 0 && i - 1 < context.combinators.size()) write_combinator(out, context.combinators[i - 1]);
     write_part(out, context.parts[i]);
@@ -167,26 +168,61 @@ char byte_at(const ParserCursor& cursor) {
   return cursor.pos < cursor.text.size() ? cursor.text[cursor.pos] : '\0';
 }
 
-// The selector text before the next "{", trimmed, as a slice of the sheet
-// read in one pass; nullopt (the cursor left alone) when a comment stands
-// in it.
-std::optional<std::string_view> selector_slice(ParserCursor& cursor) {
+// Bytes the selector slice stops at or notes, and those simple_selector
+// reads.
+constexpr std::uint8_t kSliceEnd = 1;    // "{"
+constexpr std::uint8_t kSliceLine = 2;   // a line break
+constexpr std::uint8_t kSliceSlash = 4;  // perhaps a comment
+constexpr std::uint8_t kSliceSplit = 8;  // what the list split looks at
+constexpr std::uint8_t kSliceStops = kSliceEnd | kSliceLine | kSliceSlash | kSliceSplit;
+constexpr std::uint8_t kIdentByte = 16;  // ASCII identifier bytes
+constexpr std::uint8_t kLetterByte = 32;  // ASCII letters
+constexpr auto kSelectorBytes = [] {
+  std::array<std::uint8_t, 256> t{};
+  t['{'] = kSliceEnd;
+  t['\n'] = kSliceLine;
+  t['/'] = kSliceSlash;
+  for (unsigned char c : {',', '(', ')', '[', ']'}) t[c] = kSliceSplit;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = kIdentByte | kLetterByte;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = kIdentByte | kLetterByte;
+  for (int c = '0'; c <= '9'; ++c) t[c] = kIdentByte;
+  t['_'] = t['-'] = kIdentByte;
+  return t;
+}();
+
+std::uint8_t selector_byte(char c) { return kSelectorBytes[static_cast<unsigned char>(c)]; }
+
+// A rule's selector text as a slice of the sheet; `one_piece` when it
+// holds none of the bytes that split a list, so the split can be skipped.
+struct SelectorSlice {
+  std::string_view text;
+  bool one_piece = false;
+};
+
+// The selector text before the next "{", trimmed, read in one pass;
+// nullopt (the cursor left alone) when a comment stands in it.
+std::optional<SelectorSlice> selector_slice(ParserCursor& cursor) {
   const std::string_view text = cursor.text;
+  const char* data = text.data();
   std::size_t end = cursor.pos;
   std::uint32_t lines = 0;
+  bool split = false;
   for (; end < text.size(); ++end) {
-    const char c = text[end];
-    if (c == '{') break;
-    if (c == '\n') {
+    const std::uint8_t c = selector_byte(data[end]);
+    if (!(c & kSliceStops)) continue;
+    if (c == kSliceEnd) break;
+    if (c == kSliceLine) {
       ++lines;
-    } else if (c == '/' && end + 1 < text.size() && text[end + 1] == '*') {
+    } else if (c == kSliceSplit) {
+      split = true;
+    } else if (end + 1 < text.size() && data[end + 1] == '*') {
       return std::nullopt;
     }
   }
   const std::string_view head = text.substr(cursor.pos, end - cursor.pos);
   cursor.pos = end;
   cursor.line += lines;
-  return core::trim(head);
+  return SelectorSlice{core::trim(head), !split};
 }
 
 bool starts_nested_rule(char c) {
@@ -203,9 +239,7 @@ bool starts_nested_rule(char c) {
   }
 }
 
-bool is_ascii_ident_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
+bool is_ascii_ident_char(char c) { return selector_byte(c) & kIdentByte; }
 
 // ".name", "Type", either with ":pseudo", in ASCII: the simple selector
 // reading the text gives, without building its chain.
@@ -213,7 +247,7 @@ std::optional<Selector> simple_selector(std::string_view text) {
   if (text.empty()) return std::nullopt;
   const bool is_class = text.front() == '.';
   const char first = is_class ? (text.size() > 1 ? text[1] : '\0') : text.front();
-  if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z')) && !(is_class && is_ascii_ident_char(first))) {
+  if (!(selector_byte(first) & (is_class ? kIdentByte : kLetterByte))) {
     return std::nullopt;
   }
   std::size_t end = is_class ? 1 : 0;
@@ -245,8 +279,10 @@ static_assert(std::is_nothrow_move_constructible_v<StyleRule>);
 // reused for every flush and as the nested rules' context.
 class RuleSelector {
  public:
-  // `text` and `context` outlive the selector.
-  RuleSelector(std::string_view text, const RuleContext* context) : text_(text), context_(context) {}
+  // `text` and `context` outlive the selector; `one_piece` as the slice
+  // found it.
+  RuleSelector(std::string_view text, bool one_piece, const RuleContext* context)
+      : text_(text), context_(context), one_piece_(one_piece) {}
 
   std::string_view text() const { return text_; }
 
@@ -300,13 +336,16 @@ class RuleSelector {
  private:
   std::optional<ParseError> read(const ParserCursor& cursor) {
     if (read_) return std::nullopt;
-    if (auto e = read_selector_chains(cursor, text_, chains_, context_ ? &context_->chain : nullptr)) return e;
+    if (auto e = read_selector_chains(cursor, text_, chains_, context_ ? &context_->chain : nullptr, one_piece_)) {
+      return e;
+    }
     read_ = true;
     return std::nullopt;
   }
 
   std::string_view text_;
   const RuleContext* context_;
+  bool one_piece_;
   bool read_ = false;
   std::vector<SelectorChain> chains_;  // joined onto the context
   const SelectorChain* nested_ = nullptr;
@@ -351,18 +390,19 @@ std::expected<void, ParseError> parse_block(ParserCursor& cursor, StyleSheet& sh
   if (depth > kMaxRuleNesting) return too_deep(cursor);
   // The text is a slice of the sheet unless comments had to be cut out.
   std::string without_comments;
-  std::string_view text;
-  if (auto slice = selector_slice(cursor)) {
-    text = *slice;
+  SelectorSlice slice;
+  if (auto read = selector_slice(cursor)) {
+    slice = *read;
   } else {
-    text = selector_without_comments(cursor, without_comments);
+    slice.text = selector_without_comments(cursor, without_comments);
   }
+  const std::string_view text = slice.text;
   if (text.empty()) return empty_selector(cursor);
   cursor.skip_whitespace();
   if (byte_at(cursor) != '{') return expected_sign(cursor, '{');
   cursor.advance();
   cursor.skip_whitespace();
-  RuleSelector selector(text, context);
+  RuleSelector selector(text, slice.one_piece, context);
   // A rule is added at its first declaration and given its declarations
   // (read into the scratch map) and its selector when a nested rule or the
   // end of the block closes it.

@@ -366,13 +366,13 @@ SelectorPart merge_into_compound(const SelectorPart& existing, const SelectorPar
 
 template <typename Chains>
 std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::string_view text, Chains& chains,
-                                               const SelectorChain* context) {
+                                               const SelectorChain* context, bool one_piece) {
   text = core::trim(text);
   if (text.empty()) return ParseError::empty_selector(cursor.line);
   // The list split first, so that the list of chains is sized once.
   support::InlineVector<std::size_t, 8> ends;
   for (std::size_t start = 0;;) {
-    const std::size_t end = piece_end(text, start);
+    const std::size_t end = one_piece ? text.size() : piece_end(text, start);
     ends.push_back(end);
     if (end == text.size()) break;
     start = end + 1;
@@ -391,7 +391,7 @@ std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::
 }
 
 template std::optional<ParseError> read_selector_chains(const ParserCursor&, std::string_view,
-                                                        std::vector<SelectorChain>&, const SelectorChain*);
+                                                        std::vector<SelectorChain>&, const SelectorChain*, bool);
 
 std::expected<std::vector<SelectorChain>, ParseError> parse_selector_chains(const ParserCursor& cursor,
                                                                            std::string_view text) {
