@@ -109,7 +109,9 @@ namespace lumbra2::zss::parser {
 
 namespace {
 
-constexpr std::size_t kTextBytesPerRule = 128;
+// A rule is rarely shorter than this; it bounds the room taken for a text
+// that is mostly braces.
+constexpr std::size_t kMinBytesPerRule = 32;
 
 std::string got(const ParserCursor& cursor, std::string_view expected) {
   return std::string(expected) + ", got " + debug_optional_char(cursor.peek());
@@ -143,9 +145,11 @@ std::expected<float, ParseError> parse_step_offset(ParserCursor& cursor) {
 
 std::expected<std::pair<StyleSheet, std::vector<ParseWarning>>, ParseError> ZssParser::parse() {
   StyleSheet sheet;
-  // A first guess that costs nothing to make: sheets run to about a rule
-  // per hundred-odd bytes, and the list still doubles past the guess.
-  sheet.rules.reserve(cursor.text.size() / kTextBytesPerRule);
+  // Each block gives about one rule: counting "{" (one fast pass) sizes the
+  // list once, where a guess from the length alone either doubles it past
+  // the guess (a nested sheet is shorter per rule) or leaves room unused.
+  const auto blocks = static_cast<std::size_t>(std::count(cursor.text.begin(), cursor.text.end(), '{'));
+  sheet.rules.reserve(std::min(blocks, cursor.text.size() / kMinBytesPerRule));
   std::vector<ParseWarning> warnings;
   RuleScratch scratch;
   cursor.skip_whitespace();
