@@ -1,6 +1,7 @@
 #include "lumbra2/zss/parser.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -113,6 +114,18 @@ namespace {
 // that is mostly braces.
 constexpr std::size_t kMinBytesPerRule = 32;
 
+// The number of "{" in `text`, up to `most`; memchr steps from one to the
+// next, which is far quicker than testing every byte.
+std::size_t count_blocks(std::string_view text, std::size_t most) {
+  std::size_t n = 0;
+  const char* const end = text.data() + text.size();
+  for (const char* p = text.data(); n < most; ++p, ++n) {
+    p = static_cast<const char*>(std::memchr(p, '{', static_cast<std::size_t>(end - p)));
+    if (!p) break;
+  }
+  return n;
+}
+
 std::string got(const ParserCursor& cursor, std::string_view expected) {
   return std::string(expected) + ", got " + debug_optional_char(cursor.peek());
 }
@@ -145,11 +158,10 @@ std::expected<float, ParseError> parse_step_offset(ParserCursor& cursor) {
 
 std::expected<std::pair<StyleSheet, std::vector<ParseWarning>>, ParseError> ZssParser::parse() {
   StyleSheet sheet;
-  // Each block gives about one rule: counting "{" (one fast pass) sizes the
-  // list once, where a guess from the length alone either doubles it past
-  // the guess (a nested sheet is shorter per rule) or leaves room unused.
-  const auto blocks = static_cast<std::size_t>(std::count(cursor.text.begin(), cursor.text.end(), '{'));
-  sheet.rules.reserve(std::min(blocks, cursor.text.size() / kMinBytesPerRule));
+  // Each block gives about one rule: counting "{" sizes the list once,
+  // where a guess from the length alone either doubles it past the guess
+  // (a nested sheet is shorter per rule) or leaves room unused.
+  sheet.rules.reserve(count_blocks(cursor.text, cursor.text.size() / kMinBytesPerRule));
   std::vector<ParseWarning> warnings;
   RuleScratch scratch;
   cursor.skip_whitespace();
