@@ -2,7 +2,6 @@
 // Rule selectors: joining a nested rule's chain onto its context, the
 // plainest Selector for a chain, and the selector text shown for a rule;
 // and the rule blocks of the sheet parser.
-#include <array>
 #include <expected>
 #include <optional>
 #include <string>
