@@ -16,6 +16,8 @@ namespace support {
 // Moving one moves its elements unless they are on the heap. With N = 0 it
 // is a sixteen-byte vector whose copies and reserves are exact: for large
 // elements, where room kept in place costs more than the allocation.
+// With N = 0 its elements may also stand in a block another owner keeps
+// (adopt_placed): several lists then share one allocation.
 template <typename T, std::size_t N>
 class InlineVector {
  public:
@@ -53,9 +55,10 @@ class InlineVector {
 
   size_type size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
+  // 0 while the elements are placed in another owner's block.
   size_type capacity() const noexcept { return capacity_; }
-  T* data() noexcept { return on_heap() ? storage_.heap : local(); }
-  const T* data() const noexcept { return on_heap() ? storage_.heap : local(); }
+  T* data() noexcept { return N == 0 || on_heap() ? storage_.heap : local(); }
+  const T* data() const noexcept { return N == 0 || on_heap() ? storage_.heap : local(); }
   iterator begin() noexcept { return data(); }
   iterator end() noexcept { return data() + size_; }
   const_iterator begin() const noexcept { return data(); }
@@ -74,12 +77,25 @@ class InlineVector {
   void reserve(size_type n) {
     if (n > capacity_) grow_to(n);
   }
+  // Takes the n elements at `first`, built in storage that its caller
+  // frees only after this vector is gone: they are destroyed here, their
+  // storage never freed. Moving the vector, or adding to it, moves them
+  // into a block of its own. What the vector placed before must be the
+  // start of them (so a list grows one element at a time); elements of
+  // its own block are dropped.
+  void adopt_placed(T* first, size_type n) noexcept
+    requires(N == 0)
+  {
+    if (on_heap()) release();
+    storage_.heap = first;
+    size_ = static_cast<std::uint32_t>(n);
+  }
   template <typename... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ == capacity_) {
+    if (size_ >= capacity_) {
       // Built first: the arguments may name an element that growing moves.
       T value(std::forward<Args>(args)...);
-      grow_to(capacity_ == 0 ? 1 : 2 * capacity_);
+      grow_to(std::max<size_type>(size_ + 1, 2 * capacity_));
       return *std::construct_at(data() + size_++, std::move(value));
     }
     return *std::construct_at(data() + size_++, std::forward<Args>(args)...);
@@ -123,7 +139,9 @@ class InlineVector {
     reserve(size_ + static_cast<size_type>(std::distance(first, last)));
     for (; first != last; ++first) std::construct_at(data() + size_++, *first);
   }
+  // Never below the size: placed elements outnumber the capacity.
   void grow_to(size_type n) {
+    n = std::max<size_type>(n, size_);
     T* fresh = std::allocator<T>{}.allocate(n);
     std::uninitialized_move(begin(), end(), fresh);
     std::destroy(begin(), end());
@@ -135,6 +153,7 @@ class InlineVector {
     clear();
     if (on_heap()) std::allocator<T>{}.deallocate(storage_.heap, capacity_);
     capacity_ = N;
+    if constexpr (N == 0) storage_.heap = nullptr;
   }
   void take(InlineVector& other) noexcept {
     static_assert(std::is_nothrow_move_constructible_v<T>);
@@ -144,9 +163,18 @@ class InlineVector {
       size_ = other.size_;
       other.capacity_ = N;
       other.size_ = 0;
+      if constexpr (N == 0) other.storage_.heap = nullptr;
       return;
     }
-    std::uninitialized_move(other.begin(), other.end(), local());
+    if constexpr (N == 0) {
+      // Placed elements stay with their block's owner: moved out into a
+      // block of this vector's own (an allocation failure here ends the
+      // program, as any in a noexcept move).
+      storage_.heap = nullptr;
+      if (other.size_ == 0) return;
+      grow_to(other.size_);
+    }
+    std::uninitialized_move(other.begin(), other.end(), data());
     size_ = other.size_;
     other.clear();
   }
@@ -157,7 +185,7 @@ class InlineVector {
     T* heap;
   };
   struct HeapOnly {
-    T* heap;
+    T* heap = nullptr;
   };
 
   std::uint32_t size_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,57 @@ TEST(InlineVector, PushingAnElementOfItselfWhileGrowing) {
   expect_words(Strings{v[0], v[1]}, 2);
   EXPECT_EQ(v[2], word(0));
   EXPECT_EQ(v[3], word(1));
+}
+
+// Elements placed in a block the caller keeps: destroyed with the vector,
+// never freed by it, moved into a block of its own when the vector moves
+// or grows.
+TEST(InlineVector, PlacedElementsStayWithTheirBlockOwner) {
+  for (int n : {0, 1, 3}) {
+    SCOPED_TRACE(n);
+    std::allocator<std::string> block;
+    std::string* const first = block.allocate(3);
+    auto place = [&](HeapStrings& v) {
+      v.adopt_placed(first, 0);
+      for (int i = 0; i < n; ++i) {
+        std::construct_at(first + i, word(i));
+        v.adopt_placed(first, static_cast<std::size_t>(i) + 1);  // one at a time
+      }
+    };
+    {
+      HeapStrings v;
+      place(v);
+      expect_words(v, n);
+      EXPECT_EQ(v.capacity(), 0u);
+      EXPECT_EQ(HeapStrings(v).capacity(), static_cast<std::size_t>(n));
+      EXPECT_EQ(HeapStrings(v), v);
+      HeapStrings moved = std::move(v);
+      expect_words(moved, n);
+      EXPECT_EQ(moved.capacity(), static_cast<std::size_t>(n));
+      EXPECT_TRUE(v.empty());
+      v.push_back("reused");
+      EXPECT_EQ(v.size(), 1u);
+    }
+    {
+      HeapStrings v = filled<HeapStrings>(2);  // its own block is dropped
+      place(v);
+      expect_words(v, n);
+      v.push_back(word(n));
+      expect_words(v, n + 1);
+      EXPECT_GE(v.capacity(), static_cast<std::size_t>(n) + 1);
+    }
+    {
+      HeapStrings v;
+      place(v);
+      v = filled<HeapStrings>(2);
+      expect_words(v, 2);
+      HeapStrings w;
+      place(w);
+      w = HeapStrings{};
+      EXPECT_TRUE(w.empty());
+    }
+    block.deallocate(first, 3);
+  }
 }
 
 }  // namespace

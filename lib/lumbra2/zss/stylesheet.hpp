@@ -4,14 +4,19 @@
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lumbra2/widget/element_id.hpp"
 #include "lumbra2/zss/value.hpp"
+#include "support/fatal.hpp"
 #include "support/inline_vector.hpp"
 
 namespace lumbra2::zss {
@@ -85,13 +90,105 @@ struct SelectorChain {
   friend bool operator==(const SelectorChain&, const SelectorChain&) = default;
 };
 
+// The chains of a selector and all their parts in one heap block: a
+// selector is built once and then only read, and every block costs an
+// allocation and a free. Read like a vector of chains; copies are deep and
+// take one block again.
+class SelectorChains {
+ public:
+  using value_type = SelectorChain;
+  using size_type = std::size_t;
+  using iterator = SelectorChain*;
+  using const_iterator = const SelectorChain*;
+
+  SelectorChains() noexcept = default;
+  explicit SelectorChains(std::span<const SelectorChain> chains) { append_all(chains); }
+  // The chains moved in; their parts move into the block.
+  explicit SelectorChains(std::span<SelectorChain> chains) { append_all(chains); }
+  SelectorChains(const SelectorChains& other) { append_all(std::span<const SelectorChain>(other.begin(), other.end())); }
+  SelectorChains(SelectorChains&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  SelectorChains& operator=(const SelectorChains& other) {
+    if (this != &other) *this = SelectorChains(other);
+    return *this;
+  }
+  SelectorChains& operator=(SelectorChains&& other) noexcept {
+    std::swap(block_, other.block_);
+    return *this;
+  }
+  ~SelectorChains() {
+    if (block_) release();
+  }
+
+  size_type size() const noexcept { return block_ ? block_->size : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  SelectorChain* data() noexcept { return block_ ? chain_room() : nullptr; }
+  const SelectorChain* data() const noexcept { return block_ ? chain_room() : nullptr; }
+  iterator begin() noexcept { return data(); }
+  iterator end() noexcept { return data() + size(); }
+  const_iterator begin() const noexcept { return data(); }
+  const_iterator end() const noexcept { return data() + size(); }
+  SelectorChain& operator[](size_type i) noexcept { return data()[i]; }
+  const SelectorChain& operator[](size_type i) const noexcept { return data()[i]; }
+  SelectorChain& front() noexcept { return data()[0]; }
+  const SelectorChain& front() const noexcept { return data()[0]; }
+  SelectorChain& back() noexcept { return data()[size() - 1]; }
+  const SelectorChain& back() const noexcept { return data()[size() - 1]; }
+
+  // Built in place: reserve once (what the list held is dropped), then
+  // each chain by emplace_back and, while it is the last, its parts by
+  // emplace_part; neither may go past the room reserved.
+  void reserve(size_type chains, size_type parts);
+  SelectorChain& emplace_back() {
+    QUORIN_CHECK(block_ && block_->size < block_->chain_room, "selector chain inside its room");
+    return *std::construct_at(chain_room() + block_->size++);
+  }
+  // Without arguments the part is default-initialised, not zeroed first.
+  template <typename... Args>
+  SelectorPart& emplace_part(Args&&... args) {
+    QUORIN_CHECK(block_ && block_->size > 0 && block_->part_count < block_->part_room,
+                 "selector part inside its room");
+    void* room = part_room() + block_->part_count;
+    SelectorPart* part;
+    if constexpr (sizeof...(Args) == 0) {
+      part = ::new (room) SelectorPart;
+    } else {
+      part = ::new (room) SelectorPart(std::forward<Args>(args)...);
+    }
+    ++block_->part_count;
+    SelectorChain::Parts& parts = back().parts;
+    parts.adopt_placed(parts.empty() ? part : parts.data(), parts.size() + 1);
+    return *part;
+  }
+
+  friend bool operator==(const SelectorChains& a, const SelectorChains& b);
+
+ private:
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t chain_room;
+    std::uint32_t part_count;
+    std::uint32_t part_room;
+  };
+  static_assert(sizeof(Block) % alignof(SelectorChain) == 0 && sizeof(SelectorChain) % alignof(SelectorPart) == 0);
+  SelectorChain* chain_room() const noexcept {
+    return reinterpret_cast<SelectorChain*>(reinterpret_cast<char*>(block_) + sizeof(Block));
+  }
+  SelectorPart* part_room() const noexcept { return reinterpret_cast<SelectorPart*>(chain_room() + block_->chain_room); }
+  // Copies or moves each chain, as `chains` is const or not.
+  template <typename Chain>
+  void append_all(std::span<Chain> chains);
+  void release() noexcept;
+
+  Block* block_ = nullptr;
+};
+
 struct Selector {
   enum class Kind : std::uint8_t { Class, ClassPseudo, Type, TypePseudo, Universal, Id, Complex, List };
   Kind kind = Kind::Universal;
   std::string name;    // Class, ClassPseudo, Type, TypePseudo, Id
   std::string pseudo;  // ClassPseudo, TypePseudo
   // Complex: exactly one chain; List: the chains in written order.
-  std::vector<SelectorChain> chains;
+  SelectorChains chains;
 
   static Selector class_(std::string name) { return {Kind::Class, std::move(name), {}, {}}; }
   static Selector class_pseudo(std::string name, std::string pseudo) {
@@ -104,7 +201,9 @@ struct Selector {
   static Selector universal() { return {}; }
   static Selector id_(std::string name) { return {Kind::Id, std::move(name), {}, {}}; }
   static Selector complex(SelectorChain chain);
-  static Selector list(std::vector<SelectorChain> chains) { return {Kind::List, {}, {}, std::move(chains)}; }
+  static Selector list(std::vector<SelectorChain> chains) {
+    return {Kind::List, {}, {}, SelectorChains(std::span<SelectorChain>(chains))};
+  }
 
   Specificity specificity() const;
   // "Class(a)", "TypePseudo(Button, hover)", "Complex(chain)",

@@ -81,8 +81,11 @@ SelectorChain combine_chains(const SelectorChain& context, const SelectorChain& 
   return out;
 }
 
-Selector chain_to_selector(SelectorChain chain) {
-  if (chain.parts.size() != 1) return Selector::complex(std::move(chain));
+namespace {
+
+// The simple kind of a one-part chain, its names moved out; nullopt for a
+// Compound.
+std::optional<Selector> simple_of(SelectorChain& chain) {
   SelectorPart& part = chain.parts.front();
   switch (part.kind) {
     case SelectorPart::Kind::Class:
@@ -95,26 +98,38 @@ Selector chain_to_selector(SelectorChain chain) {
       return Selector::universal();
     case SelectorPart::Kind::Id:
       return Selector::id_(std::move(part.name));
-    case SelectorPart::Kind::Compound: {
-      SelectorChain single;
-      single.parts.push_back(std::move(part));
-      single.pseudo_class = std::move(chain.pseudo_class);
-      return Selector::complex(std::move(single));
-    }
+    case SelectorPart::Kind::Compound:
+      break;
   }
+  return std::nullopt;
+}
+
+// A Compound alone keeps only its part and pseudo-class.
+void keep_compound_only(SelectorChain& chain) {
+  chain.combinators.clear();
+  chain.leading_combinator.reset();
+}
+
+}  // namespace
+
+Selector chain_to_selector(SelectorChain chain) {
+  if (chain.parts.size() != 1) return Selector::complex(std::move(chain));
+  if (auto simple = simple_of(chain)) return std::move(*simple);
+  keep_compound_only(chain);
   return Selector::complex(std::move(chain));
 }
 
 namespace {
 
-// Chains already joined onto their context.
-Selector selector_of_chains(std::vector<SelectorChain> chains) {
-  if (chains.size() == 1) {
-    // A chain of several parts stays whole: its list becomes the selector's.
-    if (chains.front().parts.size() != 1) return Selector{Selector::Kind::Complex, {}, {}, std::move(chains)};
-    return chain_to_selector(std::move(chains.front()));
+// Chains already joined onto their context; a chain that stays whole
+// keeps the block it was read into.
+Selector selector_of_chains(SelectorChains chains) {
+  if (chains.size() != 1) return Selector{Selector::Kind::List, {}, {}, std::move(chains)};
+  if (chains.front().parts.size() == 1) {
+    if (auto simple = simple_of(chains.front())) return std::move(*simple);
+    keep_compound_only(chains.front());
   }
-  return Selector::list(std::move(chains));
+  return Selector{Selector::Kind::Complex, {}, {}, std::move(chains)};
 }
 
 // The context chain as build_selector_str writes it in front of a nested
@@ -148,7 +163,7 @@ std::string join_selector_text(std::string_view context_text, std::string_view t
 
 std::expected<Selector, ParseError> build_final_selector(const ParserCursor& cursor, std::string_view text,
                                                          const std::optional<SelectorChain>& context) {
-  std::vector<SelectorChain> chains;
+  SelectorChains chains;
   if (auto e = read_selector_chains(cursor, text, chains, context ? &*context : nullptr)) {
     return std::unexpected(std::move(*e));
   }
@@ -347,7 +362,7 @@ class RuleSelector {
   const RuleContext* context_;
   bool one_piece_;
   bool read_ = false;
-  std::vector<SelectorChain> chains_;  // joined onto the context
+  SelectorChains chains_;  // joined onto the context
   const SelectorChain* nested_ = nullptr;
   std::string nested_text_;
   std::optional<std::size_t> first_rule_;  // in the sheet's rules

@@ -168,7 +168,8 @@ void merge_into(SelectorPart& existing, SelectorPart&& added) {
 }
 
 // A simple part as the scan finds it; the chain's parts are built from
-// these once their number is known, in one block of that size.
+// these once the number of every chain's parts is known, in the one block
+// of the selector's chains.
 struct PartToken {
   PartKind kind;
   bool new_element;  // else it joins the element before it
@@ -176,15 +177,35 @@ struct PartToken {
 };
 using PartTokens = support::InlineVector<PartToken, 8>;
 
-// Scans a piece's tokens: combinators and the pseudo-class go straight into
-// the chain, simple parts into `parts`. A part starts a new element after a
-// combinator (or at the start) and otherwise joins the element before it.
-std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_view piece, SelectorChain& chain,
-                                     PartTokens& parts) {
-  bool new_element = true;
+// One piece of the list as read, before its chain is built.
+struct PendingChain {
+  SelectorChain::Combinators combinators;
   std::optional<std::string_view> pseudo;  // the last one written counts
+  std::optional<Combinator> leading;
+  // The context whose parts come first; with no parts of its own the
+  // chain is the context's, with this piece's pseudo-class.
+  const SelectorChain* context = nullptr;
+  PartTokens parts;
+
+  // User-provided so that a new one is not zeroed first.
+  PendingChain() noexcept {}
+
+  bool context_only() const { return context && parts.empty(); }
+  std::size_t part_count() const {
+    std::size_t n = context ? context->parts.size() : 0;
+    for (const PartToken& t : parts) n += t.new_element;
+    return n;
+  }
+};
+using PendingChains = support::InlineVector<PendingChain, 4>;
+
+// Scans a piece's tokens: combinators, the pseudo-class and the simple
+// parts. A part starts a new element after a combinator (or at the start)
+// and otherwise joins the element before it.
+std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_view piece, PendingChain& chain) {
+  bool new_element = true;
   auto add_part = [&](PartKind kind, std::string_view name) {
-    parts.push_back({kind, new_element, name});
+    chain.parts.push_back({kind, new_element, name});
     new_element = false;
   };
   auto add_combinator = [&](Combinator c) {
@@ -199,7 +220,7 @@ std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_vie
     add_part(kind, name);
     if (pos < piece.size() && piece[pos] == ':') {
       ++pos;
-      pseudo = read_ident(piece, pos);
+      chain.pseudo = read_ident(piece, pos);
     }
     if (descendant_follows(piece, pos)) add_combinator(Combinator::Descendant);
     return true;
@@ -225,7 +246,7 @@ std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_vie
         break;
       case ':':
         ++pos;
-        pseudo = read_ident(piece, pos);
+        chain.pseudo = read_ident(piece, pos);
         break;
       case '>':
         ++pos;
@@ -255,7 +276,6 @@ std::optional<ParseError> read_chain(const ParserCursor& cursor, std::string_vie
         break;
     }
   }
-  if (pseudo) chain.pseudo_class.emplace(*pseudo);
   return std::nullopt;
 }
 
@@ -266,29 +286,10 @@ std::optional<Combinator> leading_of(char c) {
   return std::nullopt;
 }
 
-// The chain keeps `before` (the context's parts) and then the parts the
-// tokens make, in one block of their exact number.
-void keep_parts(SelectorChain& chain, const SelectorChain::Parts* before, const PartTokens& tokens) {
-  std::size_t count = before ? before->size() : 0;
-  for (const PartToken& t : tokens) count += t.new_element;
-  chain.parts.reserve(count);
-  if (before) chain.parts.insert(chain.parts.end(), before->begin(), before->end());
-  for (const PartToken& t : tokens) {
-    if (t.new_element) {
-      SelectorPart& part = chain.parts.emplace_back();
-      part.kind = t.kind;
-      if (t.kind != PartKind::Universal) part.name.assign(t.name);
-    } else {
-      make_compound(chain.parts.back());
-      add_simple(chain.parts.back(), t.kind, t.name);
-    }
-  }
-}
-
-// Reads one piece of the list into `chain`, which starts empty. With a
-// context the chain is read already joined onto it: the context's parts
-// and combinators first, then the joining combinator and the piece's own.
-std::optional<ParseError> read_piece(const ParserCursor& cursor, std::string_view piece, SelectorChain& chain,
+// Reads one piece of the list. With a context the chain is read already
+// joined onto it: the context's parts and combinators first, then the
+// joining combinator and the piece's own.
+std::optional<ParseError> read_piece(const ParserCursor& cursor, std::string_view piece, PendingChain& chain,
                                      const SelectorChain* context) {
   std::optional<Combinator> lead;
   if ((lead = leading_of(piece.front()))) {
@@ -303,29 +304,46 @@ std::optional<ParseError> read_piece(const ParserCursor& cursor, std::string_vie
       }
     }
   }
-  PartTokens own;
+  chain.context = context;
   if (!context) {
-    chain.leading_combinator = lead;
+    chain.leading = lead;
     if (piece.empty()) return std::nullopt;
-    if (auto e = read_chain(cursor, piece, chain, own)) return e;
-    keep_parts(chain, nullptr, own);
-    return std::nullopt;
+    return read_chain(cursor, piece, chain);
   }
-  if (!piece.empty()) {
-    chain.combinators.insert(chain.combinators.end(), context->combinators.begin(), context->combinators.end());
-    chain.combinators.push_back(lead.value_or(Combinator::Descendant));
-    if (auto e = read_chain(cursor, piece, chain, own)) return e;
-    if (!own.empty()) {
-      keep_parts(chain, &context->parts, own);
-      return std::nullopt;
+  if (piece.empty()) return std::nullopt;
+  chain.combinators.insert(chain.combinators.end(), context->combinators.begin(), context->combinators.end());
+  chain.combinators.push_back(lead.value_or(Combinator::Descendant));
+  return read_chain(cursor, piece, chain);
+}
+
+// Builds a read piece as the last chain of `chains`, its parts in their
+// block.
+void keep_chain(SelectorChains& chains, const PendingChain& read) {
+  SelectorChain& chain = chains.emplace_back();
+  if (read.pseudo) chain.pseudo_class.emplace(*read.pseudo);
+  if (read.context_only()) {
+    // No parts of its own ("&", "&:hover"): the context's parts and
+    // combinators with the piece's pseudo-class.
+    chain.combinators = read.context->combinators;
+    chain.leading_combinator = read.context->leading_combinator;
+    for (const SelectorPart& part : read.context->parts) chains.emplace_part(part);
+    return;
+  }
+  chain.combinators = read.combinators;
+  chain.leading_combinator = read.leading;
+  if (read.context) {
+    for (const SelectorPart& part : read.context->parts) chains.emplace_part(part);
+  }
+  for (const PartToken& t : read.parts) {
+    if (t.new_element) {
+      SelectorPart& part = chains.emplace_part();
+      part.kind = t.kind;
+      if (t.kind != PartKind::Universal) part.name.assign(t.name);
+    } else {
+      make_compound(chain.parts.back());
+      add_simple(chain.parts.back(), t.kind, t.name);
     }
   }
-  // No parts of its own ("&", "&:hover"): the context's parts and
-  // combinators with the piece's pseudo-class.
-  chain.parts = context->parts;
-  chain.combinators = context->combinators;
-  chain.leading_combinator = context->leading_combinator;
-  return std::nullopt;
 }
 
 // The end of the list piece that starts at `start`: the next comma at
@@ -364,12 +382,12 @@ SelectorPart merge_into_compound(const SelectorPart& existing, const SelectorPar
   return out;
 }
 
-template <typename Chains>
-std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::string_view text, Chains& chains,
-                                               const SelectorChain* context, bool one_piece) {
+std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::string_view text,
+                                               SelectorChains& chains, const SelectorChain* context, bool one_piece) {
   text = core::trim(text);
   if (text.empty()) return ParseError::empty_selector(cursor.line);
-  // The list split first, so that the list of chains is sized once.
+  // The list split first, so that the pieces are read into a list sized
+  // once.
   support::InlineVector<std::size_t, 8> ends;
   for (std::size_t start = 0;;) {
     const std::size_t end = one_piece ? text.size() : piece_end(text, start);
@@ -377,27 +395,29 @@ std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::
     if (end == text.size()) break;
     start = end + 1;
   }
-  chains.reserve(chains.size() + ends.size());
+  PendingChains read;
+  read.reserve(ends.size());
   std::size_t start = 0;
   for (const std::size_t end : ends) {
-    // Each chain is read where it is kept.
     if (std::string_view piece = core::trim(text.substr(start, end - start)); !piece.empty()) {
-      if (auto e = read_piece(cursor, piece, chains.emplace_back(), context)) return e;
+      if (auto e = read_piece(cursor, piece, read.emplace_back(), context)) return e;
     }
     start = end + 1;
   }
-  if (chains.empty()) return ParseError::empty_selector(cursor.line);
+  if (read.empty()) return ParseError::empty_selector(cursor.line);
+  // Every chain and part in one block of their exact number.
+  std::size_t parts = 0;
+  for (const PendingChain& chain : read) parts += chain.part_count();
+  chains.reserve(read.size(), parts);
+  for (const PendingChain& chain : read) keep_chain(chains, chain);
   return std::nullopt;
 }
 
-template std::optional<ParseError> read_selector_chains(const ParserCursor&, std::string_view,
-                                                        std::vector<SelectorChain>&, const SelectorChain*, bool);
-
 std::expected<std::vector<SelectorChain>, ParseError> parse_selector_chains(const ParserCursor& cursor,
                                                                            std::string_view text) {
-  std::vector<SelectorChain> chains;
+  SelectorChains chains;
   if (auto e = read_selector_chains(cursor, text, chains, nullptr)) return std::unexpected(std::move(*e));
-  return chains;
+  return std::vector<SelectorChain>(chains.begin(), chains.end());
 }
 
 }  // namespace lumbra2::zss::parser

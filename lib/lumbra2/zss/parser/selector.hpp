@@ -27,13 +27,12 @@ struct SelectorToken {
 [[nodiscard]] std::expected<std::vector<SelectorChain>, ParseError> parse_selector_chains(const ParserCursor& cursor,
                                                                                         std::string_view text);
 
-// The same into `chains` (a list of SelectorChain), each chain joined onto
+// The same into `chains`, which it replaces, each chain joined onto
 // `context` when there is one, as combine_chains joins it; nullopt when
 // every chain was read. `one_piece`: the caller has seen that the text
 // holds none of ",()[]", so it is one piece of the list.
-template <typename Chains>
 [[nodiscard]] std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::string_view text,
-                                                             Chains& chains, const SelectorChain* context,
+                                                             SelectorChains& chains, const SelectorChain* context,
                                                              bool one_piece = false);
 
 // One Compound holding both parts of one element.
