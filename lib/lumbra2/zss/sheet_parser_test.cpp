@@ -173,5 +173,36 @@ TEST(SheetParser, NestingDeeperThan32LevelsFailsAndIsSkipped) {
   EXPECT_EQ(parse_stylesheet_str(ok)->rules.size(), 1u);
 }
 
+// Selector texts long enough to be scanned in wide steps, with each sign
+// the scan notes standing at every offset from the start of a step: the
+// type name grows one letter at a time.
+TEST(SheetParser, LongSelectorsAtEveryOffset) {
+  const Case cases[] = {
+      {"NAME .b > .c { color: red }\n.x { color: red",
+       "rule \"NAME .b > .c\" Complex(NAME Descendant .b Child .c) 0,2,1 [color]\n"
+       "warning 2 UnclosedBlock(\".x\", 2)\n"},
+      {"NAME,\n.b { color: red }\n.x { color: red",
+       "rule \"NAME,\n.b\" List(NAME | .b) 0,1,0 [color]\nwarning 3 UnclosedBlock(\".x\", 3)\n"},
+      {"NAME .b \n \t{ color: red }\n.x { color: red",
+       "rule \"NAME .b\" Complex(NAME Descendant .b) 0,1,1 [color]\nwarning 3 UnclosedBlock(\".x\", 3)\n"},
+      {"NAME /* a\n{ */ .b { color: red }\n.x { color: red",
+       "rule \"NAME  .b\" Complex(NAME Descendant .b) 0,1,1 [color]\nwarning 3 UnclosedBlock(\".x\", 3)\n"},
+      {"NAME / .b\n{ color: red }\n.x { color: red",
+       "rule \"NAME / .b\" Complex({NAME.b}) 0,1,1 [color]\nwarning 3 UnclosedBlock(\".x\", 3)\n"},
+      {".a:is(NAME, .b) { color: red }",
+       "rule \".a:is(NAME, .b)\" Complex({NAME.a.b} :is) 0,3,1 [color]\n"},
+      {"NAME .b { color: red", "warning 1 UnclosedBlock(\"NAME .b\", 1)\n"},
+  };
+  for (std::size_t letters = 1; letters <= 40; ++letters) {
+    const std::string name = "T" + std::string(letters - 1, 't');
+    auto named = [&](std::string_view text) {
+      std::string out(text);
+      for (std::size_t at; (at = out.find("NAME")) != std::string::npos;) out.replace(at, 4, name);
+      return out;
+    };
+    for (const auto& c : cases) EXPECT_EQ(render(named(c.text)), named(c.want)) << named(c.text);
+  }
+}
+
 }  // namespace
 }  // namespace lumbra2::zss
