@@ -2,6 +2,7 @@
 // The retained tree of one window: owns every live element in slot storage,
 // knows the root, hands out element ids and keeps the interaction state that
 // routing, overlays, drag and drop and the window need between events.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,6 +56,43 @@ struct LayoutCache {
 
   [[nodiscard]] bool empty() const { return constraints_key == kEmptyKey; }
   friend bool operator==(const LayoutCache&, const LayoutCache&) = default;
+};
+
+// Where a slot's element was last placed and whether it was measured since.
+// A placement that would only repeat the last one (same position, nothing
+// below measured, same window) is skipped with its subtree, so a relayout
+// costs what changed.
+struct LayoutPlacement {
+  Point at;
+  bool measured = true;
+  std::uint32_t pass = 0;  // the last pass that placed the slot's element
+};
+
+// The layout's state of each storage slot: the cache entry and the
+// placement in one record, so the pass reads and writes one place per
+// element where two tables cost it two lines. Indexing answers the entry.
+class LayoutSlots {
+ public:
+  struct Record {
+    LayoutCache cache;
+    LayoutPlacement placed;
+  };
+
+  [[nodiscard]] std::size_t size() const { return records_.size(); }
+  void resize(std::size_t n) { records_.resize(n); }
+  [[nodiscard]] LayoutCache& operator[](std::size_t slot) { return records_[slot].cache; }
+  [[nodiscard]] const LayoutCache& operator[](std::size_t slot) const { return records_[slot].cache; }
+  [[nodiscard]] LayoutPlacement& placed(std::size_t slot) { return records_[slot].placed; }
+  [[nodiscard]] const LayoutPlacement& placed(std::size_t slot) const { return records_[slot].placed; }
+  [[nodiscard]] Record* begin() { return records_.data(); }
+  [[nodiscard]] Record* end() { return records_.data() + records_.size(); }
+  // Starts fetching the slot's record; nothing beyond the table.
+  void prefetch(std::size_t slot) const {
+    if (slot < records_.size()) __builtin_prefetch(&records_[slot]);
+  }
+
+ private:
+  tree::BigPageVector<Record> records_;
 };
 
 struct ScrollCullContext {
@@ -208,7 +246,7 @@ class ElementTree : public zss::SelectorMatchContext {
   std::optional<CursorKind> cursor;
 
   // Layout state.
-  tree::BigPageVector<LayoutCache> layout_cache;  // by storage slot
+  LayoutSlots layout_cache;  // by storage slot
   std::uint64_t last_root_key = 0;
   Size window_size{1280, 720};
   bool layout_log = false;
@@ -220,16 +258,6 @@ class ElementTree : public zss::SelectorMatchContext {
   // appends its rows' (y, height) as it places them, sparing the container
   // a second walk over the rows.
   std::vector<std::pair<float, float>>* row_bounds_sink = nullptr;
-  // Where each slot was last placed and whether it was measured since. A
-  // placement that would only repeat the last one (same position, nothing
-  // below measured, same window) is skipped with its subtree, so a relayout
-  // costs what changed.
-  struct LayoutPlacement {
-    Point at;
-    bool measured = true;
-    std::uint32_t pass = 0;  // the last pass that placed the slot's element
-  };
-  tree::BigPageVector<LayoutPlacement> layout_placed;  // by storage slot
   // Counts the passes that measure. Placing an element also clears its
   // layout bit and reads its overlay request, kept here by slot; the end of
   // the pass visits only the elements it measured without placing them and

@@ -222,6 +222,32 @@ TEST(ElementTree, ChildListsChangeTogether) {
   EXPECT_EQ(tree.storage.get(gone), nullptr);
 }
 
+// Cache entries and placements share one record per slot: growing the
+// table keeps both halves of every record, and new records are empty and
+// not yet placed.
+TEST(ElementTree, LayoutSlotsKeepEntryAndPlacementTogether) {
+  LayoutSlots slots;
+  slots.resize(2);
+  slots[0] = LayoutCache{{10, 20}, 7, true};
+  slots.placed(0) = {{3, 4}, false, 5};
+  slots.placed(1).pass = 9;
+  slots.resize(1000);
+  EXPECT_EQ(slots.size(), 1000u);
+  EXPECT_EQ(slots[0], (LayoutCache{{10, 20}, 7, true}));
+  EXPECT_EQ(slots.placed(0).at, (Point{3, 4}));
+  EXPECT_FALSE(slots.placed(0).measured);
+  EXPECT_EQ(slots.placed(0).pass, 5u);
+  EXPECT_TRUE(slots[1].empty());
+  EXPECT_EQ(slots.placed(1).pass, 9u);
+  for (const std::size_t fresh : {std::size_t{2}, std::size_t{999}}) {
+    EXPECT_TRUE(slots[fresh].empty()) << fresh;
+    EXPECT_TRUE(slots.placed(fresh).measured) << fresh;
+    EXPECT_EQ(slots.placed(fresh).pass, 0u) << fresh;
+  }
+  slots[1] = LayoutCache{};
+  EXPECT_EQ(slots.placed(1).pass, 9u);  // emptying an entry leaves its placement
+}
+
 TEST(ElementTree, ChildOfADeadParentIsStoredButListedNowhere) {
   ElementTree tree;
   ElementId root = add(tree);

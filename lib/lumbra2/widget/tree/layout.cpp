@@ -169,8 +169,8 @@ void clear_layout_bit(Element& element) {
 }
 
 void note_measured(ElementTree& tree, std::uint32_t slot) {
-  if (slot >= tree.layout_placed.size()) tree.layout_placed.resize(slot + 1);
-  tree.layout_placed[slot].measured = true;
+  if (slot >= tree.layout_cache.size()) tree.layout_cache.resize(slot + 1);
+  tree.layout_cache.placed(slot).measured = true;
   tree.measured_in_pass.push_back(slot);
 }
 
@@ -185,10 +185,10 @@ using SlotRequests = std::vector<std::pair<std::uint32_t, OverlayRequest>>;
 // clear bit and the request the opening scan read.
 void finish_pass(ElementTree& tree, const std::vector<std::uint32_t>& dirty,
                  const SlotRequests& scanned, tree::OverlayRequests& requests) {
-  const auto& placed = tree.layout_placed;
+  const LayoutSlots& slots = tree.layout_cache;
   const std::uint32_t pass = tree.layout_pass;
   const auto placed_now = [&](std::uint32_t slot) {
-    return slot < placed.size() && placed[slot].pass == pass;
+    return slot < slots.size() && slots.placed(slot).pass == pass;
   };
   std::vector<std::uint32_t> visit;
   const std::vector<std::uint32_t>& measured = tree.measured_in_pass;
@@ -231,7 +231,7 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
 
   if (placed_window != window_size) {
     // Portals and floating content are placed against the window.
-    for (LayoutPlacement& p : layout_placed) p.measured = true;
+    for (LayoutSlots::Record& r : layout_cache) r.placed.measured = true;
     placed_window = window_size;
   }
 
@@ -290,12 +290,12 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
       }
     }
   } else {
-    std::fill(layout_cache.begin(), layout_cache.end(), LayoutCache{});
+    for (LayoutSlots::Record& r : layout_cache) r.cache = LayoutCache{};
   }
 
   if (++layout_pass == 0) {
     // Pass numbers wrapped: no entry may look placed by the coming pass.
-    for (LayoutPlacement& p : layout_placed) p.pass = 0;
+    for (LayoutSlots::Record& r : layout_cache) r.placed.pass = 0;
     layout_pass = 1;
   }
   placed_overlays.clear();
@@ -390,14 +390,14 @@ void ElementTree::position_recursive(ElementId id, float x, float y) {
 void ElementTree::position_recursive_by_idx(std::uint32_t slot, float x, float y) {
   ElementNode* node = storage.at_slot(slot);
   if (!node) return;
-  if (slot >= layout_placed.size()) layout_placed.resize(slot + 1);
-  LayoutPlacement& placed = layout_placed[slot];
+  if (slot >= layout_cache.size()) layout_cache.resize(slot + 1);
+  LayoutPlacement& placed = layout_cache.placed(slot);
   // Nothing below was measured and the place is the same: placing again
   // would repeat every call. An element new in a reused slot has no entry
   // yet and is placed; the trace shows every placement.
   // Nothing measured since the last placement also means the element was
   // told this content size then.
-  const bool unchanged = !placed.measured && slot < layout_cache.size() && !layout_cache[slot].empty();
+  const bool unchanged = !placed.measured && !layout_cache[slot].empty();
   if (unchanged && placed.at == Point{x, y} && !layout_log) return;
   placed.at = Point{x, y};
   placed.measured = false;
@@ -415,7 +415,7 @@ void ElementTree::position_recursive_by_idx(std::uint32_t slot, float x, float y
   // unchanged was neither dirty at the opening scan nor measured since, so
   // its bit is clear.
   if (!unchanged) clear_layout_bit(element);
-  LayoutPlacement& done = layout_placed[slot];
+  LayoutPlacement& done = layout_cache.placed(slot);
   if (done.pass == layout_pass) {
     // Placed twice in one pass: the later request counts.
     std::erase_if(placed_overlays, [slot](const auto& r) { return r.first == slot; });
