@@ -49,18 +49,22 @@ struct PlaceCall {
   if (!tree.storage.holds(slot, node.children()[i])) return std::nullopt;
   return slot;
 }
-// Walks over a node's children fetch ahead in three steps, each reading only
-// lines the step before fetched: the child's node and element this far
-// ahead, then its lists of children, then its first child's node and
-// element, so a wrapper's child (a padded leaf's leaf) is in cache too.
+// Walks over a node's children fetch ahead in steps, each reading only
+// lines the step before fetched: the child's node (its first line) and
+// element this far ahead, then the line with its child lists when it has
+// children, then those lists, then its first child's node and element, so
+// a wrapper's child (a padded leaf's leaf) is in cache too.
 inline constexpr std::size_t kChildPrefetch = 8;
-inline constexpr std::size_t kListsPrefetch = 5;
-inline constexpr std::size_t kGrandchildPrefetch = 3;
+inline constexpr std::size_t kListsLinePrefetch = 6;
+inline constexpr std::size_t kListsPrefetch = 4;
+inline constexpr std::size_t kGrandchildPrefetch = 2;
 // Called with i + kChildPrefetch while the walk is at child i.
 inline void prefetch_child(const ElementTree& tree, const ElementNode& node, std::size_t i) {
   const std::vector<std::uint32_t>& slots = node.child_slots();
   const std::size_t n = slots.size();
   if (i < n) tree.storage.prefetch(slots[i]);
+  const std::size_t lists_line = i - (kChildPrefetch - kListsLinePrefetch);
+  if (lists_line < n) tree.storage.prefetch_lists_line(slots[lists_line]);
   const std::size_t lists = i - (kChildPrefetch - kListsPrefetch);
   if (lists < n) tree.storage.prefetch_child_lists(slots[lists]);
   const std::size_t grandchild = i - (kChildPrefetch - kGrandchildPrefetch);

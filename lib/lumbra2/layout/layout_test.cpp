@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -104,6 +105,35 @@ TEST(LayoutPass, RelayoutPlacesOnlyWhatMovedOrWasMeasured) {
   EXPECT_EQ(t[t.rows[1]].placements, 2);
   EXPECT_EQ(t[t.leaves[3]].placements, 2);
   EXPECT_EQ(t.rect(t.leaves[2]), (widget::Rect{0, 14, 10, 10}));
+}
+
+// An element measures as a leaf (its own size) exactly while it lists no
+// children, whichever list change got it there, and places what it lists.
+TEST(LayoutPass, ChildListChangesDecideLeafOrKind) {
+  Nested t;
+  const ElementId row = t.rows[0];
+  const ElementId a = t.leaves[0];
+  const ElementId b = t.leaves[1];
+  t[row].own = {33, 7};
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    Size row_size;
+  } steps[] = {
+      {"as built", [] {}, {20, 10}},
+      {"one detached", [&] { t.tree.detach_child(row, a); }, {10, 10}},
+      {"the other detached", [&] { t.tree.detach_child(row, b); }, {33, 7}},
+      {"both set again", [&] { t.tree.set_children(row, {b, a}); }, {20, 10}},
+      {"cleared", [&] { t.tree.clear_children(row); }, {33, 7}},
+      {"a new child", [&] { (void)t.leaf(row, 4, 3); }, {4, 3}},
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    t[row].mark_dirty(widget::kDirtyLayout);
+    (void)t.run(200, 100);
+    EXPECT_EQ(t.tree.cache_get(row)->size, step.row_size) << step.change;
+  }
+  EXPECT_EQ(t.rect(t.tree.storage.get(row)->children()[0]), (widget::Rect{0, 0, 4, 3}));
 }
 
 TEST(LayoutPass, VisibilityChangeWithoutDirtIsNoticed) {

@@ -64,8 +64,7 @@ ElementId ElementTree::insert_with_type_id_and_inline(std::unique_ptr<Element> e
   if (!parent) {
     root = id;
   } else if (ElementNode* parent_node = storage.get(*parent)) {
-    parent_node->children_.push_back(id);
-    parent_node->child_slots_.push_back(*storage.slot_of(id));
+    parent_node->append_child(id, *storage.slot_of(id));
   }
   return id;
 }
@@ -75,9 +74,7 @@ void ElementTree::detach_child(ElementId parent, ElementId child) {
   if (!node) return;
   auto it = std::find(node->children_.begin(), node->children_.end(), child);
   if (it == node->children_.end()) return;
-  const auto at = it - node->children_.begin();
-  node->children_.erase(it);
-  node->child_slots_.erase(node->child_slots_.begin() + at);
+  node->erase_child(static_cast<std::size_t>(it - node->children_.begin()));
 }
 
 void ElementTree::set_children(ElementId parent, std::vector<ElementId> children) {
@@ -90,15 +87,13 @@ void ElementTree::set_children(ElementId parent, std::vector<ElementId> children
     if (slot) slots.push_back(*slot);
     return !slot;
   });
-  node->children_ = std::move(children);
-  node->child_slots_ = std::move(slots);
+  node->replace_children(std::move(children), std::move(slots));
 }
 
 void ElementTree::clear_children(ElementId parent) {
   ElementNode* node = storage.get(parent);
   if (!node) return;
-  node->children_.clear();
-  node->child_slots_.clear();
+  node->clear_children();
 }
 
 ElementId ElementTree::insert_with_type_id(std::unique_ptr<Element> element,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <thread>
 #include <typeindex>
@@ -220,6 +221,45 @@ TEST(ElementTree, ChildListsChangeTogether) {
   tree.detach_child(gone, a);
   tree.clear_children(gone);
   EXPECT_EQ(tree.storage.get(gone), nullptr);
+}
+
+// The layout asks has_children instead of reading the lists; after each
+// change it must answer what the lists say, also for a node that moved out
+// of the storage with its lists.
+TEST(ElementTree, HasChildrenFollowsEveryListChange) {
+  ElementTree tree;
+  const ElementId root = add(tree);
+  const ElementId a = add(tree, root);
+  const ElementId b = add(tree, root);
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    std::size_t children;
+  } steps[] = {
+      {"detach one of two", [&] { tree.detach_child(root, a); }, 1},
+      {"detach one not listed", [&] { tree.detach_child(root, a); }, 1},
+      {"detach the last", [&] { tree.detach_child(root, b); }, 0},
+      {"set two", [&] { tree.set_children(root, {b, a}); }, 2},
+      {"clear", [&] { tree.clear_children(root); }, 0},
+      {"set only dead ids", [&] { tree.set_children(root, {a + b + 100}); }, 0},
+      {"insert under it", [&] { (void)add(tree, root); }, 1},
+      {"set none", [&] { tree.set_children(root, {}); }, 0},
+  };
+  for (const auto& step : steps) {
+    step.apply();
+    const ElementNode& node = *tree.storage.get(root);
+    EXPECT_EQ(node.children().size(), step.children) << step.change;
+    EXPECT_EQ(node.has_children(), step.children > 0) << step.change;
+  }
+
+  tree.set_children(root, {a});
+  std::optional<ElementNode> removed = tree.storage.remove(root);
+  ASSERT_TRUE(removed.has_value());
+  const ElementNode moved = std::move(*removed);
+  EXPECT_TRUE(moved.has_children());
+  EXPECT_EQ(moved.children(), (std::vector<ElementId>{a}));
+  EXPECT_EQ(moved.child_slots(), slots_of(tree, {a}));
+  EXPECT_FALSE(ElementNode{}.has_children());
 }
 
 // Cache entries and placements share one record per slot: growing the

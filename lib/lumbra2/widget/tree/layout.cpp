@@ -361,7 +361,7 @@ Size ElementTree::measure_recursive_by_idx(std::uint32_t slot,
   trace(*this, "constraints: min={}x{} max={}x{}", layout::d1(c.min_width),
         layout::d1(c.min_height), layout::d1(c.max_width), layout::d1(c.max_height));
 
-  const bool leaf = !node || node->children().empty();
+  const bool leaf = !node || !node->has_children();
   Size result;
   if (leaf) {
     const Size size = element ? element->layout(c) : Size{};
@@ -410,7 +410,7 @@ void ElementTree::position_recursive_by_idx(std::uint32_t slot, float x, float y
   if (!unchanged && !hint.is<LayoutHint::Scroll>() && !measures_own_element(hint)) {
     element.set_content_size(size.width, size.height);
   }
-  if (!node->children().empty()) position_kind({*this, *node, x, y, size}, hint);
+  if (node->has_children()) position_kind({*this, *node, x, y, size}, hint);
   // The end of the pass needs nothing more of this element. One placed
   // unchanged was neither dirty at the opening scan nor measured since, so
   // its bit is clear.

@@ -84,8 +84,7 @@ void ElementTree::rebuild_element(ElementId id) {
     const ElementId created = create_child(id, widget);
     // The insertion appended it to the parent's lists; its place is here.
     if (ElementNode* node = storage.get(id); node && !node->children_.empty() && node->children_.back() == created) {
-      node->children_.pop_back();
-      node->child_slots_.pop_back();
+      node->erase_child(node->children_.size() - 1);
     } else {
       detach_child(id, created);
     }

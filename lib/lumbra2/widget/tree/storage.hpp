@@ -24,35 +24,59 @@ class ElementTree;
 
 namespace lumbra2::widget::tree {
 
-// One element and its place in the tree. The fields the layout reads for
-// every element fill the node's first two cache lines (the node starts on a
-// line), so a visit touches two lines and no more; the first line alone
-// serves a child that is only estimated or placed again where nothing
-// below it changed.
+// One element and its place in the tree. The node starts on a cache line,
+// and its first line holds everything the layout reads of an element
+// without children and of a child its parent probes, so a visit to a leaf
+// touches that one line; the child lists come next, read only for an
+// element that has children (the flag in the first line says so).
 struct alignas(64) ElementNode {
   std::unique_ptr<Element> element;
-
- private:
-  friend class lumbra2::widget::ElementTree;
-  std::vector<ElementId> children_;
-
- public:
-  ElementId id = 0;
+  LayoutHint hint;
   float flex_grow = 0;
   bool has_style_margin = false;
   bool has_style = false;
   bool needs_restyle = true;
-  Edges style_margin;
-  LayoutHint hint;
+
+ private:
+  friend class lumbra2::widget::ElementTree;
+  bool has_children_ = false;  // !children_.empty()
+
+ public:
+  ElementId id = 0;
   // The child elements in order, and their storage slots in the same order;
   // the tree changes both together.
   [[nodiscard]] const std::vector<ElementId>& children() const { return children_; }
   [[nodiscard]] const std::vector<std::uint32_t>& child_slots() const { return child_slots_; }
+  [[nodiscard]] bool has_children() const { return has_children_; }
 
  private:
+  std::vector<ElementId> children_;
   std::vector<std::uint32_t> child_slots_;
 
+  // The only writers of the two lists, which keep the flag with them.
+  void append_child(ElementId child, std::uint32_t slot) {
+    children_.push_back(child);
+    child_slots_.push_back(slot);
+    has_children_ = true;
+  }
+  void erase_child(std::size_t at) {
+    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(at));
+    child_slots_.erase(child_slots_.begin() + static_cast<std::ptrdiff_t>(at));
+    has_children_ = !children_.empty();
+  }
+  void clear_children() {
+    children_.clear();
+    child_slots_.clear();
+    has_children_ = false;
+  }
+  void replace_children(std::vector<ElementId> children, std::vector<std::uint32_t> slots) {
+    children_ = std::move(children);
+    child_slots_ = std::move(slots);
+    has_children_ = !children_.empty();
+  }
+
  public:
+  Edges style_margin;
   std::optional<ElementId> parent;  // absent for the root
   InlineStyles inline_styles;
   std::type_index type_id = std::type_index(typeid(void));
@@ -60,6 +84,7 @@ struct alignas(64) ElementNode {
   // child restyled on its own still inherits it; null before the first.
   std::shared_ptr<const zss::ComputedStyle> style_hand_down;
 };
+static_assert(sizeof(ElementNode) == 192, "three cache lines; the layout reads the first");
 
 class ElementStorage {
   // An empty slot holds a default node and kNoId in ids_.
@@ -149,20 +174,24 @@ class ElementStorage {
   // beyond the storage.
   void prefetch(std::uint32_t slot) const {
     if (slot >= slots_.size()) return;
-    // The layout's fields are the node's first two lines.
-    const char* node = reinterpret_cast<const char*>(&slots_[slot]);
-    __builtin_prefetch(node);
-    __builtin_prefetch(node + 64);
+    __builtin_prefetch(&slots_[slot]);
     if (const Element* element = elements_[slot]) {
       __builtin_prefetch(element);
       __builtin_prefetch(reinterpret_cast<const char*>(element) + 64);
     }
   }
+  // The node's second line, which holds its child lists, when it has
+  // children (its first line, fetched before, says so).
+  void prefetch_lists_line(std::uint32_t slot) const {
+    if (slot >= slots_.size()) return;
+    const ElementNode& node = slots_[slot];
+    if (node.has_children()) __builtin_prefetch(reinterpret_cast<const char*>(&node) + 64);
+  }
   // The heap lists of the slot's child ids and slots.
   void prefetch_child_lists(std::uint32_t slot) const {
     if (slot >= slots_.size()) return;
     const ElementNode& node = slots_[slot];
-    if (node.child_slots().empty()) return;
+    if (!node.has_children()) return;
     __builtin_prefetch(node.child_slots().data());
     __builtin_prefetch(node.children().data());
   }
@@ -170,9 +199,9 @@ class ElementStorage {
   void prefetch_first_child(std::uint32_t slot) const {
     if (slot >= slots_.size()) return;
     const ElementNode& node = slots_[slot];
-    if (!node.child_slots().empty()) prefetch(node.child_slots().front());
+    if (node.has_children()) prefetch(node.child_slots().front());
   }
-  // Only the node's first line: its element, child ids, grow and margins.
+  // Only the node's first line: its element, hint, grow and flags.
   void prefetch_head(std::uint32_t slot) const {
     if (slot < slots_.size()) __builtin_prefetch(&slots_[slot]);
   }
