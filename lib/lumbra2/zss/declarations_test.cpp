@@ -2,6 +2,7 @@
 // ignores order, and the same answers once it holds enough names to index.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,17 @@ namespace lumbra2::zss {
 namespace {
 
 StyleValue px(float v) { return StyleValue{StyleValue::Length{v, LengthUnit::Px}}; }
+
+// Whether `d` holds exactly these name and value pairs, in any order.
+template <typename Entries>
+bool holds(const Declarations& d, const Entries& entries) {
+  if (d.size() != entries.size()) return false;
+  for (const auto& [name, value] : entries) {
+    auto it = d.find(name);
+    if (it == d.end() || !(it->second == value)) return false;
+  }
+  return true;
+}
 
 TEST(Declarations, NamesAreUniqueAndReplacedInPlace) {
   Declarations d;
@@ -155,14 +167,6 @@ TEST(Declarations, EveryKindOfEntrySurvivesGrowthTakeAndErase) {
                                                   : "--custom-property-number-" + std::to_string(i);
     want.emplace_back(name, values[i % std::size(values)]);
   }
-  const auto holds = [](const Declarations& d, const auto& entries) {
-    if (d.size() != entries.size()) return false;
-    for (const auto& [name, value] : entries) {
-      auto it = d.find(name);
-      if (it == d.end() || !(it->second == value)) return false;
-    }
-    return true;
-  };
 
   Declarations scratch;
   for (std::size_t round = 0; round < 2; ++round) {  // the second reuses the storage
@@ -189,6 +193,105 @@ TEST(Declarations, EveryKindOfEntrySurvivesGrowthTakeAndErase) {
     }
     EXPECT_TRUE(holds(rule, rest));
     EXPECT_TRUE(holds(Declarations(rule), rest));
+  }
+}
+
+// take() copies entries that own no memory as bytes and moves the others:
+// however an entry came to hold what it holds (replaced by set, written
+// through a reference or an iterator, built in place), the taken map must
+// read it back and own it once, and the scratch must be clean for the next
+// rule (the sanitizer build checks the owning).
+TEST(Declarations, TakeMovesEveryEntryHoweverItWasWritten) {
+  using Entries = std::vector<std::pair<std::string, StyleValue>>;
+  const StyleValue text{std::string("auto")};  // short: kept inside the string
+  const StyleValue long_text{std::string("0 2px 8px rgba(0, 0, 0, 0.25) and more")};
+  const StyleValue var{StyleValue::Var{"--v"}};
+  struct Case {
+    const char* what;
+    std::function<void(Declarations&)> write;
+    Entries want;
+  };
+  const Case cases[] = {
+      {"owning values between plain ones",
+       [&](Declarations& d) {
+         d.set(PropertyName("color"), StyleValue{Color{1, 2, 3, 4}});
+         d.set(PropertyName("display"), text);
+         d.set(PropertyName("width"), px(2));
+         d.set(PropertyName("box-shadow"), long_text);
+         d.set(PropertyName("gap"), var);
+       },
+       {{"color", StyleValue{Color{1, 2, 3, 4}}}, {"display", text}, {"width", px(2)}, {"box-shadow", long_text},
+        {"gap", var}}},
+      {"a length replaced by a text",
+       [&](Declarations& d) {
+         d.set(PropertyName("width"), px(1));
+         d.set(PropertyName("height"), px(2));
+         d.set(PropertyName("width"), text);
+       },
+       {{"width", text}, {"height", px(2)}}},
+      {"a text replaced by a length",
+       [&](Declarations& d) {
+         d.set(PropertyName("width"), text);
+         d.set(PropertyName("width"), px(3));
+       },
+       {{"width", px(3)}}},
+      {"written through operator[]",
+       [&](Declarations& d) {
+         d.set(PropertyName("width"), px(1));
+         d["width"] = text;
+         d["height"] = var;
+       },
+       {{"width", text}, {"height", var}}},
+      {"written through find and at",
+       [&](Declarations& d) {
+         d.set(PropertyName("width"), px(1));
+         d.set(PropertyName("height"), px(1));
+         d.find("width")->second = text;
+         d.at("height") = long_text;
+       },
+       {{"width", text}, {"height", long_text}}},
+      {"written through iteration",
+       [&](Declarations& d) {
+         d.set(PropertyName("width"), px(1));
+         d.set(PropertyName("height"), px(2));
+         for (auto& entry : d) entry.second = text;
+       },
+       {{"width", text}, {"height", text}}},
+      {"a long name of its own with a length",
+       [&](Declarations& d) {
+         d.set(PropertyName("width"), px(1));
+         d.set(PropertyName("--a-custom-property-of-some-length"), px(2));
+       },
+       {{"width", px(1)}, {"--a-custom-property-of-some-length", px(2)}}},
+      {"after an erase",
+       [&](Declarations& d) {
+         d.set(PropertyName("a"), text);
+         d.set(PropertyName("b"), px(1));
+         d.set(PropertyName("c"), long_text);
+         d.erase("a");
+       },
+       {{"b", px(1)}, {"c", long_text}}},
+  };
+  Entries many;  // past the index and the entries take() keeps track of
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "p";
+    name += std::to_string(i);
+    many.emplace_back(name, i % 3 == 0 ? text : i % 3 == 1 ? px(float(i)) : long_text);
+  }
+  Declarations scratch;
+  for (int round = 0; round < 2; ++round) {  // the second reuses the storage
+    for (const Case& c : cases) {
+      c.write(scratch);
+      Declarations rule = scratch.take();
+      EXPECT_TRUE(scratch.empty()) << c.what;
+      EXPECT_TRUE(holds(rule, c.want)) << c.what;
+      Declarations moved = std::move(rule);
+      EXPECT_TRUE(holds(moved, c.want)) << c.what;
+      EXPECT_TRUE(holds(Declarations(moved).take(), c.want)) << c.what;
+    }
+    for (const auto& [name, value] : many) scratch.set(PropertyName(name), value);
+    Declarations rule = scratch.take();
+    EXPECT_TRUE(holds(rule, many));
   }
 }
 

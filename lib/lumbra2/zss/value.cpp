@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -382,15 +383,7 @@ static_assert(sizeof(Entry) == sizeof(PropertyName) + sizeof(StyleValue));
 // so that no alternative is larger than a string.
 static_assert(sizeof(void*) != 8 || sizeof(Entry) == 56);
 
-// The alternatives that hold no memory of their own.
-template <std::size_t... I>
-constexpr std::uint64_t bitwise_alternatives(std::index_sequence<I...>) {
-  return ((std::is_trivially_copyable_v<std::variant_alternative_t<I, StyleValue::Kind>> ? std::uint64_t{1} << I : 0) |
-          ...);
-}
-constexpr std::uint64_t kBitwiseAlternatives =
-    bitwise_alternatives(std::make_index_sequence<std::variant_size_v<StyleValue::Kind>>{});
-static_assert(kBitwiseAlternatives == 0b111'1000'1011, "colour, length, number and the four keywords");
+static_assert(Declarations::kIndexedFrom <= 31, "every entry of a map without an index has its owning bit");
 
 std::uint64_t name_bit(std::string_view name) noexcept {
   if (name.empty()) return 1;
@@ -401,13 +394,13 @@ std::uint64_t name_bit(std::string_view name) noexcept {
 Entry* allocate(std::size_t n) { return static_cast<Entry*>(::operator new(n * sizeof(Entry))); }
 void deallocate(Entry* p) noexcept { ::operator delete(p); }
 
+}  // namespace
+
 // An entry whose name is no owned copy and whose value holds no memory
 // is its bytes alone: it is moved by copying them and needs no destructor.
-struct EntryBytes {
-  static bool bitwise(const StyleValue& v) noexcept {
-    const std::size_t kind = v.value.index();
-    return kind < 64 && ((kBitwiseAlternatives >> kind) & 1) != 0;
-  }
+struct Declarations::EntryBytes {
+  static_assert(kBitwiseKinds == 0b111'1000'1011, "colour, length, number and the four keywords");
+  static bool bitwise(const StyleValue& v) noexcept { return Declarations::bitwise(v); }
   static bool bitwise(const Entry& e) noexcept { return !e.first.owns_copy() && bitwise(e.second); }
   // A new entry made of a name and value that are their bytes alone.
   static void put(Entry* slot, const PropertyName& name, const StyleValue& value) noexcept {
@@ -431,9 +424,17 @@ struct EntryBytes {
       }
     }
   }
+  // relocate, when `owning` marks exactly the entries that own memory:
+  // one copy of the whole block, then those entries moved over their bytes.
+  static void relocate_marked(Entry* from, std::size_t n, std::uint32_t owning, Entry* to) noexcept {
+    std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(Entry));
+    for (; owning != 0; owning &= owning - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(owning));
+      ::new (static_cast<void*>(to + i)) Entry(std::move(from[i]));
+      from[i].~Entry();
+    }
+  }
 };
-
-}  // namespace
 
 void Declarations::steal(Declarations& other) noexcept {
   data_ = std::exchange(other.data_, nullptr);
@@ -442,6 +443,7 @@ void Declarations::steal(Declarations& other) noexcept {
   seen_ = std::exchange(other.seen_, 0);
   index_ = std::move(other.index_);
   index_slots_ = std::exchange(other.index_slots_, 0);
+  owning_ = std::exchange(other.owning_, 0);
 }
 
 void Declarations::release() noexcept {
@@ -452,6 +454,7 @@ void Declarations::release() noexcept {
   seen_ = 0;
   index_.reset();
   index_slots_ = 0;
+  owning_ = 0;
 }
 
 Declarations::Declarations(const Declarations& other) {
@@ -460,6 +463,7 @@ Declarations::Declarations(const Declarations& other) {
   capacity_ = other.size_;
   for (; size_ < other.size_; ++size_) ::new (static_cast<void*>(data_ + size_)) Entry(other.data_[size_]);
   seen_ = other.seen_;
+  owning_ = other.owning_;
   if (other.index_) {
     index_slots_ = other.index_slots_;
     index_ = std::make_unique<std::uint32_t[]>(index_slots_);
@@ -496,6 +500,7 @@ void Declarations::clear() noexcept {
   EntryBytes::destroy(data_, size_);
   size_ = 0;
   seen_ = 0;
+  owning_ = 0;
   index_.reset();
   index_slots_ = 0;
 }
@@ -533,7 +538,11 @@ void Declarations::rebuild_index() {
   index_.reset();
   index_slots_ = 0;
   seen_ = 0;
-  for (size_type i = 0; i < size_; ++i) seen_ |= name_bit(data_[i].first.view());
+  owning_ = 0;
+  for (size_type i = 0; i < size_; ++i) {
+    seen_ |= name_bit(data_[i].first.view());
+    note_owning(i);
+  }
   if (size_ < kIndexedFrom) return;
   std::size_t slots = 64;
   while (slots < size_type{size_} * 2) slots *= 2;
@@ -576,6 +585,7 @@ Declarations::iterator Declarations::append(Args&&... args) {
   } else {
     ::new (static_cast<void*>(data_ + size_)) Entry(std::forward<Args>(args)...);
   }
+  note_owning(size_);
   ++size_;
   index_last();
   return data_ + size_ - 1;
@@ -588,7 +598,12 @@ Declarations Declarations::take() {
     return out;
   }
   out.data_ = allocate(size_);
-  EntryBytes::relocate(data_, size_, out.data_);
+  if ((owning_ & kOwningUnknown) == 0) {
+    EntryBytes::relocate_marked(data_, size_, owning_, out.data_);
+  } else {
+    EntryBytes::relocate(data_, size_, out.data_);
+  }
+  out.owning_ = std::exchange(owning_, 0);
   out.size_ = out.capacity_ = size_;
   out.seen_ = seen_;
   out.index_ = std::move(index_);
@@ -599,6 +614,7 @@ Declarations Declarations::take() {
 }
 
 StyleValue& Declarations::at(std::string_view name) {
+  lose_owning();
   size_type i = position(name);
   if (i == size_) throw std::out_of_range("Declarations::at");
   return data_[i].second;
@@ -611,12 +627,14 @@ const StyleValue& Declarations::at(std::string_view name) const {
 }
 
 StyleValue& Declarations::operator[](std::string_view name) {
+  lose_owning();
   size_type i = position(name);
   if (i != size_) return data_[i].second;
   return append(PropertyName(name), StyleValue{})->second;
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::string name, StyleValue value) {
+  lose_owning();
   size_type i = position(name);
   if (i != size_) {
     data_[i].second = std::move(value);
@@ -646,6 +664,7 @@ void Declarations::set_moved(PropertyName&& name, StyleValue&& value) {
     const size_type i = position(name.view());
     if (i != size_) {
       data_[i].second = std::move(value);
+      note_owning(i);
     } else {
       append(std::move(name), std::move(value));
     }
@@ -656,6 +675,7 @@ void Declarations::set_moved(PropertyName&& name, StyleValue&& value) {
     for (size_type i = 0; i < size_; ++i) {
       if (data_[i].first == name) {
         data_[i].second = std::move(value);
+        note_owning(i);
         return;
       }
     }
@@ -671,6 +691,7 @@ void Declarations::set_moved(PropertyName&& name, StyleValue&& value) {
     EntryBytes::put(slot, name, value);
   } else {
     ::new (static_cast<void*>(slot)) Entry(std::move(name), std::move(value));
+    note_owning(size_);
   }
   ++size_;
   seen_ |= bit;
@@ -697,6 +718,7 @@ void Declarations::set(PropertyName&& name, StyleValue&& value) {
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(PropertyName name, StyleValue value) {
+  lose_owning();
   size_type i = position_of(name);
   if (i != size_) {
     data_[i].second = std::move(value);
@@ -706,6 +728,7 @@ std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(PropertyN
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::string_view name, const StyleValue& value) {
+  lose_owning();
   size_type i = position(name);
   if (i != size_) {
     data_[i].second = value;
@@ -715,6 +738,7 @@ std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::stri
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert(value_type entry) {
+  lose_owning();
   size_type i = position_of(entry.first);
   if (i != size_) return {data_ + i, false};
   return {append(std::move(entry.first), std::move(entry.second)), true};
@@ -733,6 +757,7 @@ Declarations::iterator Declarations::erase(const_iterator where) {
   --size_;
   data_[size_].~Entry();
   rebuild_index();
+  lose_owning();
   return data_ + at;
 }
 

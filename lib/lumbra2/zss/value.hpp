@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -190,6 +191,16 @@ class PropertyName {
 };
 static_assert(sizeof(PropertyName) == 16);
 
+namespace detail {
+// The alternatives of a style value that hold no memory of their own, one
+// bit each.
+template <std::size_t... I>
+constexpr std::uint64_t bitwise_kinds(std::index_sequence<I...>) {
+  return ((std::is_trivially_copyable_v<std::variant_alternative_t<I, StyleValue::Kind>> ? std::uint64_t{1} << I : 0) |
+          ...);
+}
+}  // namespace detail
+
 // Property name to value: a rule's declarations, an inline style, a
 // keyframe step. A map with unique names kept in one flat block: a rule
 // holds a handful, so a search of the block beats hashing, and the whole
@@ -221,7 +232,10 @@ class Declarations {
   Declarations& operator=(Declarations&& other) noexcept;
   ~Declarations() { release(); }
 
-  iterator begin() noexcept { return data_; }
+  iterator begin() noexcept {
+    lose_owning();
+    return data_;
+  }
   iterator end() noexcept { return data_ + size_; }
   const_iterator begin() const noexcept { return data_; }
   const_iterator end() const noexcept { return data_ + size_; }
@@ -236,7 +250,10 @@ class Declarations {
   // empty with its storage kept for reuse.
   Declarations take();
 
-  iterator find(std::string_view name) { return data_ + position(name); }
+  iterator find(std::string_view name) {
+    lose_owning();
+    return data_ + position(name);
+  }
   const_iterator find(std::string_view name) const { return data_ + position(name); }
   bool contains(std::string_view name) const { return position(name) != size_; }
   size_type count(std::string_view name) const { return contains(name) ? 1 : 0; }
@@ -270,8 +287,30 @@ class Declarations {
   friend bool operator==(const Declarations& a, const Declarations& b);
 
  private:
+  static constexpr std::uint64_t kBitwiseKinds =
+      detail::bitwise_kinds(std::make_index_sequence<std::variant_size_v<StyleValue::Kind>>{});
+  static bool bitwise(const StyleValue& v) noexcept {
+    const std::size_t kind = v.value.index();
+    return kind < 64 && ((kBitwiseKinds >> kind) & 1) != 0;
+  }
+  // Notes whether the entry at `i` owns memory, for take().
+  void note_owning(size_type i) noexcept {
+    if (i >= kOwningTracked) {
+      owning_ |= kOwningUnknown;
+      return;
+    }
+    const std::uint32_t bit = std::uint32_t{1} << i;
+    if (data_[i].first.owns_copy() || !bitwise(data_[i].second)) {
+      owning_ |= bit;
+    } else {
+      owning_ &= ~bit;
+    }
+  }
+  // Handing out a mutable entry: what it will hold is unknown.
+  void lose_owning() noexcept { owning_ |= kOwningUnknown; }
   size_type position(std::string_view name) const;
   size_type position_of(const PropertyName& name) const;
+  struct EntryBytes;
   bool add_as_bytes(const PropertyName& name, const StyleValue& value) noexcept;
   void set_moved(PropertyName&& name, StyleValue&& value);
   template <typename... Args>
@@ -291,6 +330,12 @@ class Declarations {
   // index_slots_ slots, each an entry's position plus one (0 is free).
   std::unique_ptr<std::uint32_t[]> index_;
   std::uint32_t index_slots_ = 0;
+  // Bit i set: the entry at i owns memory (an owned name or a value that
+  // holds memory); the top bit: unknown (an entry past the bits, or one
+  // handed out for writing), so take() asks each entry.
+  static constexpr size_type kOwningTracked = 31;
+  static constexpr std::uint32_t kOwningUnknown = std::uint32_t{1} << 31;
+  std::uint32_t owning_ = 0;
 };
 
 // A resolved length handed to widgets: pixels, or a percentage (50 is half)
