@@ -233,7 +233,8 @@ bool wide_slice_end(const char* data, std::size_t size, std::size_t& end, std::u
     const unsigned before = brace ? (brace & (0u - brace)) - 1 : 0xFFFFu;
     // Perhaps a comment: the byte walk takes over at this chunk.
     if (bytes_equal(v, '/') & before) return false;
-    lines += static_cast<std::uint32_t>(__builtin_popcount(bytes_equal(v, '\n') & before));
+    // Without a popcount instruction in the base x86-64 set, bit by bit.
+    for (unsigned feeds = bytes_equal(v, '\n') & before; feeds != 0; feeds &= feeds - 1) ++lines;
     const unsigned splits =
         bytes_equal(v, ',') | bytes_equal(v, '(') | bytes_equal(v, ')') | bytes_equal(v, '[') | bytes_equal(v, ']');
     split |= (splits & before) != 0;
