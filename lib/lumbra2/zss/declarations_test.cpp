@@ -263,6 +263,14 @@ TEST(Declarations, TakeMovesEveryEntryHoweverItWasWritten) {
          d.set(PropertyName("--a-custom-property-of-some-length"), px(2));
        },
        {{"width", px(1)}, {"--a-custom-property-of-some-length", px(2)}}},
+      {"built in place, new and replaced",
+       [&](Declarations& d) {
+         d.set_made("width", [] { return px(1); });
+         d.set_made("display", [&] { return text; });
+         d.set_made("--a-custom-property-of-some-length", [&] { return long_text; });
+         d.set_made("width", [&] { return text; });
+       },
+       {{"width", text}, {"display", text}, {"--a-custom-property-of-some-length", long_text}}},
       {"after an erase",
        [&](Declarations& d) {
          d.set(PropertyName("a"), text);
@@ -289,10 +297,59 @@ TEST(Declarations, TakeMovesEveryEntryHoweverItWasWritten) {
       EXPECT_TRUE(holds(moved, c.want)) << c.what;
       EXPECT_TRUE(holds(Declarations(moved).take(), c.want)) << c.what;
     }
-    for (const auto& [name, value] : many) scratch.set(PropertyName(name), value);
+    for (const auto& [name, value] : many) scratch.set_made(name, [&] { return value; });
     Declarations rule = scratch.take();
     EXPECT_TRUE(holds(rule, many));
   }
+}
+
+// A group of names is added at once only when every one is new, its values
+// own no memory and there is room; otherwise nothing changes and the
+// caller stores them one by one. Names already there may share a seen bit
+// with the group's, which only sends the group the slow way.
+TEST(Declarations, GroupsOfNewNamesAddedAtOnce) {
+  using Group = Declarations::NameGroup<4>;
+  const Group sides({PropertyName("margin-top"), PropertyName("margin-right"), PropertyName("margin-bottom"),
+                     PropertyName("margin-left")});
+  const StyleValue one = px(1), two = px(2), text{std::string("auto")};
+  enum class Want { Added, Refused, Either };
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;  // names there first, each px(9)
+    const StyleValue* right;
+    Want want;
+  };
+  const Case cases[] = {
+      {"all new", {}, &two, Want::Added},
+      {"after other names", {"width", "height", "color"}, &two, Want::Either},
+      {"one already there", {"width", "margin-left"}, &two, Want::Refused},
+      {"a value owning memory", {}, &text, Want::Refused},
+      {"no room without growing", {"a", "b", "c", "d", "e", "f", "g"}, &two, Want::Refused},
+  };
+  for (const Case& c : cases) {
+    Declarations d;
+    d.reserve(8);
+    for (const auto& name : c.before) d.set(PropertyName(name), px(9));
+    const bool added = d.add_new_as_bytes(sides, {&one, c.right, &one, c.right});
+    if (c.want != Want::Either) {
+      EXPECT_EQ(added, c.want == Want::Added) << c.what;
+    }
+    EXPECT_EQ(d.size(), c.before.size() + (added ? 4 : 0)) << c.what;
+    for (const auto& name : c.before) EXPECT_EQ(d.at(name), px(9)) << c.what;
+    if (added) {
+      EXPECT_EQ(d.at("margin-top"), one) << c.what;
+      EXPECT_EQ(d.at("margin-right"), two) << c.what;
+      EXPECT_EQ(d.at("margin-bottom"), one) << c.what;
+      EXPECT_EQ(d.at("margin-left"), two) << c.what;
+    }
+  }
+  // A name twice is no group of new names.
+  const Group twice({PropertyName("margin-top"), PropertyName("margin-top"), PropertyName("margin-left"),
+                     PropertyName("padding")});
+  Declarations d;
+  d.reserve(8);
+  EXPECT_FALSE(d.add_new_as_bytes(twice, {&one, &two, &one, &two}));
+  EXPECT_TRUE(d.empty());
 }
 
 }  // namespace

@@ -385,12 +385,6 @@ static_assert(sizeof(void*) != 8 || sizeof(Entry) == 56);
 
 static_assert(Declarations::kIndexedFrom <= 31, "every entry of a map without an index has its owning bit");
 
-std::uint64_t name_bit(std::string_view name) noexcept {
-  if (name.empty()) return 1;
-  const auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
-  return std::uint64_t{1} << ((name.size() * 5 + at(name.size() - 1) * 3 + at(name.size() / 2)) & 63);
-}
-
 Entry* allocate(std::size_t n) { return static_cast<Entry*>(::operator new(n * sizeof(Entry))); }
 void deallocate(Entry* p) noexcept { ::operator delete(p); }
 
@@ -715,6 +709,18 @@ void Declarations::set(const PropertyName& name, StyleValue&& value) {
 void Declarations::set(PropertyName&& name, StyleValue&& value) {
   // A name kept as bytes leaves nothing behind to reset.
   if (!add_as_bytes(name, value)) set_moved(std::move(name), std::move(value));
+}
+
+bool Declarations::add_group_as_bytes(const PropertyName* names, std::uint64_t bits, const StyleValue* const* values,
+                                      size_type n) noexcept {
+  // No index before or after, so the seen bits answer for every name.
+  if (bits == 0 || (seen_ & bits) != 0 || index_ || capacity_ - size_ < n || size_ + n >= kIndexedFrom) return false;
+  for (size_type k = 0; k < n; ++k)
+    if (!EntryBytes::bitwise(*values[k])) return false;
+  for (size_type k = 0; k < n; ++k) EntryBytes::put(data_ + size_ + k, names[k], *values[k]);
+  size_ += static_cast<std::uint32_t>(n);
+  seen_ |= bits;
+  return true;
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(PropertyName name, StyleValue value) {

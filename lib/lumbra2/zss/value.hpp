@@ -1,6 +1,7 @@
 #pragma once
 // Style values: what every property of a rule, an inline style and a
 // computed style holds, with the style language's own 8-bit colour.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -275,6 +276,40 @@ class Declarations {
   void set(const PropertyName& name, const StyleValue& value);
   void set(const PropertyName& name, StyleValue&& value);
   void set(PropertyName&& name, StyleValue&& value);
+  // set(name, make()), the value built straight into a new entry when the
+  // name is not here yet and there is room. `make` must not touch this map.
+  template <typename Make>
+  void set_made(std::string_view name, Make&& make);
+  // Names stored together (a shorthand's longhands), told apart and
+  // hashed once when the group is made.
+  template <std::size_t N>
+  class NameGroup {
+   public:
+    explicit NameGroup(std::array<PropertyName, N> names) : names_(std::move(names)) {
+      for (const PropertyName& name : names_) {
+        const std::uint64_t bit = name_bit(name.view());
+        if (name.owns_copy() || (bits_ & bit) != 0) {
+          bits_ = 0;
+          return;
+        }
+        bits_ |= bit;
+      }
+    }
+    const std::array<PropertyName, N>& names() const noexcept { return names_; }
+
+   private:
+    friend class Declarations;
+    std::array<PropertyName, N> names_;
+    // One seen bit apiece, or 0 when two names share one or one owns a copy.
+    std::uint64_t bits_ = 0;
+  };
+  // The group's names, none of them here yet, with values that own no
+  // memory, added as bytes in one go; false, and nothing changed, when a
+  // name may be here already, there is no room or a value owns memory.
+  template <std::size_t N>
+  bool add_new_as_bytes(const NameGroup<N>& group, const std::array<const StyleValue*, N>& values) noexcept {
+    return add_group_as_bytes(group.names_.data(), group.bits_, values.data(), N);
+  }
   // Leaves a name already there alone.
   std::pair<iterator, bool> insert(value_type entry);
   template <typename... Args>
@@ -292,6 +327,11 @@ class Declarations {
   static bool bitwise(const StyleValue& v) noexcept {
     const std::size_t kind = v.value.index();
     return kind < 64 && ((kBitwiseKinds >> kind) & 1) != 0;
+  }
+  static std::uint64_t name_bit(std::string_view name) noexcept {
+    if (name.empty()) return 1;
+    const auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
+    return std::uint64_t{1} << ((name.size() * 5 + at(name.size() - 1) * 3 + at(name.size() / 2)) & 63);
   }
   // Notes whether the entry at `i` owns memory, for take().
   void note_owning(size_type i) noexcept {
@@ -312,6 +352,8 @@ class Declarations {
   size_type position_of(const PropertyName& name) const;
   struct EntryBytes;
   bool add_as_bytes(const PropertyName& name, const StyleValue& value) noexcept;
+  bool add_group_as_bytes(const PropertyName* names, std::uint64_t bits, const StyleValue* const* values,
+                          size_type n) noexcept;
   void set_moved(PropertyName&& name, StyleValue&& value);
   template <typename... Args>
   iterator append(Args&&... args);
@@ -337,6 +379,27 @@ class Declarations {
   static constexpr std::uint32_t kOwningUnknown = std::uint32_t{1} << 31;
   std::uint32_t owning_ = 0;
 };
+
+template <typename Make>
+void Declarations::set_made(std::string_view name, Make&& make) {
+  const std::uint64_t bit = name_bit(name);
+  if (index_ || size_ == capacity_ || (seen_ & bit) != 0) {
+    set(PropertyName(name), std::forward<Make>(make)());
+    return;
+  }
+  value_type* slot = data_ + size_;
+  ::new (static_cast<void*>(&slot->first)) PropertyName(name);
+  try {
+    ::new (static_cast<void*>(&slot->second)) StyleValue(std::forward<Make>(make)());
+  } catch (...) {
+    slot->first.~PropertyName();
+    throw;
+  }
+  note_owning(size_);
+  ++size_;
+  seen_ |= bit;
+  if (size_ >= kIndexedFrom) index_last();
+}
 
 // A resolved length handed to widgets: pixels, or a percentage (50 is half)
 // of a reference size.

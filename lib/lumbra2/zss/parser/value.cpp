@@ -167,10 +167,12 @@ bool for_each_token(std::string_view text, F&& f) {
   return core::for_each_word_top_level(text, kShorthandSpaces, f);
 }
 
+// The value each of top, right, bottom, left takes from 1-4 values.
+constexpr std::uint8_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+
 // Top, right, bottom, left from `count` (1-4) values, `value(k)` the k-th.
 template <typename Names, typename Value, typename Put>
 void put_four(const Names& names, std::size_t count, Value&& value, Put&& put) {
-  static constexpr std::uint8_t kPick[4][4] = {{0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
   // The last side to use a value takes it.
   static constexpr bool kLast[4][4] = {{0, 0, 0, 1}, {0, 0, 1, 1}, {1, 0, 1, 1}, {1, 1, 1, 1}};
   for (std::size_t i = 0; i < 4; ++i) {
@@ -489,12 +491,12 @@ std::optional<Expansion> expand_border_shorthand(const StyleValue& value) {
 
 namespace {
 
-using Longhands = std::array<PropertyName, 4>;
+using Longhands = Declarations::NameGroup<4>;
 
 const Longhands& longhands(const std::array<std::string_view, 4>& names) {
   // Built once per list: a longhand stored is then a copy of a ready name.
   static constexpr auto make = [](const std::array<std::string_view, 4>& n) {
-    return Longhands{PropertyName(n[0]), PropertyName(n[1]), PropertyName(n[2]), PropertyName(n[3])};
+    return Longhands({PropertyName(n[0]), PropertyName(n[1]), PropertyName(n[2]), PropertyName(n[3])});
   };
   // One guard for all four lists.
   static const struct {
@@ -543,7 +545,10 @@ auto side_put(Declarations& declarations) {
 
 bool expand_sides(Declarations& declarations, const std::array<std::string_view, 4>& names,
                   const StyleValue& value) {
-  return expand_four_into(longhands(names), value, side_put(declarations));
+  const Longhands& sides = longhands(names);
+  // One length or number on all four sides, mostly new names.
+  if (declarations.add_new_as_bytes(sides, {&value, &value, &value, &value})) return true;
+  return expand_four_into(sides.names(), value, side_put(declarations));
 }
 
 // The border's width and colour, expanded again.
@@ -634,7 +639,11 @@ bool put_plain_sides(Declarations& declarations, const Longhands& names, std::st
   if (!plain_tokens(text, tokens, count)) return false;
   FourValues read;
   for (std::size_t k = 0; k < count; ++k) read.push(tokens[k]);
-  put_four(names, count, [&](std::size_t k) -> StyleValue& { return read[k]; }, side_put(declarations));
+  const std::uint8_t* const pick = kPick[count - 1];
+  if (declarations.add_new_as_bytes(names, {&read[pick[0]], &read[pick[1]], &read[pick[2]], &read[pick[3]]})) {
+    return true;
+  }
+  put_four(names.names(), count, [&](std::size_t k) -> StyleValue& { return read[k]; }, side_put(declarations));
   return true;
 }
 
@@ -727,13 +736,12 @@ std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Dec
       if (kind == Shorthand::None) {
         if (first == '#') {
           // classify_value's reading of "#" text.
-          if (auto c = Color::parse(token)) {
-            declarations.set(PropertyName(name), StyleValue{*c});
-          } else {
-            declarations.set(PropertyName(name), StyleValue{std::string(token)});
-          }
+          declarations.set_made(name, [&] {
+            auto c = Color::parse(token);
+            return c ? StyleValue{*c} : StyleValue{std::string(token)};
+          });
         } else {
-          declarations.set(PropertyName(name), plain_token_value(token));
+          declarations.set_made(name, [&] { return plain_token_value(token); });
         }
       } else {
         store_shorthand(declarations, kind, name, plain_token_value(token));
@@ -746,7 +754,7 @@ std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Dec
     // parse_value without its result wrapped: the value is moved once.
     auto text = scan_value(cursor);
     if (!text) return std::unexpected(std::move(text.error()));
-    declarations.set(PropertyName(name), classify_value(*text));
+    declarations.set_made(name, [&] { return classify_value(*text); });
     return {};
   }
   if (kind == Shorthand::None || kind == Shorthand::Transform || reference) {
@@ -777,7 +785,7 @@ std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Dec
   const bool expanded =
       kind == Shorthand::Border
           ? expand_border_text(*text, border_put(declarations))
-          : expand_four_text(longhands(sides_of(kind)), *text, side_put(declarations));
+          : expand_four_text(longhands(sides_of(kind)).names(), *text, side_put(declarations));
   if (!expanded) declarations.set(PropertyName(name), StyleValue{std::string(*text)});
   return {};
 }
