@@ -595,9 +595,11 @@ std::size_t plain_token_end(std::string_view text, std::size_t i) {
   return i;
 }
 
+using Words = std::array<std::string_view, 4>;
+
 // The 1-4 words of a text of plain tokens split at spaces only; false for
 // any other text (the general reader takes it) or more words.
-bool plain_tokens(std::string_view text, std::array<std::string_view, 4>& tokens, std::size_t& count) {
+bool plain_tokens(std::string_view text, Words& tokens, std::size_t& count) {
   count = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -631,28 +633,41 @@ class FourValues {
   std::size_t count_ = 0;
 };
 
-// The sides of a text of plain tokens stored straight; false when the text
-// is not one.
-bool put_plain_sides(Declarations& declarations, const Longhands& names, std::string_view text) {
-  std::array<std::string_view, 4> tokens;
-  std::size_t count;
-  if (!plain_tokens(text, tokens, count)) return false;
+// The words at the start of `text` from `start` when the value is 1 to
+// `most` plain tokens split at spaces only: their count, with `stop` on
+// the ";" or "}" after them, where the general scan stops; 0 for any other
+// value.
+std::size_t plain_words(std::string_view text, std::size_t start, std::size_t most, Words& words, std::size_t& stop) {
+  std::size_t count = 0;
+  for (std::size_t i = start;;) {
+    const std::size_t end = plain_token_end(text, i);
+    if (end == i) return 0;
+    words[count++] = text.substr(i, end - i);
+    std::size_t next = end;
+    while (next < text.size() && text[next] == ' ') ++next;
+    if (next == text.size()) return 0;
+    if (text[next] == ';' || text[next] == '}') {
+      stop = next;
+      return count;
+    }
+    if (next == end || count == most) return 0;
+    i = next;
+  }
+}
+
+// The sides from 1-4 plain tokens, stored straight.
+void put_plain_sides(Declarations& declarations, const Longhands& names, const Words& tokens, std::size_t count) {
   FourValues read;
   for (std::size_t k = 0; k < count; ++k) read.push(tokens[k]);
   const std::uint8_t* const pick = kPick[count - 1];
-  if (declarations.add_new_as_bytes(names, {&read[pick[0]], &read[pick[1]], &read[pick[2]], &read[pick[3]]})) {
-    return true;
-  }
+  if (declarations.add_new_as_bytes(names, {&read[pick[0]], &read[pick[1]], &read[pick[2]], &read[pick[3]]})) return;
   put_four(names.names(), count, [&](std::size_t k) -> StyleValue& { return read[k]; }, side_put(declarations));
-  return true;
 }
 
-// "width [style] colour" of plain tokens, the colour one token, stored as
-// expand_border_text stores it; false for any other text.
-bool put_plain_border(Declarations& declarations, std::string_view text) {
-  std::array<std::string_view, 4> tokens;
-  std::size_t count;
-  if (!plain_tokens(text, tokens, count) || count < 2) return false;
+// "width [style] colour" of 1-4 plain tokens, the colour one token, stored
+// as expand_border_text stores it; false for any other text.
+bool put_plain_border(Declarations& declarations, const Words& tokens, std::size_t count) {
+  if (count < 2) return false;
   const std::string_view width = tokens[0];
   if (!width.ends_with("px") && !parse_number(width)) return false;
   const std::size_t color_from = is_border_style(tokens[1]) ? 2 : 1;
@@ -713,6 +728,22 @@ void store_shorthand(Declarations& declarations, Shorthand kind, std::string_vie
   }
 }
 
+// The plain words of a text of a border or side shorthand (the text starts
+// with a digit, a sign or a dot and holds a space), stored as
+// store_shorthand would store the text's value.
+void store_shorthand_words(Declarations& declarations, Shorthand kind, std::string_view name, std::string_view text,
+                           const Words& words, std::size_t count) {
+  if (kind == Shorthand::Border) {
+    if (put_plain_border(declarations, words, count)) return;
+  } else {
+    return put_plain_sides(declarations, longhands(sides_of(kind)), words, count);
+  }
+  // Its longhands from the text without a string made first.
+  if (!expand_border_text(text, border_put(declarations))) {
+    declarations.set(PropertyName(name), StyleValue{std::string(text)});
+  }
+}
+
 }  // namespace
 
 std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Declarations& declarations,
@@ -720,19 +751,27 @@ std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Dec
   const Shorthand kind = shorthand_of(name);
   cursor.skip_whitespace();
   // A length, a number or a hex colour, one plain token up to the ";" or
-  // "}" (most values): the general scan would stop at the same byte and
-  // cut out the same text. Text that starts with a letter is mostly a
-  // function or several words, which the general scan takes at once.
+  // "}" (most values), or the plain words of a border or side shorthand:
+  // the general scan would stop at the same byte and cut out the same
+  // text. Text that starts with a letter is mostly a function or several
+  // words, which the general scan takes at once.
   const auto first = cursor.pos < cursor.text.size() ? static_cast<unsigned char>(cursor.text[cursor.pos]) : 0u;
   if (kind != Shorthand::Transform && ((first >= '0' && first <= '9') || first == '.' || first == '-' || first == '#')) {
-    const std::string_view text = cursor.text;
-    const std::size_t start = cursor.pos;
-    const std::size_t end = plain_token_end(text, start);
-    std::size_t stop = end;
-    while (stop < text.size() && text[stop] == ' ') ++stop;
-    if (end != start && stop < text.size() && (text[stop] == ';' || text[stop] == '}')) {
+    Words words;
+    std::size_t stop = 0;
+    const std::size_t most = kind == Shorthand::None || first == '#' ? 1 : words.size();
+    const std::size_t count = plain_words(cursor.text, cursor.pos, most, words, stop);
+    if (count > 1) {
+      const std::string_view last = words[count - 1];
+      const auto size = static_cast<std::size_t>(last.data() + last.size() - words[0].data());
+      const std::string_view text(words[0].data(), size);
       cursor.pos = stop;
-      const std::string_view token = text.substr(start, end - start);
+      store_shorthand_words(declarations, kind, name, text, words, count);
+      return {};
+    }
+    if (count == 1) {
+      cursor.pos = stop;
+      const std::string_view token = words[0];
       if (kind == Shorthand::None) {
         if (first == '#') {
           // classify_value's reading of "#" text.
@@ -778,8 +817,10 @@ std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Dec
     store_shorthand(declarations, kind, name, classify_value(*text));
     return {};
   }
-  if (kind == Shorthand::Border ? put_plain_border(declarations, *text)
-                                : put_plain_sides(declarations, longhands(sides_of(kind)), *text)) {
+  Words words;
+  std::size_t count;
+  if (plain_tokens(*text, words, count)) {
+    store_shorthand_words(declarations, kind, name, *text, words, count);
     return {};
   }
   const bool expanded =

@@ -320,6 +320,40 @@ TEST(ShorthandExpansion, NumbersInDeclarationsReadAsParseValueReadsThem) {
   }
 }
 
+// Words of a shorthand read straight from the declaration (the plain run
+// of each word found sixteen bytes at a time) stop where the general scan
+// stops: every byte that ends a word, at every place in and past a block
+// of sixteen, through both readers.
+TEST(ShorthandExpansion, PlainWordsEndWhereTheGeneralScanEnds) {
+  const std::string enders[] = {" ", ";", "}", "(", ")", "[", "]", "{", "\x7F", "\xC3\xA9", "\t", "\n", "!", "/", ","};
+  const std::string tails[] = {";", " ;", "}", "  }", " 2px;", " 2px 3px 4px 5px;", " solid red;", ""};
+  const char* names[] = {"margin", "border", "border-radius", "width"};
+  for (std::size_t digits = 1; digits <= 20; ++digits) {
+    const std::string number(digits, '1');
+    for (const std::string& ender : enders) {
+      for (const std::string& tail : tails) {
+        for (const char* prefix : {"", "2px "}) {
+          // Text past the value keeps sixteen-byte reads in bounds.
+          const std::string text = prefix + number + "px" + ender + "3px" + tail + " color: red; width: 1px }";
+          for (const char* name : names) {
+            Declarations one, two;
+            ParserCursor a(text);
+            auto v = parse_value(a);
+            ParserCursor b(text);
+            auto done = parse_declaration_into(b, one, name);
+            ASSERT_EQ(done.has_value(), v.has_value()) << name << ": " << text;
+            if (!v) continue;
+            insert_with_shorthand_expansion(two, name, std::move(*v));
+            EXPECT_EQ(one, two) << name << ": " << text;
+            EXPECT_EQ(b.pos, a.pos) << name << ": " << text;
+            EXPECT_EQ(b.line, a.line) << name << ": " << text;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ShorthandExpansion, TransformIntoLonghands) {
   EXPECT_EQ(expand("transform", "scale(2, 3)"), (Map{{"scale-x", num(2)}, {"scale-y", num(3)}}));
   EXPECT_EQ(expand("transform", "translateX(10px) rotate(45deg)"),
