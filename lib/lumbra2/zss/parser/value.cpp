@@ -90,11 +90,42 @@ StyleValue classify_numeric(std::string_view t) {
   return StyleValue{std::string(t)};
 }
 
+// parse_length_unit of the n bytes at p, without a call: the units a
+// token ends with are read where the token is read.
+inline std::optional<LengthUnit> unit_at(const char* p, std::size_t n) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(p[i])); };
+  switch (n) {
+    case 1:
+      if (p[0] == '%') return LengthUnit::Percent;
+      break;
+    case 2:
+      switch (byte(0) | byte(1) << 8) {
+        case 'p' | 'x' << 8:
+          return LengthUnit::Px;
+        case 'e' | 'm' << 8:
+          return LengthUnit::Em;
+        case 'v' | 'w' << 8:
+          return LengthUnit::Vw;
+        case 'v' | 'h' << 8:
+          return LengthUnit::Vh;
+        default:
+          break;
+      }
+      break;
+    case 3:
+      if (p[0] == 'r' && p[1] == 'e' && p[2] == 'm') return LengthUnit::Rem;
+      break;
+    default:
+      break;
+  }
+  return std::nullopt;
+}
+
 // The usual form of a length or a number, "-"? digits ("." digits)? and a
 // unit or nothing, with at most seven digits: parse_number's short path
 // then reads it, so the same division gives the same float here. False
 // for any other token.
-bool read_short_number(std::string_view token, float& number, std::optional<LengthUnit>& unit) {
+inline bool read_short_number(std::string_view token, float& number, std::optional<LengthUnit>& unit) {
   static constexpr float kTens[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
   const char* p = token.data();
   const char* const end = p + token.size();
@@ -113,7 +144,7 @@ bool read_short_number(std::string_view token, float& number, std::optional<Leng
   if (digits == 0 || digits > 7 || (p != end && (*p == '.' || *p == '-'))) return false;
   unit.reset();
   if (p != end) {
-    unit = parse_length_unit(std::string_view(p, static_cast<std::size_t>(end - p)));
+    unit = unit_at(p, static_cast<std::size_t>(end - p));
     if (!unit) return false;
   }
   const float v = static_cast<float>(m) / kTens[fraction];
@@ -121,19 +152,22 @@ bool read_short_number(std::string_view token, float& number, std::optional<Leng
   return true;
 }
 
+bool starts_number(char first) { return (first >= '0' && first <= '9') || first == '.' || first == '-'; }
+
+// plain_token_value of a token that is no short length or number.
+[[gnu::noinline]] StyleValue plain_token_text(std::string_view token) {
+  return starts_number(token.front()) ? classify_numeric(token) : classify_value(token);
+}
+
 // What parse_value gives for a token of visible ASCII without a delimiter.
-StyleValue plain_token_value(std::string_view token) {
-  // Most tokens are lengths.
-  const char first = token.front();
-  if ((first >= '0' && first <= '9') || first == '.' || first == '-') {
-    float number;
-    std::optional<LengthUnit> unit;
-    if (read_short_number(token, number, unit)) {
-      return unit ? StyleValue{StyleValue::Length{number, *unit}} : StyleValue{number};
-    }
-    return classify_numeric(token);
+// Most tokens are short lengths, read where the token is read.
+[[gnu::always_inline]] inline StyleValue plain_token_value(std::string_view token) {
+  float number;
+  std::optional<LengthUnit> unit;
+  if (starts_number(token.front()) && read_short_number(token, number, unit)) {
+    return unit ? StyleValue{StyleValue::Length{number, *unit}} : StyleValue{number};
   }
-  return classify_value(token);
+  return plain_token_text(token);
 }
 
 // A token of a shorthand read on its own cursor into `slot`; false when it
@@ -622,7 +656,13 @@ class FourValues {
   FourValues(const FourValues&) = delete;
   FourValues& operator=(const FourValues&) = delete;
   ~FourValues() {
-    for (std::size_t k = 0; k < count_; ++k) (*this)[k].~StyleValue();
+    // Lengths and numbers (most values) leave nothing to destroy.
+    for (std::size_t k = 0; k < count_; ++k) {
+      const StyleValue& v = (*this)[k];
+      if (!std::holds_alternative<StyleValue::Length>(v.value) && !std::holds_alternative<float>(v.value)) {
+        (*this)[k].~StyleValue();
+      }
+    }
   }
   void push(std::string_view token) { ::new (slots_[count_++]) StyleValue(plain_token_value(token)); }
   StyleValue& operator[](std::size_t k) { return *std::launder(reinterpret_cast<StyleValue*>(slots_[k])); }
