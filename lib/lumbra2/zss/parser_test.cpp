@@ -80,4 +80,33 @@ TEST(ParserCursor, MovesByCharactersAndCountsLines) {
   EXPECT_EQ(k.pos, 2u);
 }
 
+// Only space, tab, line feed and carriage return are skipped: every other
+// control byte, the visible ones and the bytes of other characters stop it.
+TEST(ParserCursor, SkipsOnlyTheFourWhiteSpaceBytes) {
+  struct Case {
+    std::string_view text;
+    std::size_t pos;
+    std::uint32_t line;
+  };
+  const Case cases[] = {
+      {"", 0, 1},
+      {"x", 0, 1},
+      {"  \t \r\n\n  ", 9, 3},
+      {" \n\vx", 2, 2},
+      {"\t\fx", 1, 1},
+      {std::string_view(" \0x", 3), 1, 1},
+      {" \x1f", 1, 1},
+      {"\r !", 2, 1},
+      {"\n\x7f", 1, 2},
+      {" \x80", 1, 1},
+      {"\n\xe3\x80\x80", 1, 2},  // an ideographic space is not skipped
+  };
+  for (const auto& c : cases) {
+    ParserCursor cursor(c.text);
+    cursor.skip_whitespace();
+    EXPECT_EQ(cursor.pos, c.pos) << testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(cursor.line, c.line) << testing::PrintToString(std::string(c.text));
+  }
+}
+
 }  // namespace

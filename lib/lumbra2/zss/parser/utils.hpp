@@ -45,7 +45,9 @@ struct ParserCursor {
   // call it between every two tokens, mostly where there is nothing to skip.
   void skip_whitespace() {
     while (pos < text.size()) {
-      const char c = text[pos];
+      const auto c = static_cast<unsigned char>(text[pos]);
+      // Mostly the first byte is visible: one comparison ends the skip.
+      if (c > ' ') return;
       if (c == '\n') {
         ++line;
       } else if (c != ' ' && c != '\t' && c != '\r') {
