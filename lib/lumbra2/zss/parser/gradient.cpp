@@ -239,6 +239,14 @@ namespace {
 
 bool is_number_byte(char c) { return static_cast<unsigned>(c - '0') < 10 || c == '.' || c == '-'; }
 
+// A linear gradient's value built where it is returned: a variant in a
+// variant in an optional, each moved and destroyed once more otherwise.
+std::optional<StyleValue> linear_value(float angle, std::span<const core::ColorStop> stops) {
+  std::optional<StyleValue> out(std::in_place);
+  out->value.emplace<core::Gradient>(std::in_place_type<core::LinearGradient>, angle, core::StopList(stops));
+  return out;
+}
+
 // The usual linear gradient in one pass: "linear-gradient(", an optional
 // "to <side>" and ",", then stops separated by "," and spaces, each a hex
 // or rgb()/rgba() colour and an optional " 25%" or " 0.25", up to the ")"
@@ -300,8 +308,7 @@ std::optional<StyleValue> read_usual_linear(std::string_view text) {
     while (p < close && *p == ' ') ++p;
   }
   if (n < 2) return std::nullopt;
-  core::StopList stops(std::span<const core::ColorStop>(read.data(), n));
-  return StyleValue{core::Gradient{core::LinearGradient{angle, std::move(stops)}}};
+  return linear_value(angle, std::span<const core::ColorStop>(read.data(), n));
 }
 
 }  // namespace

@@ -304,7 +304,10 @@ StyleValue classify_value(std::string_view t) {
         if (auto c = Color::parse_color_function(t)) return StyleValue{*c};
         break;
       case 'r':
-        if (auto g = parse_gradient(t)) return std::move(*g);
+        // rgb() and rgba() are no gradient.
+        if (!t.starts_with("rgb")) {
+          if (auto g = parse_gradient(t)) return std::move(*g);
+        }
         if (auto c = Color::parse(t)) return StyleValue{*c};
         break;
       case 'g':
