@@ -472,29 +472,31 @@ std::expected<void, ParseError> parse_block(ParserCursor& cursor, StyleSheet& sh
     return {};
   };
   auto body = [&]() -> std::expected<void, ParseError> {
+    // Each turn starts at white space or the next item; the signs stepped
+    // over by hand (":", ";", "}") are ASCII and never a line feed.
     while (true) {
-      if (cursor.at_end() || byte_at(cursor) == '}') break;
       cursor.skip_whitespace();
-      if (cursor.at_end() || byte_at(cursor) == '}') break;
-      if (at_comment(cursor)) {
+      if (cursor.at_end()) return unclosed(selector.text(), cursor);
+      const char c = cursor.text[cursor.pos];
+      if (c == '}') break;
+      if (c == '/' && at_comment(cursor)) {
         cursor.skip_comment();
         continue;
       }
-      if (starts_nested_rule(byte_at(cursor))) {
+      if (starts_nested_rule(c)) {
         auto nested = selector.nested_context(cursor);
         if (!nested) return std::unexpected(std::move(nested.error()));
         if (open) {
           if (auto closed = close(); !closed) return closed;
         }
         if (auto done = parse_block(cursor, sheet, &*nested, depth + 1, scratch); !done) return done;
-        cursor.skip_whitespace();
         continue;
       }
       auto name = parse_identifier_view(cursor);
       if (!name) return std::unexpected(std::move(name.error()));
       cursor.skip_whitespace();
       if (byte_at(cursor) != ':') return expected_sign(cursor, ':');
-      cursor.advance();
+      ++cursor.pos;
       if (!open) {
         open = sheet.rules.size();
         sheet.rules.emplace_back();
@@ -503,11 +505,9 @@ std::expected<void, ParseError> parse_block(ParserCursor& cursor, StyleSheet& sh
         return std::unexpected(std::move(read.error()));
       }
       cursor.skip_whitespace();
-      if (byte_at(cursor) == ';') cursor.advance();
-      cursor.skip_whitespace();
+      if (byte_at(cursor) == ';') ++cursor.pos;
     }
-    if (cursor.at_end()) return unclosed(selector.text(), cursor);
-    cursor.advance();
+    ++cursor.pos;
     return {};
   };
   auto done = body();
