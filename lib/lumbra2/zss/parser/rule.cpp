@@ -125,15 +125,25 @@ Selector chain_to_selector(SelectorChain chain) {
 
 namespace {
 
-// Chains already joined onto their context; a chain that stays whole
-// keeps the block it was read into.
-Selector selector_of_chains(SelectorChains chains) {
-  if (chains.size() != 1) return Selector{Selector::Kind::List, {}, {}, std::move(chains)};
-  if (chains.front().parts.size() == 1) {
-    if (auto simple = simple_of(chains.front())) return std::move(*simple);
+// Chains already joined onto their context, into `out`, a fresh selector
+// (a rule's, written where it stays); a chain that stays whole keeps the
+// block it was read into.
+void write_selector_of_chains(SelectorChains&& chains, Selector& out) {
+  if (chains.size() == 1 && chains.front().parts.size() == 1) {
+    if (auto simple = simple_of(chains.front())) {
+      out = std::move(*simple);
+      return;
+    }
     keep_compound_only(chains.front());
   }
-  return Selector{Selector::Kind::Complex, {}, {}, std::move(chains)};
+  out.kind = chains.size() == 1 ? Selector::Kind::Complex : Selector::Kind::List;
+  out.chains = std::move(chains);
+}
+
+Selector selector_of_chains(SelectorChains chains) {
+  Selector out;
+  write_selector_of_chains(std::move(chains), out);
+  return out;
 }
 
 // The context chain as build_selector_str writes it in front of a nested
@@ -296,25 +306,30 @@ bool starts_nested_rule(char c) {
 bool is_ascii_ident_char(char c) { return selector_byte(c) & kIdentByte; }
 
 // ".name", "Type", either with ":pseudo", in ASCII: the simple selector
-// reading the text gives, without building its chain.
-std::optional<Selector> simple_selector(std::string_view text) {
-  if (text.empty()) return std::nullopt;
+// reading the text gives, written into `out` (a rule's fresh selector)
+// without building its chain; false, `out` untouched, for other texts.
+bool write_simple_selector(std::string_view text, Selector& out) {
+  using Kind = Selector::Kind;
+  if (text.empty()) return false;
   const bool is_class = text.front() == '.';
   const char first = is_class ? (text.size() > 1 ? text[1] : '\0') : text.front();
-  if (!(selector_byte(first) & (is_class ? kIdentByte : kLetterByte))) {
-    return std::nullopt;
-  }
+  if (!(selector_byte(first) & (is_class ? kIdentByte : kLetterByte))) return false;
   std::size_t end = is_class ? 1 : 0;
   while (end < text.size() && is_ascii_ident_char(text[end])) ++end;
   std::string_view name = text.substr(is_class ? 1 : 0, end - (is_class ? 1 : 0));
-  if (end == text.size()) return is_class ? Selector::class_(std::string(name)) : Selector::type(std::string(name));
-  if (text[end] != ':') return std::nullopt;
+  if (end == text.size()) {
+    out.kind = is_class ? Kind::Class : Kind::Type;
+    out.name.assign(name);
+    return true;
+  }
+  if (text[end] != ':') return false;
   std::size_t pseudo_end = end + 1;
   while (pseudo_end < text.size() && is_ascii_ident_char(text[pseudo_end])) ++pseudo_end;
-  if (pseudo_end != text.size() || pseudo_end == end + 1) return std::nullopt;
-  std::string pseudo(text.substr(end + 1));
-  return is_class ? Selector::class_pseudo(std::string(name), std::move(pseudo))
-                  : Selector::type_pseudo(std::string(name), std::move(pseudo));
+  if (pseudo_end != text.size() || pseudo_end == end + 1) return false;
+  out.kind = is_class ? Kind::ClassPseudo : Kind::TypePseudo;
+  out.name.assign(name);
+  out.pseudo.assign(text.substr(end + 1));
+  return true;
 }
 
 // The context of a nested rule: its chain, and that chain written out as
@@ -361,13 +376,10 @@ class RuleSelector {
       sheet.rules[rule].selector = first.selector;
       return {};
     }
-    if (!context_) {
-      if (auto simple = simple_selector(text_)) {
-        first_rule_ = rule;
-        sheet.rules[rule].selector_text.assign(text_);
-        sheet.rules[rule].selector = std::move(*simple);
-        return {};
-      }
+    if (!context_ && write_simple_selector(text_, sheet.rules[rule].selector)) {
+      first_rule_ = rule;
+      sheet.rules[rule].selector_text.assign(text_);
+      return {};
     }
     if (auto e = read(cursor)) return std::unexpected(std::move(*e));
     first_rule_ = rule;
@@ -382,7 +394,7 @@ class RuleSelector {
       // rules still read this one.
       out.selector = chain_to_selector(chains_.front());
     } else {
-      out.selector = selector_of_chains(std::move(chains_));
+      write_selector_of_chains(std::move(chains_), out.selector);
     }
     return {};
   }
