@@ -396,11 +396,9 @@ struct Declarations::EntryBytes {
   static_assert(kBitwiseKinds == 0b111'1000'1011, "colour, length, number and the four keywords");
   static bool bitwise(const StyleValue& v) noexcept { return Declarations::bitwise(v); }
   static bool bitwise(const Entry& e) noexcept { return !e.first.owns_copy() && bitwise(e.second); }
-  // A new entry made of a name and value that are their bytes alone.
+  // put_bytes, for the other helpers here.
   static void put(Entry* slot, const PropertyName& name, const StyleValue& value) noexcept {
-    std::memcpy(static_cast<void*>(slot), static_cast<const void*>(&name), sizeof(PropertyName));
-    std::memcpy(static_cast<void*>(reinterpret_cast<char*>(slot) + sizeof(PropertyName)),
-                static_cast<const void*>(&value), sizeof(StyleValue));
+    put_bytes(slot, name, value);
   }
   static void destroy(Entry* p, std::size_t n) noexcept {
     for (std::size_t i = 0; i < n; ++i)
@@ -441,8 +439,12 @@ void Declarations::steal(Declarations& other) noexcept {
 }
 
 void Declarations::release() noexcept {
-  EntryBytes::destroy(data_, size_);
-  deallocate(data_);
+  // A map moved from, or never filled, holds no block (a rule's map is
+  // released once before its entries are moved in).
+  if (data_) {
+    EntryBytes::destroy(data_, size_);
+    deallocate(data_);
+  }
   data_ = nullptr;
   size_ = capacity_ = 0;
   seen_ = 0;
@@ -709,18 +711,6 @@ void Declarations::set(const PropertyName& name, StyleValue&& value) {
 void Declarations::set(PropertyName&& name, StyleValue&& value) {
   // A name kept as bytes leaves nothing behind to reset.
   if (!add_as_bytes(name, value)) set_moved(std::move(name), std::move(value));
-}
-
-bool Declarations::add_group_as_bytes(const PropertyName* names, std::uint64_t bits, const StyleValue* const* values,
-                                      size_type n) noexcept {
-  // No index before or after, so the seen bits answer for every name.
-  if (bits == 0 || (seen_ & bits) != 0 || index_ || capacity_ - size_ < n || size_ + n >= kIndexedFrom) return false;
-  for (size_type k = 0; k < n; ++k)
-    if (!EntryBytes::bitwise(*values[k])) return false;
-  for (size_type k = 0; k < n; ++k) EntryBytes::put(data_ + size_ + k, names[k], *values[k]);
-  size_ += static_cast<std::uint32_t>(n);
-  seen_ |= bits;
-  return true;
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(PropertyName name, StyleValue value) {

@@ -308,7 +308,17 @@ class Declarations {
   // name may be here already, there is no room or a value owns memory.
   template <std::size_t N>
   bool add_new_as_bytes(const NameGroup<N>& group, const std::array<const StyleValue*, N>& values) noexcept {
-    return add_group_as_bytes(group.names_.data(), group.bits_, values.data(), N);
+    // No index before or after, so the seen bits answer for every name.
+    if (group.bits_ == 0 || (seen_ & group.bits_) != 0 || index_ || capacity_ - size_ < N ||
+        size_ + N >= kIndexedFrom) {
+      return false;
+    }
+    for (const StyleValue* v : values)
+      if (!bitwise(*v)) return false;
+    for (std::size_t k = 0; k < N; ++k) put_bytes(data_ + size_ + k, group.names_[k], *values[k]);
+    size_ += static_cast<std::uint32_t>(N);
+    seen_ |= group.bits_;
+    return true;
   }
   // Leaves a name already there alone.
   std::pair<iterator, bool> insert(value_type entry);
@@ -346,14 +356,18 @@ class Declarations {
       owning_ &= ~bit;
     }
   }
+  // A new entry made of a name and value that are their bytes alone.
+  static void put_bytes(value_type* slot, const PropertyName& name, const StyleValue& value) noexcept {
+    std::memcpy(static_cast<void*>(slot), static_cast<const void*>(&name), sizeof(PropertyName));
+    std::memcpy(static_cast<void*>(reinterpret_cast<char*>(slot) + sizeof(PropertyName)),
+                static_cast<const void*>(&value), sizeof(StyleValue));
+  }
   // Handing out a mutable entry: what it will hold is unknown.
   void lose_owning() noexcept { owning_ |= kOwningUnknown; }
   size_type position(std::string_view name) const;
   size_type position_of(const PropertyName& name) const;
   struct EntryBytes;
   bool add_as_bytes(const PropertyName& name, const StyleValue& value) noexcept;
-  bool add_group_as_bytes(const PropertyName* names, std::uint64_t bits, const StyleValue* const* values,
-                          size_type n) noexcept;
   void set_moved(PropertyName&& name, StyleValue&& value);
   template <typename... Args>
   iterator append(Args&&... args);
