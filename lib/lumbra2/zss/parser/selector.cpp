@@ -386,11 +386,19 @@ std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::
                                                SelectorChains& chains, const SelectorChain* context, bool one_piece) {
   text = core::trim(text);
   if (text.empty()) return ParseError::empty_selector(cursor.line);
+  if (one_piece) {
+    // Most rules: one chain, read without the lists of pieces.
+    PendingChain read;
+    if (auto e = read_piece(cursor, text, read, context)) return e;
+    chains.reserve(1, read.part_count());
+    keep_chain(chains, read);
+    return std::nullopt;
+  }
   // The list split first, so that the pieces are read into a list sized
   // once.
   support::InlineVector<std::size_t, 8> ends;
   for (std::size_t start = 0;;) {
-    const std::size_t end = one_piece ? text.size() : piece_end(text, start);
+    const std::size_t end = piece_end(text, start);
     ends.push_back(end);
     if (end == text.size()) break;
     start = end + 1;
