@@ -271,6 +271,13 @@ TEST(Declarations, TakeMovesEveryEntryHoweverItWasWritten) {
          d.set_made("width", [&] { return text; });
        },
        {{"width", text}, {"display", text}, {"--a-custom-property-of-some-length", long_text}}},
+      {"built in place beside names that may share its seen bit",
+       [&](Declarations& d) {
+         for (const char* name : {"width", "height", "color", "opacity", "gap"}) d.set(PropertyName(name), px(1));
+         for (const char* name : {"margin-bottom", "padding-top", "top", "left"}) d.set_made(name, [&] { return text; });
+       },
+       {{"width", px(1)}, {"height", px(1)}, {"color", px(1)}, {"opacity", px(1)}, {"gap", px(1)},
+        {"margin-bottom", text}, {"padding-top", text}, {"top", text}, {"left", text}}},
       {"after an erase",
        [&](Declarations& d) {
          d.set(PropertyName("a"), text);
@@ -306,7 +313,7 @@ TEST(Declarations, TakeMovesEveryEntryHoweverItWasWritten) {
 // A group of names is added at once only when every one is new, its values
 // own no memory and there is room; otherwise nothing changes and the
 // caller stores them one by one. Names already there may share a seen bit
-// with the group's, which only sends the group the slow way.
+// with the group's: a search of the block then tells them apart.
 TEST(Declarations, GroupsOfNewNamesAddedAtOnce) {
   using Group = Declarations::NameGroup<4>;
   const Group sides({PropertyName("margin-top"), PropertyName("margin-right"), PropertyName("margin-bottom"),
@@ -322,6 +329,8 @@ TEST(Declarations, GroupsOfNewNamesAddedAtOnce) {
   const Case cases[] = {
       {"all new", {}, &two, Want::Added},
       {"after other names", {"width", "height", "color"}, &two, Want::Either},
+      // width and margin-bottom share a seen bit: the search tells them apart.
+      {"after a name that may share a seen bit", {"width"}, &two, Want::Added},
       {"one already there", {"width", "margin-left"}, &two, Want::Refused},
       {"a value owning memory", {}, &text, Want::Refused},
       {"no room without growing", {"a", "b", "c", "d", "e", "f", "g"}, &two, Want::Refused},

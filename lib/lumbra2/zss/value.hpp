@@ -286,13 +286,13 @@ class Declarations {
   class NameGroup {
    public:
     explicit NameGroup(std::array<PropertyName, N> names) : names_(std::move(names)) {
-      for (const PropertyName& name : names_) {
-        const std::uint64_t bit = name_bit(name.view());
-        if (name.owns_copy() || (bits_ & bit) != 0) {
+      for (std::size_t k = 0; k < N; ++k) {
+        name_bits_[k] = name_bit(names_[k].view());
+        if (names_[k].owns_copy() || (bits_ & name_bits_[k]) != 0) {
           bits_ = 0;
           return;
         }
-        bits_ |= bit;
+        bits_ |= name_bits_[k];
       }
     }
     const std::array<PropertyName, N>& names() const noexcept { return names_; }
@@ -300,21 +300,24 @@ class Declarations {
    private:
     friend class Declarations;
     std::array<PropertyName, N> names_;
+    std::array<std::uint64_t, N> name_bits_{};
     // One seen bit apiece, or 0 when two names share one or one owns a copy.
     std::uint64_t bits_ = 0;
   };
   // The group's names, none of them here yet, with values that own no
   // memory, added as bytes in one go; false, and nothing changed, when a
-  // name may be here already, there is no room or a value owns memory.
+  // name is here already, there is no room or a value owns memory.
   template <std::size_t N>
   bool add_new_as_bytes(const NameGroup<N>& group, const std::array<const StyleValue*, N>& values) noexcept {
     // No index before or after, so the seen bits answer for every name.
-    if (group.bits_ == 0 || (seen_ & group.bits_) != 0 || index_ || capacity_ - size_ < N ||
-        size_ + N >= kIndexedFrom) {
-      return false;
-    }
+    if (group.bits_ == 0 || index_ || capacity_ - size_ < N || size_ + N >= kIndexedFrom) return false;
     for (const StyleValue* v : values)
       if (!bitwise(*v)) return false;
+    // A bit already seen may be another name's: the search tells.
+    if ((seen_ & group.bits_) != 0) {
+      for (std::size_t k = 0; k < N; ++k)
+        if ((seen_ & group.name_bits_[k]) != 0 && position_of(group.names_[k]) != size_) return false;
+    }
     for (std::size_t k = 0; k < N; ++k) put_bytes(data_ + size_ + k, group.names_[k], *values[k]);
     size_ += static_cast<std::uint32_t>(N);
     seen_ |= group.bits_;
@@ -397,7 +400,8 @@ class Declarations {
 template <typename Make>
 void Declarations::set_made(std::string_view name, Make&& make) {
   const std::uint64_t bit = name_bit(name);
-  if (index_ || size_ == capacity_ || (seen_ & bit) != 0) {
+  // A bit already seen may be another name's: the search tells.
+  if (index_ || size_ == capacity_ || ((seen_ & bit) != 0 && position(name) != size_)) {
     set(PropertyName(name), std::forward<Make>(make)());
     return;
   }
