@@ -17,6 +17,7 @@
 #include "lumbra2/widget/element_id.hpp"
 #include "lumbra2/zss/value.hpp"
 #include "support/fatal.hpp"
+#include "support/inline_text.hpp"
 #include "support/inline_vector.hpp"
 
 namespace lumbra2::zss {
@@ -233,7 +234,7 @@ class SelectorMatchContext {
 };
 
 struct StyleRule {
-  std::string selector_text;  // for display; a nested rule's context written out in front
+  support::InlineText selector_text;  // for display; a nested rule's context written out in front
   Selector selector;
   Declarations declarations;  // shorthands expanded
   friend bool operator==(const StyleRule&, const StyleRule&) = default;

@@ -161,17 +161,26 @@ std::string write_context(const SelectorChain& context) {
   return out;
 }
 
-std::string join_selector_text(std::string_view context_text, std::string_view text) {
-  std::string_view own = core::trim(text);
-  const bool joined = own.starts_with('&');
-  if (joined) own.remove_prefix(1);
-  std::string out;
-  out.reserve(context_text.size() + 1 + own.size());
-  out += context_text;
-  if (!joined) out += ' ';
-  out += own;
-  return out;
-}
+// A nested rule's text: its context's, then its own after a space, or
+// straight after it when the own text starts with '&'. Sized before it is
+// written, so it goes straight where it stays.
+struct JoinedSelectorText {
+  std::string_view context;
+  std::string_view own;
+  bool spaced = false;
+
+  JoinedSelectorText(std::string_view context_text, std::string_view text)
+      : context(context_text), own(core::trim(text)) {
+    spaced = !own.starts_with('&');
+    if (!spaced) own.remove_prefix(1);
+  }
+  std::size_t size() const { return context.size() + (spaced ? 1 : 0) + own.size(); }
+  void write(char* out) const {
+    out = std::copy(context.begin(), context.end(), out);
+    if (spaced) *out++ = ' ';
+    std::copy(own.begin(), own.end(), out);
+  }
+};
 
 }  // namespace
 
@@ -186,7 +195,11 @@ std::expected<Selector, ParseError> build_final_selector(const ParserCursor& cur
 
 std::string build_selector_str(std::string_view text, const std::optional<SelectorChain>& context) {
   if (!context) return std::string(text);
-  return join_selector_text(write_context(*context), text);
+  const std::string context_text = write_context(*context);
+  const JoinedSelectorText joined(context_text, text);
+  std::string out(joined.size(), '\0');
+  joined.write(out.data());
+  return out;
 }
 
 namespace {
@@ -385,7 +398,8 @@ class RuleSelector {
     first_rule_ = rule;
     StyleRule& out = sheet.rules[rule];
     if (context_) {
-      out.selector_text = join_selector_text(context_->text, text_);
+      const JoinedSelectorText joined(context_->text, text_);
+      joined.write(out.selector_text.assign_for_overwrite(joined.size()));
     } else {
       out.selector_text.assign(text_);
     }
