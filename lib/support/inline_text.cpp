@@ -18,7 +18,7 @@ InlineText& InlineText::assign(std::string_view text) {
       h.size = text.size();
       set_heap(h);
     } else {
-      bytes_[in_place] = static_cast<char>(in_place - text.size());
+      bytes_[kInPlace] = static_cast<char>(kInPlace - text.size());
     }
     return *this;
   }
@@ -28,10 +28,10 @@ InlineText& InlineText::assign(std::string_view text) {
 }
 
 char* InlineText::assign_for_overwrite(std::size_t n) {
-  if (n <= in_place) {
+  if (n <= kInPlace) {
     release();
     bytes_[n] = '\0';
-    bytes_[in_place] = static_cast<char>(in_place - n);
+    bytes_[kInPlace] = static_cast<char>(kInPlace - n);
     return bytes_;
   }
   if (on_heap()) {

@@ -14,7 +14,7 @@ namespace support {
 // NUL it needs; on the heap it holds a marker no in-place size can give.
 class InlineText {
  public:
-  static constexpr std::size_t in_place = 31;
+  static constexpr std::size_t kInPlace = 31;
 
   InlineText() noexcept { set_empty(); }
   explicit InlineText(std::string_view text) {
@@ -62,7 +62,7 @@ class InlineText {
 
   [[nodiscard]] bool empty() const noexcept { return size() == 0; }
   [[nodiscard]] std::size_t size() const noexcept {
-    return on_heap() ? heap().size : in_place - static_cast<unsigned char>(bytes_[in_place]);
+    return on_heap() ? heap().size : kInPlace - static_cast<unsigned char>(bytes_[kInPlace]);
   }
   [[nodiscard]] const char* data() const noexcept { return on_heap() ? heap().data : bytes_; }
   [[nodiscard]] const char* c_str() const noexcept { return data(); }
@@ -100,15 +100,15 @@ class InlineText {
   friend void PrintTo(const InlineText& text, std::ostream* os);
 
  private:
-  static constexpr char heap_tag = static_cast<char>(0x80);
+  static constexpr char kHeapTag = static_cast<char>(0x80);
   struct Heap {
     char* data;
     std::size_t size;
     std::size_t capacity;  // bytes before the NUL
   };
-  static_assert(sizeof(Heap) < in_place);
+  static_assert(sizeof(Heap) < kInPlace);
 
-  [[nodiscard]] bool on_heap() const noexcept { return bytes_[in_place] == heap_tag; }
+  [[nodiscard]] bool on_heap() const noexcept { return bytes_[kInPlace] == kHeapTag; }
   [[nodiscard]] Heap heap() const noexcept {
     Heap h;
     std::memcpy(&h, bytes_, sizeof h);
@@ -116,17 +116,17 @@ class InlineText {
   }
   void set_heap(const Heap& h) noexcept {
     std::memcpy(bytes_, &h, sizeof h);
-    bytes_[in_place] = heap_tag;
+    bytes_[kInPlace] = kHeapTag;
   }
   void set_empty() noexcept {
     bytes_[0] = '\0';
-    bytes_[in_place] = static_cast<char>(in_place);
+    bytes_[kInPlace] = static_cast<char>(kInPlace);
   }
   void release() noexcept {
     if (on_heap()) delete[] heap().data;
   }
 
-  alignas(std::size_t) char bytes_[in_place + 1];
+  alignas(std::size_t) char bytes_[kInPlace + 1];
 };
 
 }  // namespace support
