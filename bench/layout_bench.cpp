@@ -112,12 +112,14 @@ Tree& shared_tree(std::int64_t elements) {
 }
 
 // A changed root width empties every cache entry: a full pass each time.
+// The width alternates from the one the shared tree was last laid out at: a
+// run that starts from a fixed width after a run with an odd number of
+// iterations timed one pass that had nothing to do.
 template <class Tree>
 void full_layout(benchmark::State& state) {
   Tree& t = shared_tree<Tree>(state.range(0));
-  float width = 1280;
   for (auto _ : state) {
-    width = width == 1280 ? 1281 : 1280;
+    const float width = t.tree.window_size.width == 1280 ? 1281 : 1280;
     benchmark::DoNotOptimize(t.tree.layout(t.root, window(width, 720)));
   }
   count_elements(state, t.tree);
