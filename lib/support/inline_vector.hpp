@@ -8,6 +8,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace support {
 
@@ -63,6 +64,14 @@ class InlineVector {
   iterator end() noexcept { return data() + size_; }
   const_iterator begin() const noexcept { return data(); }
   const_iterator end() const noexcept { return data() + size_; }
+  std::reverse_iterator<iterator> rbegin() noexcept { return std::reverse_iterator<iterator>(end()); }
+  std::reverse_iterator<iterator> rend() noexcept { return std::reverse_iterator<iterator>(begin()); }
+  std::reverse_iterator<const_iterator> rbegin() const noexcept {
+    return std::reverse_iterator<const_iterator>(end());
+  }
+  std::reverse_iterator<const_iterator> rend() const noexcept {
+    return std::reverse_iterator<const_iterator>(begin());
+  }
   T& operator[](size_type i) noexcept { return data()[i]; }
   const T& operator[](size_type i) const noexcept { return data()[i]; }
   T& front() noexcept { return data()[0]; }
@@ -108,6 +117,14 @@ class InlineVector {
     std::rotate(begin() + at, end() - 1, end());
     return begin() + at;
   }
+  // The later elements move up one place.
+  iterator erase(const_iterator where) {
+    const auto at = static_cast<size_type>(where - begin());
+    std::move(begin() + at + 1, end(), begin() + at);
+    std::destroy_at(end() - 1);
+    --size_;
+    return begin() + at;
+  }
   // [first, last) must not lie in this vector.
   template <typename It>
   iterator insert(const_iterator where, It first, It last) {
@@ -120,6 +137,9 @@ class InlineVector {
   }
 
   friend bool operator==(const InlineVector& a, const InlineVector& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+  friend bool operator==(const InlineVector& a, const std::vector<T>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 

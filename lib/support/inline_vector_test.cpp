@@ -80,6 +80,27 @@ TEST(InlineVector, InsertsAtAnyPlaceAcrossTheSpill) {
   EXPECT_EQ(got, (std::vector<std::string>{"front", word(0), "x", "y", word(1)}));
 }
 
+// Erasing keeps the rest in order, in place or on the heap, and the list
+// reads the same backwards and beside a std::vector of its elements.
+TEST(InlineVector, ErasesAtAnyPlaceInPlaceOrSpilled) {
+  for (int n : {1, 2, 3, 9}) {
+    for (int at = 0; at < n; ++at) {
+      SCOPED_TRACE(testing::Message() << n << " erase " << at);
+      Strings v = filled(n);
+      std::vector<std::string> want(v.begin(), v.end());
+      const auto next = v.erase(v.begin() + at);
+      want.erase(want.begin() + at);
+      EXPECT_EQ(next, v.begin() + at);
+      EXPECT_EQ(v, want);
+      EXPECT_EQ(std::vector<std::string>(v.rbegin(), v.rend()), std::vector<std::string>(want.rbegin(), want.rend()));
+      v.push_back("after");  // the freed place is used again
+      want.push_back("after");
+      EXPECT_EQ(v, want);
+    }
+  }
+  EXPECT_FALSE(filled(2) == std::vector<std::string>{word(0)});
+}
+
 TEST(InlineVector, PushingAnElementOfItselfWhileGrowing) {
   Strings v = filled(2);
   v.push_back(v[0]);  // the growth moves v[0] before the copy is made

@@ -195,8 +195,8 @@ namespace {
 // and calls nothing.
 std::size_t estimate_run(const ElementTree& tree, const ElementNode& node, std::size_t i,
                          float& main, float& cross) {
-  const std::vector<widget::ElementId>& ids = node.children();
-  const std::vector<std::uint32_t>& slots = node.child_slots();
+  const widget::tree::ChildIds& ids = node.children();
+  const widget::tree::ChildSlots& slots = node.child_slots();
   const std::size_t n = ids.size();
   const widget::tree::ElementStorage& storage = tree.storage;
   float m = main;

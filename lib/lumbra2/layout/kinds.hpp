@@ -60,7 +60,7 @@ inline constexpr std::size_t kListsPrefetch = 4;
 inline constexpr std::size_t kGrandchildPrefetch = 2;
 // Called with i + kChildPrefetch while the walk is at child i.
 inline void prefetch_child(const ElementTree& tree, const ElementNode& node, std::size_t i) {
-  const std::vector<std::uint32_t>& slots = node.child_slots();
+  const widget::tree::ChildSlots& slots = node.child_slots();
   const std::size_t n = slots.size();
   if (i < n) tree.storage.prefetch(slots[i]);
   const std::size_t lists_line = i - (kChildPrefetch - kListsLinePrefetch);

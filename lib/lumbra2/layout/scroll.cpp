@@ -66,7 +66,7 @@ void position_scroll(const PlaceCall& p, const LayoutHint::Scroll& h) {
     tree.row_bounds_sink = nullptr;
     if (taken) continue;
     const ElementNode& child = tree.storage.node_at(*slot);
-    const std::vector<std::uint32_t>& row_slots = child.child_slots();
+    const widget::tree::ChildSlots& row_slots = child.child_slots();
     for (std::size_t j = 0; j < row_slots.size(); ++j) {
       if (j + kRowPrefetch < row_slots.size()) {
         const std::uint32_t ahead = row_slots[j + kRowPrefetch];

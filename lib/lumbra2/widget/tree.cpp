@@ -87,7 +87,7 @@ void ElementTree::set_children(ElementId parent, std::vector<ElementId> children
     if (slot) slots.push_back(*slot);
     return !slot;
   });
-  node->replace_children(std::move(children), std::move(slots));
+  node->replace_children(children, slots);
 }
 
 void ElementTree::clear_children(ElementId parent) {
@@ -160,13 +160,13 @@ std::optional<ElementId> ElementTree::parent_id(ElementId id) const {
   return node ? node->parent : std::nullopt;
 }
 
-std::optional<std::pair<const std::vector<ElementId>*, std::size_t>> ElementTree::sibling_position(
+std::optional<std::pair<const tree::ChildIds*, std::size_t>> ElementTree::sibling_position(
     ElementId id) const {
   const ElementNode* node = storage.get(id);
   if (!node || !node->parent) return std::nullopt;
   const ElementNode* parent = storage.get(*node->parent);
   if (!parent) return std::nullopt;
-  const std::vector<ElementId>& siblings = parent->children();
+  const tree::ChildIds& siblings = parent->children();
   auto it = std::find(siblings.begin(), siblings.end(), id);
   if (it == siblings.end()) return std::nullopt;
   return std::pair{&siblings, static_cast<std::size_t>(it - siblings.begin())};

@@ -285,7 +285,7 @@ class ElementTree : public zss::SelectorMatchContext {
 
   // The parent's child list, when `id` is live, has a live parent and that
   // parent lists it; with the position of `id` in it.
-  std::optional<std::pair<const std::vector<ElementId>*, std::size_t>> sibling_position(
+  std::optional<std::pair<const tree::ChildIds*, std::size_t>> sibling_position(
       ElementId id) const;
 };
 

@@ -223,6 +223,49 @@ TEST(ElementTree, ChildListsChangeTogether) {
   EXPECT_EQ(tree.storage.get(gone), nullptr);
 }
 
+// A node keeps its first few children's ids and slots in place and moves
+// the lists to the heap beyond that; each change across that limit keeps
+// both lists in step, also in a node moved out of the storage and back.
+TEST(ElementTree, ChildListsCrossTheInPlaceLimit) {
+  ElementTree tree;
+  const ElementId root = add(tree);
+  std::vector<ElementId> want;
+  auto expect_lists = [&](const ElementNode& node, const std::string& step) {
+    EXPECT_EQ(node.children(), want) << step;
+    EXPECT_EQ(node.child_slots(), slots_of(tree, want)) << step;
+    EXPECT_EQ(node.has_children(), !want.empty()) << step;
+  };
+  for (int i = 0; i < 7; ++i) {
+    want.push_back(add(tree, root));
+    expect_lists(*tree.storage.get(root), "append " + std::to_string(i));
+  }
+  const std::vector<ElementId> all = want;
+  // From the front and from the middle, down to one.
+  while (want.size() > 1) {
+    const std::size_t at = want.size() % 2 == 0 ? 0 : want.size() / 2;
+    tree.detach_child(root, want[at]);
+    want.erase(want.begin() + static_cast<std::ptrdiff_t>(at));
+    expect_lists(*tree.storage.get(root), "detach to " + std::to_string(want.size()));
+  }
+  want.assign(all.rbegin(), all.rend());
+  tree.set_children(root, want);
+  expect_lists(*tree.storage.get(root), "set seven");
+  want = {all[3]};
+  tree.set_children(root, want);
+  expect_lists(*tree.storage.get(root), "set one");
+
+  for (const std::size_t n : {std::size_t{2}, all.size()}) {
+    want.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(n));
+    tree.set_children(root, want);
+    std::optional<ElementNode> removed = tree.storage.remove(root);
+    ASSERT_TRUE(removed.has_value());
+    ElementNode moved = std::move(*removed);
+    expect_lists(moved, "moved with " + std::to_string(n));
+    (void)tree.storage.insert(root, std::move(moved));
+    expect_lists(*tree.storage.get(root), "back with " + std::to_string(n));
+  }
+}
+
 // The layout asks has_children instead of reading the lists; after each
 // change it must answer what the lists say, also for a node that moved out
 // of the storage with its lists.

@@ -372,7 +372,7 @@ std::optional<widget::ElementId> AppHandler::find_text_input_at(widget::ElementI
     point.x += s.x;
     point.y += s.y;
   }
-  const std::vector<widget::ElementId>& children = node->children();
+  const widget::tree::ChildIds& children = node->children();
   for (std::size_t i = children.size(); i-- > 0;) {
     if (auto found = find_text_input_at(children[i], point)) return found;
   }

@@ -63,7 +63,7 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
     inner_cull.x += s.x;
     inner_cull.y += s.y;
   }
-  const std::vector<std::uint32_t>& slots = node.child_slots();
+  const tree::ChildSlots& slots = node.child_slots();
   const std::size_t count = std::min(element.active_child_count(), slots.size());
   const bool cull_active = has_area(inner_cull);
 
@@ -151,7 +151,7 @@ void ElementTree::build_display_list_recursive_by_idx(std::uint32_t slot, render
     inner_cull = intersect(cull, bounds);
   }
   // No insertion happens while drawing, so the node stays where it is.
-  const std::vector<std::uint32_t>& slots = node->child_slots();
+  const tree::ChildSlots& slots = node->child_slots();
   if (!slots.empty()) walk_children(*this, *node, list, inner_clip, inner_cull, clip);
   if (clips) list.pop_clip();
   element.post_build_display_list(list, clip);

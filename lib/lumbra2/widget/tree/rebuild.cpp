@@ -65,7 +65,8 @@ ElementId ElementTree::create_child(ElementId parent, const Widget& widget) {
 void ElementTree::rebuild_element(ElementId id) {
   const std::vector<std::unique_ptr<Widget>> widgets = storage.get(id)->element->build_children();
   const ElementNode* parent = storage.get(id);
-  const std::vector<ElementId> old = parent ? parent->children_ : std::vector<ElementId>{};
+  const std::vector<ElementId> old =
+      parent ? std::vector<ElementId>(parent->children_.begin(), parent->children_.end()) : std::vector<ElementId>{};
   std::vector<ElementId> fresh;
   fresh.reserve(widgets.size());
 
@@ -140,7 +141,8 @@ void ElementTree::update_element(ElementId id, const Widget& widget) {
 
 void ElementTree::reconcile_children_ref(ElementId parent, std::span<const Widget* const> widgets) {
   const ElementNode* node = storage.get(parent);
-  const std::vector<ElementId> old = node ? node->children_ : std::vector<ElementId>{};
+  const std::vector<ElementId> old =
+      node ? std::vector<ElementId>(node->children_.begin(), node->children_.end()) : std::vector<ElementId>{};
 
   bool same_shape = widgets.size() == old.size();
   for (std::size_t i = 0; same_shape && i < old.size(); ++i) {
@@ -164,7 +166,7 @@ void ElementTree::reconcile_children_ref(ElementId parent, std::span<const Widge
 void ElementTree::remove_subtree(ElementId id) {
   const ElementNode* node = storage.get(id);
   if (!node) return;
-  const std::vector<ElementId> children = node->children_;
+  const std::vector<ElementId> children(node->children_.begin(), node->children_.end());
   for (ElementId child : children) remove_subtree(child);
 
   if (const std::optional<std::uint32_t> slot = storage.slot_of(id); slot && *slot < layout_cache.size()) {
@@ -187,7 +189,7 @@ void ElementTree::remove_subtree(ElementId id) {
 void ElementTree::remove_children(ElementId id) {
   const ElementNode* node = storage.get(id);
   if (!node) return;
-  const std::vector<ElementId> children = node->children_;
+  const std::vector<ElementId> children(node->children_.begin(), node->children_.end());
   for (ElementId child : children) remove_subtree(child);
   clear_children(id);
 }

@@ -63,7 +63,11 @@ class RebuildTest : public lumbra2::testing::ReactiveTest {
     ASSERT_TRUE(tree.rebuild_if_needed(root));
   }
 
-  std::vector<ElementId> children() const { return tree.storage.get(root)->children(); }
+  std::vector<ElementId> children() const { return ids_of(root); }
+  std::vector<ElementId> ids_of(ElementId id) const {
+    const lumbra2::widget::tree::ChildIds& c = tree.storage.get(id)->children();
+    return {c.begin(), c.end()};
+  }
   ScriptedElement& at(ElementId id) { return *element_of<ScriptedElement>(tree, id); }
 
   // The child lists name the same children.
@@ -144,7 +148,7 @@ TEST_F(RebuildTest, DeeperLevelsAreRecreatedWholeWhenTheirShapeChanges) {
   };
   rebuild_with([&] { return list(with_children(list(make<A>(), make<B>()))); });
   const ElementId kept = children()[0];
-  const std::vector<ElementId> first = tree.storage.get(kept)->children();
+  const std::vector<ElementId> first = ids_of(kept);
 
   struct Case {
     const char* name;
@@ -158,10 +162,10 @@ TEST_F(RebuildTest, DeeperLevelsAreRecreatedWholeWhenTheirShapeChanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<ElementId> old = tree.storage.get(kept)->children();
+    const std::vector<ElementId> old = ids_of(kept);
     rebuild_with([&] { return list(with_children(c.kids())); });
     ASSERT_EQ(children()[0], kept);
-    const std::vector<ElementId> now = tree.storage.get(kept)->children();
+    const std::vector<ElementId> now = ids_of(kept);
     if (c.same) {
       EXPECT_EQ(now, old);
     } else {

@@ -142,7 +142,7 @@ void ElementTree::hit_test_path(ElementId id, float x, float y, std::vector<Elem
     x += s.x;
     y += s.y;
   }
-  const std::vector<ElementId>& children = node->children();
+  const tree::ChildIds& children = node->children();
   const std::size_t candidates = std::min(element.active_child_count(), children.size());
 
   const ChildHit hit = element.child_at_position(x, y);

@@ -17,12 +17,19 @@
 
 #include "lumbra2/widget/element.hpp"
 #include "lumbra2/widget/tree/big_pages.hpp"
+#include "support/inline_vector.hpp"
 
 namespace lumbra2::widget {
 class ElementTree;
 }  // namespace lumbra2::widget
 
 namespace lumbra2::widget::tree {
+
+// A node's child ids and their slots. Most elements with children have one
+// or two (a padding or a border around its content): those lists stay in
+// the node's second line, so a walk through a wrapper reads no heap block.
+using ChildIds = support::InlineVector<ElementId, 2>;
+using ChildSlots = support::InlineVector<std::uint32_t, 4>;
 
 // One element and its place in the tree. The node starts on a cache line,
 // and its first line holds everything the layout reads of an element
@@ -45,13 +52,13 @@ struct alignas(64) ElementNode {
   ElementId id = 0;
   // The child elements in order, and their storage slots in the same order;
   // the tree changes both together.
-  [[nodiscard]] const std::vector<ElementId>& children() const { return children_; }
-  [[nodiscard]] const std::vector<std::uint32_t>& child_slots() const { return child_slots_; }
+  [[nodiscard]] const ChildIds& children() const { return children_; }
+  [[nodiscard]] const ChildSlots& child_slots() const { return child_slots_; }
   [[nodiscard]] bool has_children() const { return has_children_; }
 
  private:
-  std::vector<ElementId> children_;
-  std::vector<std::uint32_t> child_slots_;
+  ChildIds children_;
+  ChildSlots child_slots_;
 
   // The only writers of the two lists, which keep the flag with them.
   void append_child(ElementId child, std::uint32_t slot) {
@@ -69,9 +76,11 @@ struct alignas(64) ElementNode {
     child_slots_.clear();
     has_children_ = false;
   }
-  void replace_children(std::vector<ElementId> children, std::vector<std::uint32_t> slots) {
-    children_ = std::move(children);
-    child_slots_ = std::move(slots);
+  void replace_children(const std::vector<ElementId>& children, const std::vector<std::uint32_t>& slots) {
+    children_.clear();
+    children_.insert(children_.end(), children.begin(), children.end());
+    child_slots_.clear();
+    child_slots_.insert(child_slots_.end(), slots.begin(), slots.end());
     has_children_ = !children_.empty();
   }
 
@@ -84,6 +93,7 @@ struct alignas(64) ElementNode {
   // child restyled on its own still inherits it; null before the first.
   std::shared_ptr<const zss::ComputedStyle> style_hand_down;
 };
+static_assert(sizeof(ChildIds) + sizeof(ChildSlots) == 48, "the child lists and the style margin fill the second line");
 static_assert(sizeof(ElementNode) == 192, "three cache lines; the layout reads the first");
 
 class ElementStorage {
