@@ -4,8 +4,8 @@ namespace lumbra2::widget::tree {
 
 std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node) {
   node.id = id;
-  if (auto it = index_.find(id); it != index_.end()) {
-    const std::uint32_t slot = it->second;
+  if (const std::uint32_t* found = index_.find(id)) {
+    const std::uint32_t slot = *found;
     std::optional<ElementNode> old;
     if (occupied(slot)) {
       old = std::move(slots_[slot]);
@@ -41,16 +41,16 @@ std::optional<ElementNode> ElementStorage::insert(ElementId id, ElementNode node
     ids_.push_back(id);
   }
   link(slot);
-  index_.emplace(id, slot);
+  index_.put(id, slot);
   ++size_;
   return std::nullopt;
 }
 
 std::optional<ElementNode> ElementStorage::remove(ElementId id) {
-  auto it = index_.find(id);
-  if (it == index_.end()) return std::nullopt;
-  const std::uint32_t slot = it->second;
-  index_.erase(it);
+  const std::uint32_t* found = index_.find(id);
+  if (!found) return std::nullopt;
+  const std::uint32_t slot = *found;
+  index_.erase(id);
   if (!occupied(slot)) return std::nullopt;
   std::optional<ElementNode> node = std::move(slots_[slot]);
   unlink(*node);
@@ -64,9 +64,9 @@ std::optional<ElementNode> ElementStorage::remove(ElementId id) {
 }
 
 ElementNode* ElementStorage::get(ElementId id) {
-  auto it = index_.find(id);
-  if (it == index_.end() || !occupied(it->second)) return nullptr;
-  return &slots_[it->second];
+  const std::uint32_t* found = index_.find(id);
+  if (!found || !occupied(*found)) return nullptr;
+  return &slots_[*found];
 }
 
 const ElementNode* ElementStorage::get(ElementId id) const {
@@ -74,9 +74,9 @@ const ElementNode* ElementStorage::get(ElementId id) const {
 }
 
 std::optional<std::uint32_t> ElementStorage::slot_of(ElementId id) const {
-  auto it = index_.find(id);
-  if (it == index_.end() || !occupied(it->second)) return std::nullopt;
-  return it->second;
+  const std::uint32_t* found = index_.find(id);
+  if (!found || !occupied(*found)) return std::nullopt;
+  return *found;
 }
 
 void ElementStorage::link(std::uint32_t slot) {

@@ -11,12 +11,12 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "lumbra2/widget/element.hpp"
 #include "lumbra2/widget/tree/big_pages.hpp"
+#include "lumbra2/widget/tree/id_index.hpp"
 #include "support/inline_vector.hpp"
 
 namespace lumbra2::widget {
@@ -259,7 +259,7 @@ class ElementStorage {
   std::vector<Element*> elements_;  // by slot
   std::vector<ElementId> ids_;      // by slot, kNoId for an empty one
   std::vector<std::uint32_t> free_slots_;
-  std::unordered_map<ElementId, std::uint32_t> index_;
+  IdIndex index_;
   std::size_t size_ = 0;
 
   // Ties the slot's element to the layout bits and sets its two bits; an
