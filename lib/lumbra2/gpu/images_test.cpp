@@ -57,15 +57,53 @@ TEST(ImageDecode, FormatsFromTheirLeadingBytes) {
     EXPECT_EQ(image->pixels.size(), std::size_t{c.w} * c.h * 4) << c.name;
     EXPECT_EQ(pixel(*image, c.w - 1, 0), c.top_right) << c.name;
   }
-  // JPEG is lossy and has no alpha: a solid colour comes back close, opaque.
-  auto jpeg = decode_image_bytes(encode_jpeg(16, 8, solid_rgba(16, 8, 200, 40, 40)));
-  ASSERT_TRUE(jpeg) << jpeg.error();
-  EXPECT_EQ(jpeg->width, 16u);
-  EXPECT_EQ(jpeg->height, 8u);
-  const auto p = pixel(*jpeg, 8, 4);
-  EXPECT_NEAR(p[0], 200, 6);
-  EXPECT_NEAR(p[1], 40, 6);
-  EXPECT_EQ(p[3], 255);
+  // BMP as other writers store it: 24 bits with padded bottom-up rows, a
+  // top-down 8-bit palette, 16-bit 5-5-5, and 32 bits whose alpha is all 0
+  // (no alpha at all).
+  const Bytes bmp24 = bmp_file(3, 2, 24, 0,
+                               {255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0,              // bottom: blue, green, red
+                                255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0});  // top: white, black, grey
+  const Bytes bmp8 = bmp_file(2, -2, 8, 0, {0, 1, 0, 0, 1, 1, 0, 0}, {0, 0, 255, 0, 0, 255, 0, 0});
+  const Bytes bmp16 = bmp_file(2, 1, 16, 0, {0x00, 0x7C, 0xE0, 0x03});
+  const Bytes bmp32 = bmp_file(1, 1, 32, 0, {10, 20, 30, 0});
+  struct Pixel {
+    std::string name;
+    Bytes bytes;
+    std::uint32_t x, y;
+    std::array<int, 4> rgba;
+  };
+  const Pixel pixels[] = {
+      {"bmp 24 top left", bmp24, 0, 0, {255, 255, 255, 255}}, {"bmp 24 top right", bmp24, 2, 0, {128, 128, 128, 255}},
+      {"bmp 24 bottom left", bmp24, 0, 1, {0, 0, 255, 255}},  {"bmp 24 bottom right", bmp24, 2, 1, {255, 0, 0, 255}},
+      {"bmp 8 top right", bmp8, 1, 0, {0, 255, 0, 255}},       {"bmp 8 bottom left", bmp8, 0, 1, {0, 255, 0, 255}},
+      {"bmp 8 top left", bmp8, 0, 0, {255, 0, 0, 255}},        {"bmp 16 red", bmp16, 0, 0, {255, 0, 0, 255}},
+      {"bmp 16 green", bmp16, 1, 0, {0, 255, 0, 255}},         {"bmp 32 no alpha", bmp32, 0, 0, {30, 20, 10, 255}},
+  };
+  for (const auto& c : pixels) {
+    auto image = decode_image_bytes(c.bytes);
+    ASSERT_TRUE(image) << c.name << ": " << image.error();
+    EXPECT_EQ(pixel(*image, c.x, c.y), c.rgba) << c.name;
+  }
+  // JPEG is lossy and has no alpha: a solid colour comes back close, opaque,
+  // from a baseline file as from a progressive one.
+  for (const bool progressive : {false, true}) {
+    auto jpeg = decode_image_bytes(encode_jpeg(16, 8, solid_rgba(16, 8, 200, 40, 40), progressive));
+    ASSERT_TRUE(jpeg) << progressive << ": " << jpeg.error();
+    EXPECT_EQ(jpeg->width, 16u);
+    EXPECT_EQ(jpeg->height, 8u);
+    const auto p = pixel(*jpeg, 8, 4);
+    EXPECT_NEAR(p[0], 200, 6) << progressive;
+    EXPECT_NEAR(p[1], 40, 6) << progressive;
+    EXPECT_EQ(p[3], 255) << progressive;
+  }
+  // CMYK: each colour is the stored (inverted) channel times K.
+  auto cmyk = decode_image_bytes(encode_jpeg(16, 8, solid_rgba(16, 8, 255, 40, 255, 128), false, JCS_CMYK));
+  ASSERT_TRUE(cmyk) << cmyk.error();
+  const auto c = pixel(*cmyk, 8, 4);
+  EXPECT_NEAR(c[0], 128, 6);
+  EXPECT_NEAR(c[1], 20, 6);
+  EXPECT_NEAR(c[2], 128, 6);
+  EXPECT_EQ(c[3], 255);
 }
 
 TEST(ImageDecode, RefusesWithItsOwnWords) {
@@ -73,6 +111,8 @@ TEST(ImageDecode, RefusesWithItsOwnWords) {
   truncated.resize(truncated.size() / 2);
   Bytes cut_ico = encode_ico({{16, 16, 32, Bytes(10, 0)}});
   cut_ico.resize(cut_ico.size() - 4);
+  Bytes cut_palette = bmp_file(2, 2, 8, 0, {}, Bytes(16, 0));  // four colours, no rows
+  cut_palette.resize(60);
   struct Case {
     std::string name;
     Bytes bytes;
@@ -86,6 +126,10 @@ TEST(ImageDecode, RefusesWithItsOwnWords) {
       {"one past the side", png_declaring(8193, 1), "image too large (8193x1)"},
       {"ico without entries", {0, 0, 1, 0, 0, 0}, "corrupt ICO data"},
       {"ico entry past the end", cut_ico, "corrupt ICO data"},
+      {"bmp rows cut short", bmp_file(3, 2, 24, 0, Bytes(23, 0)), "corrupt BMP data"},
+      {"bmp palette past the end", cut_palette, "corrupt BMP data"},
+      {"bmp run-length", bmp_file(2, 2, 8, 1, Bytes(8, 0)), "unsupported BMP compression 1"},
+      {"gif without a frame", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, "corrupt GIF data"},
   };
   for (const auto& c : cases) {
     auto image = decode_image_bytes(c.bytes);
@@ -95,6 +139,31 @@ TEST(ImageDecode, RefusesWithItsOwnWords) {
   // The device's side limit counts, not only the default one.
   EXPECT_EQ(decode_image_bytes(png_declaring(5000, 5000), {4096, 1u << 26}).error(), "image too large (5000x5000)");
   EXPECT_EQ(read_image_size(png_declaring(60000, 60000))->width, 60000u);
+}
+
+TEST(ImageDecode, GifFirstFrameOverATransparentScreen) {
+  const Bytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};  // red, green, blue, white
+  // A 3 x 2 frame at (1, 1) on a 4 x 3 screen, white transparent; its last
+  // column falls off the screen.
+  GifFrame frame{1, 1, 3, 2, false, {0, 1, 3, 2, 3, 0}, 3};
+  auto image = decode_image_bytes(encode_gif(3, 3, palette, frame));
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(image->width, 3u);
+  EXPECT_EQ(image->height, 3u);
+  EXPECT_EQ(pixel(*image, 0, 0), (std::array<int, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(pixel(*image, 1, 1), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(*image, 2, 1), (std::array<int, 4>{0, 255, 0, 255}));
+  EXPECT_EQ(pixel(*image, 1, 2), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(pixel(*image, 2, 2), (std::array<int, 4>{0, 0, 0, 0}));
+
+  // Interlaced rows arrive in four passes and land where they belong.
+  GifFrame column{0, 0, 1, 9, true, {0, 1, 2, 0, 1, 2, 0, 1, 2}};
+  auto interlaced = decode_image_bytes(encode_gif(1, 9, palette, column));
+  ASSERT_TRUE(interlaced) << interlaced.error();
+  for (std::uint32_t y = 0; y < 9; ++y) {
+    const std::size_t c = column.indices[y] * 3;
+    EXPECT_EQ(pixel(*interlaced, 0, y), (std::array<int, 4>{palette[c], palette[c + 1], palette[c + 2], 255})) << y;
+  }
 }
 
 TEST(ImageDecode, IconTakesItsLargestEntry) {
