@@ -1,7 +1,8 @@
 // 64 PNG map tiles of 256 x 256 requested from the image store at once and
-// awaited until all are ready, beside stb_image decoding the same bytes in
-// turn on one thread (the floor the store's decoding pool must not fall
-// below).
+// awaited until all are ready (libpng on the store's decoding pool), beside
+// stb_image decoding the same bytes in turn on one thread (the floor the
+// store's decoding pool must not fall below). stb_image is only this peer:
+// the program never decodes with it.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

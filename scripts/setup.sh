@@ -10,7 +10,9 @@ packages=(
   libfmt-dev libspdlog-dev libicu-dev
   nlohmann-json3-dev libsimdjson-dev
   libboost-dev
-  libsdl2-dev libx11-dev libstb-dev
+  libsdl2-dev libx11-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev
+  libstb-dev  # stb_image: a benchmark peer only, never linked into the program
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri xvfb imagemagick xdotool xclip openbox
   libfreetype-dev libfontconfig-dev
   liblitehtml-dev

@@ -1,8 +1,6 @@
 // app: an element tree in the JSON element form run as an application.
 // `app run` opens a real window and prints what the elements receive;
 // `app shot` draws the first frame headless into a PNG.
-#include <stb/stb_image_write.h>
-
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -153,8 +151,7 @@ int shot(std::span<const std::string_view> args) {
     h = app.gpu->config.height;
     const auto pixels = app.gpu->device->read_texture(*frame->texture);
     const std::string file(*out_path);
-    if (stbi_write_png(file.c_str(), static_cast<int>(w), static_cast<int>(h), 4, pixels.data(),
-                       static_cast<int>(w * 4)) == 0) {
+    if (!write_png(file, w, h, pixels)) {
       problem = "cannot write " + file;
     }
   };

@@ -1,6 +1,9 @@
 #include "inspect.hpp"
 
+#include <png.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -73,6 +76,17 @@ std::optional<std::string> read_file(const std::string& path) {
   std::ostringstream s;
   s << f.rdbuf();
   return s.str();
+}
+
+bool write_png(const std::string& path, std::uint32_t w, std::uint32_t h, std::span<const std::uint8_t> rgba) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = w;
+  image.height = h;
+  image.format = PNG_FORMAT_RGBA;
+  if (rgba.size() < std::size_t{w} * h * 4) return false;
+  return png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), static_cast<png_int_32>(w * 4), nullptr) != 0;
 }
 
 bool ParsedArgs::has(std::string_view name) const {

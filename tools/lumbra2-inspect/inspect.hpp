@@ -2,6 +2,7 @@
 // Shared plumbing of lumbra2-inspect: group registration, argument splitting
 // and exact output. Each group (zss, paint, layout, ...) lives in its own
 // source file and registers itself with a static GroupRegistration.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,9 @@ int usage_error(std::string_view group, std::string_view reason = {});
 std::string read_stdin();
 // The whole file, or nullopt when it cannot be read.
 std::optional<std::string> read_file(const std::string& path);
+// w x h RGBA pixels, rows top to bottom, as a PNG file; false when it cannot
+// be written.
+bool write_png(const std::string& path, std::uint32_t w, std::uint32_t h, std::span<const std::uint8_t> rgba);
 
 // Options come before positional arguments; the first positional argument,
 // or "--", ends them, so a later "-0.5em" is positional.

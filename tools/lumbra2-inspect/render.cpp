@@ -1,8 +1,5 @@
 // render: a draw script drawn by the renderer, headless on the GPU or on the
 // trace backend; pool: the texture pool's acquire and idle rules.
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -142,8 +139,7 @@ int render_main(std::span<const std::string_view> all_args) {
   }
   if (output) {
     const std::string file(*output);
-    if (stbi_write_png(file.c_str(), static_cast<int>(w), static_cast<int>(h), 4, pixels.data(),
-                       static_cast<int>(w * 4)) == 0) {
+    if (!write_png(file, w, h, pixels)) {
       return fail("cannot write " + file);
     }
   }

@@ -1,10 +1,13 @@
 #include "lumbra2/gpu/image_store.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <deque>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -24,17 +27,48 @@ constexpr ImageLoadStateInfo kStates[] = {
     {ImageLoadState::Loading, "Loading"}, {ImageLoadState::Ready, "Ready"}, {ImageLoadState::Failed, "Failed"}};
 static_assert(std::size(kStates) == 3);
 
-// The whole file, or the system's reason it cannot be read.
+// The whole file, or why it is not read: the system's reason, "not a
+// regular file" (a FIFO or a device could block or never end, so the file is
+// opened without blocking and checked before any read) or "file too large".
 std::expected<std::vector<std::uint8_t>, std::string> read_whole_file(const std::string& path) {
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const int err = errno != 0 ? errno : ENOENT;
-    return std::unexpected(std::generic_category().message(err));
+  const auto system_error = [] { return std::unexpected(std::generic_category().message(errno != 0 ? errno : EIO)); };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return system_error();
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return system_error();
+  if (!S_ISREG(info.st_mode)) return std::unexpected("not a regular file");
+  if (static_cast<std::uint64_t>(info.st_size) > ImageStore::kMaxFileBytes) return std::unexpected("file too large");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  // read() into `to`, retried when interrupted.
+  const auto read_some = [fd](std::uint8_t* to, std::size_t n) {
+    for (;;) {
+      const ssize_t got = ::read(fd, to, n);
+      if (got >= 0 || errno != EINTR) return got;
+    }
+  };
+  std::size_t have = 0;
+  while (have < bytes.size()) {
+    const ssize_t n = read_some(bytes.data() + have, bytes.size() - have);
+    if (n < 0) return system_error();
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::unexpected(std::generic_category().message(errno != 0 ? errno : EIO));
-  return bytes;
+  bytes.resize(have);
+  // A file that grew since fstat: the rest, still capped.
+  std::uint8_t more[4096];
+  for (;;) {
+    const ssize_t n = read_some(more, sizeof more);
+    if (n < 0) return system_error();
+    if (n == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(n) > ImageStore::kMaxFileBytes) {
+      return std::unexpected("file too large");
+    }
+    bytes.insert(bytes.end(), more, more + n);
+  }
 }
 
 }  // namespace
@@ -85,7 +119,12 @@ class DecodePool {
       auto job = std::move(queue_.front());
       queue_.pop_front();
       lock.unlock();
-      job();
+      // Each job reports its own failures; this only keeps the thread alive
+      // when even that report fails.
+      try {
+        job();
+      } catch (...) {
+      }
       lock.lock();
     }
   }
@@ -97,6 +136,50 @@ class DecodePool {
   std::size_t idle_ = 0;
   std::atomic<std::size_t> running_{0};
   bool stopping_ = false;
+};
+
+// The decoded output the decodes in flight hold together.
+struct DecodeBudget {
+  enum class Outcome : std::uint8_t { Held, TooLarge, Closed };
+
+  // Waits until `bytes` fit beside what the running decodes hold.
+  Outcome acquire(std::size_t bytes) {
+    std::unique_lock lock(mutex);
+    if (bytes > capacity) return Outcome::TooLarge;
+    if (!closed && in_use + bytes > capacity) {
+      const auto hook = wait_hook;
+      lock.unlock();
+      if (hook) (*hook)();
+      lock.lock();
+      freed.wait(lock, [&] { return closed || bytes > capacity || in_use + bytes <= capacity; });
+      if (!closed && bytes > capacity) return Outcome::TooLarge;
+    }
+    if (closed) return Outcome::Closed;
+    in_use += bytes;
+    return Outcome::Held;
+  }
+  void release(std::size_t bytes) {
+    {
+      std::lock_guard lock(mutex);
+      in_use -= bytes;
+    }
+    freed.notify_all();
+  }
+  // The store is going: waiting decodes give up.
+  void close() {
+    {
+      std::lock_guard lock(mutex);
+      closed = true;
+    }
+    freed.notify_all();
+  }
+
+  std::mutex mutex;
+  std::condition_variable freed;
+  std::size_t capacity = ImageStore::kDecodeBudgetBytes;
+  std::size_t in_use = 0;
+  bool closed = false;
+  std::shared_ptr<std::function<void()>> wait_hook;
 };
 
 const std::string& source_key(const ImageSource& source) {
@@ -124,9 +207,28 @@ void ImageStore::Results::push(LoadResult r) {
   ready.notify_all();
 }
 
-ImageStore::ImageStore() : results_(std::make_shared<Results>()), pool_(std::make_unique<DecodePool>()) {}
+ImageStore::ImageStore()
+    : results_(std::make_shared<Results>()),
+      budget_(std::make_shared<DecodeBudget>()),
+      pool_(std::make_unique<DecodePool>()) {}
 
-ImageStore::~ImageStore() { pool_.reset(); }
+ImageStore::~ImageStore() {
+  budget_->close();
+  pool_.reset();
+}
+
+void ImageStore::set_decode_budget(std::size_t bytes) {
+  {
+    std::lock_guard lock(budget_->mutex);
+    budget_->capacity = bytes;
+  }
+  budget_->freed.notify_all();
+}
+
+void ImageStore::set_budget_wait_hook(std::function<void()> hook) {
+  std::lock_guard lock(budget_->mutex);
+  budget_->wait_hook = hook ? std::make_shared<std::function<void()>>(std::move(hook)) : nullptr;
+}
 
 ImageEntry* ImageStore::entry_of(const std::string& key) {
   auto it = entries_.find(key);
@@ -158,23 +260,54 @@ std::pair<ImageHandle, ImageLoadState> ImageStore::request(const ImageSource& so
   ++loading_;
 
   using Shared = std::shared_ptr<const std::vector<std::uint8_t>>;
-  // The decode, on a pool thread: it touches only its inputs and `results`.
-  auto decode_job = [results = results_, hook = decode_hook_, pool = pool_.get(), limits = limits_, key, handle](
-                        std::function<std::expected<Shared, std::string>()> read) {
+  // The decode, on a pool thread: it touches only its inputs, `results` and
+  // the budget. Whatever it throws fails the image, never the thread.
+  auto decode_job = [results = results_, hook = decode_hook_, budget = budget_, pool = pool_.get(), limits = limits_,
+                     key, handle](std::function<std::expected<Shared, std::string>()> read) {
     return [=] {
-      const std::size_t running = pool->enter();
-      if (hook) (*hook)(running);
-      auto bytes = read();
-      if (!bytes) {
-        support::log::error(kTarget, "Failed to read image file '{}': {}", key, bytes.error());
+      const auto failed = [&](const std::string& why) {
+        support::log::error(kTarget, "Failed to decode image '{}': {}", key, why);
         results->push(FailedImage{key});
-      } else if (auto image = decode_image_bytes(**bytes, limits)) {
+      };
+      try {
+        auto bytes = read();
+        if (!bytes) {
+          support::log::error(kTarget, "Failed to read image file '{}': {}", key, bytes.error());
+          results->push(FailedImage{key});
+          return;
+        }
+        const std::span<const std::uint8_t> encoded(**bytes);
+        // The header says how much output the decode will hold.
+        auto size = read_image_size(encoded);
+        if (!size) return failed(size.error());
+        if (auto refused = check_image_size(size->width, size->height, limits)) return failed(*refused);
+        const std::size_t output = std::size_t{size->width} * size->height * 4;
+        switch (budget->acquire(output)) {
+          case DecodeBudget::Outcome::Held: break;
+          case DecodeBudget::Outcome::TooLarge:
+            return failed("image too large (" + std::to_string(size->width) + "x" + std::to_string(size->height) +
+                          ")");
+          case DecodeBudget::Outcome::Closed: return;
+        }
+        struct Running {
+          DecodeBudget& budget;
+          std::size_t output;
+          DecodePool& pool;
+          ~Running() {
+            pool.leave();
+            budget.release(output);
+          }
+        } running{*budget, output, *pool};
+        const std::size_t now = pool->enter();
+        if (hook) (*hook)(now);
+        auto image = decode_image_bytes(encoded, limits);
+        if (!image) return failed(image.error());
         results->push(LoadedImage{key, std::move(image->pixels), image->width, image->height, handle});
-      } else {
-        support::log::error(kTarget, "Failed to decode image '{}': {}", key, image.error());
-        results->push(FailedImage{key});
+      } catch (const std::exception& e) {
+        failed(e.what());
+      } catch (...) {
+        failed("unknown error");
       }
-      pool->leave();
     };
   };
 
@@ -197,10 +330,8 @@ std::pair<ImageHandle, ImageLoadState> ImageStore::request(const ImageSource& so
       support::log::error(kTarget, "Invalid RGBA image '{}': {}x{} needs {} bytes, got {}", key, rgba->width,
                           rgba->height, wanted, given);
       fail(entry);
-    } else if (rgba->width > limits_.max_side || rgba->height > limits_.max_side ||
-               std::uint64_t{rgba->width} * rgba->height > limits_.max_pixels) {
-      support::log::error(kTarget, "Invalid RGBA image '{}': image too large ({}x{})", key, rgba->width,
-                          rgba->height);
+    } else if (auto refused = check_image_size(rgba->width, rgba->height, limits_)) {
+      support::log::error(kTarget, "Invalid RGBA image '{}': {}", key, *refused);
       fail(entry);
     } else {
       --loading_;

@@ -78,11 +78,17 @@ struct FailedImage {
 using LoadResult = std::variant<LoadedImage, FailedImage>;
 
 class DecodePool;
+struct DecodeBudget;
 
 class ImageStore {
  public:
   // At most this many images decode at once.
   static constexpr std::size_t kDecodeThreads = 4;
+  // The decodes in flight hold at most this much decoded output together;
+  // one that would pass it waits for a running decode to finish.
+  static constexpr std::size_t kDecodeBudgetBytes = std::size_t{256} << 20;
+  // Files larger than this are not read.
+  static constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 
   ImageStore();
   ~ImageStore();  // joins the decoding threads; unfinished requests are dropped
@@ -104,14 +110,24 @@ class ImageStore {
   // Images with a longer side are refused before decoding (the device's
   // largest 2-D texture); 8,192 until the renderer says otherwise.
   void set_max_texture_side(std::uint32_t side) { limits_.max_side = side; }
+  // Images of more pixels are refused before decoding; 16 megapixels by
+  // default.
+  void set_max_image_pixels(std::uint64_t pixels) { limits_.max_pixels = pixels; }
   [[nodiscard]] const DecodeLimits& limits() const { return limits_; }
+  // The output the decodes in flight may hold together; for requests made
+  // from now on. An image larger than the whole budget is refused.
+  void set_decode_budget(std::size_t bytes);
 
   // Blocks until a finished decode waits for `poll_bg`, or `bound` passes;
   // true when one waits. For callers that must see an image loaded.
   [[nodiscard]] bool wait_for_results(std::chrono::milliseconds bound) const;
-  // Test hook: called on a decoding thread as a decode starts, with the
-  // number of decodes running then (this one included).
+  // Test hook: called on a decoding thread as a decode starts (its output
+  // reserved), with the number of decodes running then (this one included).
+  // What it throws fails that image as a decoding error would.
   void set_decode_hook(std::function<void(std::size_t running)> hook);
+  // Test hook: called on a decoding thread when a decode starts waiting for
+  // the budget.
+  void set_budget_wait_hook(std::function<void()> hook);
 
  private:
   struct Results {
@@ -134,6 +150,7 @@ class ImageStore {
   std::size_t loading_ = 0;
   DecodeLimits limits_;
   std::shared_ptr<std::function<void(std::size_t)>> decode_hook_;
+  std::shared_ptr<DecodeBudget> budget_;
   std::unique_ptr<DecodePool> pool_;  // last: joined before the rest goes
 };
 

@@ -25,7 +25,8 @@ struct IconError {
 // Larger images are refused before decoding.
 inline constexpr std::uint32_t kMaxIconSide = 4096;
 
-// Guesses the format from the data (PNG, JPEG, GIF, BMP, …).
+// Guesses the format from the data, as the image store does (PNG, JPEG,
+// GIF, BMP, ICO); the errors are the image decoder's.
 [[nodiscard]] std::expected<RgbaImage, IconError> decode_icon(std::span<const std::uint8_t> bytes);
 
 }  // namespace lumbra2::window

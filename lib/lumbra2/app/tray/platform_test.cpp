@@ -309,7 +309,7 @@ TEST_F(TrayOnBus, StartUpStartsOneTrayAndReportsWhatFails) {
   TrayConfig bad_icon = quorin_tray().with_icon_png({1, 2, 3});
   start_tray(broken, bad_icon, inbox_.proxy(), diagnostics.file(), address());
   EXPECT_FALSE(broken.has_value());
-  EXPECT_EQ(diagnostics.str(), "[lumbra2] system tray unavailable: Image not of any known type, or corrupt\n");
+  EXPECT_EQ(diagnostics.str(), "[lumbra2] system tray unavailable: unknown image format\n");
 }
 
 TEST(TrayIcon, PixelBuffersOfTheWrongLengthAreRefused) {
