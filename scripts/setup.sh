@@ -10,6 +10,7 @@ packages=(
   libfmt-dev libspdlog-dev libicu-dev
   nlohmann-json3-dev libsimdjson-dev
   libboost-dev
+  libcurl4-openssl-dev
   libsdl2-dev libx11-dev libstb-dev
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri xvfb imagemagick xdotool xclip openbox
   libfreetype-dev libfontconfig-dev
