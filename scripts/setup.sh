@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libimgui-dev
   libfmt-dev libspdlog-dev libicu-dev
   nlohmann-json3-dev libsimdjson-dev
-  libboost-dev
+  libboost-dev libpng-dev
   libcurl4-openssl-dev
   libsdl2-dev libx11-dev libstb-dev
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri xvfb imagemagick xdotool xclip openbox
