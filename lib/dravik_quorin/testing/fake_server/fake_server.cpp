@@ -309,6 +309,14 @@ class FakeServer::Impl {
       http::request_parser<http::string_body> parser;
       parser.body_limit(kMaxRequestBody);
       error_code ec;
+      co_await http::async_read_header(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
+      if (ec) co_return;
+      // libcurl holds a larger body back for a second unless told to go on.
+      if (beast::iequals(parser.get()[http::field::expect], "100-continue")) {
+        http::response<http::empty_body> go_on{http::status::continue_, parser.get().version()};
+        co_await http::async_write(stream, go_on, asio::redirect_error(use_awaitable, ec));
+        if (ec) co_return;
+      }
       co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
       if (ec) co_return;
       Request req = parser.release();

@@ -8,6 +8,8 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -253,6 +255,25 @@ TEST_F(FakeServerTest, FaultsReplaceDelayOrCutTheAnswersTheyMatch) {
 
   EXPECT_EQ(control(http::verb::post, "/_fake/fault", R"({"endpoint":"nothing"})").status, 400u);
   EXPECT_EQ(control(http::verb::post, "/_fake/fault", R"({"endpoint":"GET /x","drop":"all"})").status, 400u);
+}
+
+TEST_F(FakeServerTest, ExpectContinueIsAnsweredBeforeTheBody) {
+  const std::string body = R"({"username":"admin","password":"admin123"})";
+  tcp::socket s = connect();
+  asio::write(s, asio::buffer("POST /api/auth/login HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n"));
+  std::string interim(25, '\0');
+  std::optional<beast::error_code> read;
+  asio::async_read(s, asio::buffer(interim), [&](beast::error_code ec, std::size_t) { read = ec; });
+  io_.restart();
+  io_.run_for(std::chrono::seconds(5));
+  ASSERT_TRUE(read.has_value()) << "no interim answer";
+  EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+  asio::write(s, asio::buffer(body));
+  beast::flat_buffer buffer;
+  http::response<http::string_body> res;
+  http::read(s, buffer, res);
+  EXPECT_EQ(res.result_int(), 200u);
 }
 
 TEST_F(FakeServerTest, RequestsLogHoldsEveryRequestButTheControls) {
