@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <deque>
+#include <future>
 #include <map>
 #include <string_view>
 #include <thread>
@@ -13,6 +14,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -281,6 +283,26 @@ class FakeServer::Impl {
 
   std::uint16_t port() const { return port_; }
 
+  // Runs `f` where the server's state lives: on its thread while that runs.
+  template <class F>
+  auto on_server(F f) -> decltype(f()) {
+    if (!thread_.joinable()) return f();
+    std::packaged_task<decltype(f())()> task(std::move(f));
+    auto done = task.get_future();
+    asio::post(*io_, [&task] { task(); });
+    return done.get();
+  }
+
+  std::expected<void, std::string> add_fault(std::string_view json) {
+    auto fault = parse_fault(json);
+    if (!fault) return std::unexpected(fault.error());
+    faults_.push_back(std::move(*fault));
+    return {};
+  }
+  void clear_faults() { faults_.clear(); }
+  std::vector<std::string> requests() const { return requests_; }
+  void clear_requests() { requests_.clear(); }
+
  private:
   // Pending coroutines go with the io_context; the sockets only they hold
   // go with them, the registered ones first.
@@ -475,18 +497,16 @@ class FakeServer::Impl {
                 const std::vector<std::pair<std::string, std::string>>& query) {
     const http::verb m = req.method();
     if (path == "/_fake/fault" && m == http::verb::post) {
-      auto fault = parse_fault(req.body());
-      if (!fault) return control_error(fault.error());
-      faults_.push_back(std::move(*fault));
-      return no_content();
+      auto added = add_fault(req.body());
+      return added ? no_content() : control_error(added.error());
     }
     if (path == "/_fake/fault" && m == http::verb::delete_) {
-      faults_.clear();
+      clear_faults();
       return no_content();
     }
     if (path == "/_fake/requests" && m == http::verb::get) return lines_reply(requests_);
     if (path == "/_fake/requests" && m == http::verb::delete_) {
-      requests_.clear();
+      clear_requests();
       return no_content();
     }
     if (path == "/_fake/ws/log" && m == http::verb::get) return lines_reply(ws_log_);
@@ -647,6 +667,19 @@ std::expected<void, std::string> FakeServer::run(FakeServerOptions options,
 }
 
 void FakeServer::stop() { impl_->stop(); }
+
+std::expected<void, std::string> FakeServer::fault(std::string_view json) {
+  return impl_->on_server([&] { return impl_->add_fault(json); });
+}
+void FakeServer::clear_faults() {
+  impl_->on_server([&] { impl_->clear_faults(); });
+}
+std::vector<std::string> FakeServer::requests() const {
+  return impl_->on_server([&] { return impl_->requests(); });
+}
+void FakeServer::clear_requests() {
+  impl_->on_server([&] { impl_->clear_requests(); });
+}
 std::uint16_t FakeServer::port() const { return impl_->port(); }
 std::string FakeServer::base_url() const { return fmt::format("http://127.0.0.1:{}", impl_->port()); }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dravik_quorin::testing::fake_server {
@@ -38,6 +39,15 @@ class FakeServer {
                                                      const std::function<void(std::uint16_t)>& on_listening);
   // Closes every connection and the port; nothing once stopped.
   void stop();
+
+  // The controls of /_fake/fault and /_fake/requests without a request, for
+  // a server that start() runs. A fault is the JSON of POST /_fake/fault;
+  // the error says what is wrong with it.
+  [[nodiscard]] std::expected<void, std::string> fault(std::string_view json);
+  void clear_faults();
+  // The lines of GET /_fake/requests.
+  [[nodiscard]] std::vector<std::string> requests() const;
+  void clear_requests();
 
   std::uint16_t port() const;
   // "http://127.0.0.1:PORT".

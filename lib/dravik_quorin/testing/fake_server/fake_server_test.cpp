@@ -290,8 +290,23 @@ TEST_F(FakeServerTest, RequestsLogHoldsEveryRequestButTheControls) {
   EXPECT_EQ(got[0], expected[0]);
   EXPECT_EQ(got[1], expected[1]);
   EXPECT_THAT(got[2], HasSubstr(R"("target":"/ws?token=test-token")"));
+  EXPECT_EQ(server_->requests(), got);
   control(http::verb::delete_, "/_fake/requests");
   EXPECT_TRUE(lines("/_fake/requests").empty());
+  get("/api/status");
+  EXPECT_EQ(server_->requests().size(), 1u);
+  server_->clear_requests();
+  EXPECT_TRUE(server_->requests().empty());
+}
+
+TEST_F(FakeServerTest, FaultsCanBeSetInProcess) {
+  ASSERT_TRUE(server_->fault(R"({"endpoint":"GET /api/users","status":418,"times":0})").has_value());
+  EXPECT_EQ(get("/api/users").status, 418u);
+  server_->clear_faults();
+  EXPECT_EQ(get("/api/users").status, 200u);
+  auto bad = server_->fault(R"({"endpoint":"GET /api/users","times":-1})");
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error(), "times: expected a number up to 18446744073709551615");
 }
 
 TEST_F(FakeServerTest, WebSocketPushQueueAndLog) {
