@@ -377,6 +377,20 @@ TEST_F(ApiTest, CallTakesThePagesOwnRequests) {
   EXPECT_EQ(sent[2], "DELETE " + path);
 }
 
+TEST_F(ApiTest, CallSendsMultipartParts) {
+  clear_requests();
+  dravik_quorin::api::CallOptions options;
+  options.parts = {{"file", "Новый прибор\nТВ7 №1\n<x>\n", "devices.xls", "application/vnd.ms-excel"}};
+  auto imported = run(client_.call<dravik_quorin::api::XlsImportResponse>(
+      "POST", "/api/devices/import-xls", std::nullopt, Accepted::exactly(200), options));
+  ASSERT_TRUE(imported) << imported.error().debug_string();
+  EXPECT_EQ(*imported, (dravik_quorin::api::XlsImportResponse{1, 1, {"Строка 3: не прибор"}}));
+  const auto sent = requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_THAT(sent[0], HasSubstr(R"("content_type":"multipart/form-data; boundary=)"));
+  EXPECT_THAT(sent[0], HasSubstr(R"(filename=\"devices.xls\")"));
+}
+
 // ---- the operations --------------------------------------------------------------
 
 TEST_F(ApiTest, OperationsSendTheirRequests) {
@@ -568,6 +582,10 @@ TEST(ApiTokenSecrecy, NoLineAndNoErrorHoldsTheToken) {
     note(run(client.list_roles()));
     note(run(client.list_users()));
     note(run(client.me()));
+    note(run(client.update_schedule(quorin_common::models::PollSchedule{})));
+    auto both = run(client.readings_with_overrides(device, t, t, std::nullopt));
+    note(both.readings);
+    note(both.overrides);
   };
   every_operation();  // success
   fault(R"({"endpoint":"GET /api/devices","status":500,"body":"x","times":0})");
@@ -584,7 +602,7 @@ TEST(ApiTokenSecrecy, NoLineAndNoErrorHoldsTheToken) {
   every_operation();  // no token
   client.switch_to(server.base_url(), std::string(kSecret));
 
-  EXPECT_GT(texts.size(), 40u);
+  EXPECT_GT(texts.size(), 50u);
   EXPECT_FALSE(log.lines.empty());
   for (const std::string& line : log.lines) EXPECT_THAT(line, Not(HasSubstr(kSecret)));
   for (const std::string& text : texts) EXPECT_THAT(text, Not(HasSubstr(kSecret)));
