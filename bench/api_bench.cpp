@@ -143,14 +143,8 @@ BENCHMARK(BM_CurlEasyNlohmannDevices)->Unit(benchmark::kMillisecond)->UseRealTim
 
 Server& delayed_server() {
   static Server s{FakeServerOptions{}};
-  static const bool delayed = [] {
-    // Every facility list answered 100 ms late, until the run ends.
-    std::string body;
-    Easy easy(s.url + "/_fake/fault", &body);
-    const char* fault = R"({"endpoint":"GET /api/facilities","delay_ms":100,"times":0})";
-    curl_easy_setopt(easy.handle, CURLOPT_POSTFIELDS, fault);
-    return curl_easy_perform(easy.handle) == CURLE_OK;
-  }();
+  // Every facility list answered 100 ms late, until the run ends.
+  static const bool delayed = s.server.fault(R"({"endpoint":"GET /api/facilities","delay_ms":100,"times":0})").has_value();
   if (!delayed) die("the fault was not set");
   return s;
 }

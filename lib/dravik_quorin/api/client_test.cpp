@@ -20,9 +20,7 @@ using dravik_quorin::api::Accepted;
 using dravik_quorin::api::ApiClient;
 using dravik_quorin::api::ApiError;
 using dravik_quorin::api::ApiResult;
-using dravik_quorin::api::HttpClient;
 using dravik_quorin::api::HttpOptions;
-using dravik_quorin::api::HttpRequest;
 using dravik_quorin::testing::await_task;
 using dravik_quorin::testing::fake_server::FakeServer;
 using dravik_quorin::testing::fake_server::FakeServerOptions;
@@ -83,34 +81,12 @@ class ApiTest : public ::testing::Test {
     client_.set_token(token);
   }
 
-  // POST /_fake/fault.
-  void fault(std::string json) {
-    const int status = control("POST", "/_fake/fault", std::move(json));
-    ASSERT_TRUE(status >= 200 && status < 300) << status;
+  void fault(std::string_view json) {
+    auto set = server_->fault(json);
+    ASSERT_TRUE(set) << set.error();
   }
-  // The requests the server got since the last clear_requests, a line each.
-  std::vector<std::string> requests() {
-    HttpRequest r;
-    r.url = base_ + "/_fake/requests";
-    auto answer = run(control_http_.send(std::move(r)));
-    std::vector<std::string> lines;
-    if (!answer || !answer->body) {
-      ADD_FAILURE() << "no requests log";
-      return lines;
-    }
-    std::string_view rest = *answer->body;
-    while (!rest.empty()) {
-      const auto end = rest.find('\n');
-      lines.emplace_back(rest.substr(0, end));
-      if (end == std::string_view::npos) break;
-      rest.remove_prefix(end + 1);
-    }
-    return lines;
-  }
-  void clear_requests() {
-    const int status = control("DELETE", "/_fake/requests", std::nullopt);
-    ASSERT_TRUE(status >= 200 && status < 300) << status;
-  }
+  std::vector<std::string> requests() { return server_->requests(); }
+  void clear_requests() { server_->clear_requests(); }
 
   // The method and target of each request the server got.
   std::vector<std::string> targets() {
@@ -129,19 +105,9 @@ class ApiTest : public ::testing::Test {
     return out;
   }
 
-  int control(std::string method, std::string path, std::optional<std::string> body) {
-    HttpRequest r;
-    r.method = std::move(method);
-    r.url = base_ + path;
-    r.body = std::move(body);
-    auto answer = run(control_http_.send(std::move(r)));
-    return answer ? answer->status : -1;
-  }
-
   std::unique_ptr<FakeServer> server_;
   std::string base_;
   ApiClient client_ = ApiClient::new_("");
-  HttpClient control_http_;
 };
 
 // ---- errors and the client's cells --------------------------------------------
@@ -557,14 +523,9 @@ TEST(ApiTokenSecrecy, NoLineAndNoErrorHoldsTheToken) {
   };
   const ApiClient client = ApiClient::new_(server.base_url());
   client.set_token(std::string(kSecret));
-  HttpClient control;
-  auto fault = [&](std::string json) {
-    HttpRequest r;
-    r.method = "POST";
-    r.url = server.base_url() + "/_fake/fault";
-    r.body = std::move(json);
-    auto answer = run(control.send(std::move(r)));
-    ASSERT_TRUE(answer && answer->status / 100 == 2);
+  auto fault = [&](std::string_view json) {
+    auto set = server.fault(json);
+    ASSERT_TRUE(set) << set.error();
   };
   const Uuid device = *Uuid::parse(kDevice1);
   const DateTime t = time("2025-03-01T00:00:00Z");

@@ -5,14 +5,11 @@
 
 #include <string>
 
-#include "dravik_quorin/api/http.hpp"
 #include "dravik_quorin/testing/await_task.hpp"
 #include "dravik_quorin/testing/fake_server/fake_server.hpp"
 
 namespace {
 
-using dravik_quorin::api::HttpClient;
-using dravik_quorin::api::HttpRequest;
 using dravik_quorin::geo::geocode;
 using dravik_quorin::geo::LatLon;
 using dravik_quorin::geo::urlencoded;
@@ -52,29 +49,23 @@ class GeocodeTest : public ::testing::Test {
 
   // The search answers `status` with `body` the next time.
   void answer(int status, const std::string& body, const char* drop = "none") {
-    HttpRequest r;
-    r.method = "POST";
-    r.url = server_.base_url() + "/_fake/fault";
     std::string json;
     for (const char c : body) {
       if (c == '"' || c == '\\') json.push_back('\\');
       json.push_back(c);
     }
-    r.body = "{\"endpoint\":\"GET /search\",\"status\":" + std::to_string(status) + ",\"body\":\"" + json +
-             "\",\"drop\":\"" + drop + "\"}";
-    auto done = await_task(control_.send(std::move(r)));
-    ASSERT_TRUE(done && *done && (*done)->status / 100 == 2);
+    auto set = server_.fault("{\"endpoint\":\"GET /search\",\"status\":" + std::to_string(status) + ",\"body\":\"" +
+                             json + "\",\"drop\":\"" + drop + "\"}");
+    ASSERT_TRUE(set) << set.error();
   }
 
   std::string requests() {
-    HttpRequest r;
-    r.url = server_.base_url() + "/_fake/requests";
-    auto done = await_task(control_.send(std::move(r)));
-    return done && *done && (*done)->body ? *(*done)->body : std::string();
+    std::string out;
+    for (const std::string& line : server_.requests()) out += line + "\n";
+    return out;
   }
 
   FakeServer server_;
-  HttpClient control_;
   std::string previous_;
 };
 
