@@ -5,7 +5,6 @@
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/bind_executor.hpp>
-#include <boost/asio/dispatch.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -75,14 +74,6 @@ std::string curl_text(CURLcode code, const char* detail) {
   }
   return text;
 }
-
-struct CurlUrl {
-  CURLU* handle = curl_url();
-  CurlUrl() = default;
-  CurlUrl(const CurlUrl&) = delete;
-  CurlUrl& operator=(const CurlUrl&) = delete;
-  ~CurlUrl() { curl_url_cleanup(handle); }
-};
 
 // The request's URL with its query pairs appended, form-encoded in order
 // (libcurl's own appending would lower-case the escapes).
