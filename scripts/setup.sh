@@ -10,6 +10,7 @@ packages=(
   libfmt-dev libspdlog-dev libicu-dev
   nlohmann-json3-dev libsimdjson-dev
   libboost-dev
+  libcurl4-openssl-dev
   libsdl2-dev libx11-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev
   libstb-dev  # stb_image: a benchmark peer only, never linked into the program

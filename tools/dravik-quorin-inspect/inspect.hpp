@@ -1,0 +1,60 @@
+#pragma once
+// Shared plumbing of dravik-quorin-inspect: exact output, argument
+// splitting and running a task of the client to its end. Each group (api,
+// records, geo) lives in its own source file.
+#include <utility>  // Asio 1.74's awaitable.hpp uses std::exchange without it
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_future.hpp>
+
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lumbra2/async_runtime/runtime.hpp"
+
+namespace dravik_quorin_inspect {
+
+// Each group gets the words after its name and returns the exit code: 0
+// result, 1 refused or malformed input, 2 usage error.
+using Args = std::span<const std::string_view>;
+int api_group(Args args);
+int records_group(Args args);
+int geo_group(Args args);
+
+// `text` and a newline on stdout.
+void out(std::string_view text);
+// "error: <reason>" on stderr; returns 1.
+int fail(std::string_view reason);
+// The group's usage lines on stderr, after an optional reason; returns 2.
+int usage_error(std::string_view group, std::string_view reason = {});
+std::string read_stdin();
+
+// Options come before positional arguments; the first positional argument,
+// or "--", ends them.
+struct SplitArgs {
+  std::vector<std::pair<std::string_view, std::string_view>> options;
+  std::vector<std::string_view> positional;
+  [[nodiscard]] std::optional<std::string_view> value(std::string_view name) const;
+  [[nodiscard]] bool has(std::string_view name) const;
+};
+// `valued` options take the next word; an unknown option gives none and the
+// reason in `error`.
+[[nodiscard]] std::optional<SplitArgs> split_args(Args args, std::initializer_list<std::string_view> valued,
+                                                  std::initializer_list<std::string_view> flags, std::string& error);
+
+// Runs the task on the shared async runtime and waits for its end (the
+// client's own time limits bound it).
+template <class T>
+T run_task(boost::asio::awaitable<T> task) {
+  return boost::asio::co_spawn(lumbra2::async_runtime::runtime_handle().executor(), std::move(task),
+                               boost::asio::use_future)
+      .get();
+}
+
+}  // namespace dravik_quorin_inspect
