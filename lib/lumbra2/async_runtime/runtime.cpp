@@ -84,14 +84,14 @@ void runtime_thread(std::promise<Runtime*>& ready) {
 
 struct Started {
   Runtime* runtime;
+  std::unique_ptr<std::promise<Runtime*>> ready;
   std::thread thread;  // "lumbra2-async"
   pid_t pid;           // a forked child has none of the runtime's threads
 };
 
 Started* started = nullptr;
 
-// Registered after the logger is set up, so it runs before the logger's
-// statics are destroyed: no worker logs into a torn-down logger.
+// No worker may log into a torn-down logger: see runtime_handle.
 void stop_at_exit() {
   if (started->pid != getpid()) return;
   started->runtime->io.stop();
@@ -138,9 +138,9 @@ void TaskCompletion::operator()(std::exception_ptr failure) const {
 
 const RuntimeHandle& runtime_handle() {
   static const RuntimeHandle* handle = [] {
-    // The promise outlives the thread's use of it: the thread sets it before
-    // this function reads the future, and never touches it afterwards.
-    auto* ready = new std::promise<Runtime*>();
+    // The promise outlives the thread's use of it: setting it may still be
+    // under way when the future is ready, so it is kept with the thread.
+    auto ready = std::make_unique<std::promise<Runtime*>>();
     std::future<Runtime*> result = ready->get_future();
     std::thread thread;
     try {
@@ -155,8 +155,10 @@ const RuntimeHandle& runtime_handle() {
       thread.join();
       support::fatal(fmt::format("creating the async runtime failed: {}", detail::failure_text(std::current_exception())));
     }
+    // The logger is set up first, so that the exit handler registered after
+    // it runs before the logger's statics are destroyed.
     (void)support::log::enabled(detail::kLogTarget, support::log::Level::Error);
-    started = new Started{runtime, std::move(thread), getpid()};
+    started = new Started{runtime, std::move(ready), std::move(thread), getpid()};
     std::atexit(stop_at_exit);
     return new RuntimeHandle(runtime->io, runtime->blocking);
   }();
