@@ -3,7 +3,8 @@
 #   fuzz.sh TARGET SECONDS [OPTIONS]  one target for that long, e.g.
 #                                     fuzz.sh sheet_parser 600 (OPTIONS go to libFuzzer)
 #   fuzz.sh --smoke RUNS              builds every target, then runs each for
-#                                     RUNS inputs; FUZZ_SKIP names targets left out
+#                                     RUNS inputs, JOBS at a time; FUZZ_SKIP
+#                                     names targets left out
 # A target's seeds are fuzz/seeds/TARGET/; what it finds goes to the corpus
 # build-fuzz/corpus/TARGET/ and a crashing input to build-fuzz/crashes/.
 set -euo pipefail
@@ -27,23 +28,36 @@ run() {
 
 targets() { for seeds in fuzz/seeds/*/; do basename "$seeds"; done; }
 
+# smoke TARGET RUNS: one bounded, repeatable run; the log only on failure.
+smoke() {
+  local log="$dir/$1.log"
+  if run "$1" -runs="$2" -seed=1 >"$log" 2>&1; then
+    echo "fuzz_$1: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs, no failure"
+  else
+    cat "$log"
+    echo "fuzz_$1: FAILED"
+    return 1
+  fi
+}
+
 if [[ "${1:-}" == "--smoke" ]]; then
   runs="${2:?runs}"
   build fuzzers
+  # One target per core at a time.
+  parallel="${JOBS:-$(nproc)}"
+  pids=()
   for target in $(targets); do
     if [[ " ${FUZZ_SKIP:-} " == *" $target "* ]]; then
       echo "fuzz_$target: skipped"
       continue
     fi
-    log="$dir/$target.log"
-    if run "$target" -runs="$runs" -seed=1 >"$log" 2>&1; then
-      echo "fuzz_$target: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') runs, no failure"
-    else
-      cat "$log"
-      exit 1
-    fi
+    smoke "$target" "$runs" &
+    pids+=("$!")
+    while (( $(jobs -rp | wc -l) >= parallel )); do wait -n || true; done
   done
-  exit 0
+  status=0
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  exit "$status"
 fi
 
 target="${1:?usage: fuzz.sh TARGET SECONDS | fuzz.sh --smoke RUNS}"
