@@ -238,8 +238,8 @@ TEST(AsyncRuntime, AThreadThatCannotStartStopsAndJoinsThoseStarted) {
   EXPECT_EQ(finished.load(), 2) << "both started threads were joined before the error went on";
 }
 
-// At exit the runtime stops and waits for the handler that is running; the
-// statics made before the runtime are destroyed only afterwards.
+// At exit the runtime is stopped and waits for the handler that is running;
+// the statics made before the runtime are destroyed only afterwards.
 std::promise<void> handler_started;
 std::promise<void> handler_release;
 std::atomic<bool> handler_finished{false};
@@ -258,10 +258,14 @@ TEST(AsyncRuntimeExit, TheRuntimeIsJoinedBeforeEarlierStaticsAreDestroyed) {
         static CheckAfterTheRuntime check;
         const auto& rt = runtime_handle();
         static ReleaseBeforeTheRuntime release;
-        asio::post(rt.executor(), [] {
+        asio::post(rt.executor(), [&io = rt.executor().context()] {
           handler_started.set_value();
           handler_release.get_future().wait();
-          handler_finished = true;
+          // Only the exit stops the runtime: finishing once it has shows
+          // that the exit waited for this handler.
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (!io.stopped() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+          handler_finished = io.stopped();
         });
         handler_started.get_future().wait();
         std::exit(2);
