@@ -4,6 +4,7 @@
 #include <boost/asio/this_coro.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <chrono>
 #include <functional>
@@ -13,12 +14,14 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "lumbra2/async_runtime/main_thread.hpp"
 #include "lumbra2/async_runtime/runtime.hpp"
 #include "lumbra2/testing/reactive.hpp"
+#include "support/log.hpp"
 
 namespace {
 
@@ -97,15 +100,22 @@ TEST_F(MainThreadBridge, TheRegisteredWindowIsWokenAndReplaced) {
   EXPECT_EQ(ran, 1);
 }
 
-TEST_F(MainThreadBridge, AThrowingClosureLeavesTheRestQueuedInOrder) {
+TEST_F(MainThreadBridge, AThrowingClosureIsLoggedAndTheRestStillRun) {
+  std::vector<std::string> lines;
+  support::log::set_capture(&lines);
   std::vector<int> order;
   run_on_main_thread([&] { order.push_back(1); });
   run_on_main_thread([] { throw std::runtime_error("boom"); });
   run_on_main_thread([&] { order.push_back(3); });
-  EXPECT_THROW(poll_main_thread_callbacks(), std::runtime_error);
-  run_on_main_thread([&] { order.push_back(4); });
+  run_on_main_thread([] { throw 42; });
+  run_on_main_thread([&] { order.push_back(5); });
   poll_main_thread_callbacks();
-  EXPECT_EQ(order, (std::vector<int>{1, 3, 4}));
+  support::log::set_capture(nullptr);
+  EXPECT_EQ(order, (std::vector<int>{1, 3, 5}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "error lumbra2::async_runtime: main-thread callback failed: boom",
+                       "error lumbra2::async_runtime: main-thread callback failed: unknown exception",
+                   }));
 }
 
 // --- the async runtime -------------------------------------------------------
@@ -206,6 +216,61 @@ TEST(AsyncRuntime, AFailingTaskDoesNotStopTheRuntime) {
     asio::post(rt.executor(), [barrier] { barrier->arrive_and_wait(); });
   }
   EXPECT_EQ(all_back.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(AsyncRuntime, AThreadThatCannotStartStopsAndJoinsThoseStarted) {
+  std::atomic<bool> stopped{false};
+  std::atomic<int> finished{0};
+  int calls = 0;
+  auto start = [&] {
+    if (++calls == 3) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "no thread");
+    return std::thread([&] {
+      stopped.wait(false);
+      finished.fetch_add(1);
+    });
+  };
+  auto stop = [&] {
+    stopped = true;
+    stopped.notify_all();
+  };
+  EXPECT_THROW((void)detail::start_threads(4, start, stop), std::system_error);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(finished.load(), 2) << "both started threads were joined before the error went on";
+}
+
+// At exit the runtime is stopped and waits for the handler that is running;
+// the statics made before the runtime are destroyed only afterwards.
+std::promise<void> handler_started;
+std::promise<void> handler_release;
+std::atomic<bool> handler_finished{false};
+
+struct CheckAfterTheRuntime {
+  ~CheckAfterTheRuntime() { std::_Exit(handler_finished ? 0 : 1); }
+};
+struct ReleaseBeforeTheRuntime {
+  ~ReleaseBeforeTheRuntime() { handler_release.set_value(); }
+};
+
+TEST(AsyncRuntimeExit, TheRuntimeIsJoinedBeforeEarlierStaticsAreDestroyed) {
+  lumbra2::testing::use_threadsafe_death_tests();
+  EXPECT_EXIT(
+      {
+        static CheckAfterTheRuntime check;
+        const auto& rt = runtime_handle();
+        static ReleaseBeforeTheRuntime release;
+        asio::post(rt.executor(), [&io = rt.executor().context()] {
+          handler_started.set_value();
+          handler_release.get_future().wait();
+          // Only the exit stops the runtime: finishing once it has shows
+          // that the exit waited for this handler.
+          const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (!io.stopped() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+          handler_finished = io.stopped();
+        });
+        handler_started.get_future().wait();
+        std::exit(2);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

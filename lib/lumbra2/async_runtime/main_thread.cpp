@@ -1,5 +1,8 @@
 #include "lumbra2/async_runtime/main_thread.hpp"
 
+#include "lumbra2/async_runtime/runtime.hpp"
+#include "support/log.hpp"
+
 namespace lumbra2::async_runtime {
 
 namespace {
@@ -33,14 +36,6 @@ void MainChannel::receive_all(std::deque<MainThreadFn>& out) {
   queue_.clear();
 }
 
-void MainChannel::restore_front(std::deque<MainThreadFn>& items) {
-  std::lock_guard lock(queue_mutex_);
-  while (!items.empty()) {
-    queue_.push_front(std::move(items.back()));
-    items.pop_back();
-  }
-}
-
 MainChannel& channel() {
   static MainChannel* ch = new MainChannel;
   return *ch;
@@ -67,23 +62,20 @@ void poll_main_thread_callbacks() {
   if (!receiver.owns_lock()) return;
 
   std::deque<MainThreadFn> batch;
-  // A closure that throws leaves the drain; the ones not yet run go back to
-  // the front of the queue so that the next drain runs them in order.
-  struct Restore {
-    MainChannel& ch;
-    std::deque<MainThreadFn>& batch;
-    ~Restore() {
-      if (!batch.empty()) ch.restore_front(batch);
-    }
-  } restore{ch, batch};
-
   for (;;) {
     ch.receive_all(batch);
     if (batch.empty()) return;
     while (!batch.empty()) {
       MainThreadFn f = std::move(batch.front());
       batch.pop_front();
-      f();
+      // One failing closure must neither end the process nor hold up the
+      // results the others carry.
+      try {
+        f();
+      } catch (...) {
+        support::log::error(detail::kLogTarget, "main-thread callback failed: {}",
+                            detail::failure_text(std::current_exception()));
+      }
     }
   }
 }

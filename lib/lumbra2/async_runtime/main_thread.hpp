@@ -24,8 +24,6 @@ class MainChannel {
   // Moves every queued closure, in queue order, to the back of `out`.
   // The caller holds receiver().
   void receive_all(std::deque<MainThreadFn>& out);
-  // Puts closures back at the front of the queue, keeping their order.
-  void restore_front(std::deque<MainThreadFn>& items);
 
  private:
   std::mutex queue_mutex_;
@@ -48,7 +46,8 @@ void run_on_main_thread(F&& f) {
 }
 
 // Runs every queued closure in queue order, including those posted while it
-// runs. Returns at once when another drain is running (a nested call).
+// runs. A closure that throws is logged and the drain goes on. Returns at once
+// when another drain is running (a nested call).
 void poll_main_thread_callbacks();
 
 // The window woken by run_on_main_thread.

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide async runtime: one io_context run by worker threads and a
-// pool for blocking work, owned by the thread "lumbra2-async" and never shut
-// down. Tasks hand their results to the UI thread with run_on_main_thread.
+// pool for blocking work, owned by the thread "lumbra2-async"; stopped and
+// joined when the process exits. Tasks hand their results to the UI thread
+// with run_on_main_thread.
 #include <utility>  // Asio 1.74's awaitable.hpp uses std::exchange without it
 
 #include <boost/asio/async_result.hpp>
@@ -17,8 +18,13 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
+
+#include "support/function_ref.hpp"
 
 namespace lumbra2::async_runtime {
 
@@ -31,12 +37,24 @@ struct JoinError {
 
 namespace detail {
 
+// The log target of the runtime and of the bridge to the UI thread.
+inline constexpr std::string_view kLogTarget = "lumbra2::async_runtime";
+
 // Completion of a detached task: a task that ends with an exception is logged.
 struct TaskCompletion {
   void operator()(std::exception_ptr failure) const;
 };
 
 std::string failure_text(std::exception_ptr failure);
+
+// Starts `count` threads with `start`. When one cannot be started, `stop`
+// makes those already running return; they are joined and the error is
+// rethrown, so no running thread is left behind.
+[[nodiscard]] std::vector<std::thread> start_threads(unsigned count, support::FunctionRef<std::thread()> start,
+                                                     support::FunctionRef<void()> stop);
+
+// Tells the exit handler that the calling thread belongs to the runtime.
+void mark_runtime_thread() noexcept;
 
 template <class R, class F>
 [[nodiscard]] std::expected<R, JoinError> invoke_caught(F& f) {
@@ -82,6 +100,7 @@ class RuntimeHandle {
     auto initiation = [pool, f = std::move(f)](auto handler) mutable {
       auto resume_on = boost::asio::get_associated_executor(handler);
       boost::asio::post(pool, [f = std::move(f), handler = std::move(handler), resume_on]() mutable {
+        detail::mark_runtime_thread();
         Result result = detail::invoke_caught<R>(f);
         boost::asio::dispatch(resume_on, [handler = std::move(handler), result = std::move(result)]() mutable {
           std::move(handler)(std::move(result));

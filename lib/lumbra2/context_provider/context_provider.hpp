@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "lumbra2/signal/thread_cell.hpp"
+#include "support/type_name.hpp"
 
 namespace lumbra2::context_provider {
 
@@ -36,8 +37,7 @@ struct ContextStoreTraits {
 
 using ContextStoreCell = signal::detail::ThreadCell<ContextStore, ContextStoreTraits>;
 
-// The full name of a type, with its namespaces ("app::context::AppCtx").
-[[nodiscard]] std::string type_name(const std::type_info& type);
+using support::type_name;
 [[noreturn]] void context_missing(const std::type_info& type);
 
 }  // namespace detail

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/fatal.hpp"
+#include "support/type_name.hpp"
 
 namespace lumbra2::signal {
 
@@ -26,6 +27,10 @@ SignalRuntime* RuntimeTraits::create() {
 }
 
 void type_mismatch() { support::fatal("Signal type mismatch"); }
+
+std::string off_ui_thread(const std::type_info& type) {
+  return fmt::format("a signal of {} used off the UI thread", support::type_name(type));
+}
 
 namespace {
 
@@ -143,9 +148,6 @@ void init_main_thread() {
 
 void claim_main_thread() { main_thread_id.store(std::this_thread::get_id(), std::memory_order_release); }
 
-bool is_main_thread() {
-  const std::thread::id recorded = main_thread_id.load(std::memory_order_acquire);
-  return recorded == std::thread::id{} || recorded == std::this_thread::get_id();
-}
+bool is_main_thread() { return main_thread_id.load(std::memory_order_acquire) == std::this_thread::get_id(); }
 
 }  // namespace lumbra2::signal

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -99,6 +101,8 @@ void add_element_subscription(SignalRuntime& rt, SignalId id, ElementId element)
 void drop_element_subscriptions(SignalRuntime& rt, ElementId element, bool forget);
 void subscribe_element(SignalId id, ElementId element);
 [[noreturn]] void type_mismatch();
+// The message of a signal's value used on a thread that is not the UI thread.
+[[nodiscard]] std::string off_ui_thread(const std::type_info& type);
 
 template <class T>
 T& value_of(ValueBox& box) {
@@ -132,8 +136,8 @@ void end_tracking();
 void clear_element_dirty(ElementId element);
 void mark_all_reactive_dirty();
 
-// The UI thread record. The first init wins; before any, every thread
-// counts as the UI thread.
+// The UI thread record. The first init wins; before any, no thread counts as
+// the UI thread (creating a thread's runtime records it when none is).
 void init_main_thread();
 // Records the calling thread whatever was recorded before: the run entry's
 // thread is the UI thread even when a worker touched signals first.

@@ -6,12 +6,14 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "lumbra2/async_runtime/main_thread.hpp"
 #include "lumbra2/signal/effect.hpp"
 #include "lumbra2/signal/redraw.hpp"
 #include "lumbra2/signal/runtime.hpp"
+#include "support/fatal.hpp"
 
 namespace lumbra2::signal {
 
@@ -31,11 +33,13 @@ class RwSignal {
   // running effect.
   [[nodiscard]] T get() const {
     RuntimeAccess rt;
+    check_ui_thread();
     return detail::value_of<T>(*detail::record_read(*rt, id_).value);
   }
 
   [[nodiscard]] T get_untracked() const {
     SharedRuntimeAccess rt;
+    check_ui_thread();
     return detail::value_of<T>(*detail::slot_at(*rt, id_).value);
   }
 
@@ -70,6 +74,7 @@ class RwSignal {
     requires std::invocable<F&, T&>
   void update(F&& f) const {
     RuntimeAccess rt;
+    check_ui_thread();
     auto& slot = detail::slot_at(*rt, id_);
     std::invoke(f, detail::value_of<T>(*slot.value));
     notify_subscribers(*rt, id_);
@@ -82,8 +87,13 @@ class RwSignal {
   friend constexpr bool operator==(RwSignal, RwSignal) = default;
 
  private:
+  // Taking the runtime records the UI thread when none is, so the check
+  // comes after it.
+  static void check_ui_thread() { QUORIN_CHECK(is_main_thread(), detail::off_ui_thread(typeid(T))); }
+
   void apply_set(T value) const {
     RuntimeAccess rt;
+    check_ui_thread();
     auto& slot = detail::slot_at(*rt, id_);
     T& current = detail::value_of<T>(*slot.value);
     if (current == value) return;
@@ -94,6 +104,7 @@ class RwSignal {
   void apply_set_always(T value) const {
     auto box = std::make_unique<detail::TypedValue<T>>(std::move(value));
     RuntimeAccess rt;
+    check_ui_thread();
     auto& slot = detail::slot_at(*rt, id_);
     std::unique_ptr<detail::ValueBox> previous = std::exchange(slot.value, std::move(box));
     previous.reset();

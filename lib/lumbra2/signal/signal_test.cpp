@@ -287,12 +287,12 @@ TEST_F(SignalTest, ForwardedEqualSetChangesNothing) {
 }
 
 // Fresh processes: the UI thread record is process-wide and set once.
-TEST(MainThreadRecord, FirstInitWinsAndEveryThreadCountsBeforeIt) {
+TEST(MainThreadRecord, FirstInitWinsAndNoThreadCountsBeforeIt) {
   lumbra2::testing::use_threadsafe_death_tests();
   EXPECT_EXIT(
       {
-        bool ok = is_main_thread();
-        std::thread([&] { ok = ok && is_main_thread(); }).join();
+        bool ok = !is_main_thread();
+        std::thread([&] { ok = ok && !is_main_thread(); }).join();
         init_main_thread();
         std::thread([&] {
           init_main_thread();
@@ -330,15 +330,12 @@ TEST(MainThreadRecord, AClaimOverridesAWorkerThatTouchedSignalsFirst) {
         std::thread([] { (void)use_signal(1).get_untracked(); }).join();
         const bool stale = !is_main_thread();
         auto s = use_signal(0);
-        s.set(1);  // forwarded to this very thread
-        poll_main_thread_callbacks();
-        const bool drained = s.get_untracked() == 1;
         claim_main_thread();
         s.set(2);
         const bool direct = s.get_untracked() == 2;
         std::thread([s] { s.set(3); }).join();
         poll_main_thread_callbacks();
-        std::exit(stale && drained && is_main_thread() && direct && s.get_untracked() == 3 ? 0 : 1);
+        std::exit(stale && is_main_thread() && direct && s.get_untracked() == 3 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -398,11 +395,10 @@ TEST(SignalDeath, ProgrammingErrorsStopTheProgram) {
       "re-entrant use of the signal runtime");
   EXPECT_DEATH(
       {
-        auto s = use_signal(1);
-        // A handle used on a thread whose runtime does not know it.
-        std::thread([s] { (void)s.get_untracked(); }).join();
+        (void)use_signal(1);
+        (void)RwSignal<int>(1).get();
       },
-      "signal index out of range");
+      "signal index out of range: the index is 1 but this thread has 1 signals");
   EXPECT_DEATH(
       {
         std::thread([] {
@@ -413,6 +409,49 @@ TEST(SignalDeath, ProgrammingErrorsStopTheProgram) {
         }).join();  // the Tripwire's destructor runs at thread end
       },
       "was used while its thread was ending");
+}
+
+struct Meter {
+  int serial = 0;
+  bool operator==(const Meter&) const = default;
+};
+
+// Another thread sees a runtime of its own: reading or changing a value there
+// would silently act on the wrong signals, so every access off the UI thread
+// stops, naming the value's type. A set is forwarded instead (see above);
+// applying one on a thread that is not the UI thread stops as well.
+TEST(SignalDeath, ValuesAreUsedOnTheUiThreadOnly) {
+  lumbra2::testing::use_threadsafe_death_tests();
+  const char* message = "check failed: a signal of \\(anonymous namespace\\)::Meter used off the UI thread";
+  EXPECT_DEATH(
+      {
+        auto s = use_signal(Meter{});
+        std::thread([s] { (void)s.get(); }).join();
+      },
+      message);
+  EXPECT_DEATH(
+      {
+        auto s = use_signal(Meter{});
+        std::thread([s] { (void)s.get_untracked(); }).join();
+      },
+      message);
+  EXPECT_DEATH(
+      {
+        auto s = use_signal(Meter{});
+        std::thread([s] { s.update([](Meter& m) { ++m.serial; }); }).join();
+      },
+      message);
+  EXPECT_DEATH(
+      {
+        auto s = use_signal(Meter{});
+        s.set(Meter{1});
+        // A drain on a worker: the forwarded set is applied off the UI thread.
+        std::thread([s] {
+          s.set(Meter{2});
+          poll_main_thread_callbacks();
+        }).join();
+      },
+      message);
 }
 
 }  // namespace

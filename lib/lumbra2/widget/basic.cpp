@@ -596,8 +596,9 @@ bool Center::can_update(const Element& element) const {
 
 void Center::mount(ElementTree& tree, ElementId id) const {
   if (!child_widget) return;
-  const ElementId child = tree.insert_with_type_id_and_inline(
-      child_widget->create_element(), id, std::type_index(typeid(child_widget->as_any())), {});
+  const Widget& read = child_widget->as_any();
+  const ElementId child =
+      tree.insert_with_type_id_and_inline(child_widget->create_element(), id, std::type_index(typeid(read)), {});
   child_widget->mount(tree, child);
 }
 

@@ -16,7 +16,10 @@ namespace {
 constexpr int kMaxRebuildPasses = 8;
 
 // Read through as_any, so a styled wrapper matches the widget it wraps.
-std::type_index widget_type(const Widget& widget) { return std::type_index(typeid(widget.as_any())); }
+std::type_index widget_type(const Widget& widget) {
+  const Widget& read = widget.as_any();
+  return std::type_index(typeid(read));
+}
 
 }  // namespace
 
