@@ -15,9 +15,7 @@ echo "== normal build"
 (cd build && ctest --output-on-failure -j"$jobs")
 
 echo "== fuzz smoke run"
-# Left out until the image decoders leave stb_image: within 200 runs it
-# finds stb's write past its Huffman size table.
-FUZZ_SKIP="${FUZZ_SKIP-image_decode}" ./scripts/fuzz.sh --smoke "${FUZZ_RUNS:-10000}"
+./scripts/fuzz.sh --smoke "${FUZZ_RUNS:-10000}"
 
 echo "== sanitizer build"
 ./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=ON -DQUORIN_BENCH=OFF
