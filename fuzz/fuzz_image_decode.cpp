@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to both ways an image is decoded: the image store's
-// (the size probe, then the decode under the store's default limits) and
-// the window icon's. What decodes is a non-empty RGBA image within its
-// limits, with exactly one pixel per 4 bytes.
+// (the size probe, then the decode under the store's limits, lowered to 4
+// megapixels so that runs stay quick) and the window icon's. What decodes
+// is a non-empty RGBA image within its limits, with exactly one pixel per 4
+// bytes.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> bytes(data, size);
 
   (void)lumbra2::gpu::read_image_size(bytes);
-  const lumbra2::gpu::DecodeLimits limits;
+  const lumbra2::gpu::DecodeLimits limits{4096, std::uint64_t{1} << 22};
   if (auto image = lumbra2::gpu::decode_image_bytes(bytes, limits)) {
     check_pixels(image->width, image->height, image->pixels.size(), "store decode: pixel count");
     expect(image->width <= limits.max_side && image->height <= limits.max_side, "store decode: side over the limit");

@@ -21,6 +21,10 @@ build() {
 # bounded in memory (512 MB) and time.
 run() {
   local target="$1"; shift
+  # A small quarantine handed back to the system often: freed image buffers
+  # of tens of MB would otherwise pile up past the memory bound while every
+  # single input stays far below it.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-quarantine_size_mb=32:allocator_release_to_os_interval_ms=500}"
   mkdir -p "$dir/corpus/$target" "$dir/crashes"
   "$dir/fuzz/fuzz_$target" -rss_limit_mb=512 -timeout=25 -max_len=4096 -print_final_stats=1 \
     -artifact_prefix="$dir/crashes/$target-" "$@" "$dir/corpus/$target" "fuzz/seeds/$target"
