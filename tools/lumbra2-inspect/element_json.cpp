@@ -237,7 +237,7 @@ class FormElement final : public lumbra2::testing::PlainElement {
     if (const auto t = desc_.toggles.find(v); t != desc_.toggles.end() && colour_) {
       const Color base = desc_.color.value_or(Color{});
       colour_->set(colour_->get_untracked() == t->second ? base : t->second);
-      ctx.dirty |= kDirtyPaint;
+      ctx.dirty |= kDirtyRender;
     }
     return desc_.handles.contains(v);
   }

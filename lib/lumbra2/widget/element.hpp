@@ -52,8 +52,8 @@ struct Edges {
 // Dirty flag bits of an element: what must be redone for it.
 using DirtyFlags = std::uint32_t;
 inline constexpr DirtyFlags kDirtyLayout = 1;  // measure again
-inline constexpr DirtyFlags kDirtyPaint = 2;   // appearance changed, size did not
-inline constexpr DirtyFlags kDirtyAll = kDirtyLayout | kDirtyPaint;
+inline constexpr DirtyFlags kDirtyRender = 2;  // appearance changed, size did not
+inline constexpr DirtyFlags kDirtyAll = kDirtyLayout | kDirtyRender;
 
 // One inline style property: name and value, in the order the widget set them.
 using InlineStyle = std::pair<std::string, zss::StyleValue>;
