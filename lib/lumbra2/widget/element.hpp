@@ -53,7 +53,15 @@ struct Edges {
 using DirtyFlags = std::uint32_t;
 inline constexpr DirtyFlags kDirtyLayout = 1;  // measure again
 inline constexpr DirtyFlags kDirtyRender = 2;  // appearance changed, size did not
+inline constexpr DirtyFlags kDirtyPaint = 4;
+inline constexpr DirtyFlags kDirtyState = 8;
+inline constexpr DirtyFlags kDirtyChildren = 16;
+inline constexpr DirtyFlags kDirtyAnimation = 32;  // a scroll animation runs
 inline constexpr DirtyFlags kDirtyAll = kDirtyLayout | kDirtyRender;
+
+// The set bits by name in bit order, joined by " | " ("LAYOUT | RENDER");
+// "clean" for none. Bits without a name are left out.
+[[nodiscard]] std::string dirty_flags_to_string(DirtyFlags flags);
 
 // One inline style property: name and value, in the order the widget set them.
 using InlineStyle = std::pair<std::string, zss::StyleValue>;
