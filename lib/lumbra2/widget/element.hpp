@@ -106,11 +106,16 @@ struct LayoutHint {
   struct Stack {
     friend bool operator==(const Stack&, const Stack&) = default;
   };
-  struct Padding {
+  // The distances of the kinds that lay their children out inside their
+  // edges.
+  struct Insets {
     float left = 0;
     float top = 0;
     float right = 0;
     float bottom = 0;
+    friend bool operator==(const Insets&, const Insets&) = default;
+  };
+  struct Padding : Insets {
     friend bool operator==(const Padding&, const Padding&) = default;
   };
   struct Grid {
@@ -120,11 +125,7 @@ struct LayoutHint {
     bool masonry = false;
     friend bool operator==(const Grid&, const Grid&) = default;
   };
-  struct Scroll {
-    float left = 0;
-    float top = 0;
-    float right = 0;
-    float bottom = 0;
+  struct Scroll : Insets {
     bool unbounded_width = false;
     bool unbounded_height = false;
     friend bool operator==(const Scroll&, const Scroll&) = default;
@@ -141,11 +142,7 @@ struct LayoutHint {
   struct AnimatedSize {
     friend bool operator==(const AnimatedSize&, const AnimatedSize&) = default;
   };
-  struct Container {
-    float left = 0;
-    float top = 0;
-    float right = 0;
-    float bottom = 0;
+  struct Container : Insets {
     friend bool operator==(const Container&, const Container&) = default;
   };
   struct Loose {
