@@ -10,10 +10,13 @@
 #include <variant>
 
 #include "inspect.hpp"
+#include "lumbra2/app/handler/styling.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/signal/runtime.hpp"
 #include "lumbra2/signal/signal.hpp"
 #include "lumbra2/testing/test_elements.hpp"
+#include "lumbra2/zss/style_engine.hpp"
+#include "widget_form.hpp"
 
 namespace lumbra2_inspect::elements {
 namespace {
@@ -93,8 +96,17 @@ const std::set<std::string> kFields = {"type",   "name",        "size",    "colo
                                        "label",  "disabled",    "hidden",  "invisible", "consumes_tab",
                                        "handles", "request",    "toggle"};
 
+}  // namespace
+
 ElementDesc read_node(const json& node) {
   if (!node.is_object()) throw FormError("a node must be an object");
+  if (node.contains("widget")) {
+    ElementDesc desc;
+    desc.widget = std::make_shared<const json>(node);
+    const json& name = node.contains("name") ? node["name"] : node["widget"];
+    if (name.is_string()) desc.name = name.get<std::string>();
+    return desc;
+  }
   for (const auto& [key, value] : node.items()) {
     if (!kFields.contains(key)) throw FormError("unknown field " + key);
   }
@@ -171,6 +183,8 @@ ElementDesc read_node(const json& node) {
   }
   return desc;
 }
+
+namespace {
 
 void apply_request(Request request, WindowRequests& r) {
   switch (request) {
@@ -271,7 +285,11 @@ class FormWidget final : public Widget {
   FormWidget(std::shared_ptr<const ElementDesc> root, const ElementDesc& desc, bool fills, EventSink sink)
       : root_(std::move(root)), desc_(desc), fills_(fills), sink_(std::move(sink)) {
     for (const ElementDesc& child : desc_.children) {
-      children_.push_back(std::make_unique<FormWidget>(root_, child, false, sink_));
+      if (child.widget) {
+        children_.push_back(std::make_unique<widget_form::NodeWidget>(widget_form::make(*child.widget, sink_)));
+      } else {
+        children_.push_back(std::make_unique<FormWidget>(root_, child, false, sink_));
+      }
     }
   }
 
@@ -299,7 +317,7 @@ class FormWidget final : public Widget {
   const ElementDesc& desc_;
   bool fills_;
   EventSink sink_;
-  std::vector<std::unique_ptr<FormWidget>> children_;
+  std::vector<std::unique_ptr<Widget>> children_;
 };
 
 }  // namespace
@@ -311,7 +329,11 @@ ElementDesc parse_tree(std::string_view json_text) {
   } catch (const json::parse_error& e) {
     throw FormError(std::string("not JSON: ") + e.what());
   }
-  return read_node(root);
+  widget_form::read_signals(root);
+  ElementDesc desc = read_node(root);
+  const widget_form::Checking checking;
+  (void)make_widget(desc, {});
+  return desc;
 }
 
 ElementDesc default_tree() {
@@ -320,10 +342,10 @@ ElementDesc default_tree() {
   return root;
 }
 
-ElementDesc load_tree(const std::optional<std::string>& path) {
+ElementDesc load_tree(std::optional<std::string_view> path) {
   if (!path) return default_tree();
-  const std::optional<std::string> text = read_file(*path);
-  if (!text) throw FormError("cannot read " + *path);
+  const std::optional<std::string> text = read_file(std::string(*path));
+  if (!text) throw FormError("cannot read " + std::string(*path));
   return parse_tree(*text);
 }
 
@@ -343,8 +365,14 @@ std::string event_line(std::string_view name, const Event& event) {
 }
 
 std::unique_ptr<Widget> make_widget(const ElementDesc& root, EventSink sink) {
+  if (root.widget) return std::make_unique<widget_form::NodeWidget>(widget_form::make(*root.widget, sink));
   auto shared = std::make_shared<const ElementDesc>(root);
   return std::make_unique<FormWidget>(shared, *shared, true, std::move(sink));
+}
+
+std::unique_ptr<Widget> make_box(const ElementDesc& box, EventSink sink) {
+  auto shared = std::make_shared<const ElementDesc>(box);
+  return std::make_unique<FormWidget>(shared, *shared, false, std::move(sink));
 }
 
 lumbra2::app::RootFactory root_factory(const ElementDesc& root, EventSink sink) {
@@ -354,9 +382,17 @@ lumbra2::app::RootFactory root_factory(const ElementDesc& root, EventSink sink) 
 
 ElementId build_into(ElementTree& tree, const ElementDesc& root, EventSink sink) {
   const std::unique_ptr<Widget> widget = make_widget(root, std::move(sink));
-  const ElementId id =
-      tree.insert_with_type_id(widget->create_element(), std::nullopt, std::type_index(typeid(widget->as_any())));
+  // As a window's start-up inserts its root.
+  const ElementId id = tree.insert_with_type_id_and_inline(widget->create_element(), std::nullopt,
+                                                           widget->type_id(), widget->widget_inline_styles());
+  if (std::vector<std::string> classes = widget->widget_classes(); !classes.empty()) {
+    tree.get(id)->set_classes(std::move(classes));
+  }
   widget->mount(tree, id);
+  const lumbra2::zss::StyleEngine engine;
+  std::array<float, 4> clear{};
+  lumbra2::app::handler::settle_first_build([&] { (void)lumbra2::app::handler::apply_styles(tree, engine, clear); },
+                                            [&] { return tree.rebuild_if_needed(id); });
   return id;
 }
 
@@ -366,6 +402,8 @@ void layout_in(ElementTree& tree, ElementId root, Size window) {
 
 std::optional<std::string_view> element_name(const Element& element) {
   if (const auto* e = dynamic_cast<const FormElement*>(&element)) return e->name();
+  const auto& names = widget_form::session().names;
+  if (const auto it = names.find(&element); it != names.end()) return it->second;
   return std::nullopt;
 }
 

@@ -16,6 +16,7 @@
 #include "lumbra2/app/handler/handler.hpp"
 #include "lumbra2/window/headless.hpp"
 #include "support/number_text.hpp"
+#include "widget_form.hpp"
 #include "window_group.hpp"
 
 namespace lumbra2_inspect {
@@ -79,8 +80,7 @@ int replay(std::span<const std::string_view> args) {
 
   elements::ElementDesc desc;
   try {
-    const std::optional<std::string_view> tree = parsed->value("--tree");
-    desc = elements::load_tree(tree ? std::optional<std::string>(std::string(*tree)) : std::nullopt);
+    desc = elements::load_tree(parsed->value("--tree"));
   } catch (const elements::FormError& e) {
     return fail(e.what());
   }
@@ -100,6 +100,7 @@ int replay(std::span<const std::string_view> args) {
     log.flush();
     out(line);
   };
+  widget_form::session().log = say;
   const elements::EventSink sink = [&](std::string_view name, const input::Event& event) {
     say(elements::event_line(name, event));
   };
