@@ -201,22 +201,27 @@ void apply_request(Request request, WindowRequests& r) {
 
 // One node's element. The description is shared by the widgets and elements of
 // one tree, so it lives as long as any of them.
+class FormWidget;
+
 class FormElement final : public lumbra2::testing::PlainElement {
  public:
   FormElement(std::shared_ptr<const ElementDesc> root, const ElementDesc& desc, bool fills, EventSink sink)
-      : root_(std::move(root)), desc_(desc), fills_(fills), sink_(std::move(sink)) {
-    if (!desc_.toggles.empty()) colour_ = lumbra2::signal::use_signal(desc_.color.value_or(Color{}));
+      : root_(std::move(root)), desc_(&desc), fills_(fills), sink_(std::move(sink)) {
+    if (!desc_->toggles.empty()) colour_ = lumbra2::signal::use_signal(desc_->color.value_or(Color{}));
   }
 
-  std::string_view name() const { return desc_.name; }
+  std::string_view name() const { return desc_->name; }
+
+  // A box made afresh (by a rebuild) describes the element from now on.
+  void update(const Widget& widget, UpdateContext& ctx) override;
 
   Size layout(const lumbra2::layout::Constraints& c) override {
-    if (desc_.size) return *desc_.size;
+    if (desc_->size) return *desc_->size;
     // Without a size a box takes what it is offered where that is bounded.
     return {std::isfinite(c.max_width) ? c.max_width : 0, std::isfinite(c.max_height) ? c.max_height : 0};
   }
   ExplicitDimensions explicit_dimensions(float parent_width, float parent_height) const override {
-    if (desc_.size) return {desc_.size->width, desc_.size->height};
+    if (desc_->size) return {desc_->size->width, desc_->size->height};
     if (fills_) return {parent_width, parent_height};
     return {};
   }
@@ -228,8 +233,8 @@ class FormElement final : public lumbra2::testing::PlainElement {
     return {at.x, at.y, size_.width, size_.height};
   }
   bool hit_test(float x, float y) const override { return bounds().contains(x, y); }
-  bool is_visible() const override { return !desc_.invisible; }
-  bool consumes_tab_key() const override { return desc_.consumes_tab; }
+  bool is_visible() const override { return !desc_->invisible; }
+  bool consumes_tab_key() const override { return desc_->consumes_tab; }
 
   void mount(ElementTree&) override {
     // Subscribed, so a colour swap marks the element for the next frame.
@@ -240,32 +245,32 @@ class FormElement final : public lumbra2::testing::PlainElement {
   }
 
   void build_display_list(lumbra2::render::DisplayList& list, const Rect&) override {
-    const std::optional<Color> fill = colour_ ? std::optional(colour_->get_untracked()) : desc_.color;
+    const std::optional<Color> fill = colour_ ? std::optional(colour_->get_untracked()) : desc_->color;
     if (fill) list.push_rect(bounds(), *fill, {0, 0, 0, 0});
   }
 
   bool handle_event(const Event& event, EventContext& ctx) override {
     const std::size_t v = event.index();
-    if (sink_) sink_(desc_.name, event);
-    if (const auto r = desc_.requests.find(v); r != desc_.requests.end()) apply_request(r->second, ctx.window_requests);
-    if (const auto t = desc_.toggles.find(v); t != desc_.toggles.end() && colour_) {
-      const Color base = desc_.color.value_or(Color{});
+    if (sink_) sink_(desc_->name, event);
+    if (const auto r = desc_->requests.find(v); r != desc_->requests.end()) apply_request(r->second, ctx.window_requests);
+    if (const auto t = desc_->toggles.find(v); t != desc_->toggles.end() && colour_) {
+      const Color base = desc_->color.value_or(Color{});
       colour_->set(colour_->get_untracked() == t->second ? base : t->second);
       ctx.dirty |= kDirtyRender;
     }
-    return desc_.handles.contains(v);
+    return desc_->handles.contains(v);
   }
 
-  std::string_view element_type_name() const override { return type_info(desc_.type)->element_name; }
+  std::string_view element_type_name() const override { return type_info(desc_->type)->element_name; }
 
   std::optional<lumbra2::a11y::AccessibilityInfo> accessibility_info() const override {
-    if (!desc_.role) return std::nullopt;
+    if (!desc_->role) return std::nullopt;
     lumbra2::a11y::AccessibilityInfo info;
-    info.role = *desc_.role;
-    info.label = desc_.label;
-    info.disabled = desc_.disabled;
-    info.hidden = desc_.hidden;
-    if (desc_.type == "checkbox") info.checked = false;
+    info.role = *desc_->role;
+    info.label = desc_->label;
+    info.disabled = desc_->disabled;
+    info.hidden = desc_->hidden;
+    if (desc_->type == "checkbox") info.checked = false;
     return info;
   }
 
@@ -273,7 +278,7 @@ class FormElement final : public lumbra2::testing::PlainElement {
 
  private:
   std::shared_ptr<const ElementDesc> root_;
-  const ElementDesc& desc_;
+  const ElementDesc* desc_;  // in root_
   bool fills_;
   EventSink sink_;
   std::optional<lumbra2::signal::RwSignal<Color>> colour_;
@@ -313,12 +318,29 @@ class FormWidget final : public Widget {
   }
 
  private:
+  friend class FormElement;
   std::shared_ptr<const ElementDesc> root_;
   const ElementDesc& desc_;
   bool fills_;
   EventSink sink_;
   std::vector<std::unique_ptr<Widget>> children_;
 };
+
+void FormElement::update(const Widget& widget, UpdateContext& ctx) {
+  const auto* made = dynamic_cast<const FormWidget*>(&widget.as_any());
+  if (!made) return;
+  root_ = made->root_;
+  desc_ = &made->desc_;
+  fills_ = made->fills_;
+  sink_ = made->sink_;
+  if (desc_->toggles.empty()) {
+    colour_.reset();
+  } else if (!colour_) {
+    colour_ = lumbra2::signal::use_signal(desc_->color.value_or(Color{}));
+  }
+  ctx.needs_layout = true;
+  ctx.needs_paint = true;
+}
 
 }  // namespace
 
