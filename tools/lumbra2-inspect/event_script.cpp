@@ -340,6 +340,8 @@ std::optional<Step> parse_step(std::string_view line, bool signals, std::string*
 // The headless platform moves its clock only in a blocking wait for a
 // scripted event, so the clock is moved by one scripted for no window.
 constexpr lumbra2::window::WindowId kNoWindow = 999;
+// Frames drawn at one instant for elements still dirty after a frame.
+constexpr int kMaxSameInstant = 8;
 
 }  // namespace
 
@@ -386,6 +388,7 @@ bool play(lumbra2::app::handler::AppHandler& handler, win::EventLoop& loop, win:
   called();
   std::int64_t now = 0;
   std::size_t next = 0;
+  int same_instant = 0;  // frames drawn at `now` for dirty elements
   while (!active.exiting()) {
     if (auto waited = platform.wait(false, woken); !waited) {
       *error = waited.error().to_string();
@@ -419,12 +422,19 @@ bool play(lumbra2::app::handler::AppHandler& handler, win::EventLoop& loop, win:
     called();
     if (active.exiting()) break;
 
+    // A changed signal is drawn at once, as an idle loop would; what keeps
+    // asking for frames after that gets one per frame interval.
+    if (lumbra2::app::handler::AppHandler::holds_dirty_element(handler.tree) && same_instant < kMaxSameInstant) {
+      ++same_instant;
+      continue;
+    }
     std::int64_t at = next < steps.size() ? steps[next].ms : std::numeric_limits<std::int64_t>::max();
     const auto windows = active.live_windows();
     if (std::any_of(windows.begin(), windows.end(), [](const auto& w) { return w->redraw_pending(); })) {
       at = std::min(at, now + kFrameMs);
     }
     if (at > stop) break;
+    same_instant = 0;
     platform.play(std::chrono::milliseconds(at), kNoWindow, win::CursorEntered{});
     if (auto waited = platform.wait(true, woken); !waited) {
       *error = waited.error().to_string();
