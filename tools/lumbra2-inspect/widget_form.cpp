@@ -136,12 +136,6 @@ float Args::number(std::size_t i) const {
   return v.get<float>();
 }
 
-std::size_t Args::whole(std::size_t i) const {
-  const json& v = at(i);
-  if (!v.is_number_unsigned()) fail("expected a whole number, got " + v.dump());
-  return v.get<std::size_t>();
-}
-
 bool Args::boolean(std::size_t i) const {
   const json& v = at(i);
   if (!v.is_boolean()) fail("expected true or false, got " + v.dump());

@@ -135,7 +135,6 @@ class Args {
 
   const json& at(std::size_t i) const;
   float number(std::size_t i) const;
-  std::size_t whole(std::size_t i) const;
   bool boolean(std::size_t i) const;
   std::string text(std::size_t i) const;
   // "#RRGGBB", linear.
