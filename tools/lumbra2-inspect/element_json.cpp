@@ -199,10 +199,10 @@ void apply_request(Request request, WindowRequests& r) {
   }
 }
 
-// One node's element. The description is shared by the widgets and elements of
-// one tree, so it lives as long as any of them.
 class FormWidget;
 
+// One node's element. The description is shared by the widgets and elements of
+// one tree, so it lives as long as any of them.
 class FormElement final : public lumbra2::testing::PlainElement {
  public:
   FormElement(std::shared_ptr<const ElementDesc> root, const ElementDesc& desc, bool fills, EventSink sink)
@@ -252,7 +252,9 @@ class FormElement final : public lumbra2::testing::PlainElement {
   bool handle_event(const Event& event, EventContext& ctx) override {
     const std::size_t v = event.index();
     if (sink_) sink_(desc_->name, event);
-    if (const auto r = desc_->requests.find(v); r != desc_->requests.end()) apply_request(r->second, ctx.window_requests);
+    if (const auto r = desc_->requests.find(v); r != desc_->requests.end()) {
+      apply_request(r->second, ctx.window_requests);
+    }
     if (const auto t = desc_->toggles.find(v); t != desc_->toggles.end() && colour_) {
       const Color base = desc_->color.value_or(Color{});
       colour_->set(colour_->get_untracked() == t->second ? base : t->second);
