@@ -109,6 +109,12 @@ check_stdin half-press 0 'in: MouseMove((150.0, 10.0))
 in: MouseDown { button: Left, position: (150.0, 10.0) }' $'0 move 150 10\n1 press left' \
   -- "$tool" input replay --tree "$dir/half.json" --size 400x300
 
+# In input replay the callback lines fall in with the event and window lines.
+tree inbox '{"type":"box","name":"root","children":[{"widget":"Probe","name":"p","calls":[["on_click"]]}]}'
+check_stdin input-callback 0 'root: MouseMove((5.0, 5.0))
+window: set_cursor_icon(Pointer)
+p: on_click' $'0 move 5 5\n1 press left\n2 release left' -- "$tool" input replay --tree "$dir/inbox.json" --size 200x100
+
 # Widget nodes in the other trees: focus order, the accessibility mirror
 # and the first frame, named after their nodes.
 tree form '{"widget":"Row","name":"r","children":[
