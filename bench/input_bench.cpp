@@ -94,7 +94,7 @@ class ClickBox final : public testing::ScriptedElement {
       const auto* up = std::get_if<input::MouseUp>(&e);
       if (!up || up->button != input::MouseButton::Left) return false;
       on_.set(!on_.get_untracked());
-      ctx.dirty |= widget::kDirtyPaint;
+      ctx.dirty |= widget::kDirtyRender;
       return true;
     };
   }

@@ -40,10 +40,8 @@ std::optional<int> load(std::string_view group, std::span<const std::string_view
   const std::optional<ParsedArgs> parsed = parse_args(args, kSpecs, &error);
   if (!parsed) return usage_error(group, error);
   if (!parsed->positional().empty()) return usage_error(group);
-  const std::optional<std::string_view> path = parsed->value("--tree");
   try {
-    const elements::ElementDesc desc =
-        elements::load_tree(path ? std::optional<std::string>(*path) : std::nullopt);
+    const elements::ElementDesc desc = elements::load_tree(parsed->value("--tree"));
     loaded.root = elements::build_into(loaded.tree, desc);
   } catch (const elements::FormError& e) {
     return fail(e.what());

@@ -12,6 +12,7 @@
 #include "lumbra2/gpu/api/device.hpp"
 #include "lumbra2/window/headless.hpp"
 #include "lumbra2/window/sdl_platform.hpp"
+#include "widget_form.hpp"
 
 namespace lumbra2_inspect {
 namespace {
@@ -50,9 +51,8 @@ std::optional<Common> common_options(const ParsedArgs& parsed, bool size_require
     rc = usage_error("app", "--size is required");
     return std::nullopt;
   }
-  const std::optional<std::string_view> tree = parsed.value("--tree");
   try {
-    c.tree = load_tree(tree ? std::optional<std::string>(*tree) : std::nullopt);
+    c.tree = load_tree(parsed.value("--tree"));
   } catch (const FormError& e) {
     rc = fail(e.what());
     return std::nullopt;
@@ -73,6 +73,7 @@ int run(std::span<const std::string_view> args) {
   if (!c) return rc;
 
   lumbra2::app::AppBuilder config = tool_config(c->width, c->height);
+  widget_form::session().log = say;
   if (const auto title = parsed->value("--title")) config.title = std::string(*title);
   if (parsed->has("--tray")) {
     config.tray = lumbra2::app::TrayConfig{}.menu_show("Show").menu_exit("Exit").with_tooltip(config.title);
@@ -81,7 +82,7 @@ int run(std::span<const std::string_view> args) {
   if (const auto file = parsed->value("--secondary")) {
     ElementDesc desc;
     try {
-      desc = load_tree(std::string(*file));
+      desc = load_tree(*file);
     } catch (const FormError& e) {
       return fail(e.what());
     }

@@ -10,10 +10,13 @@
 #include <variant>
 
 #include "inspect.hpp"
+#include "lumbra2/app/handler/styling.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/signal/runtime.hpp"
 #include "lumbra2/signal/signal.hpp"
 #include "lumbra2/testing/test_elements.hpp"
+#include "lumbra2/zss/style_engine.hpp"
+#include "widget_form.hpp"
 
 namespace lumbra2_inspect::elements {
 namespace {
@@ -93,8 +96,17 @@ const std::set<std::string> kFields = {"type",   "name",        "size",    "colo
                                        "label",  "disabled",    "hidden",  "invisible", "consumes_tab",
                                        "handles", "request",    "toggle"};
 
+}  // namespace
+
 ElementDesc read_node(const json& node) {
   if (!node.is_object()) throw FormError("a node must be an object");
+  if (node.contains("widget")) {
+    ElementDesc desc;
+    desc.widget = std::make_shared<const json>(node);
+    const json& name = node.contains("name") ? node["name"] : node["widget"];
+    if (name.is_string()) desc.name = name.get<std::string>();
+    return desc;
+  }
   for (const auto& [key, value] : node.items()) {
     if (!kFields.contains(key)) throw FormError("unknown field " + key);
   }
@@ -172,6 +184,8 @@ ElementDesc read_node(const json& node) {
   return desc;
 }
 
+namespace {
+
 void apply_request(Request request, WindowRequests& r) {
   switch (request) {
     case Request::Minimize: r.request_minimize = true; break;
@@ -185,24 +199,29 @@ void apply_request(Request request, WindowRequests& r) {
   }
 }
 
+class FormWidget;
+
 // One node's element. The description is shared by the widgets and elements of
 // one tree, so it lives as long as any of them.
 class FormElement final : public lumbra2::testing::PlainElement {
  public:
   FormElement(std::shared_ptr<const ElementDesc> root, const ElementDesc& desc, bool fills, EventSink sink)
-      : root_(std::move(root)), desc_(desc), fills_(fills), sink_(std::move(sink)) {
-    if (!desc_.toggles.empty()) colour_ = lumbra2::signal::use_signal(desc_.color.value_or(Color{}));
+      : root_(std::move(root)), desc_(&desc), fills_(fills), sink_(std::move(sink)) {
+    if (!desc_->toggles.empty()) colour_ = lumbra2::signal::use_signal(desc_->color.value_or(Color{}));
   }
 
-  std::string_view name() const { return desc_.name; }
+  std::string_view name() const { return desc_->name; }
+
+  // A box made afresh (by a rebuild) describes the element from now on.
+  void update(const Widget& widget, UpdateContext& ctx) override;
 
   Size layout(const lumbra2::layout::Constraints& c) override {
-    if (desc_.size) return *desc_.size;
+    if (desc_->size) return *desc_->size;
     // Without a size a box takes what it is offered where that is bounded.
     return {std::isfinite(c.max_width) ? c.max_width : 0, std::isfinite(c.max_height) ? c.max_height : 0};
   }
   ExplicitDimensions explicit_dimensions(float parent_width, float parent_height) const override {
-    if (desc_.size) return {desc_.size->width, desc_.size->height};
+    if (desc_->size) return {desc_->size->width, desc_->size->height};
     if (fills_) return {parent_width, parent_height};
     return {};
   }
@@ -214,8 +233,8 @@ class FormElement final : public lumbra2::testing::PlainElement {
     return {at.x, at.y, size_.width, size_.height};
   }
   bool hit_test(float x, float y) const override { return bounds().contains(x, y); }
-  bool is_visible() const override { return !desc_.invisible; }
-  bool consumes_tab_key() const override { return desc_.consumes_tab; }
+  bool is_visible() const override { return !desc_->invisible; }
+  bool consumes_tab_key() const override { return desc_->consumes_tab; }
 
   void mount(ElementTree&) override {
     // Subscribed, so a colour swap marks the element for the next frame.
@@ -226,32 +245,34 @@ class FormElement final : public lumbra2::testing::PlainElement {
   }
 
   void build_display_list(lumbra2::render::DisplayList& list, const Rect&) override {
-    const std::optional<Color> fill = colour_ ? std::optional(colour_->get_untracked()) : desc_.color;
+    const std::optional<Color> fill = colour_ ? std::optional(colour_->get_untracked()) : desc_->color;
     if (fill) list.push_rect(bounds(), *fill, {0, 0, 0, 0});
   }
 
   bool handle_event(const Event& event, EventContext& ctx) override {
     const std::size_t v = event.index();
-    if (sink_) sink_(desc_.name, event);
-    if (const auto r = desc_.requests.find(v); r != desc_.requests.end()) apply_request(r->second, ctx.window_requests);
-    if (const auto t = desc_.toggles.find(v); t != desc_.toggles.end() && colour_) {
-      const Color base = desc_.color.value_or(Color{});
-      colour_->set(colour_->get_untracked() == t->second ? base : t->second);
-      ctx.dirty |= kDirtyPaint;
+    if (sink_) sink_(desc_->name, event);
+    if (const auto r = desc_->requests.find(v); r != desc_->requests.end()) {
+      apply_request(r->second, ctx.window_requests);
     }
-    return desc_.handles.contains(v);
+    if (const auto t = desc_->toggles.find(v); t != desc_->toggles.end() && colour_) {
+      const Color base = desc_->color.value_or(Color{});
+      colour_->set(colour_->get_untracked() == t->second ? base : t->second);
+      ctx.dirty |= kDirtyRender;
+    }
+    return desc_->handles.contains(v);
   }
 
-  std::string_view element_type_name() const override { return type_info(desc_.type)->element_name; }
+  std::string_view element_type_name() const override { return type_info(desc_->type)->element_name; }
 
   std::optional<lumbra2::a11y::AccessibilityInfo> accessibility_info() const override {
-    if (!desc_.role) return std::nullopt;
+    if (!desc_->role) return std::nullopt;
     lumbra2::a11y::AccessibilityInfo info;
-    info.role = *desc_.role;
-    info.label = desc_.label;
-    info.disabled = desc_.disabled;
-    info.hidden = desc_.hidden;
-    if (desc_.type == "checkbox") info.checked = false;
+    info.role = *desc_->role;
+    info.label = desc_->label;
+    info.disabled = desc_->disabled;
+    info.hidden = desc_->hidden;
+    if (desc_->type == "checkbox") info.checked = false;
     return info;
   }
 
@@ -259,7 +280,7 @@ class FormElement final : public lumbra2::testing::PlainElement {
 
  private:
   std::shared_ptr<const ElementDesc> root_;
-  const ElementDesc& desc_;
+  const ElementDesc* desc_;  // in root_
   bool fills_;
   EventSink sink_;
   std::optional<lumbra2::signal::RwSignal<Color>> colour_;
@@ -271,7 +292,11 @@ class FormWidget final : public Widget {
   FormWidget(std::shared_ptr<const ElementDesc> root, const ElementDesc& desc, bool fills, EventSink sink)
       : root_(std::move(root)), desc_(desc), fills_(fills), sink_(std::move(sink)) {
     for (const ElementDesc& child : desc_.children) {
-      children_.push_back(std::make_unique<FormWidget>(root_, child, false, sink_));
+      if (child.widget) {
+        children_.push_back(std::make_unique<widget_form::NodeWidget>(widget_form::make(*child.widget, sink_)));
+      } else {
+        children_.push_back(std::make_unique<FormWidget>(root_, child, false, sink_));
+      }
     }
   }
 
@@ -295,12 +320,29 @@ class FormWidget final : public Widget {
   }
 
  private:
+  friend class FormElement;
   std::shared_ptr<const ElementDesc> root_;
   const ElementDesc& desc_;
   bool fills_;
   EventSink sink_;
-  std::vector<std::unique_ptr<FormWidget>> children_;
+  std::vector<std::unique_ptr<Widget>> children_;
 };
+
+void FormElement::update(const Widget& widget, UpdateContext& ctx) {
+  const auto* made = dynamic_cast<const FormWidget*>(&widget.as_any());
+  if (!made) return;
+  root_ = made->root_;
+  desc_ = &made->desc_;
+  fills_ = made->fills_;
+  sink_ = made->sink_;
+  if (desc_->toggles.empty()) {
+    colour_.reset();
+  } else if (!colour_) {
+    colour_ = lumbra2::signal::use_signal(desc_->color.value_or(Color{}));
+  }
+  ctx.needs_layout = true;
+  ctx.needs_paint = true;
+}
 
 }  // namespace
 
@@ -311,7 +353,11 @@ ElementDesc parse_tree(std::string_view json_text) {
   } catch (const json::parse_error& e) {
     throw FormError(std::string("not JSON: ") + e.what());
   }
-  return read_node(root);
+  widget_form::read_signals(root);
+  ElementDesc desc = read_node(root);
+  const widget_form::Checking checking;
+  (void)make_widget(desc, {});
+  return desc;
 }
 
 ElementDesc default_tree() {
@@ -320,10 +366,10 @@ ElementDesc default_tree() {
   return root;
 }
 
-ElementDesc load_tree(const std::optional<std::string>& path) {
+ElementDesc load_tree(std::optional<std::string_view> path) {
   if (!path) return default_tree();
-  const std::optional<std::string> text = read_file(*path);
-  if (!text) throw FormError("cannot read " + *path);
+  const std::optional<std::string> text = read_file(std::string(*path));
+  if (!text) throw FormError("cannot read " + std::string(*path));
   return parse_tree(*text);
 }
 
@@ -343,8 +389,14 @@ std::string event_line(std::string_view name, const Event& event) {
 }
 
 std::unique_ptr<Widget> make_widget(const ElementDesc& root, EventSink sink) {
+  if (root.widget) return std::make_unique<widget_form::NodeWidget>(widget_form::make(*root.widget, sink));
   auto shared = std::make_shared<const ElementDesc>(root);
   return std::make_unique<FormWidget>(shared, *shared, true, std::move(sink));
+}
+
+std::unique_ptr<Widget> make_box(const ElementDesc& box, EventSink sink) {
+  auto shared = std::make_shared<const ElementDesc>(box);
+  return std::make_unique<FormWidget>(shared, *shared, false, std::move(sink));
 }
 
 lumbra2::app::RootFactory root_factory(const ElementDesc& root, EventSink sink) {
@@ -354,9 +406,17 @@ lumbra2::app::RootFactory root_factory(const ElementDesc& root, EventSink sink) 
 
 ElementId build_into(ElementTree& tree, const ElementDesc& root, EventSink sink) {
   const std::unique_ptr<Widget> widget = make_widget(root, std::move(sink));
-  const ElementId id =
-      tree.insert_with_type_id(widget->create_element(), std::nullopt, std::type_index(typeid(widget->as_any())));
+  // As a window's start-up inserts its root.
+  const ElementId id = tree.insert_with_type_id_and_inline(widget->create_element(), std::nullopt,
+                                                           widget->type_id(), widget->widget_inline_styles());
+  if (std::vector<std::string> classes = widget->widget_classes(); !classes.empty()) {
+    tree.get(id)->set_classes(std::move(classes));
+  }
   widget->mount(tree, id);
+  const lumbra2::zss::StyleEngine engine;
+  std::array<float, 4> clear{};
+  lumbra2::app::handler::settle_first_build([&] { (void)lumbra2::app::handler::apply_styles(tree, engine, clear); },
+                                            [&] { return tree.rebuild_if_needed(id); });
   return id;
 }
 
@@ -366,6 +426,8 @@ void layout_in(ElementTree& tree, ElementId root, Size window) {
 
 std::optional<std::string_view> element_name(const Element& element) {
   if (const auto* e = dynamic_cast<const FormElement*>(&element)) return e->name();
+  const auto& names = widget_form::session().names;
+  if (const auto it = names.find(&element); it != names.end()) return it->second;
   return std::nullopt;
 }
 

@@ -8,6 +8,11 @@
 //   {"type":"box","name":"root","children":[
 //     {"type":"button","name":"ok","size":[80,30],"label":"OK",
 //      "handles":["MouseDown"],"toggle":{"MouseDown":"#20C060"}}]}
+//
+// A widget node (widget_form.hpp) may stand wherever a box does, and boxes
+// inside it.
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -51,15 +56,21 @@ struct ElementDesc {
   std::map<std::size_t, Request> requests;
   std::map<std::size_t, lumbra2::core::Color> toggles;  // swap colour with `color` on the variant
   std::vector<ElementDesc> children;
+  // Set: a widget node stands here instead of a box, kept as given and made
+  // by the widget form; only `name` is read from it.
+  std::shared_ptr<const nlohmann::json> widget;
 };
 
-// Reads one root node; throws FormError.
+// Reads one root node (the root may carry "signals": {"S": V}), then checks
+// the tree by making it once; throws FormError.
 ElementDesc parse_tree(std::string_view json_text);
+// Reads one node of the box form and what it holds; throws FormError.
+ElementDesc read_node(const nlohmann::json& node);
 // The tree a subcommand runs without --tree: one box named root.
 ElementDesc default_tree();
 // The tree in the file at `path`, or default_tree() without one; throws
 // FormError when the file cannot be read or is malformed.
-ElementDesc load_tree(const std::optional<std::string>& path);
+ElementDesc load_tree(std::optional<std::string_view> path);
 
 // The event variant's name ("MouseDown") and back.
 std::optional<std::size_t> event_variant(std::string_view name);
@@ -72,16 +83,19 @@ std::string event_line(std::string_view name, const lumbra2::input::Event& event
 
 // The root's widget; the sink may be empty.
 std::unique_ptr<lumbra2::widget::Widget> make_widget(const ElementDesc& root, EventSink sink);
+// A box below the root (as wide as its column and 0 high without a size).
+std::unique_ptr<lumbra2::widget::Widget> make_box(const ElementDesc& box, EventSink sink);
 // The main window's root factory for AppBuilder.
 lumbra2::app::RootFactory root_factory(const ElementDesc& root, EventSink sink);
-// Inserts and mounts the tree's elements without an application; returns
-// the root's id. Lay it out with `layout_in`.
+// Inserts and mounts the tree's elements without an application, and lets
+// its first rebuilds and restyles (with no sheet) settle; returns the root's
+// id. Lay it out with `layout_in`.
 lumbra2::widget::ElementId build_into(lumbra2::widget::ElementTree& tree, const ElementDesc& root,
                                       EventSink sink = {});
 // Lays the tree out in a window of `window` logical pixels.
 void layout_in(lumbra2::widget::ElementTree& tree, lumbra2::widget::ElementId root, lumbra2::widget::Size window);
 
-// The element's name when it is one of this form's elements.
+// The name of the node that made the element (a box or a widget node).
 std::optional<std::string_view> element_name(const lumbra2::widget::Element& element);
 
 }  // namespace lumbra2_inspect::elements

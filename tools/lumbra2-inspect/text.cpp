@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "inspect.hpp"
+#include "text_measurer.hpp"
 #include "lumbra2/render/batcher/mod.hpp"
 #include "lumbra2/text/font_atlas.hpp"
 #include "lumbra2/text/font_discovery.hpp"
@@ -346,60 +347,6 @@ int words_at(std::span<const std::string_view> words) {
   return 0;
 }
 
-// Every character the same width, whatever the size.
-class FixedMeasure final : public widget::TextMeasure {
- public:
-  explicit FixedMeasure(float advance) : advance_(advance) {}
-  float measure_text_width(std::string_view text, float size, std::size_t max_chars) override {
-    return measure_text_width_styled(text, size, max_chars, false, std::nullopt);
-  }
-  float measure_text_width_styled(std::string_view text, float, std::size_t max_chars, bool,
-                                  std::optional<std::string_view>) override {
-    return advance_ * static_cast<float>(std::min(max_chars, support::utf8::char_count(text)));
-  }
-  std::size_t hit_test_char(std::string_view text, float size, float x) override {
-    return hit_test_char_styled(text, size, x, std::nullopt);
-  }
-  std::size_t hit_test_char_styled(std::string_view text, float, float x, std::optional<std::string_view>) override {
-    const std::size_t n = support::utf8::char_count(text);
-    if (!(x > 0) || advance_ <= 0) return x > 0 ? n : 0;
-    return std::min(n, static_cast<std::size_t>(std::round(x / advance_)));
-  }
-
- private:
-  float advance_;
-};
-
-// --measurer: none (the default), fixed:PX, font or font:PATH. A null result
-// with an empty `error` means none.
-std::shared_ptr<widget::TextMeasure> make_measure(const ParsedArgs& args, std::string& error) {
-  const std::string_view m = args.value("--measurer").value_or("none");
-  if (m == "none") return nullptr;
-  if (m.starts_with("fixed:")) {
-    const auto px = support::parse_f32_text(m.substr(6));
-    if (!px || *px < 0) {
-      error = "not a measurer: " + std::string(m);
-      return nullptr;
-    }
-    return std::make_shared<FixedMeasure>(*px);
-  }
-  std::unique_ptr<text::FontAtlas> atlas;
-  if (m == "font") {
-    atlas = text::FontAtlas::with_config(std::nullopt);
-  } else if (m.starts_with("font:")) {
-    auto data = text::load_font_file(std::string(m.substr(5)));
-    if (!data || data->empty()) {
-      error = "cannot read font " + std::string(m.substr(5));
-      return nullptr;
-    }
-    atlas = std::make_unique<text::FontAtlas>(std::move(*data), text::FontData{}, text::FontData{});
-  } else {
-    error = "not a measurer: " + std::string(m);
-    return nullptr;
-  }
-  return std::make_shared<text::FontTextMeasure>(std::make_shared<text::SharedFontAtlas>(std::move(atlas)));
-}
-
 int read_count(const ParsedArgs& args, std::string_view name, std::size_t min, std::optional<std::size_t>& out_value) {
   const auto v = args.value(name);
   if (!v) return 0;
@@ -452,7 +399,7 @@ int ellipsize(std::span<const std::string_view> words) {
   if (!(width > 0)) return fail("not a width: " + std::string(*in.args.value("--width")));
   if (int rc = read_float(in.args, "--size", 16, size)) return rc;
   std::string error;
-  const auto measure = make_measure(in.args, error);
+  const auto measure = make_measure(in.args.value("--measurer").value_or("none"), error);
   if (!error.empty()) return fail(error);
   if (!measure || in.text.empty()) {
     out(widget::truncate_by_logical_lines(in.text, *lines));
@@ -507,7 +454,7 @@ int layout(std::span<const std::string_view> words) {
   std::optional<std::size_t> max_lines;
   if (int rc = read_count(in.args, "--max-lines", 0, max_lines)) return rc;
   std::string error;
-  auto measure = make_measure(in.args, error);
+  auto measure = make_measure(in.args.value("--measurer").value_or("none"), error);
   if (!error.empty()) return fail(error);
 
   widget::Text widget(in.text);

@@ -80,17 +80,11 @@ std::string describe(const LayoutHint::Row& h) {
       .add("padding_bottom", h.padding_bottom)
       .done();
 }
-template <class Insets>
-std::string describe_insets(std::string_view name, const Insets& h) {
-  return Fields(name)
-      .add("left", h.left)
-      .add("top", h.top)
-      .add("right", h.right)
-      .add("bottom", h.bottom)
-      .done();
+Fields insets(std::string_view name, const LayoutHint::Insets& h) {
+  return Fields(name).add("left", h.left).add("top", h.top).add("right", h.right).add("bottom", h.bottom);
 }
-std::string describe(const LayoutHint::Padding& h) { return describe_insets("Padding", h); }
-std::string describe(const LayoutHint::Container& h) { return describe_insets("Container", h); }
+std::string describe(const LayoutHint::Padding& h) { return insets("Padding", h).done(); }
+std::string describe(const LayoutHint::Container& h) { return insets("Container", h).done(); }
 std::string describe(const LayoutHint::Grid& h) {
   return Fields("Grid")
       .add("columns", h.columns)
@@ -100,11 +94,7 @@ std::string describe(const LayoutHint::Grid& h) {
       .done();
 }
 std::string describe(const LayoutHint::Scroll& h) {
-  return Fields("Scroll")
-      .add("left", h.left)
-      .add("top", h.top)
-      .add("right", h.right)
-      .add("bottom", h.bottom)
+  return insets("Scroll", h)
       .add("unbounded_width", h.unbounded_width)
       .add("unbounded_height", h.unbounded_height)
       .done();

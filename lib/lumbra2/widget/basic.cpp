@@ -287,7 +287,7 @@ void TextElement::update(const Widget& widget, UpdateContext& /*ctx*/) {
     clamp_changed = max_lines != t->props.max_lines;
     max_lines = t->props.max_lines;
   }
-  mark_dirty(text_changed || clamp_changed ? kDirtyAll : kDirtyPaint);
+  mark_dirty(text_changed || clamp_changed ? kDirtyAll : kDirtyRender);
 }
 
 void TextElement::apply_style(const zss::ComputedStyle& style) {
@@ -519,7 +519,7 @@ void TextElement::press(float x, bool double_click) {
     cursor = byte;
     dragging = true;
   }
-  mark_dirty(kDirtyPaint);
+  mark_dirty(kDirtyRender);
 }
 
 bool TextElement::handle_event(const input::Event& event, EventContext& ctx) {
@@ -527,7 +527,7 @@ bool TextElement::handle_event(const input::Event& event, EventContext& ctx) {
   if (const auto* move = std::get_if<input::MouseMove>(&event)) {
     if (dragging) {
       cursor = hit_test_byte(move->position.x);
-      mark_dirty(kDirtyPaint);
+      mark_dirty(kDirtyRender);
       ctx.cursor = CursorKind::Text;
       return true;
     }
@@ -558,7 +558,7 @@ bool TextElement::handle_event(const input::Event& event, EventContext& ctx) {
     if (key->key == input::Key::A) {
       selection.anchor = 0;
       cursor = text.size();
-      mark_dirty(kDirtyPaint);
+      mark_dirty(kDirtyRender);
       return true;
     }
     if (key->key == input::Key::C) {

@@ -127,7 +127,7 @@ class BasicElement : public Element {
   bool hit_test(float x, float y) const override { return bounds_.contains(x, y); }
   void set_classes(std::vector<std::string> classes) override {
     classes_ = std::move(classes);
-    mark_dirty(kDirtyPaint);
+    mark_dirty(kDirtyRender);
   }
   std::vector<std::string> get_classes() const override { return classes_; }
 

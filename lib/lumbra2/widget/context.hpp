@@ -95,7 +95,7 @@ struct UpdateContext {
   bool needs_paint = false;
 
   [[nodiscard]] DirtyFlags dirty_flags() const {
-    return (needs_layout ? kDirtyLayout : 0u) | (needs_paint ? kDirtyPaint : 0u);
+    return (needs_layout ? kDirtyLayout : 0u) | (needs_paint ? kDirtyRender : 0u);
   }
 };
 

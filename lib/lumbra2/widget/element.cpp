@@ -9,11 +9,35 @@
 namespace lumbra2::widget {
 namespace {
 
+struct DirtyBitName {
+  DirtyFlags bit;
+  std::string_view name;
+};
+// In bit order, as the developer tools label them.
+constexpr std::array<DirtyBitName, 6> kDirtyBitNames{{
+    {kDirtyLayout, "LAYOUT"},
+    {kDirtyRender, "RENDER"},
+    {kDirtyPaint, "PAINT"},
+    {kDirtyState, "STATE"},
+    {kDirtyChildren, "CHILDREN"},
+    {kDirtyAnimation, "ANIMATION"},
+}};
+
 // The live layout bits by number; entry 0 stays empty.
 std::array<std::atomic<LayoutBits*>, LayoutBitLink::kMaxNumber + 1> registered_bits{};
 std::mutex registry_mutex;
 
 }  // namespace
+
+std::string dirty_flags_to_string(DirtyFlags flags) {
+  std::string out;
+  for (const DirtyBitName& entry : kDirtyBitNames) {
+    if ((flags & entry.bit) == 0) continue;
+    if (!out.empty()) out += " | ";
+    out += entry.name;
+  }
+  return out.empty() ? "clean" : out;
+}
 
 LayoutBits::LayoutBits() {
   const std::scoped_lock lock(registry_mutex);

@@ -52,8 +52,16 @@ struct Edges {
 // Dirty flag bits of an element: what must be redone for it.
 using DirtyFlags = std::uint32_t;
 inline constexpr DirtyFlags kDirtyLayout = 1;  // measure again
-inline constexpr DirtyFlags kDirtyPaint = 2;   // appearance changed, size did not
-inline constexpr DirtyFlags kDirtyAll = kDirtyLayout | kDirtyPaint;
+inline constexpr DirtyFlags kDirtyRender = 2;  // appearance changed, size did not
+inline constexpr DirtyFlags kDirtyPaint = 4;
+inline constexpr DirtyFlags kDirtyState = 8;
+inline constexpr DirtyFlags kDirtyChildren = 16;
+inline constexpr DirtyFlags kDirtyAnimation = 32;  // a scroll animation runs
+inline constexpr DirtyFlags kDirtyAll = kDirtyLayout | kDirtyRender;
+
+// The set bits by name in bit order, joined by " | " ("LAYOUT | RENDER");
+// "clean" for none. Bits without a name are left out.
+[[nodiscard]] std::string dirty_flags_to_string(DirtyFlags flags);
 
 // One inline style property: name and value, in the order the widget set them.
 using InlineStyle = std::pair<std::string, zss::StyleValue>;
@@ -98,11 +106,16 @@ struct LayoutHint {
   struct Stack {
     friend bool operator==(const Stack&, const Stack&) = default;
   };
-  struct Padding {
+  // The distances of the kinds that lay their children out inside their
+  // edges.
+  struct Insets {
     float left = 0;
     float top = 0;
     float right = 0;
     float bottom = 0;
+    friend bool operator==(const Insets&, const Insets&) = default;
+  };
+  struct Padding : Insets {
     friend bool operator==(const Padding&, const Padding&) = default;
   };
   struct Grid {
@@ -112,11 +125,7 @@ struct LayoutHint {
     bool masonry = false;
     friend bool operator==(const Grid&, const Grid&) = default;
   };
-  struct Scroll {
-    float left = 0;
-    float top = 0;
-    float right = 0;
-    float bottom = 0;
+  struct Scroll : Insets {
     bool unbounded_width = false;
     bool unbounded_height = false;
     friend bool operator==(const Scroll&, const Scroll&) = default;
@@ -133,11 +142,7 @@ struct LayoutHint {
   struct AnimatedSize {
     friend bool operator==(const AnimatedSize&, const AnimatedSize&) = default;
   };
-  struct Container {
-    float left = 0;
-    float top = 0;
-    float right = 0;
-    float bottom = 0;
+  struct Container : Insets {
     friend bool operator==(const Container&, const Container&) = default;
   };
   struct Loose {

@@ -114,7 +114,7 @@ TEST(TextWidget, UpdateKeepsWhatTheWidgetLeavesOut) {
   EXPECT_EQ(e.font_weight, 600);
   EXPECT_EQ(e.max_lines, 3u);
   EXPECT_FALSE(e.alt_color.has_value());  // always replaced
-  EXPECT_EQ(e.dirty_word(), kDirtyPaint);
+  EXPECT_EQ(e.dirty_word(), kDirtyRender);
 
   e.clear_dirty(kDirtyAll);
   e.update(Text("hello").max_lines(1), ctx);

@@ -409,7 +409,7 @@ TEST(ElementTree, MarkAllDirtyOrsTheFlagsIntoEveryElement) {
   ElementTree tree;
   ElementId a = add(tree);
   ElementId b = add(tree, a);
-  tree.get(b)->mark_dirty(kDirtyPaint);
+  tree.get(b)->mark_dirty(kDirtyRender);
   tree.mark_all_dirty(kDirtyLayout);
   EXPECT_EQ(static_cast<PlainElement*>(tree.get(a))->dirty_word(), kDirtyLayout);
   EXPECT_EQ(static_cast<PlainElement*>(tree.get(b))->dirty_word(), kDirtyAll);

@@ -127,7 +127,7 @@ TEST_F(OverlaysTest, DragEventsReachEveryDropTargetInRegistrationOrder) {
   std::vector<ElementId> order;
   at(first).on_event = [&](const Event&, EventContext& ctx) {
     order.push_back(first);
-    ctx.dirty = kDirtyPaint;
+    ctx.dirty = kDirtyRender;
     ctx.close_overlay = true;  // not applied for drag events
     return false;
   };
@@ -140,7 +140,7 @@ TEST_F(OverlaysTest, DragEventsReachEveryDropTargetInRegistrationOrder) {
   EXPECT_TRUE(tree.dispatch_drag_event(drag));
   EXPECT_EQ(order, (std::vector<ElementId>{first, second}));
   EXPECT_EQ(at(first).received.back(), (Event{DragMove{{5, 105}, DragData{"row", "x", 1, std::nullopt}}}));
-  EXPECT_TRUE(at(first).is_dirty(kDirtyPaint));
+  EXPECT_TRUE(at(first).is_dirty(kDirtyRender));
   EXPECT_EQ(tree.overlay_stack.size(), 1u);
 
   at(second).on_event = nullptr;

@@ -187,7 +187,7 @@ TEST_F(RebuildTest, UpdateMarksByWhatChanged) {
   };
   const Case cases[] = {
       {"nothing changed", {"x"}, opacity(0.5f), false, 0, false},
-      {"own update only", {"x"}, opacity(0.5f), true, kDirtyPaint, false},
+      {"own update only", {"x"}, opacity(0.5f), true, kDirtyRender, false},
       {"inline style value", {"x"}, opacity(0.6f), false, kDirtyAll, true},
       {"class list", {"y"}, opacity(0.5f), false, kDirtyAll, true},
   };

@@ -154,7 +154,7 @@ bool bit(const std::vector<std::uint64_t>& words, std::uint32_t slot) {
 // a move of the storage, and leave with the element.
 TEST(ElementStorage, LayoutBitsFollowTheElementsInTheirSlots) {
   using lumbra2::widget::kDirtyLayout;
-  using lumbra2::widget::kDirtyPaint;
+  using lumbra2::widget::kDirtyRender;
   ElementStorage s;
   for (ElementId id = 1; id <= 70; ++id) s.insert(id, node_of(std::make_unique<Reporting>()));
   lumbra2::widget::Element& e = *s.get(66)->element;  // slot 65, the second word
@@ -162,8 +162,8 @@ TEST(ElementStorage, LayoutBitsFollowTheElementsInTheirSlots) {
   EXPECT_FALSE(dirty(s, 65));
   EXPECT_FALSE(bit(s.layout_bits()->unreported, 65));
   e.mark_dirty(kDirtyLayout);
-  e.mark_dirty(kDirtyPaint);
-  e.clear_dirty(kDirtyPaint);
+  e.mark_dirty(kDirtyRender);
+  e.clear_dirty(kDirtyRender);
   EXPECT_TRUE(dirty(s, 65));
   EXPECT_FALSE(dirty(s, 64));
   e.clear_dirty(kDirtyLayout);

@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lumbra2/signal/effect.hpp"
+#include "lumbra2/testing/reactive.hpp"
+#include "lumbra2/testing/tree_elements.hpp"
+#include "lumbra2/testing/widget_fixtures.hpp"
+#include "lumbra2/widget/styled.hpp"
+#include "lumbra2/widgets/containers/column.hpp"
+#include "lumbra2/widgets/containers/flex.hpp"
+#include "lumbra2/widgets/containers/padding.hpp"
+#include "lumbra2/widgets/containers/reactive.hpp"
+#include "lumbra2/widgets/containers/row.hpp"
+#include "lumbra2/widgets/containers/show_if.hpp"
+#include "lumbra2/widgets/containers/stack.hpp"
+
+namespace lumbra2::widgets::containers {
+namespace {
+
+using testing::Probe;
+using testing::ProbeWidgetElement;
+using testing::WidgetRig;
+using widget::LayoutHint;
+using zss::Dimension;
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+layout::Constraints limits(float min_w, float max_w, float min_h, float max_h) {
+  return {max_w, max_h, min_w, max_w, min_h, max_h};
+}
+
+zss::ComputedStyle style(std::initializer_list<std::pair<std::string_view, float>> pixels) {
+  zss::ComputedStyle s;
+  for (const auto& [name, value] : pixels) s.set(name, widget::style_value(value));
+  return s;
+}
+
+// What the cascade does to an element for one style.
+void restyle(widget::Element& e, const zss::ComputedStyle& s) {
+  e.reset_zss_styles();
+  e.apply_computed_style(s);
+}
+
+void update(widget::Element& e, const Widget& w) {
+  widget::UpdateContext ctx;
+  e.update(w, ctx);
+}
+
+class Reactives : public testing::ReactiveTest {};
+
+TEST_F(Reactives, AClosureIsRebuiltOnlyByTheSignalsItsLastRunRead) {
+  const auto a = signal::use_signal<std::size_t>(0);
+  const auto b = signal::use_signal<std::size_t>(0);
+  int runs = 0;
+  WidgetRig rig(Column().child([&] {
+    ++runs;
+    return Probe().size(static_cast<float>(runs == 1 ? a.get() : b.get()) + 10, 10);
+  }));
+  rig.frame();
+  EXPECT_EQ(runs, 1);
+  a.set(1);
+  rig.frame();
+  EXPECT_EQ(runs, 2) << "the first run read A";
+  a.set(2);
+  rig.frame();
+  EXPECT_EQ(runs, 2) << "the second run read only B";
+  b.set(1);
+  rig.frame();
+  EXPECT_EQ(runs, 3);
+  b.set(1);
+  rig.frame();
+  EXPECT_EQ(runs, 3) << "an equal value changes nothing";
+}
+
+TEST_F(Reactives, AWidgetChildAndAClosureReturningItLayOutAlike) {
+  const auto probe = [] { return Probe().size(30, 12); };
+  WidgetRig plain(Column().gap(4).child(Probe().size(5, 5)).child(probe()));
+  WidgetRig reactive(Column().gap(4).child(Probe().size(5, 5)).child(probe));
+  plain.frame();
+  reactive.frame();
+  const widget::ElementId inside = reactive.at({1, 0});
+  EXPECT_EQ(reactive.tree.get(inside)->element_type_name(), "Probe");
+  EXPECT_EQ(reactive.tree.get(inside)->bounds(), plain.tree.get(plain.at({1}))->bounds());
+  EXPECT_EQ(reactive.tree.get(reactive.root)->bounds(), plain.tree.get(plain.root)->bounds());
+}
+
+TEST_F(Reactives, ARebuiltParentRebuildsItsReactiveChildOnceInThePass) {
+  int parent_runs = 0;
+  int child_runs = 0;
+  const auto parent_signal = signal::use_signal<std::size_t>(0);
+  WidgetRig rig(Column().child([&] {
+    ++parent_runs;
+    (void)parent_signal.get();
+    return Row().child([&] {
+      ++child_runs;
+      return Probe();
+    });
+  }));
+  rig.frame();
+  ASSERT_EQ(parent_runs, 1);
+  ASSERT_EQ(child_runs, 1);
+  const widget::ElementId row = rig.at({0, 0});
+  parent_signal.set(1);
+  rig.frame();
+  EXPECT_EQ(parent_runs, 2);
+  EXPECT_EQ(child_runs, 2);
+  EXPECT_EQ(rig.at({0, 0}), row) << "the row is kept and updated";
+}
+
+TEST_F(Reactives, ARebuildDisposesThePreviousRunsEffectsAndRemovalTheLast) {
+  const auto tick = signal::use_signal<std::size_t>(0);
+  const auto shown = signal::use_signal<std::size_t>(1);
+  std::vector<std::string> log;
+  WidgetRig rig(Column().child([&]() -> BoxedWidget {
+    if (shown.get() == 0) return std::make_unique<Probe>();
+    return into_widget([&] {
+      const std::size_t run = tick.get();
+      const signal::EffectId effect = signal::create_effect_with_cleanup([&log, run]() -> std::optional<signal::Cleanup> {
+        log.push_back("start " + std::to_string(run));
+        return signal::Cleanup([&log, run] { log.push_back("stop " + std::to_string(run)); });
+      });
+      signal::run_effect(effect);
+      return Probe();
+    });
+  }));
+  rig.frame();
+  tick.set(1);
+  rig.frame();
+  EXPECT_EQ(log, (std::vector<std::string>{"start 0", "stop 0", "start 1"}));
+  shown.set(0);
+  rig.frame();
+  EXPECT_EQ(log, (std::vector<std::string>{"start 0", "stop 0", "start 1", "stop 1"}));
+}
+
+TEST_F(Reactives, AnUpdateWithTheSameHolderRunsNothingAndANewOneForcesARun) {
+  Reactive first([] { return Probe(); });
+  ReactiveElement e(first.builder);
+  e.clear_rebuild();
+  update(e, first);
+  EXPECT_FALSE(e.needs_rebuild());
+  update(e, Row());
+  EXPECT_FALSE(e.needs_rebuild());
+  update(e, Reactive([] { return Probe(); }));
+  EXPECT_TRUE(e.needs_rebuild());
+}
+
+TEST_F(Reactives, StyleSheetsNeverReachAReactiveElement) {
+  const char* sheet = "Reactive { width: 10px; } .r { height: 5px; padding-left: 7px; }";
+  WidgetRig rig(Column().child(widget::styled(Reactive([] { return Probe().size(30, 12); })).class_("r")), sheet);
+  rig.frame();
+  widget::Element& reactive = *rig.tree.get(rig.at({0}));
+  EXPECT_TRUE(reactive.get_classes().empty());
+  EXPECT_EQ(reactive.zss(), nullptr);
+  EXPECT_EQ(rig.tree.get(rig.at({0, 0}))->bounds(), (widget::Rect{0, 0, 30, 12}));
+}
+
+TEST_F(Reactives, AShowIfHidesItsChildWithoutRebuildingAndShowsItWithItsState) {
+  const auto page = signal::use_signal<std::size_t>(0);
+  int runs = 0;
+  WidgetRig rig(Column().child(ShowIf(page, 0).child([&] {
+    ++runs;
+    return Probe().size(50, 20);
+  })));
+  rig.frame();
+  const widget::ElementId probe = rig.at({0, 0, 0});
+  rig.move(5, 5);
+  ASSERT_TRUE(rig.element<ProbeWidgetElement>(probe).hovered);
+
+  page.set(1);
+  rig.frame();
+  EXPECT_EQ(rig.tree.cache_get(rig.at({0}))->size, (widget::Size{0, 0}));
+  EXPECT_FALSE(rig.press(5, 5));
+  EXPECT_TRUE(rig.element<ProbeWidgetElement>(probe).presses.empty());
+  EXPECT_TRUE(testing::describe_commands(rig.draw()).empty());
+
+  page.set(0);
+  rig.frame();
+  EXPECT_EQ(rig.at({0, 0, 0}), probe);
+  EXPECT_TRUE(rig.element<ProbeWidgetElement>(probe).hovered);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(rig.press(5, 5));
+  EXPECT_EQ(testing::describe_commands(rig.draw()).size(), 1u);
+}
+
+TEST_F(Reactives, AShowIfWithoutAChildMountsNothingAndChildKeepsTheLast) {
+  const auto s = signal::use_signal<std::size_t>(0);
+  WidgetRig empty(ShowIf(s, 0));
+  EXPECT_TRUE(empty.tree.storage.get(empty.root)->children().empty());
+  EXPECT_TRUE(ShowIf(s, 0).child_widgets().empty());
+
+  WidgetRig two(ShowIf(s, 0).child(Row()).child(Probe()));
+  ASSERT_EQ(two.tree.storage.get(two.root)->children().size(), 1u);
+  EXPECT_EQ(two.tree.get(two.at({0}))->element_type_name(), "Probe");
+}
+
+TEST(LinearContainers, TheDefaultsCentreARowAcrossAndPutAColumnAtTheStart) {
+  const LayoutHint row = RowElement(Row()).layout_hint();
+  const LayoutHint column = ColumnElement(Column()).layout_hint();
+  EXPECT_EQ(row, (LayoutHint{LayoutHint::Row{.cross_align = CrossAxisAlignment::Center}}));
+  EXPECT_EQ(column, (LayoutHint{LayoutHint::Column{}}));
+}
+
+TEST(LinearContainers, AStyleGapStaysUntilTheNextUpdate) {
+  RowElement e(Row().gap(4));
+  restyle(e, style({{"gap", 12}}));
+  EXPECT_EQ(std::get<LayoutHint::Row>(e.layout_hint().kind).gap, 12);
+  restyle(e, {});
+  EXPECT_EQ(std::get<LayoutHint::Row>(e.layout_hint().kind).gap, 12);
+  update(e, Row().gap(4));
+  EXPECT_EQ(std::get<LayoutHint::Row>(e.layout_hint().kind).gap, 4);
+}
+
+TEST(LinearContainers, TheWidgetsSizeReturnsWhenTheStyleHasNone) {
+  ColumnElement e(Column().width(Dimension::px(100)));
+  restyle(e, style({{"width", 50}}));
+  EXPECT_EQ(e.explicit_dimensions(400, 300).width, 50);
+  restyle(e, {});
+  EXPECT_EQ(e.explicit_dimensions(400, 300).width, 100);
+  update(e, Column());
+  EXPECT_EQ(e.explicit_dimensions(400, 300).width, 100) << "a widget without a width keeps the earlier one";
+  update(e, Column().height(Dimension::percent(50)));
+  EXPECT_EQ(e.explicit_dimensions(400, 300), (widget::ExplicitDimensions{100, 150}));
+}
+
+TEST(LinearContainers, OwnSizeUnderConstraints) {
+  const struct {
+    const char* name;
+    bool column;
+    std::optional<Dimension> width;
+    layout::Constraints c;
+    float width_out;
+  } cases[] = {
+      {"row, no size, infinite", false, std::nullopt, limits(0, kInf, 0, kInf), 0},
+      {"row, no size, infinite, min 30", false, std::nullopt, limits(30, kInf, 0, kInf), 30},
+      {"column, no size, infinite", true, std::nullopt, limits(0, kInf, 0, kInf), 40},
+      {"column, no size, infinite, min 60", true, std::nullopt, limits(60, kInf, 0, kInf), 60},
+      {"no size, finite", false, std::nullopt, limits(0, 300, 0, 100), 300},
+      {"percent, infinite", false, Dimension::percent(50), limits(0, kInf, 0, kInf), 0},
+      {"percent, finite", true, Dimension::percent(50), limits(0, 300, 0, 100), 150},
+      {"pixels above the maximum", false, Dimension::px(500), limits(0, 300, 0, 100), 300},
+      {"tight", true, Dimension::percent(50), limits(200, 200, 20, 20), 200},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<widget::Element> e;
+    if (c.column) {
+      Column w;
+      if (c.width) w = std::move(w).width(*c.width);
+      e = w.create_element();
+    } else {
+      Row w;
+      if (c.width) w = std::move(w).width(*c.width);
+      e = w.create_element();
+    }
+    EXPECT_EQ(e->layout(c.c).width, c.width_out) << c.name;
+  }
+  EXPECT_EQ(RowElement(Row().width(Dimension::percent(50))).explicit_dimensions(kInf, kInf).width, std::nullopt);
+}
+
+TEST(LinearContainers, APercentageColumnKeepsTheBoundsItMeasured) {
+  WidgetRig rig(Column().width(Dimension::percent(50)).child(Probe().size(180, 20)));
+  rig.frame(400, 300);
+  EXPECT_EQ(rig.tree.get(rig.root)->bounds().width, 200);
+  EXPECT_TRUE(rig.press(150, 5));
+  EXPECT_EQ(rig.element<ProbeWidgetElement>(rig.at({0})).presses.size(), 1u);
+}
+
+TEST(FlexAndStack, TheHintsOfFlex) {
+  zss::ComputedStyle padded = style({{"padding-left", 9}, {"padding-top", 3}});
+  const struct {
+    const char* name;
+    Flex widget;
+    LayoutHint hint;
+  } cases[] = {
+      {"defaults, as a row", Flex(),
+       LayoutHint::Row{.cross_align = CrossAxisAlignment::Center, .padding_left = 9, .padding_top = 3}},
+      {"wrapping: one gap both ways, no padding",
+       Flex().wrap(true).gap(6).justify(MainAxisAlignment::End).align_items(CrossAxisAlignment::Start),
+       LayoutHint::Flex{.col_gap = 6, .row_gap = 6, .justify = MainAxisAlignment::End,
+                        .align_items = CrossAxisAlignment::Start}},
+      {"vertical", Flex().vertical(true).gap(2).justify(MainAxisAlignment::Center),
+       LayoutHint::Column{.gap = 2, .cross_align = CrossAxisAlignment::Center, .main_align = MainAxisAlignment::Center,
+                          .padding_left = 9, .padding_top = 3}},
+      {"horizontal passes both alignments on",
+       Flex().justify(MainAxisAlignment::SpaceBetween).align_items(CrossAxisAlignment::End),
+       LayoutHint::Row{.cross_align = CrossAxisAlignment::End, .main_align = MainAxisAlignment::SpaceBetween,
+                       .padding_left = 9, .padding_top = 3}},
+  };
+  for (const auto& c : cases) {
+    FlexElement e(c.widget);
+    restyle(e, padded);
+    EXPECT_EQ(e.layout_hint(), c.hint) << c.name;
+  }
+}
+
+TEST(FlexAndStack, OwnSizes) {
+  FlexElement flex(Flex{});
+  EXPECT_EQ(flex.layout(limits(0, 200, 10, 30)), (widget::Size{200, 30}));
+  EXPECT_EQ(flex.layout(limits(0, 200, 10, 20)), (widget::Size{200, 20}));
+  StackElement stack(Stack{});
+  EXPECT_EQ(stack.layout(limits(0, kInf, 0, kInf)), (widget::Size{40, 40}));
+  EXPECT_EQ(stack.layout(limits(0, 90, 60, 80)), (widget::Size{90, 60}));
+}
+
+TEST(FlexAndStack, AStyleWidthOrHeightChangesNothing) {
+  const char* sheet = ".w { width: 10px; height: 7px; min-width: 300px; }";
+  for (bool styled_run : {false, true}) {
+    const auto wrap = [&](auto widget) -> BoxedWidget {
+      if (!styled_run) return into_widget(std::move(widget));
+      return into_widget(widget::styled(std::move(widget)).class_("w"));
+    };
+    WidgetRig rig(Column()
+                      .child(wrap(Flex().child(Probe().size(30, 12))))
+                      .child(wrap(Stack().child(Probe().size(25, 50)).child(Probe().size(35, 10)))),
+                  sheet);
+    rig.frame();
+    EXPECT_EQ(rig.tree.get(rig.at({0}))->bounds(), (widget::Rect{0, 0, 30, 12})) << styled_run;
+    EXPECT_EQ(rig.tree.get(rig.at({1}))->bounds(), (widget::Rect{0, 12, 35, 50})) << styled_run;
+  }
+}
+
+TEST(Paddings, SidesFromTheBuilderAndTheStyle) {
+  PaddingElement e(Padding::all(8).top(0));
+  EXPECT_EQ(e.layout_hint(), (LayoutHint{LayoutHint::Padding{{8, 0, 8, 8}}}));
+  restyle(e, style({{"padding-left", 20}}));
+  EXPECT_EQ(e.layout_hint(), (LayoutHint{LayoutHint::Padding{{20, 0, 8, 8}}}));
+  restyle(e, {});
+  EXPECT_EQ(e.layout_hint(), (LayoutHint{LayoutHint::Padding{{20, 0, 8, 8}}})) << "until the next update";
+  update(e, Padding::all(8).top(0));
+  EXPECT_EQ(e.layout_hint(), (LayoutHint{LayoutHint::Padding{{8, 0, 8, 8}}}));
+}
+
+TEST(Paddings, OwnSize) {
+  const struct {
+    const char* name;
+    layout::Constraints c;
+    widget::Size size;
+  } cases[] = {
+      {"infinite", limits(0, kInf, 0, kInf), {48, 28}},
+      {"finite", limits(0, 100, 0, 60), {100, 28}},
+      {"minimum height above the limit", limits(0, 100, 90, 60), {100, 60}},
+      {"minimum height above the floor", limits(0, 100, 40, 60), {100, 40}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PaddingElement(Padding::all(4)).layout(c.c), c.size) << c.name;
+}
+
+TEST(Paddings, TheChildSitsInsideAndAClosureChildWorksToo) {
+  testing::reset_ui_thread();
+  WidgetRig rig(Row().child(Padding::all(8).left(2).child([] { return Probe().size(30, 10); })));
+  rig.frame();
+  EXPECT_EQ(rig.tree.get(rig.at({0}))->bounds(), (widget::Rect{0, 0, 40, 26}));
+  EXPECT_EQ(rig.tree.get(rig.at({0, 0, 0}))->bounds(), (widget::Rect{2, 8, 30, 10}));
+}
+
+}  // namespace
+}  // namespace lumbra2::widgets::containers

@@ -1,0 +1,114 @@
+#include "lumbra2/widgets/containers/row.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lumbra2::widgets::containers {
+namespace {
+
+// One axis of the element's own size.
+float own_extent(const std::optional<zss::Dimension>& size, float min, float max, float floor) {
+  if (min == max) return max;
+  if (!size) return std::isfinite(max) ? max : std::max(min, floor);
+  float value = size->value;
+  if (size->unit == zss::Dimension::Unit::Percent) value = std::isfinite(max) ? value * max / 100 : 0;
+  return std::isnan(value) ? max : std::min(value, max);
+}
+
+}  // namespace
+
+widget::LayoutHint row_hint(float gap, CrossAxisAlignment cross, MainAxisAlignment main,
+                            const widget::LayoutHint::Insets& padding) {
+  return widget::LayoutHint::Row{.gap = gap,
+                                 .offset_x = 0,
+                                 .cross_align = cross,
+                                 .main_align = main,
+                                 .padding_left = padding.left,
+                                 .padding_top = padding.top,
+                                 .padding_right = padding.right,
+                                 .padding_bottom = padding.bottom};
+}
+
+widget::LayoutHint column_hint(float gap, CrossAxisAlignment cross, MainAxisAlignment main,
+                               const widget::LayoutHint::Insets& padding, bool expand) {
+  return widget::LayoutHint::Column{.gap = gap,
+                                    .cross_align = cross,
+                                    .main_align = main,
+                                    .padding_left = padding.left,
+                                    .padding_top = padding.top,
+                                    .padding_right = padding.right,
+                                    .padding_bottom = padding.bottom,
+                                    .expand = expand};
+}
+
+widget::LayoutHint::Insets style_padding(const zss::ZssFields& fields) {
+  return {fields.padding_left.value_or(0), fields.padding_top.value_or(0), fields.padding_right.value_or(0),
+          fields.padding_bottom.value_or(0)};
+}
+
+std::optional<float> resolve_size(const std::optional<zss::Dimension>& size, float available) {
+  if (!size) return std::nullopt;
+  if (size->unit == zss::Dimension::Unit::Px) return size->value;
+  if (!std::isfinite(available)) return std::nullopt;
+  return size->value * available / 100;
+}
+
+LinearElement::LinearElement(const LinearProps& props, bool column) : column_(column) {
+  classes = props.classes;
+  take(props);
+}
+
+void LinearElement::take(const LinearProps& props) {
+  gap_ = props.gap;
+  clip_ = props.clip;
+  expand_ = props.expand;
+  cross_align_ = props.cross_align;
+  main_align_ = props.main_align;
+  if (props.width) fields.width = widget_width_ = props.width;
+  if (props.height) fields.height = widget_height_ = props.height;
+}
+
+void LinearElement::update(const Widget& widget, widget::UpdateContext& /*ctx*/) {
+  const LinearProps* props = props_of(widget);
+  if (!props) return;
+  take(*props);
+  mark_dirty(widget::kDirtyAll);
+}
+
+Size LinearElement::layout(const layout::Constraints& c) {
+  const float floor = column_ ? 40 : 0;
+  return store_size({own_extent(fields.width, c.min_width, c.max_width, floor),
+                     own_extent(fields.height, c.min_height, c.max_height, floor)});
+}
+
+widget::ExplicitDimensions LinearElement::explicit_dimensions(float width, float height) const {
+  return {resolve_size(fields.width, width), resolve_size(fields.height, height)};
+}
+
+widget::MinMaxDimensions LinearElement::min_max_dimensions(float width, float height) const {
+  return {resolve_size(fields.min_width, width), resolve_size(fields.max_width, width),
+          resolve_size(fields.min_height, height), resolve_size(fields.max_height, height)};
+}
+
+void LinearElement::style_applied(const zss::ComputedStyle& /*style*/) {
+  if (!fields.width) fields.width = widget_width_;
+  if (!fields.height) fields.height = widget_height_;
+  if (fields.gap) gap_ = *fields.gap;
+}
+
+std::unique_ptr<widget::Element> Row::create_element() const { return std::make_unique<RowElement>(*this); }
+
+bool Row::can_update(const widget::Element& element) const {
+  return dynamic_cast<const RowElement*>(&element) != nullptr;
+}
+
+widget::LayoutHint RowElement::layout_hint() const {
+  return row_hint(hint_gap(), cross_align_, main_align_, style_padding(fields));
+}
+
+const LinearProps* RowElement::props_of(const Widget& widget) const {
+  const Row* row = widget::downcast_widget<Row>(widget);
+  return row ? &row->props : nullptr;
+}
+
+}  // namespace lumbra2::widgets::containers
