@@ -263,8 +263,6 @@ core::Color Color::to_linear() const { return core::Color::from_srgb(r, g, b, st
 
 namespace {
 
-std::size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
-
 // The longer property names the style system reads, and the longhands
 // shorthands expand into.
 constexpr std::string_view kLongNames[] = {
@@ -376,385 +374,123 @@ void PropertyName::assign(std::string_view text) {
 
 namespace {
 
-using Entry = Declarations::value_type;
-// A new entry's name and value are copied as bytes into their places.
-static_assert(sizeof(Entry) == sizeof(PropertyName) + sizeof(StyleValue));
-// A rule holds several entries: a gradient's stops stay behind one pointer
-// so that no alternative is larger than a string.
-static_assert(sizeof(void*) != 8 || sizeof(Entry) == 56);
-
-static_assert(Declarations::kIndexedFrom <= 31, "every entry of a map without an index has its owning bit");
-
-Entry* allocate(std::size_t n) { return static_cast<Entry*>(::operator new(n * sizeof(Entry))); }
-void deallocate(Entry* p) noexcept { ::operator delete(p); }
+std::size_t name_hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
 }  // namespace
 
-// An entry whose name is no owned copy and whose value holds no memory
-// is its bytes alone: it is moved by copying them and needs no destructor.
-struct Declarations::EntryBytes {
-  static_assert(kBitwiseKinds == 0b111'1000'1011, "colour, length, number and the four keywords");
-  static bool bitwise(const StyleValue& v) noexcept { return Declarations::bitwise(v); }
-  static bool bitwise(const Entry& e) noexcept { return !e.first.owns_copy() && bitwise(e.second); }
-  // put_bytes, for the other helpers here.
-  static void put(Entry* slot, const PropertyName& name, const StyleValue& value) noexcept {
-    put_bytes(slot, name, value);
-  }
-  static void destroy(Entry* p, std::size_t n) noexcept {
-    for (std::size_t i = 0; i < n; ++i)
-      if (!bitwise(p[i])) p[i].~Entry();
-  }
-  // Moves n entries from `from` into the raw storage `to`, leaving `from`
-  // raw storage.
-  static void relocate(Entry* from, std::size_t n, Entry* to) noexcept {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (bitwise(from[i])) {
-        std::memcpy(static_cast<void*>(to + i), static_cast<const void*>(from + i), sizeof(Entry));
-      } else {
-        ::new (static_cast<void*>(to + i)) Entry(std::move(from[i]));
-        from[i].~Entry();
-      }
-    }
-  }
-  // relocate, when `owning` marks exactly the entries that own memory:
-  // one copy of the whole block, then those entries moved over their bytes.
-  static void relocate_marked(Entry* from, std::size_t n, std::uint32_t owning, Entry* to) noexcept {
-    std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), n * sizeof(Entry));
-    for (; owning != 0; owning &= owning - 1) {
-      const auto i = static_cast<std::size_t>(std::countr_zero(owning));
-      ::new (static_cast<void*>(to + i)) Entry(std::move(from[i]));
-      from[i].~Entry();
-    }
-  }
-};
-
-void Declarations::steal(Declarations& other) noexcept {
-  data_ = std::exchange(other.data_, nullptr);
-  size_ = std::exchange(other.size_, 0);
-  capacity_ = std::exchange(other.capacity_, 0);
-  seen_ = std::exchange(other.seen_, 0);
-  index_ = std::move(other.index_);
-  index_slots_ = std::exchange(other.index_slots_, 0);
-  owning_ = std::exchange(other.owning_, 0);
-}
-
-void Declarations::release() noexcept {
-  // A map moved from, or never filled, holds no block (a rule's map is
-  // released once before its entries are moved in).
-  if (data_) {
-    EntryBytes::destroy(data_, size_);
-    deallocate(data_);
-  }
-  data_ = nullptr;
-  size_ = capacity_ = 0;
-  seen_ = 0;
-  index_.reset();
-  index_slots_ = 0;
-  owning_ = 0;
-}
-
-Declarations::Declarations(const Declarations& other) {
-  if (other.size_ == 0) return;
-  data_ = allocate(other.size_);
-  capacity_ = other.size_;
-  for (; size_ < other.size_; ++size_) ::new (static_cast<void*>(data_ + size_)) Entry(other.data_[size_]);
-  seen_ = other.seen_;
-  owning_ = other.owning_;
-  if (other.index_) {
-    index_slots_ = other.index_slots_;
-    index_ = std::make_unique<std::uint32_t[]>(index_slots_);
-    std::copy_n(other.index_.get(), index_slots_, index_.get());
-  }
-}
-
-Declarations& Declarations::operator=(const Declarations& other) {
-  if (this != &other) {
-    Declarations copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
-}
-
-Declarations& Declarations::operator=(Declarations&& other) noexcept {
-  if (this != &other) {
-    release();
-    steal(other);
-  }
-  return *this;
-}
-
-void Declarations::reserve(size_type n) {
-  if (n <= capacity_) return;
-  Entry* grown = allocate(n);
-  EntryBytes::relocate(data_, size_, grown);
-  deallocate(data_);
-  data_ = grown;
-  capacity_ = static_cast<std::uint32_t>(n);
-}
-
-void Declarations::clear() noexcept {
-  EntryBytes::destroy(data_, size_);
-  size_ = 0;
-  seen_ = 0;
-  owning_ = 0;
-  index_.reset();
-  index_slots_ = 0;
-}
-
 Declarations::size_type Declarations::position(std::string_view name) const {
-  const size_type n = size_;
-  if (!index_) {
-    if ((seen_ & name_bit(name)) == 0) return n;
-    for (size_type i = 0; i < n; ++i) {
-      const PropertyName& key = data_[i].first;
-      if (key.size() == name.size() && key.view() == name) return i;
-    }
+  const size_type n = size();
+  if (index_.empty()) {
+    for (size_type i = 0; i < n; ++i)
+      if (entries_[i].first == name) return i;
     return n;
   }
-  const std::size_t mask = index_slots_ - 1;
+  const std::size_t mask = index_.size() - 1;
   for (std::size_t slot = name_hash(name) & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t at = index_[slot];
     if (at == 0) return n;
-    if (data_[at - 1].first == name) return at - 1;
+    if (entries_[at - 1].first == name) return at - 1;
   }
 }
 
-Declarations::size_type Declarations::position_of(const PropertyName& name) const {
-  const size_type n = size_;
-  if (!index_) {
-    if ((seen_ & name_bit(name.view())) == 0) return n;
-    for (size_type i = 0; i < n; ++i)
-      if (data_[i].first == name) return i;
-    return n;
-  }
-  return position(name.view());
+void Declarations::index_entry(size_type i) {
+  const std::size_t mask = index_.size() - 1;
+  std::size_t slot = name_hash(entries_[i].first) & mask;
+  while (index_[slot] != 0) slot = (slot + 1) & mask;
+  index_[slot] = static_cast<std::uint32_t>(i + 1);
 }
 
 void Declarations::rebuild_index() {
-  index_.reset();
-  index_slots_ = 0;
-  seen_ = 0;
-  owning_ = 0;
-  for (size_type i = 0; i < size_; ++i) {
-    seen_ |= name_bit(data_[i].first.view());
-    note_owning(i);
-  }
-  if (size_ < kIndexedFrom) return;
+  index_.clear();
+  if (size() < kIndexedFrom) return;
   std::size_t slots = 64;
-  while (slots < size_type{size_} * 2) slots *= 2;
-  index_ = std::make_unique<std::uint32_t[]>(slots);
-  index_slots_ = static_cast<std::uint32_t>(slots);
-  const std::size_t mask = slots - 1;
-  for (size_type i = 0; i < size_; ++i) {
-    std::size_t slot = name_hash(data_[i].first) & mask;
-    while (index_[slot] != 0) slot = (slot + 1) & mask;
-    index_[slot] = static_cast<std::uint32_t>(i + 1);
-  }
+  while (slots < size() * 2) slots *= 2;
+  index_.assign(slots, 0);
+  for (size_type i = 0; i < size(); ++i) index_entry(i);
 }
 
-void Declarations::index_last() {
-  seen_ |= name_bit(data_[size_ - 1].first.view());
-  if (size_ < kIndexedFrom) return;
-  if (!index_ || size_type{size_} * 2 > index_slots_) return rebuild_index();
-  const std::size_t mask = index_slots_ - 1;
-  std::size_t slot = name_hash(data_[size_ - 1].first) & mask;
-  while (index_[slot] != 0) slot = (slot + 1) & mask;
-  index_[slot] = size_;
+Declarations::iterator Declarations::append(value_type entry) {
+  entries_.push_back(std::move(entry));
+  if (!index_.empty() && size() * 2 <= index_.size()) {
+    index_entry(size() - 1);
+  } else if (size() >= kIndexedFrom) {
+    rebuild_index();
+  }
+  return end() - 1;
 }
 
-template <typename... Args>
-Declarations::iterator Declarations::append(Args&&... args) {
-  if (size_ == capacity_) {
-    // The new entry is made first: its name or value may be one of ours.
-    const std::size_t grown_capacity = capacity_ == 0 ? 8 : std::size_t{capacity_} * 2;
-    Entry* grown = allocate(grown_capacity);
-    try {
-      ::new (static_cast<void*>(grown + size_)) Entry(std::forward<Args>(args)...);
-    } catch (...) {
-      deallocate(grown);
-      throw;
-    }
-    EntryBytes::relocate(data_, size_, grown);
-    deallocate(data_);
-    data_ = grown;
-    capacity_ = static_cast<std::uint32_t>(grown_capacity);
-  } else {
-    ::new (static_cast<void*>(data_ + size_)) Entry(std::forward<Args>(args)...);
+template <typename Name, typename Value>
+std::pair<Declarations::iterator, bool> Declarations::put(Name&& name, Value&& value) {
+  const size_type i = position(std::string_view(name));
+  if (i != size()) {
+    entries_[i].second = std::forward<Value>(value);
+    return {begin() + static_cast<std::ptrdiff_t>(i), false};
   }
-  note_owning(size_);
-  ++size_;
-  index_last();
-  return data_ + size_ - 1;
+  // The entry is made before the vector grows: the value may be one of ours.
+  return {append(value_type(PropertyName(std::forward<Name>(name)), std::forward<Value>(value))), true};
 }
 
 Declarations Declarations::take() {
   Declarations out;
-  if (size_ == 0) {
-    clear();
-    return out;
-  }
-  out.data_ = allocate(size_);
-  if ((owning_ & kOwningUnknown) == 0) {
-    EntryBytes::relocate_marked(data_, size_, owning_, out.data_);
-  } else {
-    EntryBytes::relocate(data_, size_, out.data_);
-  }
-  out.owning_ = std::exchange(owning_, 0);
-  out.size_ = out.capacity_ = size_;
-  out.seen_ = seen_;
+  out.entries_.reserve(size());
+  std::move(entries_.begin(), entries_.end(), std::back_inserter(out.entries_));
   out.index_ = std::move(index_);
-  out.index_slots_ = std::exchange(index_slots_, 0);
-  size_ = 0;
-  seen_ = 0;
+  clear();
   return out;
 }
 
 StyleValue& Declarations::at(std::string_view name) {
-  lose_owning();
-  size_type i = position(name);
-  if (i == size_) throw std::out_of_range("Declarations::at");
-  return data_[i].second;
+  const size_type i = position(name);
+  if (i == size()) throw std::out_of_range("Declarations::at");
+  return entries_[i].second;
 }
 
 const StyleValue& Declarations::at(std::string_view name) const {
-  size_type i = position(name);
-  if (i == size_) throw std::out_of_range("Declarations::at");
-  return data_[i].second;
+  const size_type i = position(name);
+  if (i == size()) throw std::out_of_range("Declarations::at");
+  return entries_[i].second;
 }
 
 StyleValue& Declarations::operator[](std::string_view name) {
-  lose_owning();
-  size_type i = position(name);
-  if (i != size_) return data_[i].second;
-  return append(PropertyName(name), StyleValue{})->second;
+  const size_type i = position(name);
+  if (i != size()) return entries_[i].second;
+  return append(value_type(PropertyName(name), StyleValue{}))->second;
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::string name, StyleValue value) {
-  lose_owning();
-  size_type i = position(name);
-  if (i != size_) {
-    data_[i].second = std::move(value);
-    return {data_ + i, false};
-  }
-  return {append(PropertyName(name), std::move(value)), true};
-}
-
-// The common case kept small: a name not there yet, room for it, and an
-// entry that is its bytes alone. False leaves everything as it was.
-inline bool Declarations::add_as_bytes(const PropertyName& name, const StyleValue& value) noexcept {
-  if (index_ || size_ == capacity_ || name.owns_copy() || !EntryBytes::bitwise(value)) return false;
-  const std::uint64_t bit = name_bit(name.view());
-  if ((seen_ & bit) != 0) return false;
-  Entry* slot = data_ + size_;
-  EntryBytes::put(slot, name, value);
-  ++size_;
-  seen_ |= bit;
-  if (size_ >= kIndexedFrom) index_last();
-  return true;
-}
-
-// Every other case, in one copy: the name may be there, the block full,
-// the entry owning memory.
-void Declarations::set_moved(PropertyName&& name, StyleValue&& value) {
-  if (index_) {
-    const size_type i = position(name.view());
-    if (i != size_) {
-      data_[i].second = std::move(value);
-      note_owning(i);
-    } else {
-      append(std::move(name), std::move(value));
-    }
-    return;
-  }
-  const std::uint64_t bit = name_bit(name.view());
-  if ((seen_ & bit) != 0) {
-    for (size_type i = 0; i < size_; ++i) {
-      if (data_[i].first == name) {
-        data_[i].second = std::move(value);
-        note_owning(i);
-        return;
-      }
-    }
-  }
-  // Growing has to keep reading a name or value of ours until the new
-  // entry is made: append does that.
-  if (size_ == capacity_) {
-    append(std::move(name), std::move(value));
-    return;
-  }
-  Entry* slot = data_ + size_;
-  if (!name.owns_copy() && EntryBytes::bitwise(value)) {
-    EntryBytes::put(slot, name, value);
-  } else {
-    ::new (static_cast<void*>(slot)) Entry(std::move(name), std::move(value));
-    note_owning(size_);
-  }
-  ++size_;
-  seen_ |= bit;
-  if (size_ >= kIndexedFrom) index_last();
-}
-
-namespace {
-
-[[gnu::noinline]] StyleValue copy_of(const StyleValue& value) { return value; }
-
-}  // namespace
-
-// The copies are made before anything changes, so they may come from an
-// entry of this map.
-void Declarations::set(const PropertyName& name, const StyleValue& value) {
-  if (!add_as_bytes(name, value)) set_moved(PropertyName(name), copy_of(value));
-}
-void Declarations::set(const PropertyName& name, StyleValue&& value) {
-  if (!add_as_bytes(name, value)) set_moved(PropertyName(name), std::move(value));
-}
-void Declarations::set(PropertyName&& name, StyleValue&& value) {
-  // A name kept as bytes leaves nothing behind to reset.
-  if (!add_as_bytes(name, value)) set_moved(std::move(name), std::move(value));
-}
-
-std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(PropertyName name, StyleValue value) {
-  lose_owning();
-  size_type i = position_of(name);
-  if (i != size_) {
-    data_[i].second = std::move(value);
-    return {data_ + i, false};
-  }
-  return {append(std::move(name), std::move(value)), true};
+  return put(std::move(name), std::move(value));
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::string_view name, const StyleValue& value) {
-  lose_owning();
-  size_type i = position(name);
-  if (i != size_) {
-    data_[i].second = value;
-    return {data_ + i, false};
-  }
-  return {append(PropertyName(name), value), true};
+  return put(name, value);
 }
 
+std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(PropertyName name, StyleValue value) {
+  return put(std::move(name), std::move(value));
+}
+
+void Declarations::set(const PropertyName& name, const StyleValue& value) { (void)put(name, value); }
+void Declarations::set(const PropertyName& name, StyleValue&& value) { (void)put(name, std::move(value)); }
+void Declarations::set(PropertyName&& name, StyleValue&& value) { (void)put(std::move(name), std::move(value)); }
+
 std::pair<Declarations::iterator, bool> Declarations::insert(value_type entry) {
-  lose_owning();
-  size_type i = position_of(entry.first);
-  if (i != size_) return {data_ + i, false};
-  return {append(std::move(entry.first), std::move(entry.second)), true};
+  const size_type i = position(entry.first);
+  if (i != size()) return {begin() + static_cast<std::ptrdiff_t>(i), false};
+  return {append(std::move(entry)), true};
 }
 
 Declarations::size_type Declarations::erase(std::string_view name) {
-  size_type i = position(name);
-  if (i == size_) return 0;
-  erase(data_ + i);
+  const size_type i = position(name);
+  if (i == size()) return 0;
+  erase(begin() + static_cast<std::ptrdiff_t>(i));
   return 1;
 }
 
 Declarations::iterator Declarations::erase(const_iterator where) {
-  const size_type at = static_cast<size_type>(where - data_);
-  std::move(data_ + at + 1, data_ + size_, data_ + at);
-  --size_;
-  data_[size_].~Entry();
-  rebuild_index();
-  lose_owning();
-  return data_ + at;
+  const auto at = where - cbegin();
+  entries_.erase(where);
+  if (!index_.empty()) rebuild_index();
+  return begin() + at;
 }
 
 bool operator==(const Declarations& a, const Declarations& b) {

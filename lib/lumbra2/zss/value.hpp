@@ -192,31 +192,22 @@ class PropertyName {
 };
 static_assert(sizeof(PropertyName) == 16);
 
-namespace detail {
-// The alternatives of a style value that hold no memory of their own, one
-// bit each.
-template <std::size_t... I>
-constexpr std::uint64_t bitwise_kinds(std::index_sequence<I...>) {
-  return ((std::is_trivially_copyable_v<std::variant_alternative_t<I, StyleValue::Kind>> ? std::uint64_t{1} << I : 0) |
-          ...);
-}
-}  // namespace detail
-
 // Property name to value: a rule's declarations, an inline style, a
-// keyframe step. A map with unique names kept in one flat block: a rule
-// holds a handful, so a search of the block beats hashing, and the whole
-// map is one allocation. Past kIndexedFrom names a hash index keeps
-// lookups constant. Iteration order is not part of the contract (today:
-// first insertion); equality ignores it.
+// keyframe step. A vector of entries with unique names: a rule holds a
+// handful, so a search beats hashing; from kIndexedFrom names on a hash
+// index of positions keeps lookups constant. Iteration order is not part
+// of the contract (today: first insertion); equality ignores it.
 class Declarations {
  public:
   using key_type = PropertyName;
   using mapped_type = StyleValue;
   using value_type = std::pair<PropertyName, StyleValue>;
   using size_type = std::size_t;
-  using iterator = value_type*;
-  using const_iterator = const value_type*;
+  using iterator = std::vector<value_type>::iterator;
+  using const_iterator = std::vector<value_type>::const_iterator;
 
+  // Measured: at 16 names the index gains nothing, from 24 on it is up to
+  // twice as fast to fill and search.
   static constexpr size_type kIndexedFrom = 24;
 
   Declarations() noexcept = default;
@@ -227,36 +218,28 @@ class Declarations {
   Declarations(It first, It last) {
     for (; first != last; ++first) insert(value_type(*first));
   }
-  Declarations(const Declarations& other);
-  Declarations(Declarations&& other) noexcept { steal(other); }
-  Declarations& operator=(const Declarations& other);
-  Declarations& operator=(Declarations&& other) noexcept;
-  ~Declarations() { release(); }
 
-  iterator begin() noexcept {
-    lose_owning();
-    return data_;
+  iterator begin() noexcept { return entries_.begin(); }
+  iterator end() noexcept { return entries_.end(); }
+  const_iterator begin() const noexcept { return entries_.begin(); }
+  const_iterator end() const noexcept { return entries_.end(); }
+  const_iterator cbegin() const noexcept { return entries_.cbegin(); }
+  const_iterator cend() const noexcept { return entries_.cend(); }
+
+  bool empty() const noexcept { return entries_.empty(); }
+  size_type size() const noexcept { return entries_.size(); }
+  void reserve(size_type n) { entries_.reserve(n); }
+  void clear() noexcept {
+    entries_.clear();
+    index_.clear();
   }
-  iterator end() noexcept { return data_ + size_; }
-  const_iterator begin() const noexcept { return data_; }
-  const_iterator end() const noexcept { return data_ + size_; }
-  const_iterator cbegin() const noexcept { return data_; }
-  const_iterator cend() const noexcept { return data_ + size_; }
-
-  bool empty() const noexcept { return size_ == 0; }
-  size_type size() const noexcept { return size_; }
-  void reserve(size_type n);
-  void clear() noexcept;
   // The entries moved into a map of exactly their size; this one is left
   // empty with its storage kept for reuse.
   Declarations take();
 
-  iterator find(std::string_view name) {
-    lose_owning();
-    return data_ + position(name);
-  }
-  const_iterator find(std::string_view name) const { return data_ + position(name); }
-  bool contains(std::string_view name) const { return position(name) != size_; }
+  iterator find(std::string_view name) { return begin() + static_cast<std::ptrdiff_t>(position(name)); }
+  const_iterator find(std::string_view name) const { return begin() + static_cast<std::ptrdiff_t>(position(name)); }
+  bool contains(std::string_view name) const { return position(name) != size(); }
   size_type count(std::string_view name) const { return contains(name) ? 1 : 0; }
   StyleValue& at(std::string_view name);
   const StyleValue& at(std::string_view name) const;
@@ -265,63 +248,25 @@ class Declarations {
 
   // Replaces the value of a name already there, keeping its place.
   std::pair<iterator, bool> insert_or_assign(std::string name, StyleValue value);
-  // Builds the name's string only when it is new.
+  // Builds the name only when it is new.
   std::pair<iterator, bool> insert_or_assign(std::string_view name, const StyleValue& value);
   std::pair<iterator, bool> insert_or_assign(const char* name, StyleValue value) {
     return insert_or_assign(PropertyName(name), std::move(value));
   }
   std::pair<iterator, bool> insert_or_assign(PropertyName name, StyleValue value);
-  // insert_or_assign without its answer: a new name whose entry owns no
-  // memory is copied into its place as bytes.
+  // insert_or_assign without its answer.
   void set(const PropertyName& name, const StyleValue& value);
   void set(const PropertyName& name, StyleValue&& value);
   void set(PropertyName&& name, StyleValue&& value);
-  // set(name, make()), the value built straight into a new entry when the
-  // name is not here yet and there is room. `make` must not touch this map.
+  // set(name, make()). `make` must not touch this map.
   template <typename Make>
-  void set_made(std::string_view name, Make&& make);
-  // Names stored together (a shorthand's longhands), told apart and
-  // hashed once when the group is made.
-  template <std::size_t N>
-  class NameGroup {
-   public:
-    explicit NameGroup(std::array<PropertyName, N> names) : names_(std::move(names)) {
-      for (std::size_t k = 0; k < N; ++k) {
-        name_bits_[k] = name_bit(names_[k].view());
-        if (names_[k].owns_copy() || (bits_ & name_bits_[k]) != 0) {
-          bits_ = 0;
-          return;
-        }
-        bits_ |= name_bits_[k];
-      }
+  void set_made(std::string_view name, Make&& make) {
+    const size_type i = position(name);
+    if (i != size()) {
+      entries_[i].second = std::forward<Make>(make)();
+    } else {
+      append(value_type(PropertyName(name), std::forward<Make>(make)()));
     }
-    const std::array<PropertyName, N>& names() const noexcept { return names_; }
-
-   private:
-    friend class Declarations;
-    std::array<PropertyName, N> names_;
-    std::array<std::uint64_t, N> name_bits_{};
-    // One seen bit apiece, or 0 when two names share one or one owns a copy.
-    std::uint64_t bits_ = 0;
-  };
-  // The group's names, none of them here yet, with values that own no
-  // memory, added as bytes in one go; false, and nothing changed, when a
-  // name is here already, there is no room or a value owns memory.
-  template <std::size_t N>
-  bool add_new_as_bytes(const NameGroup<N>& group, const std::array<const StyleValue*, N>& values) noexcept {
-    // No index before or after, so the seen bits answer for every name.
-    if (group.bits_ == 0 || index_ || capacity_ - size_ < N || size_ + N >= kIndexedFrom) return false;
-    for (const StyleValue* v : values)
-      if (!bitwise(*v)) return false;
-    // A bit already seen may be another name's: the search tells.
-    if ((seen_ & group.bits_) != 0) {
-      for (std::size_t k = 0; k < N; ++k)
-        if ((seen_ & group.name_bits_[k]) != 0 && position_of(group.names_[k]) != size_) return false;
-    }
-    for (std::size_t k = 0; k < N; ++k) put_bytes(data_ + size_ + k, group.names_[k], *values[k]);
-    size_ += static_cast<std::uint32_t>(N);
-    seen_ |= group.bits_;
-    return true;
   }
   // Leaves a name already there alone.
   std::pair<iterator, bool> insert(value_type entry);
@@ -335,89 +280,22 @@ class Declarations {
   friend bool operator==(const Declarations& a, const Declarations& b);
 
  private:
-  static constexpr std::uint64_t kBitwiseKinds =
-      detail::bitwise_kinds(std::make_index_sequence<std::variant_size_v<StyleValue::Kind>>{});
-  static bool bitwise(const StyleValue& v) noexcept {
-    const std::size_t kind = v.value.index();
-    return kind < 64 && ((kBitwiseKinds >> kind) & 1) != 0;
-  }
-  static std::uint64_t name_bit(std::string_view name) noexcept {
-    if (name.empty()) return 1;
-    const auto at = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(name[i])); };
-    return std::uint64_t{1} << ((name.size() * 5 + at(name.size() - 1) * 3 + at(name.size() / 2)) & 63);
-  }
-  // Notes whether the entry at `i` owns memory, for take().
-  void note_owning(size_type i) noexcept {
-    if (i >= kOwningTracked) {
-      owning_ |= kOwningUnknown;
-      return;
-    }
-    const std::uint32_t bit = std::uint32_t{1} << i;
-    if (data_[i].first.owns_copy() || !bitwise(data_[i].second)) {
-      owning_ |= bit;
-    } else {
-      owning_ &= ~bit;
-    }
-  }
-  // A new entry made of a name and value that are their bytes alone.
-  static void put_bytes(value_type* slot, const PropertyName& name, const StyleValue& value) noexcept {
-    std::memcpy(static_cast<void*>(slot), static_cast<const void*>(&name), sizeof(PropertyName));
-    std::memcpy(static_cast<void*>(reinterpret_cast<char*>(slot) + sizeof(PropertyName)),
-                static_cast<const void*>(&value), sizeof(StyleValue));
-  }
-  // Handing out a mutable entry: what it will hold is unknown.
-  void lose_owning() noexcept { owning_ |= kOwningUnknown; }
+  // The entry's position, or size() when the name is not here.
   size_type position(std::string_view name) const;
-  size_type position_of(const PropertyName& name) const;
-  struct EntryBytes;
-  bool add_as_bytes(const PropertyName& name, const StyleValue& value) noexcept;
-  void set_moved(PropertyName&& name, StyleValue&& value);
-  template <typename... Args>
-  iterator append(Args&&... args);
+  // Replaces the value of a name already there or adds the entry.
+  template <typename Name, typename Value>
+  std::pair<iterator, bool> put(Name&& name, Value&& value);
+  // Adds an entry whose name is not here yet.
+  iterator append(value_type entry);
+  void index_entry(size_type i);
   void rebuild_index();
-  void index_last();
-  void steal(Declarations& other) noexcept;
-  void release() noexcept;
 
-  value_type* data_ = nullptr;
-  std::uint32_t size_ = 0;
-  std::uint32_t capacity_ = 0;
-  // One bit per name, by a cheap hash of its text: a name whose bit is
-  // clear is not here, so a new name is added without a search.
-  std::uint64_t seen_ = 0;
-  // Null below kIndexedFrom; otherwise open addressing over the entries,
-  // index_slots_ slots, each an entry's position plus one (0 is free).
-  std::unique_ptr<std::uint32_t[]> index_;
-  std::uint32_t index_slots_ = 0;
-  // Bit i set: the entry at i owns memory (an owned name or a value that
-  // holds memory); the top bit: unknown (an entry past the bits, or one
-  // handed out for writing), so take() asks each entry.
-  static constexpr size_type kOwningTracked = 31;
-  static constexpr std::uint32_t kOwningUnknown = std::uint32_t{1} << 31;
-  std::uint32_t owning_ = 0;
+  std::vector<value_type> entries_;
+  // Empty below kIndexedFrom entries; otherwise open addressing over the
+  // entries, each slot an entry's position plus one (0 is free), at most
+  // half of them used.
+  std::vector<std::uint32_t> index_;
 };
-
-template <typename Make>
-void Declarations::set_made(std::string_view name, Make&& make) {
-  const std::uint64_t bit = name_bit(name);
-  // A bit already seen may be another name's: the search tells.
-  if (index_ || size_ == capacity_ || ((seen_ & bit) != 0 && position(name) != size_)) {
-    set(PropertyName(name), std::forward<Make>(make)());
-    return;
-  }
-  value_type* slot = data_ + size_;
-  ::new (static_cast<void*>(&slot->first)) PropertyName(name);
-  try {
-    ::new (static_cast<void*>(&slot->second)) StyleValue(std::forward<Make>(make)());
-  } catch (...) {
-    slot->first.~PropertyName();
-    throw;
-  }
-  note_owning(size_);
-  ++size_;
-  seen_ |= bit;
-  if (size_ >= kIndexedFrom) index_last();
-}
 
 // A resolved length handed to widgets: pixels, or a percentage (50 is half)
 // of a reference size.

@@ -528,12 +528,12 @@ std::optional<Expansion> expand_border_shorthand(const StyleValue& value) {
 
 namespace {
 
-using Longhands = Declarations::NameGroup<4>;
+using Longhands = std::array<PropertyName, 4>;
 
 const Longhands& longhands(const std::array<std::string_view, 4>& names) {
   // Built once per list: a longhand stored is then a copy of a ready name.
   static constexpr auto make = [](const std::array<std::string_view, 4>& n) {
-    return Longhands({PropertyName(n[0]), PropertyName(n[1]), PropertyName(n[2]), PropertyName(n[3])});
+    return Longhands{PropertyName(n[0]), PropertyName(n[1]), PropertyName(n[2]), PropertyName(n[3])};
   };
   // One guard for all four lists.
   static const struct {
@@ -582,10 +582,7 @@ auto side_put(Declarations& declarations) {
 
 bool expand_sides(Declarations& declarations, const std::array<std::string_view, 4>& names,
                   const StyleValue& value) {
-  const Longhands& sides = longhands(names);
-  // One length or number on all four sides, mostly new names.
-  if (declarations.add_new_as_bytes(sides, {&value, &value, &value, &value})) return true;
-  return expand_four_into(sides.names(), value, side_put(declarations));
+  return expand_four_into(longhands(names), value, side_put(declarations));
 }
 
 // The border's width and colour, expanded again.
@@ -702,9 +699,7 @@ std::size_t plain_words(std::string_view text, std::size_t start, std::size_t mo
 void put_plain_sides(Declarations& declarations, const Longhands& names, const Words& tokens, std::size_t count) {
   FourValues read;
   for (std::size_t k = 0; k < count; ++k) read.push(tokens[k]);
-  const std::uint8_t* const pick = kPick[count - 1];
-  if (declarations.add_new_as_bytes(names, {&read[pick[0]], &read[pick[1]], &read[pick[2]], &read[pick[3]]})) return;
-  put_four(names.names(), count, [&](std::size_t k) -> StyleValue& { return read[k]; }, side_put(declarations));
+  put_four(names, count, [&](std::size_t k) -> StyleValue& { return read[k]; }, side_put(declarations));
 }
 
 // "width [style] colour" of 1-4 plain tokens, the colour one token, stored
@@ -869,7 +864,7 @@ std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Dec
   const bool expanded =
       kind == Shorthand::Border
           ? expand_border_text(*text, border_put(declarations))
-          : expand_four_text(longhands(sides_of(kind)).names(), *text, side_put(declarations));
+          : expand_four_text(longhands(sides_of(kind)), *text, side_put(declarations));
   if (!expanded) declarations.set(PropertyName(name), StyleValue{std::string(*text)});
   return {};
 }
