@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <new>
-#include <type_traits>
 
 namespace lumbra2::zss {
 
@@ -114,45 +112,6 @@ std::string Selector::to_string() const {
 
 Selector Selector::complex(SelectorChain chain) {
   return Selector{Kind::Complex, {}, {}, SelectorChains(std::span<SelectorChain>(&chain, 1))};
-}
-
-void SelectorChains::reserve(size_type chains, size_type parts) {
-  release();
-  void* raw = ::operator new(sizeof(Block) + chains * sizeof(SelectorChain) + parts * sizeof(SelectorPart));
-  block_ = ::new (raw) Block{0, static_cast<std::uint32_t>(chains), 0, static_cast<std::uint32_t>(parts)};
-}
-
-template <typename Chain>
-void SelectorChains::append_all(std::span<Chain> chains) {
-  if (chains.empty()) return;
-  std::size_t parts = 0;
-  for (const SelectorChain& chain : chains) parts += chain.parts.size();
-  reserve(chains.size(), parts);
-  for (Chain& chain : chains) {
-    SelectorChain& out = emplace_back();
-    if constexpr (std::is_const_v<Chain>) {
-      out.combinators = chain.combinators;
-      out.pseudo_class = chain.pseudo_class;
-      for (const SelectorPart& part : chain.parts) emplace_part(part);
-    } else {
-      out.combinators = std::move(chain.combinators);
-      out.pseudo_class = std::move(chain.pseudo_class);
-      for (SelectorPart& part : chain.parts) emplace_part(std::move(part));
-    }
-    out.leading_combinator = chain.leading_combinator;
-  }
-}
-
-void SelectorChains::release() noexcept {
-  if (!block_) return;
-  std::destroy(begin(), end());
-  ::operator delete(block_, sizeof(Block) + block_->chain_room * sizeof(SelectorChain) +
-                                block_->part_room * sizeof(SelectorPart));
-  block_ = nullptr;
-}
-
-bool operator==(const SelectorChains& a, const SelectorChains& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 Specificity Selector::specificity() const {

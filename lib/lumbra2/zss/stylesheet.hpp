@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,9 +69,7 @@ inline constexpr std::size_t kCombinatorCount = 4;
 std::string_view to_string(Combinator c);
 
 struct SelectorChain {
-  // The parts in one block of exactly their number (a part is large, and
-  // chains run to two or three); sixteen combinators are kept in place.
-  using Parts = support::InlineVector<SelectorPart, 0>;
+  using Parts = std::vector<SelectorPart>;
   using Combinators = support::InlineVector<Combinator, 16>;
   Parts parts;  // left to right; the last is the subject
   // Entry k joins part k and part k + 1.
@@ -91,96 +88,47 @@ struct SelectorChain {
   friend bool operator==(const SelectorChain&, const SelectorChain&) = default;
 };
 
-// The chains of a selector and all their parts in one heap block: a
-// selector is built once and then only read, and every block costs an
-// allocation and a free. Read like a vector of chains; copies are deep and
-// take one block again.
+// The chains of a selector, read like a vector of chains.
 class SelectorChains {
  public:
   using value_type = SelectorChain;
   using size_type = std::size_t;
-  using iterator = SelectorChain*;
-  using const_iterator = const SelectorChain*;
+  using iterator = std::vector<SelectorChain>::iterator;
+  using const_iterator = std::vector<SelectorChain>::const_iterator;
 
   SelectorChains() noexcept = default;
-  explicit SelectorChains(std::span<const SelectorChain> chains) { append_all(chains); }
-  // The chains moved in; their parts move into the block.
-  explicit SelectorChains(std::span<SelectorChain> chains) { append_all(chains); }
-  SelectorChains(const SelectorChains& other) { append_all(std::span<const SelectorChain>(other.begin(), other.end())); }
-  SelectorChains(SelectorChains&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
-  SelectorChains& operator=(const SelectorChains& other) {
-    if (this != &other) *this = SelectorChains(other);
-    return *this;
-  }
-  SelectorChains& operator=(SelectorChains&& other) noexcept {
-    std::swap(block_, other.block_);
-    return *this;
-  }
-  ~SelectorChains() {
-    if (block_) release();
-  }
+  explicit SelectorChains(std::span<const SelectorChain> chains) : chains_(chains.begin(), chains.end()) {}
+  // The chains moved in.
+  explicit SelectorChains(std::span<SelectorChain> chains)
+      : chains_(std::make_move_iterator(chains.begin()), std::make_move_iterator(chains.end())) {}
 
-  size_type size() const noexcept { return block_ ? block_->size : 0; }
-  bool empty() const noexcept { return size() == 0; }
-  SelectorChain* data() noexcept { return block_ ? chain_room() : nullptr; }
-  const SelectorChain* data() const noexcept { return block_ ? chain_room() : nullptr; }
-  iterator begin() noexcept { return data(); }
-  iterator end() noexcept { return data() + size(); }
-  const_iterator begin() const noexcept { return data(); }
-  const_iterator end() const noexcept { return data() + size(); }
-  SelectorChain& operator[](size_type i) noexcept { return data()[i]; }
-  const SelectorChain& operator[](size_type i) const noexcept { return data()[i]; }
-  SelectorChain& front() noexcept { return data()[0]; }
-  const SelectorChain& front() const noexcept { return data()[0]; }
-  SelectorChain& back() noexcept { return data()[size() - 1]; }
-  const SelectorChain& back() const noexcept { return data()[size() - 1]; }
+  size_type size() const noexcept { return chains_.size(); }
+  bool empty() const noexcept { return chains_.empty(); }
+  iterator begin() noexcept { return chains_.begin(); }
+  iterator end() noexcept { return chains_.end(); }
+  const_iterator begin() const noexcept { return chains_.begin(); }
+  const_iterator end() const noexcept { return chains_.end(); }
+  SelectorChain& operator[](size_type i) noexcept { return chains_[i]; }
+  const SelectorChain& operator[](size_type i) const noexcept { return chains_[i]; }
+  SelectorChain& front() noexcept { return chains_.front(); }
+  const SelectorChain& front() const noexcept { return chains_.front(); }
+  SelectorChain& back() noexcept { return chains_.back(); }
+  const SelectorChain& back() const noexcept { return chains_.back(); }
 
-  // Built in place: reserve once (what the list held is dropped), then
-  // each chain by emplace_back and, while it is the last, its parts by
-  // emplace_part; neither may go past the room reserved.
-  void reserve(size_type chains, size_type parts);
-  SelectorChain& emplace_back() {
-    QUORIN_CHECK(block_ && block_->size < block_->chain_room, "selector chain inside its room");
-    return *std::construct_at(chain_room() + block_->size++);
-  }
-  // Without arguments the part is default-initialised, not zeroed first.
+  void clear() noexcept { chains_.clear(); }
+  void reserve(size_type chains) { chains_.reserve(chains); }
+  SelectorChain& emplace_back() { return chains_.emplace_back(); }
+  // A part at the end of the last chain.
   template <typename... Args>
   SelectorPart& emplace_part(Args&&... args) {
-    QUORIN_CHECK(block_ && block_->size > 0 && block_->part_count < block_->part_room,
-                 "selector part inside its room");
-    void* room = part_room() + block_->part_count;
-    SelectorPart* part;
-    if constexpr (sizeof...(Args) == 0) {
-      part = ::new (room) SelectorPart;
-    } else {
-      part = ::new (room) SelectorPart(std::forward<Args>(args)...);
-    }
-    ++block_->part_count;
-    SelectorChain::Parts& parts = back().parts;
-    parts.adopt_placed(parts.empty() ? part : parts.data(), parts.size() + 1);
-    return *part;
+    QUORIN_CHECK(!chains_.empty(), "a selector part has a chain to join");
+    return chains_.back().parts.emplace_back(std::forward<Args>(args)...);
   }
 
-  friend bool operator==(const SelectorChains& a, const SelectorChains& b);
+  friend bool operator==(const SelectorChains&, const SelectorChains&) = default;
 
  private:
-  struct Block {
-    std::uint32_t size;
-    std::uint32_t chain_room;
-    std::uint32_t part_count;
-    std::uint32_t part_room;
-  };
-  static_assert(sizeof(Block) % alignof(SelectorChain) == 0 && sizeof(SelectorChain) % alignof(SelectorPart) == 0);
-  SelectorChain* chain_room() const noexcept {
-    return reinterpret_cast<SelectorChain*>(reinterpret_cast<char*>(block_) + sizeof(Block));
-  }
-  SelectorPart* part_room() const noexcept { return reinterpret_cast<SelectorPart*>(chain_room() + block_->chain_room); }
-  // Copies or moves each chain, as `chains` is const or not.
-  template <typename Chain>
-  void append_all(std::span<Chain> chains);
-  void release() noexcept;
-
-  Block* block_ = nullptr;
+  std::vector<SelectorChain> chains_;
 };
 
 struct Selector {
