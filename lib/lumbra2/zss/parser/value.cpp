@@ -4,9 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "lumbra2/core/text.hpp"
 #include "lumbra2/zss/parser/gradient.hpp"
@@ -34,22 +31,6 @@ constexpr auto kIdentifierBytes = [] {
 
 // The end of the run of ASCII identifier bytes from `pos`.
 std::size_t ascii_identifier_end(std::string_view text, std::size_t pos) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: a letter (either case), a digit, "_" or "-".
-  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-  while (pos + 16 <= text.size()) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
-    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
-    const __m128i is_sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-    const unsigned others =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is_letter, is_digit), is_sign))) & 0xFFFFu;
-    if (others != 0) return pos + static_cast<std::size_t>(__builtin_ctz(others));
-    pos += 16;
-  }
-#endif
   while (pos < text.size() && kIdentifierBytes[static_cast<unsigned char>(text[pos])]) ++pos;
   return pos;
 }
@@ -366,27 +347,6 @@ std::size_t value_end(std::string_view text, std::size_t p, std::uint32_t& line)
         return false;
     }
   };
-#if defined(__SSE2__)
-  // Sixteen bytes at a time, each byte acted on taken from one mask: "("
-  // and ")" differ in the low bit only, and "[" and "]" in bit 5 from "{"
-  // and "}".
-  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-  const __m128i low_bit = _mm_set1_epi8(0x01);
-  const __m128i bit5 = _mm_set1_epi8(0x20);
-  for (; p + 16 <= text.size(); p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-    const __m128i folded = _mm_or_si128(v, bit5);
-    const __m128i parens = _mm_cmpeq_epi8(_mm_or_si128(v, low_bit), _mm_set1_epi8(')'));
-    const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
-                                        _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
-    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(parens, braces), ends)));
-    for (; mask != 0; mask &= mask - 1) {
-      const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (ends_at(text[at])) return at;
-    }
-  }
-#endif
   for (; p < text.size(); ++p) {
     if (kValueStops[static_cast<unsigned char>(text[p])] && ends_at(text[p])) return p;
   }
