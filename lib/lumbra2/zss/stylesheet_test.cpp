@@ -101,7 +101,7 @@ TEST(SelectorChains, EqualityLooksAtEveryField) {
             SelectorChains{std::span<const SelectorChain>(two).first(2)});
 }
 
-// A chain inside the block can be copied or moved out, and its parts
+// A chain inside the list can be copied or moved out, and its parts
 // replaced or added to, without touching its neighbours.
 TEST(SelectorChains, ChainsTakenOutOrChangedInPlace) {
   const auto sample = sample_lists()[4];
@@ -115,7 +115,7 @@ TEST(SelectorChains, ChainsTakenOutOrChangedInPlace) {
   moved.parts.push_back(P::class_("more"));
   EXPECT_EQ(moved.parts.size(), 3u);
 
-  chains[2].parts.push_back(P::type(long_name("Extra")));  // grows out of the block
+  chains[2].parts.push_back(P::type(long_name("Extra")));  // grows its parts
   ASSERT_EQ(chains[2].parts.size(), 4u);
   EXPECT_EQ(chains[2].parts[1], sample[2].parts[1]);
   EXPECT_EQ(chains[2].parts[3].name, long_name("Extra"));
