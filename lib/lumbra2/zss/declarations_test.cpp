@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "lumbra2/zss/declarations.hpp"
 #include "lumbra2/zss/parser/value.hpp"
-#include "lumbra2/zss/value.hpp"
 
 namespace lumbra2::zss {
 namespace {
@@ -145,7 +145,7 @@ TEST(Declarations, NamesEqualByTextHoweverBuilt) {
   }
 }
 
-// Values of every kind under names of every kind, through the block's
+// Values of every kind under names of every kind, through the map's
 // growth, the index, take(), erase and copies: each must read back as
 // written and own its memory once (the sanitizer build checks the latter).
 TEST(Declarations, EveryKindOfEntrySurvivesGrowthTakeAndErase) {
@@ -198,8 +198,7 @@ TEST(Declarations, EveryKindOfEntrySurvivesGrowthTakeAndErase) {
   }
 }
 
-// take() copies entries that own no memory as bytes and moves the others:
-// however an entry came to hold what it holds (replaced by set, written
+// take() moves every entry: however an entry came to hold what it holds (replaced by set, written
 // through a reference or an iterator, built in place), the taken map must
 // read it back and own it once, and the scratch must be clean for the next
 // rule (the sanitizer build checks the owning).

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <tuple>
 
 #include "lumbra2/core/text.hpp"
 #include "support/number_text.hpp"
