@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace lumbra2::zss {
@@ -15,19 +16,28 @@ std::size_t name_hash(std::string_view name) { return std::hash<std::string_view
 
 }  // namespace
 
-Declarations::size_type Declarations::position(std::string_view name) const {
-  const size_type n = size();
-  if (index_.empty()) {
-    for (size_type i = 0; i < n; ++i)
-      if (entries_[i].first == name) return i;
-    return n;
-  }
+template <typename Key>
+Declarations::size_type Declarations::indexed_position(const Key& name) const {
   const std::size_t mask = index_.size() - 1;
   for (std::size_t slot = name_hash(name) & mask;; slot = (slot + 1) & mask) {
     const std::uint32_t at = index_[slot];
-    if (at == 0) return n;
+    if (at == 0) return size();
     if (entries_[at - 1].first == name) return at - 1;
   }
+}
+
+Declarations::size_type Declarations::position(std::string_view name) const {
+  if (!index_.empty()) return indexed_position(name);
+  for (size_type i = 0; i < size(); ++i)
+    if (entries_[i].first == name) return i;
+  return size();
+}
+
+Declarations::size_type Declarations::position(const PropertyName& name) const {
+  if (!index_.empty()) return indexed_position(name);
+  for (size_type i = 0; i < size(); ++i)
+    if (entries_[i].first == name) return i;
+  return size();
 }
 
 void Declarations::index_entry(size_type i) {
@@ -46,31 +56,32 @@ void Declarations::rebuild_index() {
   for (size_type i = 0; i < size(); ++i) index_entry(i);
 }
 
-Declarations::iterator Declarations::append(value_type entry) {
-  entries_.push_back(std::move(entry));
+void Declarations::index_last() {
   if (!index_.empty() && size() * 2 <= index_.size()) {
     index_entry(size() - 1);
-  } else if (size() >= kIndexedFrom) {
+  } else {
     rebuild_index();
   }
-  return end() - 1;
 }
 
 template <typename Name, typename Value>
 std::pair<Declarations::iterator, bool> Declarations::put(Name&& name, Value&& value) {
-  const size_type i = position(std::string_view(name));
+  size_type i;
+  if constexpr (std::is_same_v<std::remove_cvref_t<Name>, PropertyName>) {
+    i = position(name);
+  } else {
+    i = position(std::string_view(name));
+  }
   if (i != size()) {
     entries_[i].second = std::forward<Value>(value);
     return {begin() + static_cast<std::ptrdiff_t>(i), false};
   }
-  // The entry is made before the vector grows: the value may be one of ours.
-  return {append(value_type(PropertyName(std::forward<Name>(name)), std::forward<Value>(value))), true};
+  return {append(std::forward<Name>(name), std::forward<Value>(value)), true};
 }
 
 Declarations Declarations::take() {
   Declarations out;
-  out.entries_.reserve(size());
-  std::move(entries_.begin(), entries_.end(), std::back_inserter(out.entries_));
+  out.entries_.assign(std::make_move_iterator(entries_.begin()), std::make_move_iterator(entries_.end()));
   out.index_ = std::move(index_);
   clear();
   return out;
@@ -91,7 +102,7 @@ const StyleValue& Declarations::at(std::string_view name) const {
 StyleValue& Declarations::operator[](std::string_view name) {
   const size_type i = position(name);
   if (i != size()) return entries_[i].second;
-  return append(value_type(PropertyName(name), StyleValue{}))->second;
+  return append(PropertyName(name), StyleValue{})->second;
 }
 
 std::pair<Declarations::iterator, bool> Declarations::insert_or_assign(std::string name, StyleValue value) {

@@ -86,7 +86,7 @@ class Declarations {
     if (i != size()) {
       entries_[i].second = std::forward<Make>(make)();
     } else {
-      append(value_type(PropertyName(name), std::forward<Make>(make)()));
+      append(PropertyName(name), std::forward<Make>(make)());
     }
   }
   // Leaves a name already there alone.
@@ -101,18 +101,31 @@ class Declarations {
   friend bool operator==(const Declarations& a, const Declarations& b);
 
  private:
-  // The entry's position, or size() when the name is not here.
+  // The entry's position, or size() when the name is not here; a name
+  // that is a PropertyName already compares by its sixteen bytes.
   size_type position(std::string_view name) const;
+  size_type position(const PropertyName& name) const;
+  template <typename Key>
+  size_type indexed_position(const Key& name) const;
   // Replaces the value of a name already there or adds the entry.
   template <typename Name, typename Value>
   std::pair<iterator, bool> put(Name&& name, Value&& value);
-  // Adds an entry whose name is not here yet.
-  iterator append(value_type entry);
+  // Adds an entry, built in place, whose name is not here yet. The
+  // arguments may be read from an entry: the vector builds the new one
+  // before it moves the others.
+  template <typename... Args>
+  iterator append(Args&&... args) {
+    entries_.emplace_back(std::forward<Args>(args)...);
+    if (size() >= kIndexedFrom) index_last();
+    return end() - 1;
+  }
+  void index_last();
   void index_entry(size_type i);
   void rebuild_index();
 
   std::vector<value_type> entries_;
-  // Empty below kIndexedFrom entries; otherwise open addressing over the
+  // Empty below kIndexedFrom entries, always built from there on: open
+  // addressing over the
   // entries, each slot an entry's position plus one (0 is free), at most
   // half of them used.
   std::vector<std::uint32_t> index_;

@@ -364,7 +364,9 @@ TEST(Declarations, ShorthandSidesOverNamesAlreadyThere) {
     }
     EXPECT_EQ(names, want) << c.what;
     for (const auto& name : c.before) {
-      if (!name.starts_with("margin-")) EXPECT_EQ(d.at(name), px(9)) << c.what;
+      if (!name.starts_with("margin-")) {
+        EXPECT_EQ(d.at(name), px(9)) << c.what;
+      }
     }
     EXPECT_EQ(d.at("margin-top"), one) << c.what;
     EXPECT_EQ(d.at("margin-right"), *c.right) << c.what;
