@@ -324,7 +324,11 @@ TEST(Declarations, TakeKeepsAValueWrittenThroughAHandedOutReference) {
   };
   for (std::size_t row = 0; row < std::size(refs); ++row) {
     Declarations scratch;
-    for (int i = 0; i < 23; ++i) scratch.set(PropertyName("p" + std::to_string(i)), px(float(i)));
+    for (int i = 0; i < 23; ++i) {
+      std::string name = "p";
+      name += std::to_string(i);
+      scratch.set(PropertyName(name), px(float(i)));
+    }
     refs[row](scratch) = text;  // the 24th name
     Declarations rule = scratch.take();
     scratch = Declarations();
