@@ -9,7 +9,8 @@
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/zss/parser/utils.hpp"
 #include "lumbra2/zss/parser/value.hpp"
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/color.hpp"
+#include "lumbra2/zss/declarations.hpp"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/fatal.hpp"
+
 namespace support {
 
 // A vector whose first N elements live inside it, for lists that are
@@ -17,8 +20,7 @@ namespace support {
 // Moving one moves its elements unless they are on the heap. With N = 0 it
 // is a sixteen-byte vector whose copies and reserves are exact: for large
 // elements, where room kept in place costs more than the allocation.
-// With N = 0 its elements may also stand in a block another owner keeps
-// (adopt_placed): several lists then share one allocation.
+// Size and capacity are 32-bit: growing past that stops the program.
 template <typename T, std::size_t N>
 class InlineVector {
  public:
@@ -56,7 +58,6 @@ class InlineVector {
 
   size_type size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
-  // 0 while the elements are placed in another owner's block.
   size_type capacity() const noexcept { return capacity_; }
   T* data() noexcept { return N == 0 || on_heap() ? storage_.heap : local(); }
   const T* data() const noexcept { return N == 0 || on_heap() ? storage_.heap : local(); }
@@ -86,25 +87,12 @@ class InlineVector {
   void reserve(size_type n) {
     if (n > capacity_) grow_to(n);
   }
-  // Takes the n elements at `first`, built in storage that its caller
-  // frees only after this vector is gone: they are destroyed here, their
-  // storage never freed. Moving the vector, or adding to it, moves them
-  // into a block of its own. What the vector placed before must be the
-  // start of them (so a list grows one element at a time); elements of
-  // its own block are dropped.
-  void adopt_placed(T* first, size_type n) noexcept
-    requires(N == 0)
-  {
-    if (on_heap()) release();
-    storage_.heap = first;
-    size_ = static_cast<std::uint32_t>(n);
-  }
   template <typename... Args>
   T& emplace_back(Args&&... args) {
     if (size_ >= capacity_) {
       // Built first: the arguments may name an element that growing moves.
       T value(std::forward<Args>(args)...);
-      grow_to(std::max<size_type>(size_ + 1, 2 * capacity_));
+      grow_to(grown(size_ + 1));
       return *std::construct_at(data() + size_++, std::move(value));
     }
     return *std::construct_at(data() + size_++, std::forward<Args>(args)...);
@@ -130,7 +118,7 @@ class InlineVector {
   iterator insert(const_iterator where, It first, It last) {
     const auto at = static_cast<size_type>(where - begin());
     const auto n = static_cast<size_type>(std::distance(first, last));
-    if (size_ + n > capacity_) grow_to(std::max<size_type>(size_ + n, 2 * capacity_));
+    if (size_ + n > capacity_) grow_to(grown(size_ + n));
     append(first, last);
     std::rotate(begin() + at, end() - n, end());
     return begin() + at;
@@ -159,9 +147,14 @@ class InlineVector {
     reserve(size_ + static_cast<size_type>(std::distance(first, last)));
     for (; first != last; ++first) std::construct_at(data() + size_++, *first);
   }
-  // Never below the size: placed elements outnumber the capacity.
+  static constexpr size_type kMaxSize = std::numeric_limits<std::uint32_t>::max();
+  // The capacity to grow to for `needed` elements: double, within 32 bits.
+  size_type grown(size_type needed) const {
+    QUORIN_CHECK(needed <= kMaxSize, "an inline vector's size fits in 32 bits");
+    return std::min(std::max<size_type>(needed, 2 * size_type{capacity_}), kMaxSize);
+  }
   void grow_to(size_type n) {
-    n = std::max<size_type>(n, size_);
+    QUORIN_CHECK(n <= kMaxSize, "an inline vector's capacity fits in 32 bits");
     T* fresh = std::allocator<T>{}.allocate(n);
     std::uninitialized_move(begin(), end(), fresh);
     std::destroy(begin(), end());
@@ -186,17 +179,12 @@ class InlineVector {
       if constexpr (N == 0) other.storage_.heap = nullptr;
       return;
     }
-    if constexpr (N == 0) {
-      // Placed elements stay with their block's owner: moved out into a
-      // block of this vector's own (an allocation failure here ends the
-      // program, as any in a noexcept move).
-      storage_.heap = nullptr;
-      if (other.size_ == 0) return;
-      grow_to(other.size_);
+    // Without room in place, nothing on the heap is nothing at all.
+    if constexpr (N > 0) {
+      std::uninitialized_move(other.begin(), other.end(), data());
+      size_ = other.size_;
+      other.clear();
     }
-    std::uninitialized_move(other.begin(), other.end(), data());
-    size_ = other.size_;
-    other.clear();
   }
 
   // Room in place for N elements, or the heap block beyond it.

@@ -110,55 +110,14 @@ TEST(InlineVector, PushingAnElementOfItselfWhileGrowing) {
   EXPECT_EQ(v[3], word(1));
 }
 
-// Elements placed in a block the caller keeps: destroyed with the vector,
-// never freed by it, moved into a block of its own when the vector moves
-// or grows.
-TEST(InlineVector, PlacedElementsStayWithTheirBlockOwner) {
-  for (int n : {0, 1, 3}) {
-    SCOPED_TRACE(n);
-    std::allocator<std::string> block;
-    std::string* const first = block.allocate(3);
-    auto place = [&](HeapStrings& v) {
-      v.adopt_placed(first, 0);
-      for (int i = 0; i < n; ++i) {
-        std::construct_at(first + i, word(i));
-        v.adopt_placed(first, static_cast<std::size_t>(i) + 1);  // one at a time
-      }
-    };
-    {
-      HeapStrings v;
-      place(v);
-      expect_words(v, n);
-      EXPECT_EQ(v.capacity(), 0u);
-      EXPECT_EQ(HeapStrings(v).capacity(), static_cast<std::size_t>(n));
-      EXPECT_EQ(HeapStrings(v), v);
-      HeapStrings moved = std::move(v);
-      expect_words(moved, n);
-      EXPECT_EQ(moved.capacity(), static_cast<std::size_t>(n));
-      EXPECT_TRUE(v.empty());
-      v.push_back("reused");
-      EXPECT_EQ(v.size(), 1u);
-    }
-    {
-      HeapStrings v = filled<HeapStrings>(2);  // its own block is dropped
-      place(v);
-      expect_words(v, n);
-      v.push_back(word(n));
-      expect_words(v, n + 1);
-      EXPECT_GE(v.capacity(), static_cast<std::size_t>(n) + 1);
-    }
-    {
-      HeapStrings v;
-      place(v);
-      v = filled<HeapStrings>(2);
-      expect_words(v, 2);
-      HeapStrings w;
-      place(w);
-      w = HeapStrings{};
-      EXPECT_TRUE(w.empty());
-    }
-    block.deallocate(first, 3);
-  }
+// Size and capacity are 32-bit: asking for more stops the program before
+// anything is allocated or changed.
+TEST(InlineVector, GrowingPast32BitsStops) {
+  HeapStrings v = filled<HeapStrings>(2);
+  EXPECT_DEATH(v.reserve(std::size_t{1} << 32), "inline vector's capacity fits in 32 bits");
+  support::InlineVector<char, 4> small;
+  EXPECT_DEATH(small.reserve(std::size_t{1} << 33), "inline vector's capacity fits in 32 bits");
+  expect_words(v, 2);
 }
 
 }  // namespace

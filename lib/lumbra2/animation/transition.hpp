@@ -15,7 +15,7 @@
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/core/shadow.hpp"
 #include "lumbra2/effects/filter.hpp"
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/style_value.hpp"
 
 namespace lumbra2::zss {
 class ComputedStyle;

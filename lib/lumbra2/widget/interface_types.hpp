@@ -16,7 +16,6 @@
 #include "lumbra2/layout/constraints.hpp"
 #include "lumbra2/layout/flex.hpp"
 #include "lumbra2/zss/computed_style.hpp"
-#include "lumbra2/zss/value.hpp"
 
 namespace lumbra2::render {
 namespace display_list {

@@ -12,7 +12,7 @@
 
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/widget/widget.hpp"
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/style_value.hpp"
 
 namespace lumbra2::widget {
 

@@ -18,7 +18,7 @@
 #include "lumbra2/widget/element.hpp"
 #include "lumbra2/widget/element_id.hpp"
 #include "lumbra2/widget/tree/storage.hpp"
-#include "lumbra2/zss/stylesheet.hpp"
+#include "lumbra2/zss/match_context.hpp"
 
 namespace lumbra2::gpu {
 struct SharedImageStore;  // gpu/image_store.hpp

@@ -11,7 +11,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/dimension.hpp"
+#include "lumbra2/zss/style_value.hpp"
 
 namespace lumbra2::core {
 struct Color;

@@ -2,12 +2,14 @@
 // ignores order, and the same answers once it holds enough names to index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/declarations.hpp"
+#include "lumbra2/zss/parser/value.hpp"
 
 namespace lumbra2::zss {
 namespace {
@@ -143,7 +145,7 @@ TEST(Declarations, NamesEqualByTextHoweverBuilt) {
   }
 }
 
-// Values of every kind under names of every kind, through the block's
+// Values of every kind under names of every kind, through the map's
 // growth, the index, take(), erase and copies: each must read back as
 // written and own its memory once (the sanitizer build checks the latter).
 TEST(Declarations, EveryKindOfEntrySurvivesGrowthTakeAndErase) {
@@ -196,8 +198,7 @@ TEST(Declarations, EveryKindOfEntrySurvivesGrowthTakeAndErase) {
   }
 }
 
-// take() copies entries that own no memory as bytes and moves the others:
-// however an entry came to hold what it holds (replaced by set, written
+// take() moves every entry: however an entry came to hold what it holds (replaced by set, written
 // through a reference or an iterator, built in place), the taken map must
 // read it back and own it once, and the scratch must be clean for the next
 // rule (the sanitizer build checks the owning).
@@ -310,55 +311,72 @@ TEST(Declarations, TakeMovesEveryEntryHoweverItWasWritten) {
   }
 }
 
-// A group of names is added at once only when every one is new, its values
-// own no memory and there is room; otherwise nothing changes and the
-// caller stores them one by one. Names already there may share a seen bit
-// with the group's: a search of the block then tells them apart.
-TEST(Declarations, GroupsOfNewNamesAddedAtOnce) {
-  using Group = Declarations::NameGroup<4>;
-  const Group sides({PropertyName("margin-top"), PropertyName("margin-right"), PropertyName("margin-bottom"),
-                     PropertyName("margin-left")});
+// A value written through a reference the map handed out, in an entry
+// added as the map grows an index, and then taken: the taken map holds it
+// and owns it alone (the sanitizer build reads the freed scratch block
+// otherwise). Each way of getting the reference is one row.
+TEST(Declarations, TakeKeepsAValueWrittenThroughAHandedOutReference) {
+  const StyleValue text{std::string("auto")};  // short: kept inside the string
+  const std::function<StyleValue&(Declarations&)> refs[] = {
+      [](Declarations& d) -> StyleValue& { return d["display"]; },
+      [](Declarations& d) -> StyleValue& { return d.insert_or_assign("display", px(1)).first->second; },
+      [](Declarations& d) -> StyleValue& { return d.insert({"display", px(1)}).first->second; },
+  };
+  for (std::size_t row = 0; row < std::size(refs); ++row) {
+    Declarations scratch;
+    for (int i = 0; i < 23; ++i) {
+      std::string name = "p";
+      name += std::to_string(i);
+      scratch.set(PropertyName(name), px(float(i)));
+    }
+    refs[row](scratch) = text;  // the 24th name
+    Declarations rule = scratch.take();
+    scratch = Declarations();
+    EXPECT_EQ(rule.at("display"), text) << row;
+  }
+}
+
+// A side shorthand stored over names already there: each longhand is
+// added, or replaced where it stands when it is there already, and every
+// other name keeps its value and place.
+TEST(Declarations, ShorthandSidesOverNamesAlreadyThere) {
   const StyleValue one = px(1), two = px(2), text{std::string("auto")};
-  enum class Want { Added, Refused, Either };
   struct Case {
     const char* what;
     std::vector<std::string> before;  // names there first, each px(9)
-    const StyleValue* right;
-    Want want;
+    const char* value;                // of "margin"
+    const StyleValue* right;          // what the right and left sides hold
   };
   const Case cases[] = {
-      {"all new", {}, &two, Want::Added},
-      {"after other names", {"width", "height", "color"}, &two, Want::Either},
-      // width and margin-bottom share a seen bit: the search tells them apart.
-      {"after a name that may share a seen bit", {"width"}, &two, Want::Added},
-      {"one already there", {"width", "margin-left"}, &two, Want::Refused},
-      {"a value owning memory", {}, &text, Want::Refused},
-      {"no room without growing", {"a", "b", "c", "d", "e", "f", "g"}, &two, Want::Refused},
+      {"all new", {}, "1px 2px", &two},
+      {"after other names", {"width", "height", "color"}, "1px 2px", &two},
+      {"after a name whose text is near a side's", {"width", "margin"}, "1px 2px", &two},
+      {"one already there", {"width", "margin-left"}, "1px 2px", &two},
+      {"a value owning memory", {"margin-right"}, "1px auto", &text},
+      {"growing the storage", {"a", "b", "c", "d", "e", "f", "g"}, "1px 2px", &two},
   };
   for (const Case& c : cases) {
     Declarations d;
     d.reserve(8);
     for (const auto& name : c.before) d.set(PropertyName(name), px(9));
-    const bool added = d.add_new_as_bytes(sides, {&one, c.right, &one, c.right});
-    if (c.want != Want::Either) {
-      EXPECT_EQ(added, c.want == Want::Added) << c.what;
+    parser::insert_with_shorthand_expansion(d, PropertyName("margin"), StyleValue{std::string(c.value)});
+    std::vector<std::string> names;
+    for (const auto& entry : d) names.push_back(entry.first);
+    std::vector<std::string> want = c.before;
+    for (const char* side : {"margin-top", "margin-right", "margin-bottom", "margin-left"}) {
+      if (std::find(want.begin(), want.end(), side) == want.end()) want.push_back(side);
     }
-    EXPECT_EQ(d.size(), c.before.size() + (added ? 4 : 0)) << c.what;
-    for (const auto& name : c.before) EXPECT_EQ(d.at(name), px(9)) << c.what;
-    if (added) {
-      EXPECT_EQ(d.at("margin-top"), one) << c.what;
-      EXPECT_EQ(d.at("margin-right"), two) << c.what;
-      EXPECT_EQ(d.at("margin-bottom"), one) << c.what;
-      EXPECT_EQ(d.at("margin-left"), two) << c.what;
+    EXPECT_EQ(names, want) << c.what;
+    for (const auto& name : c.before) {
+      if (!name.starts_with("margin-")) {
+        EXPECT_EQ(d.at(name), px(9)) << c.what;
+      }
     }
+    EXPECT_EQ(d.at("margin-top"), one) << c.what;
+    EXPECT_EQ(d.at("margin-right"), *c.right) << c.what;
+    EXPECT_EQ(d.at("margin-bottom"), one) << c.what;
+    EXPECT_EQ(d.at("margin-left"), *c.right) << c.what;
   }
-  // A name twice is no group of new names.
-  const Group twice({PropertyName("margin-top"), PropertyName("margin-top"), PropertyName("margin-left"),
-                     PropertyName("padding")});
-  Declarations d;
-  d.reserve(8);
-  EXPECT_FALSE(d.add_new_as_bytes(twice, {&one, &two, &one, &two}));
-  EXPECT_TRUE(d.empty());
 }
 
 }  // namespace

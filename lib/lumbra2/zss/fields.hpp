@@ -26,7 +26,8 @@
 #include "lumbra2/zss/parser/transform.hpp"
 #include "lumbra2/zss/computed_style.hpp"
 #include "lumbra2/zss/text_shadow.hpp"
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/dimension.hpp"
+#include "lumbra2/zss/style_value.hpp"
 
 namespace lumbra2::zss {
 

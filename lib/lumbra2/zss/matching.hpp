@@ -3,7 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "lumbra2/zss/stylesheet.hpp"
+#include "lumbra2/zss/match_context.hpp"
+#include "lumbra2/zss/selector.hpp"
+#include "lumbra2/zss/selector_chain.hpp"
 
 namespace lumbra2::zss {
 

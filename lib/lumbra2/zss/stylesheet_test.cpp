@@ -1,5 +1,5 @@
-// The chains of a selector kept in one block: copies, moves and equality,
-// and chains taken out of or changed inside the block.
+// The chains of a selector: copies, moves and equality, and chains taken
+// out of or changed inside the list.
 #include "lumbra2/zss/stylesheet.hpp"
 
 #include <gtest/gtest.h>
@@ -101,7 +101,7 @@ TEST(SelectorChains, EqualityLooksAtEveryField) {
             SelectorChains{std::span<const SelectorChain>(two).first(2)});
 }
 
-// A chain inside the block can be copied or moved out, and its parts
+// A chain inside the list can be copied or moved out, and its parts
 // replaced or added to, without touching its neighbours.
 TEST(SelectorChains, ChainsTakenOutOrChangedInPlace) {
   const auto sample = sample_lists()[4];
@@ -115,7 +115,7 @@ TEST(SelectorChains, ChainsTakenOutOrChangedInPlace) {
   moved.parts.push_back(P::class_("more"));
   EXPECT_EQ(moved.parts.size(), 3u);
 
-  chains[2].parts.push_back(P::type(long_name("Extra")));  // grows out of the block
+  chains[2].parts.push_back(P::type(long_name("Extra")));  // grows its parts
   ASSERT_EQ(chains[2].parts.size(), 4u);
   EXPECT_EQ(chains[2].parts[1], sample[2].parts[1]);
   EXPECT_EQ(chains[2].parts[3].name, long_name("Extra"));
@@ -131,7 +131,7 @@ TEST(SelectorChains, ChainsTakenOutOrChangedInPlace) {
 
 TEST(SelectorChains, BuiltInPlaceChainByChain) {
   SelectorChains chains;
-  chains.reserve(2, 3);
+  chains.reserve(2);
   SelectorChain& first = chains.emplace_back();
   first.combinators.push_back(Combinator::Child);
   chains.emplace_part(P::class_(long_name("a")));
@@ -141,6 +141,30 @@ TEST(SelectorChains, BuiltInPlaceChainByChain) {
   chains.emplace_part(P::id_("x"));
   EXPECT_EQ(text_of(chains), "2: [." + long_name("a") + " Child T] [#x :hover]");
   EXPECT_EQ(chains.back().parts.size(), 1u);
+}
+
+// Parts added by the list after the last chain's parts grew by
+// themselves, and chains added after that: every part reads back where it
+// was put, each chain's parts have room for all of them, and a part needs
+// a chain to join.
+TEST(SelectorChains, PartsAddedAfterTheLastChainGrew) {
+  SelectorChains chains;
+  chains.emplace_back();
+  chains.emplace_part(P::class_(long_name("a")));
+  for (int i = 0; i < 5; ++i) chains.back().parts.push_back(P::type(long_name("T") + std::to_string(i)));
+  chains.emplace_part(P::id_(long_name("x")));
+  chains.emplace_back();
+  chains.emplace_part(P::universal());
+  ASSERT_EQ(chains.size(), 2u);
+  ASSERT_EQ(chains[0].parts.size(), 7u);
+  EXPECT_EQ(chains[0].parts[0], P::class_(long_name("a")));
+  EXPECT_EQ(chains[0].parts[5], P::type(long_name("T") + "4"));
+  EXPECT_EQ(chains[0].parts[6], P::id_(long_name("x")));
+  EXPECT_EQ(chains[1].parts, std::vector<SelectorPart>{P::universal()});
+  for (const SelectorChain& c : chains) EXPECT_GE(c.parts.capacity(), c.parts.size());
+  const SelectorChains moved = std::move(chains);
+  EXPECT_EQ(moved[0].parts[6], P::id_(long_name("x")));
+  EXPECT_DEATH(SelectorChains().emplace_part(P::universal()), "selector part has a chain");
 }
 
 TEST(SelectorChains, SelectorsOfListsAndChainsCompareByTheirChains) {

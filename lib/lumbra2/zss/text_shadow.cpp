@@ -1,7 +1,7 @@
 #include "lumbra2/zss/text_shadow.hpp"
 
 #include "lumbra2/core/text.hpp"
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/color.hpp"
 #include "support/number_text.hpp"
 
 namespace lumbra2::zss {

@@ -1,4 +1,6 @@
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/color.hpp"
+#include "lumbra2/zss/dimension.hpp"
+#include "lumbra2/zss/style_value.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,7 @@
 
 #include <array>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <tuple>
 
 #include "lumbra2/core/text.hpp"
 #include "support/number_text.hpp"
@@ -89,17 +87,6 @@ namespace {
 
 // The offset of the next "(", ")" or "," from `from`, or the size.
 std::size_t next_arg_stop(std::string_view text, std::size_t from) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time; "(" and ")" differ in the low bit only.
-  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-  while (from + 16 <= text.size()) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-    const __m128i parens = _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(0x01)), _mm_set1_epi8(')'));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(parens, _mm_cmpeq_epi8(v, _mm_set1_epi8(','))));
-    if (mask != 0) return from + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
-    from += 16;
-  }
-#endif
   while (from < text.size() && text[from] != '(' && text[from] != ')' && text[from] != ',') ++from;
   return from;
 }

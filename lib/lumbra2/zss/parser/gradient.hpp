@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lumbra2/core/gradient.hpp"
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/style_value.hpp"
 
 namespace lumbra2::zss::parser {
 

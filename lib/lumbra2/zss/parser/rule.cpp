@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <type_traits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "lumbra2/core/text.hpp"
 #include "lumbra2/zss/parser/selector.hpp"
@@ -241,34 +238,6 @@ struct SelectorSlice {
   bool one_piece = false;
 };
 
-#if defined(__SSE2__)
-// The bit of each byte of `v` equal to `c`.
-unsigned bytes_equal(__m128i v, char c) {
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
-}
-
-// Sixteen bytes at a time from `end` while no "/" comes before the "{":
-// line feeds and split bytes before it noted; true with `end` at the "{".
-bool wide_slice_end(const char* data, std::size_t size, std::size_t& end, std::uint32_t& lines, bool& split) {
-  for (; end + 16 <= size; end += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + end));
-    const unsigned brace = bytes_equal(v, '{');
-    const unsigned before = brace ? (brace & (0u - brace)) - 1 : 0xFFFFu;
-    // Perhaps a comment: the byte walk takes over at this chunk.
-    if (bytes_equal(v, '/') & before) return false;
-    // Without a popcount instruction in the base x86-64 set, bit by bit.
-    for (unsigned feeds = bytes_equal(v, '\n') & before; feeds != 0; feeds &= feeds - 1) ++lines;
-    const unsigned splits =
-        bytes_equal(v, ',') | bytes_equal(v, '(') | bytes_equal(v, ')') | bytes_equal(v, '[') | bytes_equal(v, ']');
-    split |= (splits & before) != 0;
-    if (brace) {
-      end += static_cast<std::size_t>(__builtin_ctz(brace));
-      return true;
-    }
-  }
-  return false;
-}
-#endif
 
 // The selector text before the next "{", trimmed, read in one pass;
 // nullopt (the cursor left alone) when a comment stands in it.
@@ -278,11 +247,7 @@ std::optional<SelectorSlice> selector_slice(ParserCursor& cursor) {
   std::size_t end = cursor.pos;
   std::uint32_t lines = 0;
   bool split = false;
-  bool at_brace = false;
-#if defined(__SSE2__)
-  at_brace = wide_slice_end(data, text.size(), end, lines, split);
-#endif
-  for (; !at_brace && end < text.size(); ++end) {
+  for (; end < text.size(); ++end) {
     const std::uint8_t c = selector_byte(data[end]);
     if (!(c & kSliceStops)) continue;
     if (c == kSliceEnd) break;

@@ -168,8 +168,7 @@ void merge_into(SelectorPart& existing, SelectorPart&& added) {
 }
 
 // A simple part as the scan finds it; the chain's parts are built from
-// these once the number of every chain's parts is known, in the one block
-// of the selector's chains.
+// these once the number of its parts is known.
 struct PartToken {
   PartKind kind;
   bool new_element;  // else it joins the element before it
@@ -316,10 +315,10 @@ std::optional<ParseError> read_piece(const ParserCursor& cursor, std::string_vie
   return read_chain(cursor, piece, chain);
 }
 
-// Builds a read piece as the last chain of `chains`, its parts in their
-// block.
+// Builds a read piece as the last chain of `chains`.
 void keep_chain(SelectorChains& chains, const PendingChain& read) {
   SelectorChain& chain = chains.emplace_back();
+  chain.parts.reserve(read.part_count());
   if (read.pseudo) chain.pseudo_class.emplace(*read.pseudo);
   if (read.context_only()) {
     // No parts of its own ("&", "&:hover"): the context's parts and
@@ -390,7 +389,7 @@ std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::
     // Most rules: one chain, read without the lists of pieces.
     PendingChain read;
     if (auto e = read_piece(cursor, text, read, context)) return e;
-    chains.reserve(1, read.part_count());
+    chains.clear();
     keep_chain(chains, read);
     return std::nullopt;
   }
@@ -413,10 +412,8 @@ std::optional<ParseError> read_selector_chains(const ParserCursor& cursor, std::
     start = end + 1;
   }
   if (read.empty()) return ParseError::empty_selector(cursor.line);
-  // Every chain and part in one block of their exact number.
-  std::size_t parts = 0;
-  for (const PendingChain& chain : read) parts += chain.part_count();
-  chains.reserve(read.size(), parts);
+  chains.clear();
+  chains.reserve(read.size());
   for (const PendingChain& chain : read) keep_chain(chains, chain);
   return std::nullopt;
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "lumbra2/zss/parser/value.hpp"
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/style_value.hpp"
 
 namespace lumbra2::zss::parser {
 

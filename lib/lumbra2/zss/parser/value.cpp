@@ -4,9 +4,6 @@
 #include <array>
 #include <cstdint>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "lumbra2/core/text.hpp"
 #include "lumbra2/zss/parser/gradient.hpp"
@@ -34,22 +31,6 @@ constexpr auto kIdentifierBytes = [] {
 
 // The end of the run of ASCII identifier bytes from `pos`.
 std::size_t ascii_identifier_end(std::string_view text, std::size_t pos) {
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: a letter (either case), a digit, "_" or "-".
-  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-  while (pos + 16 <= text.size()) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-    const __m128i letter = _mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i digit = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i is_letter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(25)), letter);
-    const __m128i is_digit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
-    const __m128i is_sign = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmpeq_epi8(v, _mm_set1_epi8('-')));
-    const unsigned others =
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(is_letter, is_digit), is_sign))) & 0xFFFFu;
-    if (others != 0) return pos + static_cast<std::size_t>(__builtin_ctz(others));
-    pos += 16;
-  }
-#endif
   while (pos < text.size() && kIdentifierBytes[static_cast<unsigned char>(text[pos])]) ++pos;
   return pos;
 }
@@ -366,27 +347,6 @@ std::size_t value_end(std::string_view text, std::size_t p, std::uint32_t& line)
         return false;
     }
   };
-#if defined(__SSE2__)
-  // Sixteen bytes at a time, each byte acted on taken from one mask: "("
-  // and ")" differ in the low bit only, and "[" and "]" in bit 5 from "{"
-  // and "}".
-  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-  const __m128i low_bit = _mm_set1_epi8(0x01);
-  const __m128i bit5 = _mm_set1_epi8(0x20);
-  for (; p + 16 <= text.size(); p += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-    const __m128i folded = _mm_or_si128(v, bit5);
-    const __m128i parens = _mm_cmpeq_epi8(_mm_or_si128(v, low_bit), _mm_set1_epi8(')'));
-    const __m128i braces = _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('{')),
-                                        _mm_cmpeq_epi8(folded, _mm_set1_epi8('}')));
-    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(';')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(parens, braces), ends)));
-    for (; mask != 0; mask &= mask - 1) {
-      const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (ends_at(text[at])) return at;
-    }
-  }
-#endif
   for (; p < text.size(); ++p) {
     if (kValueStops[static_cast<unsigned char>(text[p])] && ends_at(text[p])) return p;
   }
@@ -528,12 +488,12 @@ std::optional<Expansion> expand_border_shorthand(const StyleValue& value) {
 
 namespace {
 
-using Longhands = Declarations::NameGroup<4>;
+using Longhands = std::array<PropertyName, 4>;
 
 const Longhands& longhands(const std::array<std::string_view, 4>& names) {
   // Built once per list: a longhand stored is then a copy of a ready name.
   static constexpr auto make = [](const std::array<std::string_view, 4>& n) {
-    return Longhands({PropertyName(n[0]), PropertyName(n[1]), PropertyName(n[2]), PropertyName(n[3])});
+    return Longhands{PropertyName(n[0]), PropertyName(n[1]), PropertyName(n[2]), PropertyName(n[3])};
   };
   // One guard for all four lists.
   static const struct {
@@ -582,10 +542,7 @@ auto side_put(Declarations& declarations) {
 
 bool expand_sides(Declarations& declarations, const std::array<std::string_view, 4>& names,
                   const StyleValue& value) {
-  const Longhands& sides = longhands(names);
-  // One length or number on all four sides, mostly new names.
-  if (declarations.add_new_as_bytes(sides, {&value, &value, &value, &value})) return true;
-  return expand_four_into(sides.names(), value, side_put(declarations));
+  return expand_four_into(longhands(names), value, side_put(declarations));
 }
 
 // The border's width and colour, expanded again.
@@ -702,9 +659,7 @@ std::size_t plain_words(std::string_view text, std::size_t start, std::size_t mo
 void put_plain_sides(Declarations& declarations, const Longhands& names, const Words& tokens, std::size_t count) {
   FourValues read;
   for (std::size_t k = 0; k < count; ++k) read.push(tokens[k]);
-  const std::uint8_t* const pick = kPick[count - 1];
-  if (declarations.add_new_as_bytes(names, {&read[pick[0]], &read[pick[1]], &read[pick[2]], &read[pick[3]]})) return;
-  put_four(names.names(), count, [&](std::size_t k) -> StyleValue& { return read[k]; }, side_put(declarations));
+  put_four(names, count, [&](std::size_t k) -> StyleValue& { return read[k]; }, side_put(declarations));
 }
 
 // "width [style] colour" of 1-4 plain tokens, the colour one token, stored
@@ -869,7 +824,7 @@ std::expected<void, ParseError> parse_declaration_into(ParserCursor& cursor, Dec
   const bool expanded =
       kind == Shorthand::Border
           ? expand_border_text(*text, border_put(declarations))
-          : expand_four_text(longhands(sides_of(kind)).names(), *text, side_put(declarations));
+          : expand_four_text(longhands(sides_of(kind)), *text, side_put(declarations));
   if (!expanded) declarations.set(PropertyName(name), StyleValue{std::string(*text)});
   return {};
 }

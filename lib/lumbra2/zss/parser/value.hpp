@@ -13,7 +13,9 @@
 
 #include "lumbra2/zss/parser.hpp"
 #include "lumbra2/zss/parser/utils.hpp"
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/declarations.hpp"
+#include "lumbra2/zss/property_name.hpp"
+#include "lumbra2/zss/style_value.hpp"
 
 namespace lumbra2::zss::parser {
 

@@ -320,10 +320,9 @@ TEST(ShorthandExpansion, NumbersInDeclarationsReadAsParseValueReadsThem) {
   }
 }
 
-// Words of a shorthand read straight from the declaration (the plain run
-// of each word found sixteen bytes at a time) stop where the general scan
-// stops: every byte that ends a word, at every place in and past a block
-// of sixteen, through both readers.
+// Words of a shorthand read straight from the declaration stop where the
+// general scan stops: every byte that ends a word, after words of every
+// length, through both readers.
 TEST(ShorthandExpansion, PlainWordsEndWhereTheGeneralScanEnds) {
   const std::string enders[] = {" ", ";", "}", "(", ")", "[", "]", "{", "\x7F", "\xC3\xA9", "\t", "\n", "!", "/", ","};
   const std::string tails[] = {";", " ;", "}", "  }", " 2px;", " 2px 3px 4px 5px;", " solid red;", ""};
@@ -333,7 +332,6 @@ TEST(ShorthandExpansion, PlainWordsEndWhereTheGeneralScanEnds) {
     for (const std::string& ender : enders) {
       for (const std::string& tail : tails) {
         for (const char* prefix : {"", "2px "}) {
-          // Text past the value keeps sixteen-byte reads in bounds.
           const std::string text = prefix + number + "px" + ender + "3px" + tail + " color: red; width: 1px }";
           for (const char* name : names) {
             Declarations one, two;
