@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/declarations.hpp"
 #include "op_reader.hpp"
 
 namespace {

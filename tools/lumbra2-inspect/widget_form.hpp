@@ -33,7 +33,7 @@
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/signal/signal.hpp"
 #include "lumbra2/widget/widget.hpp"
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/dimension.hpp"
 #include "support/debug_text.hpp"
 #include "support/number_text.hpp"
 

@@ -17,7 +17,7 @@
 #include "lumbra2/widget/widget.hpp"
 #include "lumbra2/widgets/containers/reactive.hpp"
 #include "lumbra2/widgets/element_base.hpp"
-#include "lumbra2/zss/value.hpp"
+#include "lumbra2/zss/dimension.hpp"
 
 namespace lumbra2::widgets::containers {
 
