@@ -14,6 +14,7 @@ packages=(
   libsdl2-dev libx11-dev libstb-dev
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri xvfb imagemagick xdotool xclip openbox
   libfreetype-dev libfontconfig-dev
+  librsvg2-dev
   liblitehtml-dev
   libsdbus-c++-dev libsystemd-dev dbus-daemon
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont
