@@ -29,6 +29,8 @@ int geo_group(Args args);
 int t_group(Args args);
 int param_group(Args args);
 int lang_group(Args args);
+int theme_group(Args args);
+int logo_group(Args args);
 
 // `text` and a newline on stdout.
 void out(std::string_view text);
