@@ -17,6 +17,8 @@
 #include "bench_ratios.hpp"
 #include "dravik_quorin/i18n/params.hpp"
 #include "dravik_quorin/i18n/translations.hpp"
+#include "dravik_quorin/theme_data/builtin.hpp"
+#include "lumbra2/zss/parser.hpp"
 
 namespace {
 std::atomic<std::size_t> g_allocations{0};
@@ -136,6 +138,90 @@ BENCHMARK(BM_map_find_params);
 
 // ---------------------------------------------------------------- Themes
 
+namespace theme_data = dravik_quorin::theme_data;
+
+// The bytes of the 39 pairs of a palette, counted alike for both sides.
+std::int64_t palette_bytes() {
+  std::int64_t n = 0;
+  for (const auto& k : theme_data::kThemeKeys) {
+    n += static_cast<std::int64_t>(k.key.size() + (theme_data::kDarkTheme.*k.field).size());
+  }
+  return n;
+}
+
+void BM_builtin_themes(benchmark::State& state) {
+  for (auto _ : state) {
+    auto themes = theme_data::builtin_themes();
+    benchmark::DoNotOptimize(themes.data());
+  }
+  state.SetBytesProcessed(state.iterations() * 25 * palette_bytes());
+}
+BENCHMARK(BM_builtin_themes);
+
+// The floor: 25 maps filled by hand with the same 39 constant pairs each.
+void BM_hand_filled_maps(benchmark::State& state) {
+  std::pair<std::string_view, std::string_view> pairs[theme_data::kThemeKeyCount];
+  for (std::size_t i = 0; i < theme_data::kThemeKeyCount; ++i) {
+    pairs[i] = {theme_data::kThemeKeys[i].key, theme_data::kDarkTheme.*theme_data::kThemeKeys[i].field};
+  }
+  for (auto _ : state) {
+    std::vector<std::unordered_map<std::string, std::string>> maps(25);
+    for (auto& m : maps) {
+      m.reserve(theme_data::kThemeKeyCount);
+      for (const auto& [k, v] : pairs) m.emplace(k, v);
+    }
+    benchmark::DoNotOptimize(maps.data());
+  }
+  state.SetBytesProcessed(state.iterations() * 25 * palette_bytes());
+}
+BENCHMARK(BM_hand_filled_maps);
+
+// A full custom theme and 20 user rules of a few properties each, as the
+// advanced editor leaves them.
+struct SheetWorkload {
+  theme_data::CustomTheme theme;
+  theme_data::ZssOverrides overrides;
+  std::string text;
+};
+
+const SheetWorkload& sheet_workload() {
+  static const SheetWorkload w = [] {
+    SheetWorkload s;
+    s.theme = theme_data::builtin_themes()[2].theme;
+    std::size_t n = 0;
+    for (const auto& c : theme_data::kZssComponents) {
+      for (const auto& sel : c.selectors) {
+        if (n++ == 20) break;
+        for (const auto& p : sel.properties) s.overrides.set(sel.selector, p.name, p.default_);
+      }
+    }
+    s.text = theme_data::build_full_zss(s.theme, s.overrides);
+    return s;
+  }();
+  return w;
+}
+
+void BM_build_full_zss(benchmark::State& state) {
+  const SheetWorkload& w = sheet_workload();
+  for (auto _ : state) {
+    std::string text = theme_data::build_full_zss(w.theme, w.overrides);
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(w.text.size()));
+}
+BENCHMARK(BM_build_full_zss);
+
+// Reading the text it gives, as the runtime does with every new theme text.
+void BM_parse_theme_sheet(benchmark::State& state) {
+  const SheetWorkload& w = sheet_workload();
+  for (auto _ : state) {
+    auto sheet = lumbra2::zss::parse_stylesheet_str(w.text);
+    benchmark::DoNotOptimize(sheet);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(w.text.size()));
+}
+BENCHMARK(BM_parse_theme_sheet);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,5 +229,7 @@ int main(int argc, char** argv) {
                            {
                                {"BM_t", "BM_map_find_translations"},
                                {"BM_t_param", "BM_map_find_params"},
+                               {"BM_builtin_themes", "BM_hand_filled_maps"},
+                               {"BM_build_full_zss", "BM_parse_theme_sheet"},
                            });
 }
