@@ -108,9 +108,20 @@ static_assert(std::size(kBuiltinRows) == 25 && rows_well_formed());
 
 NamedTheme make_builtin(std::string_view id, std::string_view name, std::string_view base,
                         std::span<const std::pair<std::string_view, std::string_view>> colors) {
-  NamedTheme entry{std::string(id), std::string(name), true,
-                   CustomTheme::from_app_theme(base, base == "light" ? kLightTheme : kDarkTheme), {}};
-  for (const auto& [key, value] : colors) entry.theme.set(key, value);
+  const AppTheme& palette = base == "light" ? kLightTheme : kDarkTheme;
+  NamedTheme entry{std::string(id), std::string(name), true, CustomTheme{std::string(base), {}}, {}};
+  TextMap& map = entry.theme.colors;
+  map.reserve(kThemeKeyCount);
+  // The palette made into a custom theme with the pairs set on it in order;
+  // pairs that follow the key table's order are taken while the map is
+  // filled (the built-in list is all such), the rest set afterwards.
+  std::size_t taken = 0;
+  for (const ThemeKey& k : kThemeKeys) {
+    std::string_view value = palette.*k.field;
+    if (taken < colors.size() && colors[taken].first == k.key) value = colors[taken++].second;
+    map.emplace(k.key, value);
+  }
+  for (const auto& [key, value] : colors.subspan(taken)) entry.theme.set(key, value);
   return entry;
 }
 

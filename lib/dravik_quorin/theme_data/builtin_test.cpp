@@ -61,12 +61,20 @@ TEST(BuiltinThemes, MaterialOceanIsDark) {
 }
 
 TEST(MakeBuiltin, PairsReplaceThePalettesValues) {
-  const std::pair<std::string_view, std::string_view> pairs[] = {{"bg", "#000001"}, {"bg", "#000002"}, {"x", "y"}};
+  // In table order, out of it, repeated, and a key no row has: later pairs win.
+  const std::pair<std::string_view, std::string_view> pairs[] = {
+      {"bg", "#000001"}, {"surface", "#000003"}, {"text", "#000004"}, {"bg", "#000002"},
+      {"x", "y"},        {"surface-light", "#000005"}, {"text", "#000006"}};
   const NamedTheme t = make_builtin("id", "Name", "Light", pairs);
   EXPECT_EQ(t.theme.base, "Light");
-  EXPECT_EQ(t.theme.get("surface"), kDarkTheme.surface);  // only exactly "light" is the light palette
+  EXPECT_EQ(t.theme.get("sidebar-bg"), kDarkTheme.sidebar_bg);  // only exactly "light" is the light palette
   EXPECT_EQ(t.theme.get("bg"), "#000002");
+  EXPECT_EQ(t.theme.get("surface"), "#000003");
+  EXPECT_EQ(t.theme.get("surface-light"), "#000005");
+  EXPECT_EQ(t.theme.get("text"), "#000006");
   EXPECT_EQ(t.theme.get("x"), "y");
+  EXPECT_EQ(t.theme.colors.size(), 40u);
+  EXPECT_EQ(make_builtin("d", "D", "dark", {}).theme, CustomTheme::from_app_theme("dark", kDarkTheme));
 }
 
 CustomTheme theme_of(std::string base, TextMap colors) { return CustomTheme{std::move(base), std::move(colors)}; }
