@@ -24,7 +24,7 @@ std::uint32_t diff(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : 0u
 }  // namespace
 
 const std::shared_ptr<api::TextureView>& Renderer::target_view(const EffectTarget& target) const {
-  if (target.kind == EffectTarget::Kind::Scene) return scene_view_;
+  if (target.kind == EffectTarget::Kind::Scene) return scene_target_;
   return pool_->entry(target.pool).view;
 }
 

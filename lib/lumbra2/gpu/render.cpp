@@ -75,6 +75,15 @@ bool same_draws(const std::vector<render::RenderOp>& a, const std::vector<render
   return true;
 }
 
+// Every step draws batches into the scene: no layer, no pass that samples it.
+bool scene_draws_only(const EffectPlan& plan) {
+  for (const auto& step : plan.steps) {
+    const auto* d = std::get_if<DrawRange>(&step);
+    if (d == nullptr || d->target.kind != EffectTarget::Kind::Scene) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Scissor> batch_scissor(const render::ClipRect& clip, float scale, std::uint32_t target_w,
@@ -305,13 +314,18 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
   }
 
   // 11-13. Plan the effect layers, record every step, give the pool its
-  // textures back.
+  // textures back. A frame that only draws into the scene over an opaque
+  // clear draws straight into a window: the scene texture would hold the
+  // same pixels and cost a full-window copy.
   const EffectPlan plan = plan_effects(ops, clear_color, t, *pool_, device);
+  const bool direct = frame->window && clear_color[3] >= 1 && scene_draws_only(plan);
+  scene_target_ = direct ? surface_view : scene_view_;
   for (const auto& step : plan.steps) record_step(encoder, step, s);
+  scene_target_.reset();
   for (const PoolHandle h : plan.handles) pool_->release(h);
 
   // 14. The scene onto the surface.
-  {
+  if (!direct) {
     auto pass = encoder.begin_render_pass({"Blit Pass", {surface_view, api::ColorLoad::clear_to({0, 0, 0, 0})}});
     pass.set_pipeline(blit_pipeline_);
     pass.set_bind_group(0, scene_bind_group_);

@@ -20,10 +20,20 @@ namespace dl = render::display_list;
 
 const core::Color kRed{1, 0, 0, 1};
 
+// Stands for an SDL window: the trace backend never looks behind it.
+int fake_window = 0;
+
+GpuContext trace_context(const std::shared_ptr<api::trace::TraceLog>& log, std::uint32_t w, std::uint32_t h,
+                         bool window) {
+  log->window_surfaces = window;
+  auto instance = api::trace::create_instance(log);
+  return window ? *create_for_window(instance, &fake_window, w, h) : *create_headless(instance, w, h);
+}
+
 struct Traced {
-  explicit Traced(std::uint32_t w = 64, std::uint32_t h = 64)
+  explicit Traced(std::uint32_t w = 64, std::uint32_t h = 64, bool window = false)
       : log(std::make_shared<api::trace::TraceLog>()),
-        context(*create_headless(api::trace::create_instance(log), w, h)),
+        context(trace_context(log, w, h, window)),
         renderer(context, context.config.format, w, h, w, h,
                  GlyphAtlasConfig{std::nullopt, std::make_unique<text::FontAtlas>(text::FontData{}, text::FontData{},
                                                                                  text::FontData{})}) {}
@@ -99,6 +109,42 @@ TEST(RenderTrace, EmptyListClearsTheSceneAndBlits) {
   EXPECT_EQ(t.counts, (FrameCounts{0, 0}));
   EXPECT_EQ(lines.back(), "present");
   EXPECT_EQ(t.renderer.texture_pool().frame(), 1u);
+}
+
+TEST(RenderTrace, AWindowGetsTheSceneStraightUnlessEffectsOrAClearAlphaNeedIt) {
+  dl::DisplayList rect;
+  rect.push_rect({0, 0, 10, 10}, kRed, {0, 0, 0, 0});
+  dl::DisplayList layer = rect;
+  layer.push_effect_layer(dl::Effect::make(dl::EffectKind::Grayscale, {1}), {0, 0, 32, 32});
+  layer.push_rect({0, 0, 8, 8}, kRed, {0, 0, 0, 0});
+  layer.pop_effect_layer();
+  struct Case {
+    const char* name;
+    bool window;
+    const dl::DisplayList* list;
+    std::array<float, 4> clear;
+    std::vector<std::string> passes;
+  };
+  const dl::DisplayList empty;
+  const Case cases[] = {
+      {"window, draws", true, &rect, {0, 0, 0, 1}, {"pass \"Draw Pass\" \"Surface Texture\" clear 0,0,0,1"}},
+      {"window, nothing to draw", true, &empty, {0.25f, 0.5f, 0, 1},
+       {"pass \"Clear Pass\" \"Surface Texture\" clear 0.25,0.5,0,1"}},
+      {"window, a translucent clear", true, &rect, {0, 0, 0, 0.5f},
+       {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,0.5", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"}},
+      {"window, an effect layer", true, &layer, {0, 0, 0, 1},
+       {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1", "pass \"Draw Pass\" \"TexturePool Entry\" clear 0,0,0,0",
+        "pass \"PostProcess Pass\" \"TexturePool Entry\" clear 0,0,0,0",
+        "pass \"Composite Pass\" \"Scene Texture\" load", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"}},
+      {"headless", false, &rect, {0, 0, 0, 1},
+       {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"}},
+  };
+  for (const Case& c : cases) {
+    Traced t(64, 64, c.window);
+    const auto lines = t.frame(*c.list, c.clear);
+    EXPECT_EQ(Traced::starting(lines, "pass"), c.passes) << c.name;
+    EXPECT_EQ(lines.back(), "present") << c.name;
+  }
 }
 
 TEST(RenderTrace, DrawPassSetsStateOnlyOnChange) {

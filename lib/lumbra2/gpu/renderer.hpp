@@ -131,6 +131,9 @@ class Renderer {
   std::shared_ptr<api::Texture> scene_texture_;
   std::shared_ptr<api::TextureView> scene_view_;
   std::shared_ptr<api::BindGroup> scene_bind_group_;
+  // What the scene's passes draw into while a frame records: the scene
+  // texture, or the window's surface texture itself.
+  std::shared_ptr<api::TextureView> scene_target_;
   std::chrono::steady_clock::time_point start_time_;
 
   std::shared_ptr<api::Buffer> uniform_buffer_;

@@ -85,37 +85,77 @@ TEST(WindowSurface, PresentedFrameShowsOnTheScreen) {
     Renderer renderer(*context, context->config.format, 64, 48, 64, 48,
                       {std::nullopt, std::make_unique<text::FontAtlas>(text::FontData{}, text::FontData{},
                                                                       text::FontData{})});
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    // The window's pixels after a frame, from a shot of the server's screen.
+    std::vector<unsigned char> shot;
+    auto take_shot = [&] {
+      XSync(info.info.x11.display, False);
+      char path[] = "/tmp/gpu-screenshotXXXXXX";
+      const int fd = mkstemp(path);
+      ASSERT_GE(fd, 0);
+      close(fd);
+      const std::string cmd = "import -display " + xvfb.display() + " -window root -depth 8 rgb:" + path;
+      ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+      std::ifstream in(path, std::ios::binary);
+      shot.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      unlink(path);
+      ASSERT_EQ(shot.size(), 160u * 120u * 3u);
+    };
+    auto pixel = [&](int px, int py) {
+      const std::size_t i = (static_cast<std::size_t>(py + y) * 160 + static_cast<std::size_t>(px + x)) * 3;
+      return std::array<int, 3>{shot[i], shot[i + 1], shot[i + 2]};
+    };
+
+    // Mesa's window framebuffers encode sRGB: frames draw into the window
+    // itself, rows from the top as in a texture.
+    const auto surface_texture = context->surface->get_current_texture();
+    ASSERT_TRUE(surface_texture.has_value());
+    EXPECT_TRUE(surface_texture->window);
     render::display_list::DisplayList list;
     list.push_rect({0, 0, 32, 48}, core::Color::from_hex("#808080"), {0, 0, 0, 0});
     list.push_rect({32, 0, 32, 24}, core::Color{1, 0, 0, 1}, {0, 0, 0, 0});
     EXPECT_EQ(renderer.render(*context, *context->surface, list, {0, 0, 1, 1}), (FrameCounts{1, 12}));
     EXPECT_TRUE(errors.empty()) << errors.front();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
-    XSync(info.info.x11.display, False);
-
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    char path[] = "/tmp/gpu-screenshotXXXXXX";
-    const int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    const std::string cmd = "import -display " + xvfb.display() + " -window root -depth 8 rgb:" + path;
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> shot((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    unlink(path);
-    ASSERT_EQ(shot.size(), 160u * 120u * 3u);
-    auto pixel = [&](int px, int py) {
-      const std::size_t i = (static_cast<std::size_t>(py + y) * 160 + static_cast<std::size_t>(px + x)) * 3;
-      return std::array<int, 3>{shot[i], shot[i + 1], shot[i + 2]};
-    };
+    take_shot();
     EXPECT_EQ(pixel(48, 10), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(pixel(48, 40), (std::array<int, 3>{0, 0, 255}));  // the clear colour, bottom right
     const auto grey = pixel(10, 40);
     EXPECT_NEAR(grey[0], 128, 1);
     EXPECT_NEAR(grey[1], 128, 1);
+
+    // A clip keeps its place from the top: the window's scissor counts
+    // rows from the bottom.
+    render::display_list::DisplayList clipped;
+    clipped.push_clip({8, 4, 16, 8});
+    clipped.push_rect({0, 0, 64, 48}, core::Color{0, 1, 0, 1}, {0, 0, 0, 0});
+    clipped.pop_clip();
+    (void)renderer.render(*context, *context->surface, clipped, {0, 0, 0, 1});
+    take_shot();
+    EXPECT_EQ(pixel(10, 6), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(pixel(22, 10), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(pixel(10, 40), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(pixel(30, 6), (std::array<int, 3>{0, 0, 0}));
+
+    // An effect layer goes through the scene texture, then onto the window.
+    render::display_list::DisplayList layered;
+    layered.push_rect({0, 0, 64, 48}, core::Color{1, 0, 0, 1}, {0, 0, 0, 0});
+    layered.push_effect_layer(render::display_list::Effect::make(render::display_list::EffectKind::Grayscale, {1}),
+                              {0, 0, 32, 48});
+    layered.push_rect({0, 0, 32, 24}, core::Color{1, 0, 0, 1}, {0, 0, 0, 0});
+    layered.pop_effect_layer();
+    (void)renderer.render(*context, *context->surface, layered, {0, 0, 0, 1});
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    take_shot();
+    const auto gray = pixel(10, 10);
+    EXPECT_GT(gray[0], 60);
+    EXPECT_NEAR(gray[1], gray[0], 2);
+    EXPECT_NEAR(gray[2], gray[0], 2);
+    EXPECT_EQ(pixel(48, 40), (std::array<int, 3>{255, 0, 0}));
+    EXPECT_EQ(pixel(10, 40), (std::array<int, 3>{255, 0, 0}));
   }
   SDL_DestroyWindow(window);
   SDL_Quit();

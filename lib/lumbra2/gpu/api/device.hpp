@@ -320,7 +320,7 @@ class Device {
   CommandEncoder create_command_encoder(std::string label) { return CommandEncoder(std::move(label)); }
 
   // RGBA8 bytes of the whole texture, rows top to bottom; waits for the
-  // work submitted before.
+  // work submitted before. A window's surface texture cannot be read.
   virtual std::vector<std::uint8_t> read_texture(const Texture& texture) = 0;
 
   // Validation and backend messages; the default logs them at error level,
@@ -351,6 +351,11 @@ class Queue {
 
 struct SurfaceTexture {
   std::shared_ptr<Texture> texture;
+  // The texture stands for the window's own framebuffer: passes draw
+  // straight into what `present` shows, and it can only be a pass's
+  // target (never sampled, copied or read back). False for a headless
+  // surface, whose texture is an ordinary one.
+  bool window = false;
 };
 
 class Adapter;

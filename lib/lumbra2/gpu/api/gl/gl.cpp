@@ -59,13 +59,16 @@ class GlTexture final : public Texture {
       glObjectLabel(GL_TEXTURE, name, static_cast<GLsizei>(label().size()), label().data());
     }
   }
+  // The window's default framebuffer: no GL texture behind it.
+  struct Window {};
+  GlTexture(TextureDescriptor d, Window) : Texture(std::move(d)), window(true) {}
   ~GlTexture() override {
     if (fbo != 0) glDeleteFramebuffers(1, &fbo);
-    glDeleteTextures(1, &name);
+    if (name != 0) glDeleteTextures(1, &name);
   }
   // The framebuffer that draws into the texture, made on first use.
   GLuint framebuffer() {
-    if (fbo == 0) {
+    if (!window && fbo == 0) {
       glGenFramebuffers(1, &fbo);
       glBindFramebuffer(GL_FRAMEBUFFER, fbo);
       glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
@@ -74,6 +77,10 @@ class GlTexture final : public Texture {
   }
   GLuint name = 0;
   GLuint fbo = 0;
+  bool window = false;
+  // The window's drawable height when its frame began: its rows count from
+  // the bottom, so a texture's top row lands on row drawable_height - 1.
+  std::uint32_t drawable_height = 0;
 };
 
 GlTexture& gl_texture(const std::shared_ptr<Texture>& t) { return static_cast<GlTexture&>(*t); }
@@ -200,6 +207,10 @@ class GlDevice final : public Device {
   std::vector<std::uint8_t> read_texture(const Texture& texture) override {
     auto& t = const_cast<GlTexture&>(static_cast<const GlTexture&>(texture));
     std::vector<std::uint8_t> out(std::size_t{t.width()} * t.height() * 4);
+    if (t.window) {
+      report_error(ErrorKind::Validation, "the window's surface texture cannot be read");
+      return out;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, t.framebuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, static_cast<GLsizei>(t.width()), static_cast<GLsizei>(t.height()), GL_RGBA,
@@ -340,6 +351,11 @@ class GlQueue final : public Queue {
   std::shared_ptr<Buffer> index_;
   bool buffers_dirty_ = true;
   std::string pass_label_;
+  // The pass draws into the window's framebuffer, whose rows count from the
+  // bottom: the target's rows are target_base_ .. target_base_ + target_h_.
+  bool window_target_ = false;
+  GLint target_base_ = 0;
+  GLint target_h_ = 0;
 };
 
 void GlQueue::apply_group(std::uint32_t index, const BoundGroup& bound) {
@@ -373,6 +389,10 @@ void GlQueue::apply_group(std::uint32_t index, const BoundGroup& bound) {
       glBindBufferRange(GL_UNIFORM_BUFFER, slot_of(index, e.binding), static_cast<GlBuffer&>(*b->buffer).name,
                         static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size));
     } else if (const auto* v = std::get_if<std::shared_ptr<TextureView>>(&e.resource)) {
+      if (gl_texture((*v)->texture()).window) {
+        device_->report_error(ErrorKind::Validation, "bind group \"" + desc.label + "\" samples the window");
+        continue;
+      }
       glActiveTexture(GL_TEXTURE0 + slot_of(index, e.binding));
       glBindTexture(GL_TEXTURE_2D, gl_texture((*v)->texture()).name);
     } else if (const auto* s = std::get_if<std::shared_ptr<Sampler>>(&e.resource)) {
@@ -390,10 +410,12 @@ void GlQueue::apply_draw_state() {
   if (pipeline_dirty_) {
     const auto& desc = pipeline_->descriptor();
     glUseProgram(pipeline_->program);
-    // Targets are textures with row 0 at the top: every vertex program
-    // flips y last, which also turns the winding.
-    if (pipeline_->flip_location >= 0) glUniform1f(pipeline_->flip_location, -1.0f);
-    glFrontFace(desc.front_face == FrontFace::Ccw ? GL_CW : GL_CCW);
+    // Textures have row 0 at the top: every vertex program flips y last,
+    // which also turns the winding. The window counts rows from the bottom
+    // as GL does: no flip there.
+    if (pipeline_->flip_location >= 0) glUniform1f(pipeline_->flip_location, window_target_ ? 1.0f : -1.0f);
+    const bool ccw = (desc.front_face == FrontFace::Ccw) == window_target_;
+    glFrontFace(ccw ? GL_CCW : GL_CW);
     if (desc.cull_back) {
       glEnable(GL_CULL_FACE);
     } else {
@@ -452,7 +474,19 @@ void GlQueue::submit(CommandBuffer buffer) {
       glBindFramebuffer(GL_FRAMEBUFFER, t.framebuffer());
       target_w = t.width();
       target_h = t.height();
-      glViewport(0, 0, static_cast<GLsizei>(target_w), static_cast<GLsizei>(target_h));
+      window_target_ = t.window;
+      target_h_ = static_cast<GLint>(target_h);
+      // The surface's top row on the window's top row, whatever the
+      // window's size now.
+      target_base_ = t.window && t.drawable_height != 0 ? static_cast<GLint>(t.drawable_height) - target_h_ : 0;
+      glViewport(0, target_base_, static_cast<GLsizei>(target_w), static_cast<GLsizei>(target_h));
+      // The window's bytes are what it shows: encoded only for an sRGB
+      // surface.
+      if (t.window && !is_srgb(t.format())) {
+        glDisable(GL_FRAMEBUFFER_SRGB);
+      } else {
+        glEnable(GL_FRAMEBUFFER_SRGB);
+      }
       glDisable(GL_SCISSOR_TEST);
       glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
       if (c->load.kind == LoadKind::Clear) {
@@ -461,7 +495,7 @@ void GlQueue::submit(CommandBuffer buffer) {
         glClear(GL_COLOR_BUFFER_BIT);
       }
       glEnable(GL_SCISSOR_TEST);
-      glScissor(0, 0, static_cast<GLsizei>(target_w), static_cast<GLsizei>(target_h));
+      glScissor(0, target_base_, static_cast<GLsizei>(target_w), static_cast<GLsizei>(target_h));
       pipeline_ = nullptr;
       pipeline_dirty_ = true;
       groups_ = {};
@@ -491,8 +525,11 @@ void GlQueue::submit(CommandBuffer buffer) {
       index_ = c->buffer;
       buffers_dirty_ = true;
     } else if (auto* c = std::get_if<cmd::SetScissor>(&command)) {
-      glScissor(static_cast<GLint>(c->x), static_cast<GLint>(c->y), static_cast<GLsizei>(c->width),
-                static_cast<GLsizei>(c->height));
+      // Rectangles come top-left; the window's is its bottom-left corner.
+      const GLint y = window_target_
+                          ? target_base_ + target_h_ - static_cast<GLint>(c->y) - static_cast<GLint>(c->height)
+                          : static_cast<GLint>(c->y);
+      glScissor(static_cast<GLint>(c->x), y, static_cast<GLsizei>(c->width), static_cast<GLsizei>(c->height));
     } else if (auto* c = std::get_if<cmd::DrawIndexed>(&command)) {
       if (pipeline_ == nullptr || !vertex_ || !index_) {
         device_->report_error(ErrorKind::Validation, "draw in pass \"" + pass_label_ +
@@ -515,6 +552,10 @@ void GlQueue::submit(CommandBuffer buffer) {
     } else if (auto* c = std::get_if<cmd::CopyTexture>(&command)) {
       auto& s = gl_texture(c->source);
       auto& d = gl_texture(c->destination);
+      if (s.window || d.window) {
+        device_->report_error(ErrorKind::Validation, "a texture copy cannot use the window's surface texture");
+        continue;
+      }
       if (device_->has_copy_image()) {
         glCopyImageSubData(s.name, GL_TEXTURE_2D, 0, static_cast<GLint>(c->source_origin.x),
                            static_cast<GLint>(c->source_origin.y), 0, d.name, GL_TEXTURE_2D, 0,
@@ -536,6 +577,8 @@ void GlQueue::submit(CommandBuffer buffer) {
   groups_ = {};
   vertex_.reset();
   index_.reset();
+  window_target_ = false;
+  glEnable(GL_FRAMEBUFFER_SRGB);
   glBindVertexArray(0);
   glFlush();
 }
@@ -648,9 +691,11 @@ class GlSurface final : public Surface {
     config_ = config;
     device_ = &device;
     texture_.reset();
+    direct_ = false;
     if (window_ != nullptr) {
       shared_->context->make_current(window_);
       SDL_GL_SetSwapInterval(config.present_mode == PresentMode::Immediate ? 0 : 1);
+      direct_ = !is_srgb(config.format) || window_encodes_srgb();
     }
   }
   std::expected<SurfaceTexture, SurfaceError> get_current_texture() override {
@@ -661,14 +706,28 @@ class GlSurface final : public Surface {
       d.label = "Surface Texture";
       d.size = {config_.width, config_.height, 1};
       d.format = config_.format;
-      d.usage = config_.usage | TextureUsage::CopySrc;
-      texture_ = device_->create_texture(std::move(d));
+      if (direct_) {
+        d.usage = TextureUsage::RenderAttachment;
+        texture_ = std::make_shared<GlTexture>(std::move(d), GlTexture::Window{});
+      } else {
+        d.usage = config_.usage | TextureUsage::CopySrc;
+        texture_ = device_->create_texture(std::move(d));
+      }
     }
-    return SurfaceTexture{texture_};
+    if (direct_) {
+      int w = 0, h = 0;
+      SDL_GL_GetDrawableSize(window_, &w, &h);
+      gl_texture(texture_).drawable_height = static_cast<std::uint32_t>(std::max(h, 0));
+    }
+    return SurfaceTexture{texture_, direct_};
   }
   void present() override {
     if (window_ == nullptr || !texture_) return;
     shared_->context->make_current(window_);
+    if (direct_) {
+      SDL_GL_SwapWindow(window_);
+      return;
+    }
     auto& t = gl_texture(texture_);
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
@@ -688,11 +747,23 @@ class GlSurface final : public Surface {
   }
 
  private:
+  // Whether the window's framebuffer encodes what an sRGB surface draws;
+  // without that the frame goes through a texture whose bytes are copied.
+  static bool window_encodes_srgb() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint encoding = GL_LINEAR;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING,
+                                          &encoding);
+    return encoding == GL_SRGB;
+  }
+
   std::shared_ptr<Shared> shared_;
   SDL_Window* window_;
   SurfaceConfiguration config_;
   Device* device_ = nullptr;
   std::shared_ptr<Texture> texture_;
+  // Frames draw into the window's framebuffer itself.
+  bool direct_ = false;
 };
 
 class GlAdapter final : public Adapter {

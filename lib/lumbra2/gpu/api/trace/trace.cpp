@@ -144,7 +144,8 @@ class TraceAdapter final : public Adapter {
 
 class TraceSurface final : public Surface {
  public:
-  TraceSurface(std::shared_ptr<TraceLog> log, std::uint32_t w, std::uint32_t h) : log_(std::move(log)) {
+  TraceSurface(std::shared_ptr<TraceLog> log, std::uint32_t w, std::uint32_t h, bool window)
+      : log_(std::move(log)), window_(window) {
     config_.width = w;
     config_.height = h;
   }
@@ -169,12 +170,13 @@ class TraceSurface final : public Surface {
       d.usage = config_.usage;
       texture_ = std::make_shared<Texture>(std::move(d));
     }
-    return SurfaceTexture{texture_};
+    return SurfaceTexture{texture_, window_};
   }
   void present() override { log_->lines.push_back("present"); }
 
  private:
   std::shared_ptr<TraceLog> log_;
+  bool window_;
   SurfaceConfiguration config_;
   std::shared_ptr<Texture> texture_;
 };
@@ -183,7 +185,8 @@ class TraceInstance final : public Instance {
  public:
   explicit TraceInstance(std::shared_ptr<TraceLog> log) : log_(std::move(log)) {}
   std::expected<std::shared_ptr<Surface>, std::string> create_surface(const SurfaceTarget& target) override {
-    return std::make_shared<TraceSurface>(log_, target.width, target.height);
+    return std::make_shared<TraceSurface>(log_, target.width, target.height,
+                                          log_->window_surfaces && target.sdl_window != nullptr);
   }
   std::shared_ptr<Adapter> request_adapter(const Surface*) override { return std::make_shared<TraceAdapter>(log_); }
 

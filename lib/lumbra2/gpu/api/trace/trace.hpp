@@ -14,6 +14,9 @@ struct TraceLog {
   std::vector<std::string> lines;
   // The next get_current_texture fails with this, once.
   std::optional<SurfaceError> fail_next_acquire;
+  // Surfaces made for a window (a target with an SDL window) hand out a
+  // texture that stands for the window, as a window backend does.
+  bool window_surfaces = false;
 };
 
 [[nodiscard]] std::shared_ptr<Instance> create_instance(std::shared_ptr<TraceLog> log);
