@@ -106,7 +106,9 @@ void DecoratedBoxElement::build_display_list(render::DisplayList& list, const Re
     }
   }
   if (glow) {
-    for (const core::Shadow& s : glow->items) list.push_glow_shadow(bounds_, s.color, s.blur, s.offset_x, s.offset_y, r);
+    for (const core::Shadow& s : glow->items) {
+      list.push_glow_shadow(bounds_, s.color, s.blur, s.offset_x, s.offset_y, r);
+    }
   }
 
   if (fields.backdrop_filter && !fields.backdrop_filter->empty() &&
