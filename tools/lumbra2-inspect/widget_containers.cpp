@@ -1,5 +1,5 @@
 // The widget form's layout and reactive containers: Row, Column, Flex,
-// Stack, Padding, ShowIf and Reactive.
+// Stack, Padding, DecoratedBox, ShowIf and Reactive.
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "lumbra2/widgets/containers/column.hpp"
+#include "lumbra2/widgets/containers/decorated_box.hpp"
 #include "lumbra2/widgets/containers/flex.hpp"
 #include "lumbra2/widgets/containers/padding.hpp"
 #include "lumbra2/widgets/containers/reactive.hpp"
@@ -121,6 +122,17 @@ const Registration<Padding> kPadding =
         .method("bottom", [](Padding w, const Args& a) { return std::move(w).bottom(number_of(a)); })
         .method("clip", [](Padding w, const Args& a) { return std::move(w).clip(flag_of(a)); })
         .child(add_child<Padding>);
+
+const Registration<DecoratedBox> kDecoratedBox =
+    Registration<DecoratedBox>("DecoratedBox", made<DecoratedBox>)
+        .method("clip", [](DecoratedBox w, const Args& a) { return std::move(w).clip(flag_of(a)); })
+        .child(add_child<DecoratedBox>);
+const bool kDecoratedBoxWords = (add_state_words([](const lumbra2::widget::Element& e) -> std::optional<std::string> {
+                                   const auto* box = dynamic_cast<const DecoratedBoxElement*>(&e);
+                                   if (!box) return std::nullopt;
+                                   return flag_words({{"hovered", box->hovered}});
+                                 }),
+                                 true);
 
 const Registration<ShowIf> kShowIf = Registration<ShowIf>("ShowIf",
                                                           [](const Args& a) {

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -82,6 +83,16 @@ class NodeWidget final : public lumbra2::widget::Widget {
   std::string name_;  // empty: names nothing
   std::unique_ptr<Widget> inner_;
 };
+
+// The state words `widget replay --dump` prints after an element's
+// rectangle ("hovered pressed", "value=2"): each family adds one reader,
+// which answers nothing for elements it does not know.
+using StateWords = std::function<std::optional<std::string>(const lumbra2::widget::Element&)>;
+void add_state_words(StateWords words);
+// The first answer of the readers; empty when none knows the element.
+std::string state_words(const lumbra2::widget::Element& element);
+// "a b" of the names whose flag is set, in order.
+std::string flag_words(std::initializer_list<std::pair<std::string_view, bool>> flags);
 
 // Makes a node of either form (a widget node or a box); throws
 // elements::FormError naming the culprit.
