@@ -153,7 +153,13 @@ void TextFieldElement::trigger_change() { call_if_set(on_change, std::string_vie
 
 // --- Events -----------------------------------------------------------------
 
-void TextFieldElement::insert(std::string_view s) { selection.replace_selection(text, cursor, s); }
+void TextFieldElement::insert(std::string_view s) {
+  // An anchor at the caret selects nothing, and must not select the insertion.
+  if (!selection.has_selection(cursor)) selection.anchor.reset();
+  selection.replace_selection(text, cursor, s);
+  selection.anchor.reset();
+  selection.dragging = false;
+}
 
 void TextFieldElement::edited(widget::EventContext& ctx) {
   trigger_change();
