@@ -194,9 +194,24 @@ const json& Args::children() const { return detail::children_of(node_); }
 
 void Args::fail(std::string_view reason) const { detail::fail(where_, reason); }
 
+StateWordsRegistration::StateWordsRegistration(StateWords words) {
+  detail::state_word_families().push_back(std::move(words));
+}
+
+std::string state_words(const lumbra2::widget::Element& element) {
+  std::string words;
+  for (const StateWords& family : detail::state_word_families()) words += family(element);
+  return words;
+}
+
 namespace detail {
 
 void add_type(std::string_view name, Maker maker) { types()[std::string(name)] = std::move(maker); }
+
+std::vector<StateWords>& state_word_families() {
+  static std::vector<StateWords> families;
+  return families;
+}
 
 const json& calls_of(const json& node) {
   static const json kNone = json::array();

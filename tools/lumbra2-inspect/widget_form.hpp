@@ -245,6 +245,15 @@ class Registration {
   std::shared_ptr<Spec> spec_;
 };
 
+// Words a family adds after an element's bounds in `widget replay --dump`
+// (" focused text=…"), empty for the elements of other families.
+using StateWords = std::function<std::string(const lumbra2::widget::Element&)>;
+struct StateWordsRegistration {
+  explicit StateWordsRegistration(StateWords words);
+};
+// What every family says of the element.
+std::string state_words(const lumbra2::widget::Element& element);
+
 namespace detail {
 
 // How the form makes one registered type from a node.
@@ -254,6 +263,7 @@ struct Maker {
       make;
 };
 void add_type(std::string_view name, Maker maker);
+std::vector<StateWords>& state_word_families();
 // The node's "calls" and "children" as lists (empty when absent).
 const json& calls_of(const json& node);
 const json& children_of(const json& node);
@@ -270,10 +280,7 @@ Registration<W>::Registration(std::string_view name, Make make) : spec_(std::mak
     // Held in an optional: a builder need not be assignable.
     std::optional<W> w;
     w.emplace(spec->make(Args(type, node, node.contains("new") ? node["new"] : kNone, 0, sink)));
-    const auto then = [&w](W next) {
-      w.reset();
-      w.emplace(std::move(next));
-    };
+    const auto then = [&w](W next) { w.emplace(std::move(next)); };
     for (const json& call : detail::calls_of(node)) {
       if (!call.is_array() || call.empty() || !call[0].is_string()) {
         detail::fail(type, "a call must be [METHOD, ARG...]");
