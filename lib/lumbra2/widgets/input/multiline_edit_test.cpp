@@ -308,6 +308,10 @@ TEST(MultilineTextEdit, PressesSelectFromTheOldCursorAndDoubleClicksAWord) {
   EXPECT_TRUE(ed.send(ev::DoubleClick{ev::MouseButton::Left, {8 + 7.28f * 8, 10}}));
   EXPECT_EQ(ed.e->selection.range(ed.e->cursor_byte_offset()), (widget::ByteRange{6, 11}));
   EXPECT_EQ(ed.cursor(), (LinePosition{0, 11}));
+  // At a line's end the line feed is the character found.
+  EXPECT_TRUE(ed.send(ev::DoubleClick{ev::MouseButton::Left, {8 + 7.28f * 20, 10}}));
+  EXPECT_EQ(ed.e->selection.range(ed.e->cursor_byte_offset()), (widget::ByteRange{11, 12}));
+  EXPECT_EQ(ed.cursor(), (LinePosition{1, 0}));
   // Below the last row: the last row; left of the text: its start.
   EXPECT_EQ(ed.e->click_to_cursor(0, 500, nullptr), (LinePosition{1, 0}));
 }

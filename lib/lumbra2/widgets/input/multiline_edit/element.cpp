@@ -390,6 +390,19 @@ void MultilineTextEditElement::replace_selection(std::string_view s) {
   sync_cursor_from_byte(insert_bytes(at, s));
 }
 
+widget::ByteRange MultilineTextEditElement::word_around(std::size_t offset) const {
+  // As in the whole text: no word runs over a line feed, so the line alone
+  // is searched, except where the whole text would find the line feed itself.
+  const LinePosition p = position_of(offset);
+  const std::string& l = lines_[p.line];
+  const std::size_t start = line_start(p.line);
+  const std::size_t in_line = offset - start;
+  if (in_line == l.size() && p.line + 1 < lines_.size()) return {offset, offset + 1};
+  if (l.empty()) return p.line == 0 ? widget::ByteRange{0, 0} : widget::ByteRange{start - 1, start};
+  const auto [s, e] = widget::find_word_boundaries(l, in_line);
+  return {start + s, start + e};
+}
+
 void MultilineTextEditElement::insert(std::string_view s, widget::EventContext& ctx) {
   replace_selection(s);
   trigger_change();
@@ -589,12 +602,9 @@ EventResult MultilineTextEditElement::handle(const lumbra2::input::Event& event,
     }
     focused = true;
     const LinePosition p = click_to_cursor(dbl->position.x, dbl->position.y, ctx.text_measure.get());
-    // Words never cross a line feed: the line alone is searched.
-    const std::string& l = lines_[p.line];
-    const auto [s, e] = widget::find_word_boundaries(l, byte_of_char(l, p.column));
-    const std::size_t start = line_start(p.line);
-    selection.anchor = start + s;
-    sync_cursor_from_byte(start + e);
+    const auto [s, e] = word_around(line_start(p.line) + byte_of_char(lines_[p.line], p.column));
+    selection.anchor = s;
+    sync_cursor_from_byte(e);
     repaint(ctx);
     return EventResult::Handled;
   }

@@ -134,6 +134,8 @@ class MultilineTextEditElement final : public WidgetElement {
   bool delete_selection();
   void replace_selection(std::string_view s);
   void insert(std::string_view s, widget::EventContext& ctx);
+  // The word find_word_boundaries finds around `offset` in the whole text.
+  [[nodiscard]] widget::ByteRange word_around(std::size_t offset) const;
   [[nodiscard]] float border_width() const { return fields.border_width.value_or(1.0f); }
   [[nodiscard]] bool in_scrollbar_zone(float x, float y) const;
   [[nodiscard]] std::size_t max_scroll() const;
