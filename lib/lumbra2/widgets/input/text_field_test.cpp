@@ -6,6 +6,7 @@
 
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/testing/text_input.hpp"
+#include "lumbra2/testing/widget_fixtures.hpp"
 #include "lumbra2/widgets/input/text_field.hpp"
 
 namespace lumbra2::widgets::input {
@@ -172,6 +173,19 @@ TEST(TextField, APasswordFieldKeepsItsTextToItself) {
   EXPECT_EQ(plain.selected(), (widget::ByteRange{0, 2}));
   plain.key(Key::C, false, true);
   EXPECT_EQ(plain.board(), "ab");
+}
+
+TEST(TextField, TheTreeKeepsTheFocusedTextOfAPlainFieldOnly) {
+  testing::WidgetRig plain(TextField::with_text("ab cd"));
+  plain.tree.focused = plain.root;
+  plain.tree.handle_event(plain.root, ev::FocusGained{});
+  EXPECT_EQ(plain.tree.focused_text, "ab cd");
+
+  testing::WidgetRig hidden(TextField::with_text("ab cd").password(true));
+  hidden.tree.focused_text = "left by another";
+  hidden.tree.focused = hidden.root;
+  hidden.tree.handle_event(hidden.root, ev::FocusGained{});
+  EXPECT_FALSE(hidden.tree.focused_text);
 }
 
 TEST(TextField, AReadOnlyFieldOnlyMovesSelectsAndCopies) {
