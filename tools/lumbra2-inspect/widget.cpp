@@ -15,6 +15,7 @@
 #include "inspect.hpp"
 #include "lumbra2/app/handler/handler.hpp"
 #include "lumbra2/app/run_entry.hpp"
+#include "lumbra2/testing/text_input.hpp"
 #include "lumbra2/window/headless.hpp"
 #include "lumbra2/zss/parser.hpp"
 #include "support/debug_text.hpp"
@@ -36,19 +37,7 @@ constexpr std::string_view kUsage =
     "widget replay [--tree F] [--size WxH] [--sheet F] [--measurer none|fixed:PX|font|font:PATH] "
     "[--clipboard TEXT] [--dump] [--draw] < EVENTS";
 
-// A clipboard in memory, for scripts that copy and paste.
-class MemoryClipboard final : public lumbra2::widget::Clipboard {
- public:
-  explicit MemoryClipboard(std::string text) : text_(std::move(text)) {}
-  bool set_text(std::string_view text) override {
-    text_ = std::string(text);
-    return true;
-  }
-  std::optional<std::string> get_text() override { return text_; }
-
- private:
-  std::string text_;
-};
+using lumbra2::testing::MemoryClipboard;
 
 // --- The laid-out tree -------------------------------------------------------
 

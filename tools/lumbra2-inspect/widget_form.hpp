@@ -281,10 +281,7 @@ Registration<W>::Registration(std::string_view name, Make make) : spec_(std::mak
     // Held in an optional: a builder need not be assignable.
     std::optional<W> w;
     w.emplace(spec->make(Args(type, node, node.contains("new") ? node["new"] : kNone, 0, sink)));
-    const auto then = [&w](W next) {
-      w.reset();
-      w.emplace(std::move(next));
-    };
+    const auto then = [&w](W next) { w.emplace(std::move(next)); };
     for (const json& call : detail::calls_of(node)) {
       if (!call.is_array() || call.empty() || !call[0].is_string()) {
         detail::fail(type, "a call must be [METHOD, ARG...]");

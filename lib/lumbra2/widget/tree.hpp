@@ -226,6 +226,8 @@ class ElementTree : public zss::SelectorMatchContext {
   ElementStorage storage;
   std::optional<ElementId> root;  // the element inserted without a parent most recently
   std::optional<ElementId> focused;
+  // The text of the focused element, as it handed it on gaining focus.
+  std::optional<std::string> focused_text;
   std::optional<ElementId> last_click;
   std::optional<ElementId> pressed;
   std::vector<ElementId> hover_path;  // outermost first
