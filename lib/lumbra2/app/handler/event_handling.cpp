@@ -44,12 +44,6 @@ std::optional<widget::ElementId> element_under(const widget::ElementTree& tree, 
   return path.back();
 }
 
-// A key by its physical position; the layout's key code where the platform
-// gave no position.
-input::Key key_of(const window::KeyboardInput& k) {
-  return k.scancode != 0 ? input::map_scancode(k.scancode) : input::map_key_code(k.keycode);
-}
-
 // One main-window event; true when the tree was given an event, so that the
 // requests its elements made are carried out.
 struct MainEvents {
