@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "lumbra2/app/handler/event_rules.hpp"
+#include "lumbra2/gpu/renderer.hpp"
 #include "lumbra2/input/key_mapping.hpp"
 #include "lumbra2/testing/app_rig.hpp"
 
@@ -274,6 +275,17 @@ TEST(AppInput, ResizeToZeroChangesNothing) {
   rig.send(w::Resized{300, 150});
   EXPECT_EQ(rig.handler->size, (w::PhysicalSize{300, 150}));
   EXPECT_TRUE(rig.window()->redraw_pending());
+}
+
+TEST(AppInput, AResizeKeepsTheRendererAtLeastOneLogicalPixelWide) {
+  AppRig rig(whole_window());
+  rig.start();
+  ASSERT_TRUE(rig.handler->renderer);
+  rig.send(w::ScaleFactorChanged{4.0});
+  rig.send(w::Resized{3, 300});  // 0.75 logical pixels
+  EXPECT_EQ(rig.handler->renderer->scale_factor(), 3.0f) << "3 device pixels on the one logical pixel";
+  rig.send(w::Resized{300, 300});
+  EXPECT_EQ(rig.handler->renderer->scale_factor(), 4.0f);
 }
 
 TEST(AppInput, TheWindowFollowsThePointerShapeTheTreeAsks) {
