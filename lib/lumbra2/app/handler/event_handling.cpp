@@ -285,6 +285,8 @@ struct MainEvents {
 
   bool operator()(const window::ImePreedit& e) { return ime(e); }
   bool operator()(const window::ImeCommit& e) { return ime(e); }
+  bool operator()(const window::ImeEnabled& e) { return ime(e); }
+  bool operator()(const window::ImeDisabled& e) { return ime(e); }
   bool ime(const Event& e) {
     const bool sent = send(e);
     h.request_main_redraw();
@@ -341,6 +343,9 @@ void AppHandler::process_tree_requests(ActiveEventLoop& loop, bool press) {
     tree.window_requests.request_window_drag = false;
   }
   process_window_control_requests();
+  if (const std::optional<bool> ime = std::exchange(tree.ime_allowed, std::nullopt); ime && main_window) {
+    main_window->set_ime_allowed(*ime);
+  }
   if (tree.window_requests.request_close) {
     tree.window_requests.request_close = false;
     close_main_window(loop);
