@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "inspect.hpp"
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 #include "lumbra2/text/font_atlas.hpp"
 #include "lumbra2/text/font_discovery.hpp"
 #include "lumbra2/widget/basic.hpp"
