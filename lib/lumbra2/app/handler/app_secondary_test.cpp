@@ -140,12 +140,16 @@ TEST_F(SecondaryTest, KeysGoByPositionAsInTheMainWindow) {
   ScriptedElement& main_root = *testing::element_of<ScriptedElement>(handler->tree, *handler->root);
   secondary_root.received.clear();
   main_root.received.clear();
-  window::KeyboardInput q{input::scancode::kA + ('q' - 'a'), input::keycode::kA, window::NamedKey::None,
-                          std::nullopt};
   for (const window::ElementState state : {window::ElementState::Pressed, window::ElementState::Released}) {
-    q.state = state;
-    send(id, q);
-    handler->on_window_event(loop->active(), 1, q);
+    const auto q = [state] {
+      window::KeyboardInput k;
+      k.scancode = input::scancode::kA + ('q' - 'a');
+      k.keycode = input::keycode::kA;
+      k.state = state;
+      return k;
+    };
+    send(id, q());
+    handler->on_window_event(loop->active(), 1, q());
   }
   const std::vector<input::Event> want = {input::KeyDown{input::Key::Q}, input::KeyUp{input::Key::Q}};
   EXPECT_EQ(secondary_root.received, want);
