@@ -245,6 +245,9 @@ class ElementTree : public zss::SelectorMatchContext {
   input::Modifiers modifiers;
   std::uint8_t window_flags = 0;  // kWindowMaximized | kWindowFullscreen | kWindowFocused
   WindowRequests window_requests;
+  // The last text-input request of a handler (on or off), until the window
+  // takes it.
+  std::optional<bool> ime_allowed;
   std::optional<CursorKind> cursor;
 
   // Layout state.

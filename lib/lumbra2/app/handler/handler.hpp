@@ -138,8 +138,8 @@ class AppHandler : public window::ApplicationHandler {
   void devtools_log_event(std::string_view text, bool handled, Clock::time_point now);
   // Gives the main window the pointer shape the tree asks for.
   void update_cursor();
-  // After an event given to the tree: the window-control requests and
-  // request_close; after a press also the window drag.
+  // After an event given to the tree: the window-control requests, text
+  // input on or off, and request_close; after a press also the window drag.
   void process_tree_requests(window::ActiveEventLoop& loop, bool press);
 
   // --- User events and window control (window_control.cpp) -------------------
