@@ -16,6 +16,7 @@ packages=(
   libstb-dev  # stb_image: a benchmark peer only, never linked into the program
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri xvfb imagemagick xdotool xclip openbox
   libfreetype-dev libfontconfig-dev
+  librsvg2-dev
   liblitehtml-dev
   libsdbus-c++-dev libsystemd-dev dbus-daemon
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont

@@ -25,6 +25,13 @@ constexpr Group kGroups[] = {
     {"records", "records decode SchedulerStatusResponse|XlsImportResponse|SchedulerJournalDto [--list] < DOC",
      records_group},
     {"geo", "geo urlencode TEXT\ngeo lookup [--service URL] ADDRESS", geo_group},
+    {"t", "t [--lang ru|kz|en] KEY\nt --keys [--missing ru|kz|en]", t_group},
+    {"param", "param [--lang ru|kz|en] NAME\nparam --names [--missing ru|kz|en]", param_group},
+    {"lang", "lang read CODE\nlang code|label|next Ru|Kz|En", lang_group},
+    {"theme", "theme dark-hex TEXT\ntheme palette|map dark|light\ntheme keys|builtin|components\n"
+              "theme sheet ID|- [< {\"theme\":CustomTheme,\"overrides\":ZssOverrides}]\ntheme base [--check]",
+     theme_group},
+    {"logo", "logo get VARIANT\nlogo rasterize --height H [--pixel X,Y]... < SVG", logo_group},
 };
 
 void err_line(std::string_view text) {

@@ -26,6 +26,11 @@ using Args = std::span<const std::string_view>;
 int api_group(Args args);
 int records_group(Args args);
 int geo_group(Args args);
+int t_group(Args args);
+int param_group(Args args);
+int lang_group(Args args);
+int theme_group(Args args);
+int logo_group(Args args);
 
 // `text` and a newline on stdout.
 void out(std::string_view text);
