@@ -14,6 +14,7 @@
 #include <tuple>
 #include <unordered_set>
 
+#include "dravik_quorin/platform/fd_io.hpp"
 #include "quorin_common/models/wire_tables.hpp"
 #include "quorin_common/wire/decode.hpp"
 #include "support/log.hpp"
@@ -126,6 +127,11 @@ std::optional<std::string> find_duplicate_key(std::string_view text) {
 
 // The record in `text`, or the reader's error with its position.
 std::expected<Settings, std::string> parse_settings(std::string_view text) {
+  // The record reader also takes a positional array; the file is an object.
+  const std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first != std::string_view::npos && text[first] == '[') {
+    return std::unexpected(fmt::format("invalid type: sequence, expected struct Settings at line 1 column {}", first + 1));
+  }
   auto read = wire::from_json<Settings>(text);
   if (!read) return std::unexpected(read.error().to_string());
   if (auto duplicate = find_duplicate_key(text)) return std::unexpected(std::move(*duplicate));
@@ -227,18 +233,6 @@ void remove_stale_temp_files(const fs::path& folder) {
   }
 }
 
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // Writes a temporary file beside `path`, syncs it and renames it over
 // `path`, so a crash leaves either the old file or the new one; the old one
 // stays as config.json.bak unless `keep_backup` is false.
@@ -248,7 +242,7 @@ std::expected<void, SaveError> replace_file(const fs::path& path, std::string_vi
   std::string temp = (folder / kTempPrefix).string() + "XXXXXX";
   const int fd = ::mkstemps(temp.data(), 0);
   if (fd < 0) return fail(errno);
-  if (!write_all(fd, text) || ::fsync(fd) != 0) {
+  if (!platform::write_all(fd, text) || ::fsync(fd) != 0) {
     const int error = errno;
     ::close(fd);
     ::unlink(temp.c_str());

@@ -8,25 +8,10 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 
+#include "dravik_quorin/platform/fd_io.hpp"
 #include "support/utf8.hpp"
 
 namespace dravik_quorin::platform {
-
-namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
 
 boost::asio::awaitable<void> sleep(std::chrono::nanoseconds duration) {
   boost::asio::steady_timer timer(lumbra2::async_runtime::runtime_handle().executor(), duration);
@@ -61,21 +46,25 @@ std::optional<PickedFile> read_picked_file(const std::filesystem::path& path) {
   return picked;
 }
 
+// The blocking jobs are named before they are awaited: g++ 12 destroys a
+// lambda made inside a co_await expression twice.
 boost::asio::awaitable<bool> download_file(std::string suggested_name, std::string bytes) {
   const auto& runtime = lumbra2::async_runtime::runtime_handle();
-  auto path = co_await runtime.spawn_blocking([name = std::move(suggested_name)] { return save_file_dialog(name); });
+  auto ask = [name = std::move(suggested_name)] { return save_file_dialog(name); };
+  auto path = co_await runtime.spawn_blocking(std::move(ask));
   if (!path || !*path) co_return false;
-  auto written = co_await runtime.spawn_blocking(
-      [p = std::move(**path), b = std::move(bytes)] { return write_file(p, b); });
+  auto write = [p = std::move(**path), b = std::move(bytes)] { return write_file(p, b); };
+  auto written = co_await runtime.spawn_blocking(std::move(write));
   co_return written && *written;
 }
 
 boost::asio::awaitable<std::optional<PickedFile>> pick_file(std::string title, std::vector<FileFilter> filters) {
   const auto& runtime = lumbra2::async_runtime::runtime_handle();
-  auto path = co_await runtime.spawn_blocking(
-      [t = std::move(title), f = std::move(filters)] { return open_file_dialog(t, f); });
+  auto ask = [t = std::move(title), f = std::move(filters)] { return open_file_dialog(t, f); };
+  auto path = co_await runtime.spawn_blocking(std::move(ask));
   if (!path || !*path) co_return std::nullopt;
-  auto picked = co_await runtime.spawn_blocking([p = std::move(**path)] { return read_picked_file(p); });
+  auto read = [p = std::move(**path)] { return read_picked_file(p); };
+  auto picked = co_await runtime.spawn_blocking(std::move(read));
   if (!picked) co_return std::nullopt;
   co_return std::move(*picked);
 }

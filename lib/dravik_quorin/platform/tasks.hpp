@@ -33,6 +33,8 @@ void spawn(Task&& task) {
 struct PickedFile {
   std::string name;  // the last path component; empty when it is not valid text
   std::string content;
+
+  friend bool operator==(const PickedFile&, const PickedFile&) = default;
 };
 // None when the user cancels or the file cannot be read.
 [[nodiscard]] boost::asio::awaitable<std::optional<PickedFile>> pick_file(std::string title,
