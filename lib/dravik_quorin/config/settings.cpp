@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -80,18 +81,27 @@ const std::string kSettingsExpecting = "struct Settings";
 // has already been read as valid JSON; the record reader skips unknown keys
 // and keeps the last of a map's, so it cannot see every such key.
 std::optional<std::string> find_duplicate_key(std::string_view text) {
+  // Keys of the open objects, innermost last, as views into `text` (or into
+  // `decoded` for the few with escapes); an object past kLinear keys also
+  // gets a set, so no object costs more than a hash per key.
+  constexpr std::size_t kLinear = 32;
   struct Frame {
     bool object;
     bool expect_key;
-    std::unordered_set<std::string> keys;
+    std::size_t start;
+    std::unique_ptr<std::unordered_set<std::string_view>> many;
   };
   std::vector<Frame> frames;
+  std::vector<std::string_view> keys;
+  std::deque<std::string> decoded;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '{' || c == '[') {
-      frames.push_back({c == '{', c == '{', {}});
+      frames.push_back({c == '{', c == '{', keys.size(), nullptr});
     } else if (c == '}' || c == ']') {
-      if (!frames.empty()) frames.pop_back();
+      if (frames.empty()) continue;
+      keys.resize(frames.back().start);
+      frames.pop_back();
     } else if (c == ',') {
       if (!frames.empty() && frames.back().object) frames.back().expect_key = true;
     } else if (c == '"') {
@@ -100,25 +110,35 @@ std::optional<std::string> find_duplicate_key(std::string_view text) {
         if (text[i] == '\\') ++i;
       }
       if (frames.empty() || !frames.back().object || !frames.back().expect_key) continue;
-      frames.back().expect_key = false;
+      Frame& frame = frames.back();
+      frame.expect_key = false;
       const std::string_view quoted = text.substr(start, i + 1 - start);
-      std::string key;
-      if (quoted.find('\\') == std::string_view::npos) {
-        key.assign(quoted.substr(1, quoted.size() - 2));
-      } else if (auto decoded = wire::from_json<std::string>(quoted)) {
-        key = std::move(*decoded);
+      std::string_view key = quoted.substr(1, quoted.size() - 2);
+      if (key.find('\\') != std::string_view::npos) {
+        auto text_of = wire::from_json<std::string>(quoted);
+        key = decoded.emplace_back(text_of ? std::move(*text_of) : std::string(key));
       }
-      if (!frames.back().keys.insert(key).second) {
-        std::size_t line = 1, column = 1;
+      bool seen = false;
+      if (frame.many) {
+        seen = !frame.many->insert(key).second;
+      } else {
+        for (std::size_t k = frame.start; k < keys.size() && !seen; ++k) seen = keys[k] == key;
+        keys.push_back(key);
+        if (keys.size() - frame.start > kLinear) {
+          frame.many = std::make_unique<std::unordered_set<std::string_view>>(keys.begin() + static_cast<std::ptrdiff_t>(frame.start), keys.end());
+        }
+      }
+      if (seen) {
+        std::size_t line = 1, column = 0;
         for (std::size_t k = 0; k <= i; ++k) {
           if (text[k] == '\n') {
             ++line;
-            column = 1;
+            column = 0;
           } else {
             ++column;
           }
         }
-        return fmt::format("duplicate field `{}` at line {} column {}", key, line, column - 1);
+        return fmt::format("duplicate field `{}` at line {} column {}", key, line, column);
       }
     }
   }

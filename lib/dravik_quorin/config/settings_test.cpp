@@ -142,6 +142,23 @@ TEST_F(SettingsFile, AnUnreadableFileGivesTheDefaultsAndOneWarning) {
   }
 }
 
+TEST_F(SettingsFile, ADuplicateKeyIsFoundInALargeObjectAndThroughEscapes) {
+  std::string many = R"({"ui_state":{)";
+  for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  for (std::string_view text : {many + R"("k7":1}})", std::string(R"({"extra":1,"\u0065xtra":2})")}) {
+    home.write(text);
+    lines.clear();
+    EXPECT_EQ(load(), Settings::default_()) << text;
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("duplicate field"), std::string::npos) << lines[0];
+  }
+  many += R"("k40":1}})";
+  home.write(many);
+  lines.clear();
+  EXPECT_EQ(load().ui_state.readings_preset, "month") << "read, as a present ui_state";
+  EXPECT_TRUE(lines.empty()) << "distinct keys are fine";
+}
+
 TEST_F(SettingsFile, TheUnreadableFileIsKeptUnderANewNameAtTheFirstChange) {
   const std::string bad = R"({"ping_interval_secs": 60.5, "servers": []})";
   home.write(bad);
