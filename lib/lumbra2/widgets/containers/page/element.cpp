@@ -218,13 +218,17 @@ bool PageElement::step_spring(float dt) {
   const bool y_axis = settings.direction != ScrollDirection::Horizontal;
   const bool x_axis = settings.direction != ScrollDirection::Vertical;
   widget::Point& offset = scroller.offset;
+  const bool sprung_y = displacement.y != 0;
+  const bool sprung_x = displacement.x != 0;
   const bool settled_y = axis(y_axis, displacement.y, spring_velocity.y, rest.y, offset.y);
   const bool settled_x = axis(x_axis, displacement.x, spring_velocity.x, rest.x, offset.x);
   if (settled_y && settled_x) {
+    // A settled spring rests at its end exactly: the residue below 0.001
+    // would otherwise snap the drawing a pixel short of it.
     bouncing = false;
     displacement = spring_velocity = {0, 0};
-    offset.y = y_axis ? std::clamp(offset.y, 0.0f, max_y()) : 0;
-    offset.x = x_axis ? std::clamp(offset.x, 0.0f, max_x()) : 0;
+    offset.y = y_axis ? std::clamp(sprung_y ? rest.y : offset.y, 0.0f, max_y()) : 0;
+    offset.x = x_axis ? std::clamp(sprung_x ? rest.x : offset.x, 0.0f, max_x()) : 0;
   }
   return true;
 }
