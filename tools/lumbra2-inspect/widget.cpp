@@ -69,7 +69,7 @@ void dump(const ElementTree& tree, ElementId id, std::size_t depth) {
     out(line + " hidden");
     return;
   }
-  out(line + " " + rect_form(element.bounds()));
+  out(line + " " + rect_form(element.bounds()) + widget_form::state_words(element));
   for (const ElementId child : node->children()) dump(tree, child, depth + 1);
 }
 

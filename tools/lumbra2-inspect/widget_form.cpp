@@ -198,6 +198,11 @@ namespace detail {
 
 void add_type(std::string_view name, Maker maker) { types()[std::string(name)] = std::move(maker); }
 
+std::vector<StateWords>& state_describers() {
+  static std::vector<StateWords> describers;
+  return describers;
+}
+
 const json& calls_of(const json& node) {
   static const json kNone = json::array();
   if (!node.contains("calls")) return kNone;
@@ -217,5 +222,15 @@ void fail(std::string_view where, std::string_view reason) {
 }
 
 }  // namespace detail
+
+StateWordsRegistration::StateWordsRegistration(StateWords words) {
+  detail::state_describers().push_back(std::move(words));
+}
+
+std::string state_words(const lumbra2::widget::Element& element) {
+  std::string words;
+  for (const StateWords& describe : detail::state_describers()) words += describe(element);
+  return words;
+}
 
 }  // namespace lumbra2_inspect::widget_form

@@ -245,6 +245,17 @@ class Registration {
   std::shared_ptr<Spec> spec_;
 };
 
+// The state words `widget replay --dump` prints after an element's
+// rectangle (" scroll=0,40 momentum"), each with its leading blank; empty
+// for an element the describer does not know. Families add theirs beside
+// their registrations.
+using StateWords = std::function<std::string(const lumbra2::widget::Element&)>;
+struct StateWordsRegistration {
+  explicit StateWordsRegistration(StateWords words);
+};
+// Every describer's words, in the order they were added.
+std::string state_words(const lumbra2::widget::Element& element);
+
 namespace detail {
 
 // How the form makes one registered type from a node.
