@@ -439,6 +439,10 @@ bool play(lumbra2::app::handler::AppHandler& handler, win::EventLoop& loop, win:
     }
     if (at > stop) break;
     same_instant = 0;
+    // The wakes of redraws asked for since are handled above, by the
+    // windows' pending flags; left queued they would end the wait below
+    // before the clock moved, and an animation would get frames of 0 s.
+    platform.discard_redraw_wakes();
     platform.play(std::chrono::milliseconds(at), kNoWindow, win::CursorEntered{});
     if (auto waited = platform.wait(true, woken); !waited) {
       *error = waited.error().to_string();

@@ -1,7 +1,8 @@
 // The widget form's layout and reactive containers: Row, Column, Flex,
-// Stack, Padding, DecoratedBox, ShowIf and Reactive.
+// Stack, Padding, DecoratedBox, Grid, ShowIf and Reactive.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "lumbra2/widgets/containers/column.hpp"
 #include "lumbra2/widgets/containers/decorated_box.hpp"
 #include "lumbra2/widgets/containers/flex.hpp"
+#include "lumbra2/widgets/containers/grid.hpp"
 #include "lumbra2/widgets/containers/padding.hpp"
 #include "lumbra2/widgets/containers/reactive.hpp"
 #include "lumbra2/widgets/containers/row.hpp"
@@ -133,6 +135,22 @@ const bool kDecoratedBoxWords = (add_state_words([](const lumbra2::widget::Eleme
                                    return flag_words({{"hovered", box->hovered}});
                                  }),
                                  true);
+const Registration<Grid> kGrid =
+    Registration<Grid>("Grid",
+                       [](const Args& a) {
+                         a.count(0, 1);
+                         if (a.size() == 0) return Grid(1);
+                         const float columns = a.number(0);
+                         if (!(columns >= 0 && columns <= 1e6f) || columns != std::floor(columns)) {
+                           a.fail("expected a whole column count");
+                         }
+                         return Grid(static_cast<std::size_t>(columns));
+                       })
+        .method("row_gap", [](Grid w, const Args& a) { return std::move(w).row_gap(number_of(a)); })
+        .method("col_gap", [](Grid w, const Args& a) { return std::move(w).col_gap(number_of(a)); })
+        .method("clip", [](Grid w, const Args& a) { return std::move(w).clip(flag_of(a)); })
+        .method("masonry", [](Grid w, const Args& a) { return std::move(w).masonry(flag_of(a)); })
+        .child(add_child<Grid>);
 
 const Registration<ShowIf> kShowIf = Registration<ShowIf>("ShowIf",
                                                           [](const Args& a) {
