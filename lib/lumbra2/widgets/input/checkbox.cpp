@@ -74,19 +74,26 @@ void CheckboxElement::set_position(float x, float y) {
   box_rect_.y = y + (bounds_.height - kBox) / 2;
 }
 
-std::pair<core::Color, core::Color> CheckboxElement::box_colours() const {
-  const core::Color bg = fields.background_color.value_or(core::Color{1, 1, 1, 1});
-  const core::Color bc = fields.border_color.value_or(core::Color::from_hex("#D1D5DB"));
-  const core::Color ac = fields.accent_color.value_or(core::Color::from_hex("#3B82F6"));
-  core::Color fill = bg;
-  core::Color border = bc;
-  if (disabled) {
-    fill = shaded(bg);
-  } else if (checked_) {
-    fill = border = ac;
-  } else if (hovered) {
-    border = ac;
+CheckboxElement::Palette CheckboxElement::palette() const {
+  return {fields.background_color.value_or(core::Color{1, 1, 1, 1}),
+          fields.border_color.value_or(core::Color::from_hex("#D1D5DB")),
+          fields.accent_color.value_or(core::Color::from_hex("#3B82F6"))};
+}
+
+std::pair<core::Color, core::Color> CheckboxElement::state_colours(bool with_checked_colours) const {
+  const Palette p = palette();
+  if (disabled) return {shaded(p.fill), p.border};
+  if (checked_) {
+    if (!with_checked_colours || !checked_colours_) return {p.accent, p.accent};
+    return {checked_colours_->get_color("background-color").value_or(p.accent),
+            checked_colours_->get_color("border-color").value_or(p.accent)};
   }
+  if (hovered) return {p.fill, p.accent};
+  return {p.fill, p.border};
+}
+
+std::pair<core::Color, core::Color> CheckboxElement::box_colours() const {
+  auto [fill, border] = state_colours(false);
   if (fields.transitions.is_running()) {
     if (const std::optional<core::Color> c = fields.transitions.background_color()) fill = *c;
     if (const std::optional<core::Color> c = fields.transitions.border_color()) border = *c;
@@ -95,29 +102,15 @@ std::pair<core::Color, core::Color> CheckboxElement::box_colours() const {
 }
 
 void CheckboxElement::start_transition_to_current_state() {
-  const core::Color bg = fields.background_color.value_or(core::Color{1, 1, 1, 1});
-  const core::Color bc = fields.border_color.value_or(core::Color::from_hex("#D1D5DB"));
-  const core::Color ac = fields.accent_color.value_or(core::Color::from_hex("#3B82F6"));
-  core::Color fill = bg;
-  core::Color border = bc;
-  if (disabled) {
-    fill = shaded(bg);
-  } else if (checked_) {
-    fill = border = ac;
-    if (checked_colours_) {
-      fill = checked_colours_->get_color("background-color").value_or(ac);
-      border = checked_colours_->get_color("border-color").value_or(ac);
-    }
-  } else if (hovered) {
-    border = ac;
-  }
+  const Palette p = palette();
+  const auto [fill, border] = state_colours(true);
   if (fields.transitions.specs().empty()) {
     fields.transitions.add_spec({"all", animation::Easing::ease(), 0.15f, 0});
   }
   const animation::AnimatedPropertyMap start =
       animation::AnimatedPropertyMap()
-          .with_color("background-color", fields.transitions.background_color().value_or(bg))
-          .with_color("border-color", fields.transitions.border_color().value_or(bc));
+          .with_color("background-color", fields.transitions.background_color().value_or(p.fill))
+          .with_color("border-color", fields.transitions.border_color().value_or(p.border));
   const animation::AnimatedPropertyMap target =
       animation::AnimatedPropertyMap().with_color("background-color", fill).with_color("border-color", border);
   fields.transitions.start_transition(start, target);

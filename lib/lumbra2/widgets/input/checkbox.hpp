@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lumbra2/widget/widget.hpp"
 #include "lumbra2/widgets/input/switch_element.hpp"
@@ -64,6 +65,14 @@ class CheckboxElement final : public SwitchElement {
   bool accent_fallback() const override { return true; }
 
  private:
+  // The box fill, the border colour and the accent of the style.
+  struct Palette {
+    core::Color fill, border, accent;
+  };
+  [[nodiscard]] Palette palette() const;
+  // Fill and border at rest in the current state; the checked state's
+  // from `checked_colours` when asked and present, else the accent.
+  [[nodiscard]] std::pair<core::Color, core::Color> state_colours(bool with_checked_colours) const;
   [[nodiscard]] float label_width() const;
   [[nodiscard]] float label_size() const { return fields.font_size.value_or(14); }
 

@@ -4,8 +4,6 @@
 
 namespace lumbra2::widgets::input {
 
-namespace ev = ::lumbra2::input;
-
 SwitchElement::SwitchElement(bool checked, bool is_disabled, std::optional<SharedCallback<bool>> on_change)
     : on_change_(std::move(on_change)), checked_(checked) {
   disabled = is_disabled;

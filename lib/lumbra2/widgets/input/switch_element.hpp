@@ -11,13 +11,16 @@
 
 namespace lumbra2::widgets::input {
 
+// This namespace hides the one of the input events.
+namespace ev = ::lumbra2::input;
+
 class SwitchElement : public WidgetElement {
  public:
   void apply_computed_style(const zss::ComputedStyle& style) override;
   void apply_transition_styles(const zss::ComputedStyle& base, const zss::ComputedStyle* hover,
                                const zss::ComputedStyle* active, const zss::ComputedStyle* focus,
                                const zss::ComputedStyle* selected, const zss::ComputedStyle* checked) override;
-  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) final;
+  EventResult handle(const ev::Event& event, EventContext& ctx) final;
   std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
 
   // Starts the colour transitions toward the look of the current value.
