@@ -435,6 +435,9 @@ bool play(lumbra2::app::handler::AppHandler& handler, win::EventLoop& loop, win:
     }
     if (at > stop) break;
     same_instant = 0;
+    // A wake left by this pass's redraw request would end the wait at once,
+    // and the clock would never reach the next frame.
+    platform.discard_redraw_wakes();
     platform.play(std::chrono::milliseconds(at), kNoWindow, win::CursorEntered{});
     if (auto waited = platform.wait(true, woken); !waited) {
       *error = waited.error().to_string();
