@@ -56,7 +56,7 @@ std::string rect_form(const lumbra2::core::Rect& r) {
   return f32(r.x) + "," + f32(r.y) + "," + f32(r.width) + "," + f32(r.height);
 }
 
-// `TYPE NAME X,Y,W,H`, two spaces a level; a hidden element is
+// `TYPE NAME X,Y,W,H [WORDS]`, two spaces a level; a hidden element is
 // `TYPE NAME hidden` with nothing below it.
 void dump(const ElementTree& tree, ElementId id, std::size_t depth) {
   const lumbra2::widget::ElementNode* node = tree.storage.get(id);
@@ -69,7 +69,7 @@ void dump(const ElementTree& tree, ElementId id, std::size_t depth) {
     out(line + " hidden");
     return;
   }
-  out(line + " " + rect_form(element.bounds()));
+  out(line + " " + rect_form(element.bounds()) + widget_form::words_of(element));
   for (const ElementId child : node->children()) dump(tree, child, depth + 1);
 }
 

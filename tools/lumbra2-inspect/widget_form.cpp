@@ -194,6 +194,21 @@ const json& Args::children() const { return detail::children_of(node_); }
 
 void Args::fail(std::string_view reason) const { detail::fail(where_, reason); }
 
+namespace {
+std::vector<Words>& word_makers() {
+  static std::vector<Words> w;
+  return w;
+}
+}  // namespace
+
+void add_words(Words words) { word_makers().push_back(std::move(words)); }
+
+std::string words_of(const lumbra2::widget::Element& element) {
+  std::string out;
+  for (const Words& words : word_makers()) out += words(element);
+  return out;
+}
+
 namespace detail {
 
 void add_type(std::string_view name, Maker maker) { types()[std::string(name)] = std::move(maker); }

@@ -115,6 +115,11 @@ std::string arg_form(T v) {
 inline std::string arg_form(const lumbra2::input::Point& p) {
   return support::format_f32(p.x) + "," + support::format_f32(p.y);
 }
+// A rectangle as the dump writes it: X,Y,W,H.
+inline std::string arg_form(const lumbra2::core::Rect& r) {
+  return arg_form(lumbra2::input::Point{r.x, r.y}) + "," + support::format_f32(r.width) + "," +
+         support::format_f32(r.height);
+}
 template <class T>
 std::string arg_form(const std::vector<T>& list) {
   std::string s = "[";
@@ -244,6 +249,13 @@ class Registration {
   };
   std::shared_ptr<Spec> spec_;
 };
+
+// What `widget replay --dump` adds after an element's rectangle: each
+// family gives the state words of its elements (" hovered size=10,20"),
+// empty for elements not of that family.
+using Words = std::function<std::string(const lumbra2::widget::Element&)>;
+void add_words(Words words);
+std::string words_of(const lumbra2::widget::Element& element);
 
 namespace detail {
 

@@ -86,6 +86,7 @@ class TooltipElement final : public WidgetElement {
   [[nodiscard]] Rect rich_box() const;
   [[nodiscard]] Rect text_box() const;
   [[nodiscard]] bool shown() const { return shown_; }
+  [[nodiscard]] bool rich() const { return rich_; }
   [[nodiscard]] std::chrono::nanoseconds hover_time() const { return hover_time_; }
 
  private:
