@@ -89,6 +89,7 @@ bool AnimatedSizeElement::animate(widget::TickDuration dt) {
   // The pass that ends a glide still asks for the frame that lays its
   // final size out.
   const bool was_running = needs_repaint();
+  if (!was_running) return false;
   const auto step = [dt](std::optional<animation::Animation>& a, float& shown) {
     if (!a) return;
     const bool running = a->tick(dt);
@@ -97,8 +98,8 @@ bool AnimatedSizeElement::animate(widget::TickDuration dt) {
   };
   step(width_animation_, current_.width);
   step(height_animation_, current_.height);
-  if (was_running) mark_dirty(widget::kDirtyAll);
-  return was_running;
+  mark_dirty(widget::kDirtyAll);
+  return true;
 }
 
 }  // namespace lumbra2::widgets::containers

@@ -124,6 +124,8 @@ bool CheckboxElement::needs_repaint() const {
 bool CheckboxElement::animate(widget::TickDuration dt) {
   // The pass that ends a motion still asks for the frame that draws it.
   const bool was_moving = needs_repaint();
+  // Idle boxes cost the pass one test.
+  if (!was_moving) return false;
   const float s = std::chrono::duration<float>(dt).count();
   const float target = checked_ ? 1.0f : 0.0f;
   if (std::abs(check_progress_ - target) > kProgressEpsilon) {
@@ -131,9 +133,9 @@ bool CheckboxElement::animate(widget::TickDuration dt) {
     check_progress_ = check_progress_ < target ? std::min(target, check_progress_ + step)
                                                : std::max(target, check_progress_ - step);
   }
-  const bool running = fields.transitions.tick(s);
-  if (was_moving) mark_dirty(widget::kDirtyRender);
-  return was_moving || running;
+  (void)fields.transitions.tick(s);
+  mark_dirty(widget::kDirtyRender);
+  return true;
 }
 
 void CheckboxElement::build_display_list(render::DisplayList& list, const Rect& /*clip*/) {

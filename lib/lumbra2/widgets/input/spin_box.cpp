@@ -308,6 +308,7 @@ EventResult SpinBoxElement::handle(const ev::Event& event, EventContext& ctx) {
 }
 
 bool SpinBoxElement::animate(widget::TickDuration dt) {
+  if (!repeat_active_ && !editing_) return false;
   const float s = seconds(dt);
   if (repeat_active_) {
     repeat_timer_ += s;

@@ -103,10 +103,10 @@ void ToggleElement::start_transition_to_current_state() {
 
 bool ToggleElement::animate(widget::TickDuration dt) {
   // The pass that ends a glide still asks for the frame that draws it.
-  const bool was_running = needs_repaint();
-  const bool running = fields.transitions.tick(std::chrono::duration<float>(dt).count());
-  if (was_running) mark_dirty(widget::kDirtyRender);
-  return was_running || running;
+  if (!needs_repaint()) return false;
+  (void)fields.transitions.tick(std::chrono::duration<float>(dt).count());
+  mark_dirty(widget::kDirtyRender);
+  return true;
 }
 
 }  // namespace lumbra2::widgets::input
