@@ -68,6 +68,14 @@ std::string state_words(const lumbra2::widget::Element& element) {
   return {};
 }
 
+StateWords blank_led(std::function<std::string(const lumbra2::widget::Element&)> words) {
+  return [words = std::move(words)](const lumbra2::widget::Element& element) -> std::optional<std::string> {
+    const std::string led = words(element);
+    if (led.empty()) return std::nullopt;
+    return led.substr(1);
+  };
+}
+
 std::string flag_words(std::initializer_list<std::pair<std::string_view, bool>> flags) {
   std::string words;
   for (const auto& [name, set] : flags) {

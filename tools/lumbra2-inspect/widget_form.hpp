@@ -91,6 +91,9 @@ using StateWords = std::function<std::optional<std::string>(const lumbra2::widge
 void add_state_words(StateWords words);
 // The first answer of the readers; empty when none knows the element.
 std::string state_words(const lumbra2::widget::Element& element);
+// A reader from one that writes each word with a leading blank
+// (" hovered size=10,20") and nothing for elements it does not know.
+StateWords blank_led(std::function<std::string(const lumbra2::widget::Element&)> words);
 // "a b" of the names whose flag is set, in order.
 std::string flag_words(std::initializer_list<std::pair<std::string_view, bool>> flags);
 
@@ -125,6 +128,11 @@ std::string arg_form(T v) {
 }
 inline std::string arg_form(const lumbra2::input::Point& p) {
   return support::format_f32(p.x) + "," + support::format_f32(p.y);
+}
+// A rectangle as the dump writes it: X,Y,W,H.
+inline std::string arg_form(const lumbra2::core::Rect& r) {
+  return arg_form(lumbra2::input::Point{r.x, r.y}) + "," + support::format_f32(r.width) + "," +
+         support::format_f32(r.height);
 }
 template <class T>
 std::string arg_form(const std::vector<T>& list) {

@@ -155,7 +155,6 @@ std::string scroller_words(const Scroller& s, std::string_view motion) {
          flag(s.hover_vertical_thumb || s.hover_horizontal_thumb, "hover-thumb");
 }
 
-// Each word with its leading blank; the first one's is dropped.
 std::string words_of(const lumbra2::widget::Element& element) {
   if (const auto* view = dynamic_cast<const ScrollViewElement*>(&element)) return scroller_words(view->scroller, "");
   if (const auto* page = dynamic_cast<const PageElement*>(&element)) {
@@ -174,12 +173,7 @@ std::string words_of(const lumbra2::widget::Element& element) {
   return {};
 }
 
-const bool kWords = (add_state_words([](const lumbra2::widget::Element& e) -> std::optional<std::string> {
-                       const std::string words = words_of(e);
-                       if (words.empty()) return std::nullopt;
-                       return words.substr(1);
-                     }),
-                     true);
+const bool kWords = (add_state_words(blank_led(words_of)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

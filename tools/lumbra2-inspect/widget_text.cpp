@@ -97,27 +97,25 @@ std::string selection_word(const lumbra2::widget::TextSelectionState& s, std::si
   return range ? " selection=" + std::to_string(range->first) + ".." + std::to_string(range->second) : "";
 }
 
-// Each word with its leading blank; the first one's is dropped.
-std::optional<std::string> text_words(const lumbra2::widget::Element& element) {
+std::string text_words(const lumbra2::widget::Element& element) {
   if (const auto* f = dynamic_cast<const TextFieldElement*>(&element)) {
     std::string s = flag_word(f->hovered, "hovered") + flag_word(f->focused, "focused") +
                     flag_word(f->disabled, "disabled") + " text=" + support::debug_quote(f->text) +
                     " caret=" + std::to_string(f->cursor) + selection_word(f->selection, f->cursor);
     if (f->composition) s += " composition=" + support::debug_quote(*f->composition);
-    return (s + " scroll=" + support::format_f32(f->scroll_x) + ",0").substr(1);
+    return s + " scroll=" + support::format_f32(f->scroll_x) + ",0";
   }
   if (const auto* e = dynamic_cast<const MultilineTextEditElement*>(&element)) {
     const std::size_t caret = e->cursor_byte_offset();
-    return (flag_word(e->hovered, "hovered") + flag_word(e->focused, "focused") +
-            " text=" + support::debug_quote(e->text()) + " caret=" + std::to_string(caret) +
-            selection_word(e->selection, caret) + " lines=" + std::to_string(e->line_count()) +
-            " rows=" + std::to_string(e->visual_line_count()) + " scroll_row=" + std::to_string(e->scroll_row))
-        .substr(1);
+    return flag_word(e->hovered, "hovered") + flag_word(e->focused, "focused") +
+           " text=" + support::debug_quote(e->text()) + " caret=" + std::to_string(caret) +
+           selection_word(e->selection, caret) + " lines=" + std::to_string(e->line_count()) +
+           " rows=" + std::to_string(e->visual_line_count()) + " scroll_row=" + std::to_string(e->scroll_row);
   }
-  return std::nullopt;
+  return {};
 }
 
-const bool kWords = (add_state_words(text_words), true);
+const bool kWords = (add_state_words(blank_led(text_words)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

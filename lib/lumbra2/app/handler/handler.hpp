@@ -217,6 +217,8 @@ class AppHandler : public window::ApplicationHandler {
   FrameStats frame_stats;
   std::optional<tray::TrayManager> tray_manager;
   Clock::time_point last_tick;
+  // The last animation pass asked for another frame.
+  bool animating = false;
   Clock::time_point started;
   input::Point pointer;  // logical pixels
   std::optional<Clock::time_point> last_click_time;
