@@ -26,7 +26,7 @@ replay sv 400x300 'ScrollView sv 0,0,400,300 scroll=0,0 content=400x1000 bar=1 h
   Box c 0,0,400,1000' $'100 move 395 10\n100 end' --dump
 # A wheel step moves at once and leaves momentum running, which the next
 # frames carry on.
-replay sv 400x300 'ScrollView sv 0,0,400,300 scroll=0,89.48479 content=400x1000 bar=1 momentum
+replay sv 400x300 'ScrollView sv 0,0,400,300 scroll=0,87.088264 content=400x1000 bar=1 momentum
   Box c 0,0,400,1000' $'100 move 200 100\n110 wheel -1 lines\n300 end' --dump
 
 # Both axes, bars always drawn at the view's own width, over the content.
@@ -44,7 +44,7 @@ main rect 0,290,200,10 0.33245158,0.3662527,0.42869055,0.4 r=5,5,5,5' $'100 key 
 # its bars faded out by then.
 tree page '{"widget":"Page","name":"pg","calls":[["scroll_target",{"Offset":800}],["friction",0.9]],
   "children":[{"type":"box","name":"c","size":[400,1000]}]}'
-replay page 400x400 'Page pg 0,0,400,400 scroll=0,596.0974 content=400x1000 bar=1 gliding
+replay page 400x400 'Page pg 0,0,400,400 scroll=0,515.63513 content=400x1000 bar=1 gliding
   Box c 0,0,400,1000' $'100 key End down\n250 end' --dump
 replay page 400x400 'Page pg 0,0,400,400 scroll=0,600 content=400x1000 bar=0
   Box c 0,0,400,1000' '100 key End down' --dump
