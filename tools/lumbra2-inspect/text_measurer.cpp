@@ -15,7 +15,7 @@ namespace {
 using namespace lumbra2;
 
 // Every character the same width, whatever the size.
-class FixedMeasure final : public widget::TextMeasure {
+class FixedMeasure final : public text::TextMeasure {
  public:
   explicit FixedMeasure(float advance) : advance_(advance) {}
   float measure_text_width(std::string_view text, float size, std::size_t max_chars) override {
@@ -40,7 +40,7 @@ class FixedMeasure final : public widget::TextMeasure {
 
 }  // namespace
 
-std::shared_ptr<widget::TextMeasure> make_measure(std::string_view m, std::string& error) {
+std::shared_ptr<text::TextMeasure> make_measure(std::string_view m, std::string& error) {
   if (m == "none") return nullptr;
   if (m.starts_with("fixed:")) {
     const auto px = support::parse_f32_text(m.substr(6));

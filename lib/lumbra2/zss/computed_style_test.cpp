@@ -135,8 +135,8 @@ TEST(ComputedStyle, Text) {
 }
 
 TEST(ComputedStyle, InteractionAndEffects) {
-  EXPECT_EQ(style_of("cursor: pointer").cursor(), widget::CursorKind::Pointer);
-  EXPECT_EQ(style_of("cursor: auto").cursor(), widget::CursorKind::Default);
+  EXPECT_EQ(style_of("cursor: pointer").cursor(), core::CursorKind::Pointer);
+  EXPECT_EQ(style_of("cursor: auto").cursor(), core::CursorKind::Default);
   EXPECT_EQ(style_of("cursor: Pointer").cursor(), std::nullopt);
   EXPECT_EQ(style_of("cursor: n-resize").cursor(), std::nullopt);
   EXPECT_EQ(style_of("overflow: hidden").overflow(), Overflow::Hidden);

@@ -24,8 +24,8 @@ WheelPixels wheel_pixels(const window::MouseWheel& wheel) {
 
 float devtools_panel_edge(float logical_width, float panel_width) { return logical_width - panel_width - 4.0f; }
 
-window::CursorIcon map_cursor_icon(std::optional<widget::CursorKind> kind) {
-  return kind.value_or(widget::CursorKind::Default);
+window::CursorIcon map_cursor_icon(std::optional<core::CursorKind> kind) {
+  return kind.value_or(core::CursorKind::Default);
 }
 
 std::uint8_t window_flags_bits(bool maximized, bool fullscreen, bool focused) {

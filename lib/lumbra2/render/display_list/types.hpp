@@ -13,7 +13,7 @@
 #include "lumbra2/core/types.hpp"
 #include "lumbra2/render/clip.hpp"
 #include "lumbra2/render/vertex.hpp"
-#include "lumbra2/zss/text_shadow.hpp"
+#include "lumbra2/core/text_shadow.hpp"
 
 namespace lumbra2::render::display_list {
 
@@ -143,7 +143,7 @@ struct RoundedRect {
   friend bool operator==(const RoundedRect&, const RoundedRect&) = default;
 };
 struct Text {
-  std::optional<zss::TextShadow> shadow;
+  std::optional<core::TextShadow> shadow;
   std::string text;
   std::optional<std::string> font_family;
   // Top-left of the text; a positive width wraps and aligns horizontally,
