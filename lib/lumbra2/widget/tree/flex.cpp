@@ -1,8 +1,10 @@
+// Column, Row and Flex kinds.
 #include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
 
+#include "lumbra2/layout/flex.hpp"
 #include "lumbra2/widget/tree/clamp.hpp"
 #include "lumbra2/widget/tree/kinds.hpp"
 
