@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "imgui_peer.hpp"
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 #include "lumbra2/testing/fake_glyph_shaper.hpp"
 
 namespace {

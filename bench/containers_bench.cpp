@@ -6,12 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frame_times.hpp"
 #include "imgui_peer.hpp"
 #include "lumbra2/app/handler/styling.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
@@ -164,48 +163,15 @@ BENCHMARK(BM_VisibilityFlip2k);
 void BM_VisibilityFlip20k(benchmark::State& state) { visibility_flip(state, 20000); }
 BENCHMARK(BM_VisibilityFlip20k);
 
-// CPU time per frame of each benchmark, for the goals printed last.
-class FrameTimes : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-      const std::string name = run.run_name.function_name;
-      if (mean || (run.run_type == Run::RT_Iteration && !seconds_.contains(name))) {
-        seconds_[name] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      }
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-48s %12s %12s %7s %8s\n", "goal", "ours fps", "other fps", "ratio", "limit");
-    // Frames per second of ours over the other's: at least the limit.
-    line("1,000 rows rerun, ours / immediate-mode", "BM_OursReactiveRows", "BM_ImGuiRows", ">= 0.5x");
-    // Time of the first over the second: at most the limit.
-    line("ShowIf flip, 20,000 / 2,000 elements (time)", "BM_ShowIfFlip20k", "BM_ShowIfFlip2k", "<= 1.5x", true);
-    line("ShowIf / visibility flag, 2,000 (time)", "BM_ShowIfFlip2k", "BM_VisibilityFlip2k", "<= 1.2x", true);
-    line("ShowIf / visibility flag, 20,000 (time)", "BM_ShowIfFlip20k", "BM_VisibilityFlip20k", "<= 1.2x", true);
-  }
-
- private:
-  void line(const char* goal, const char* a, const char* b, const char* limit, bool time = false) const {
-    const auto x = seconds_.find(a), y = seconds_.find(b);
-    if (x == seconds_.end() || y == seconds_.end() || x->second <= 0 || y->second <= 0) return;
-    const double ratio = time ? x->second / y->second : y->second / x->second;
-    std::printf("%-48s %12.1f %12.1f %6.2fx %8s\n", goal, 1 / x->second, 1 / y->second, ratio, limit);
-  }
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  FrameTimes reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return frame_times::run(argc, argv, "goal", {
+      // Frames per second of ours over the other's: at least the limit.
+      {"1,000 rows rerun, ours / immediate-mode", "BM_OursReactiveRows", "BM_ImGuiRows", ">= 0.5x"},
+      // Time of the first over the second: at most the limit.
+      {"ShowIf flip, 20,000 / 2,000 elements (time)", "BM_ShowIfFlip20k", "BM_ShowIfFlip2k", "<= 1.5x", true},
+      {"ShowIf / visibility flag, 2,000 (time)", "BM_ShowIfFlip2k", "BM_VisibilityFlip2k", "<= 1.2x", true},
+      {"ShowIf / visibility flag, 20,000 (time)", "BM_ShowIfFlip20k", "BM_VisibilityFlip20k", "<= 1.2x", true},
+  });
 }

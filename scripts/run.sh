@@ -6,7 +6,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 ./scripts/setup.sh
-./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Only what runs below: not the tests and benchmarks of a whole build.
+BUILD_TARGET=quorin-wire ./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "The desktop client does not exist yet; running the record inspection tool instead."
 echo "\$ echo '\"hourly\"' | quorin-wire decode PollDataType"
 echo '"hourly"' | build/bin/quorin-wire decode PollDataType

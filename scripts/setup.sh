@@ -19,6 +19,7 @@ packages=(
   librsvg2-dev
   liblitehtml-dev
   libsdbus-c++-dev libsystemd-dev dbus-daemon
+  libsecret-1-dev gnome-keyring  # the token store; its test runs a keyring on a private bus
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-material-design-icons-iconfont
 )
 

@@ -32,6 +32,8 @@ constexpr Group kGroups[] = {
               "theme sheet ID|- [< {\"theme\":CustomTheme,\"overrides\":ZssOverrides}]\ntheme base [--check]",
      theme_group},
     {"logo", "logo get VARIANT\nlogo rasterize --height H [--pixel X,Y]... < SVG", logo_group},
+    {"settings", "settings run [--store memory|unavailable|secret] < STEPS", settings_group},
+    {"files", "files download NAME < BYTES\nfiles pick TITLE [NAME:ext,ext]...", files_group},
 };
 
 void err_line(std::string_view text) {

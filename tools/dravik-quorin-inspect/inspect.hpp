@@ -31,6 +31,8 @@ int param_group(Args args);
 int lang_group(Args args);
 int theme_group(Args args);
 int logo_group(Args args);
+int settings_group(Args args);
+int files_group(Args args);
 
 // `text` and a newline on stdout.
 void out(std::string_view text);

@@ -5,7 +5,7 @@
 
 #include "draw_script.hpp"
 #include "inspect.hpp"
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 #include "lumbra2/testing/fake_glyph_shaper.hpp"
 #include "value_form.hpp"
 

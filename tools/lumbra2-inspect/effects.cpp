@@ -13,7 +13,7 @@
 #include "lumbra2/gpu/api/trace/trace.hpp"
 #include "lumbra2/gpu/context.hpp"
 #include "lumbra2/gpu/effect_plan.hpp"
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 #include "lumbra2/testing/fake_glyph_shaper.hpp"
 #include "support/log.hpp"
 

@@ -94,7 +94,7 @@ std::size_t variant_of(const std::string& name, const std::string& what) {
 // The fields the form reads; anything else is an error.
 const std::set<std::string> kFields = {"type",   "name",        "size",    "color",  "children", "role",
                                        "label",  "disabled",    "hidden",  "invisible", "consumes_tab",
-                                       "handles", "request",    "toggle"};
+                                       "text_input", "handles", "request", "toggle"};
 
 }  // namespace
 
@@ -144,7 +144,8 @@ ElementDesc read_node(const json& node) {
   const std::pair<const char*, bool*> flags[] = {{"disabled", &desc.disabled},
                                                  {"hidden", &desc.hidden},
                                                  {"invisible", &desc.invisible},
-                                                 {"consumes_tab", &desc.consumes_tab}};
+                                                 {"consumes_tab", &desc.consumes_tab},
+                                                 {"text_input", &desc.text_input}};
   for (const auto& [field, target] : flags) {
     if (node.contains(field)) *target = boolean(node[field], field);
   }
@@ -255,6 +256,8 @@ class FormElement final : public lumbra2::testing::PlainElement {
     if (const auto r = desc_->requests.find(v); r != desc_->requests.end()) {
       apply_request(r->second, ctx.window_requests);
     }
+    if (desc_->text_input && std::holds_alternative<lumbra2::input::FocusGained>(event)) ctx.ime_allowed = true;
+    if (desc_->text_input && std::holds_alternative<lumbra2::input::FocusLost>(event)) ctx.ime_allowed = false;
     if (const auto t = desc_->toggles.find(v); t != desc_->toggles.end() && colour_) {
       const Color base = desc_->color.value_or(Color{});
       colour_->set(colour_->get_untracked() == t->second ? base : t->second);

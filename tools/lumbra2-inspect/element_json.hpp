@@ -52,6 +52,7 @@ struct ElementDesc {
   bool hidden = false;     // hidden from assistive technology
   bool invisible = false;  // not drawn, hit or laid out, nor anything below
   bool consumes_tab = false;
+  bool text_input = false;  // asks for text input on gaining focus, off on losing it
   std::set<std::size_t> handles;  // event variant indices answered as handled
   std::map<std::size_t, Request> requests;
   std::map<std::size_t, lumbra2::core::Color> toggles;  // swap colour with `color` on the variant

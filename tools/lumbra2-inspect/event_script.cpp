@@ -373,11 +373,15 @@ bool play(lumbra2::app::handler::AppHandler& handler, win::EventLoop& loop, win:
     if (hooks.after_call) hooks.after_call();
   };
   std::vector<win::PlatformEvent> woken;
-  // User events posted by other threads (and the clock's own event, dropped).
+  // User events posted by other threads, and events a window queued for
+  // itself (text input turned on or off); the clock's own event is dropped.
   const auto deliver_woken = [&] {
     for (win::PlatformEvent& item : woken) {
       if (auto* user = std::get_if<win::LumbraUserEvent>(&item)) {
         handler.on_user_event(active, std::move(*user));
+        called();
+      } else if (auto* own = std::get_if<win::EventFor>(&item); own != nullptr && own->window != kNoWindow) {
+        handler.on_window_event(active, own->window, own->event);
         called();
       }
     }
@@ -435,6 +439,10 @@ bool play(lumbra2::app::handler::AppHandler& handler, win::EventLoop& loop, win:
     }
     if (at > stop) break;
     same_instant = 0;
+    // The wakes of redraws asked for since are handled above, by the
+    // windows' pending flags; left queued they would end the wait below
+    // before the clock moved, and an animation would get frames of 0 s.
+    platform.discard_redraw_wakes();
     platform.play(std::chrono::milliseconds(at), kNoWindow, win::CursorEntered{});
     if (auto waited = platform.wait(true, woken); !waited) {
       *error = waited.error().to_string();
@@ -442,6 +450,14 @@ bool play(lumbra2::app::handler::AppHandler& handler, win::EventLoop& loop, win:
     }
     deliver_woken();
     now = at;
+  }
+  // What the last frame made a window queue for itself still arrives.
+  if (!active.exiting()) {
+    if (auto waited = platform.wait(false, woken); !waited) {
+      *error = waited.error().to_string();
+      return false;
+    }
+    deliver_woken();
   }
   return true;
 }

@@ -48,6 +48,25 @@ window: set_visible(true)
 window: focus()
 exit' $'0 key Enter down\n5 move 10 10\n6 press left\n10 key Tab down\n11 key Tab down\n20 user toggle\n21 user toggle\n30 resize 0 0\n40 close' \
   -- "$tool" input replay --tree "$dir/tree.json" --size 200x100
+# Text input asked for on focus and off when focus leaves the inputs comes
+# back from the window as ImeEnabled and ImeDisabled; moving from one input
+# to the other keeps it on.
+cat > "$dir/inputs.json" <<'JSON'
+{"type":"box","name":"root","children":[
+  {"type":"input","name":"a","size":[80,30],"text_input":true,"handles":["ImeEnabled"]},
+  {"type":"input","name":"b","size":[80,30],"text_input":true,"handles":["ImeDisabled"]}]}
+JSON
+check_stdin ime-on-and-off 0 'a: FocusGained
+window: set_ime_allowed(true)
+a: ImeEnabled
+a: FocusLost
+b: FocusGained
+root: MouseMove((150.0, 90.0))
+b: FocusLost
+root: MouseDown { button: Left, position: (150.0, 90.0) }
+window: set_ime_allowed(false)
+b: ImeDisabled' $'0 key Tab down\n5 key Tab down\n10 move 150 90\n11 press left' \
+  -- "$tool" input replay --tree "$dir/inputs.json" --size 200x100
 check_stdin ctrl-alt-c-panel-closed 0 'root: KeyDown(C)' $'0 mods ctrl alt\n1 key KeyC down' -- "$tool" input replay
 check_stdin unknown-event 1 '' '0 jump' -- "$tool" input replay
 check_stdin bad-escape 1 '' '0 text "\q"' -- "$tool" input replay

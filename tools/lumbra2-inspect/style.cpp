@@ -7,7 +7,7 @@
 #include "inspect.hpp"
 #include "lumbra2/zss/animation/transition.hpp"
 #include "lumbra2/core/shadow.hpp"
-#include "lumbra2/render/display_list/types.hpp"
+#include "lumbra2/render/display_list/text_style.hpp"
 #include "lumbra2/widget/context.hpp"
 #include "lumbra2/zss/parser.hpp"
 #include "style_group.hpp"

@@ -13,7 +13,7 @@
 
 #include "inspect.hpp"
 #include "text_measurer.hpp"
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 #include "lumbra2/text/font_atlas.hpp"
 #include "lumbra2/text/font_discovery.hpp"
 #include "lumbra2/widget/basic.hpp"

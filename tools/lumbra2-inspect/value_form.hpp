@@ -7,7 +7,7 @@
 #include "lumbra2/zss/animation/easing.hpp"
 #include "lumbra2/core/gradient.hpp"
 #include "lumbra2/core/shadow.hpp"
-#include "lumbra2/render/display_list/types.hpp"
+#include "lumbra2/render/display_list/effect.hpp"
 #include "lumbra2/zss/style_value.hpp"
 #include "support/debug_text.hpp"
 #include "support/number_text.hpp"

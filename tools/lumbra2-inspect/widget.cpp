@@ -15,6 +15,7 @@
 #include "inspect.hpp"
 #include "lumbra2/app/handler/handler.hpp"
 #include "lumbra2/app/run_entry.hpp"
+#include "lumbra2/testing/text_input.hpp"
 #include "lumbra2/window/headless.hpp"
 #include "lumbra2/zss/parser.hpp"
 #include "support/debug_text.hpp"
@@ -36,19 +37,7 @@ constexpr std::string_view kUsage =
     "widget replay [--tree F] [--size WxH] [--sheet F] [--measurer none|fixed:PX|font|font:PATH] "
     "[--clipboard TEXT] [--dump] [--draw] < EVENTS";
 
-// A clipboard in memory, for scripts that copy and paste.
-class MemoryClipboard final : public lumbra2::widget::Clipboard {
- public:
-  explicit MemoryClipboard(std::string text) : text_(std::move(text)) {}
-  bool set_text(std::string_view text) override {
-    text_ = std::string(text);
-    return true;
-  }
-  std::optional<std::string> get_text() override { return text_; }
-
- private:
-  std::string text_;
-};
+using lumbra2::testing::MemoryClipboard;
 
 // --- The laid-out tree -------------------------------------------------------
 
@@ -56,7 +45,7 @@ std::string rect_form(const lumbra2::core::Rect& r) {
   return f32(r.x) + "," + f32(r.y) + "," + f32(r.width) + "," + f32(r.height);
 }
 
-// `TYPE NAME X,Y,W,H`, two spaces a level; a hidden element is
+// `TYPE NAME X,Y,W,H [STATE]`, two spaces a level; a hidden element is
 // `TYPE NAME hidden` with nothing below it.
 void dump(const ElementTree& tree, ElementId id, std::size_t depth) {
   const lumbra2::widget::ElementNode* node = tree.storage.get(id);
@@ -69,7 +58,8 @@ void dump(const ElementTree& tree, ElementId id, std::size_t depth) {
     out(line + " hidden");
     return;
   }
-  out(line + " " + rect_form(element.bounds()));
+  const std::string state = widget_form::state_words(element);
+  out(line + " " + rect_form(element.bounds()) + (state.empty() ? "" : " " + state));
   for (const ElementId child : node->children()) dump(tree, child, depth + 1);
 }
 

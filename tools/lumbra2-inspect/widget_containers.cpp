@@ -1,18 +1,25 @@
 // The widget form's layout and reactive containers: Row, Column, Flex,
-// Stack, Padding, ShowIf and Reactive.
+// Stack, Padding, DecoratedBox, Grid, ShowIf and Reactive; GestureDetector and
+// AnimatedSize.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "lumbra2/widgets/containers/animated_size.hpp"
 #include "lumbra2/widgets/containers/column.hpp"
+#include "lumbra2/widgets/containers/decorated_box.hpp"
 #include "lumbra2/widgets/containers/flex.hpp"
+#include "lumbra2/widgets/containers/grid.hpp"
+#include "lumbra2/widgets/containers/gesture_detector.hpp"
 #include "lumbra2/widgets/containers/padding.hpp"
 #include "lumbra2/widgets/containers/reactive.hpp"
 #include "lumbra2/widgets/containers/row.hpp"
 #include "lumbra2/widgets/containers/show_if.hpp"
 #include "lumbra2/widgets/containers/stack.hpp"
+#include "lumbra2/zss/computed_style.hpp"
 #include "widget_form.hpp"
 
 namespace lumbra2_inspect::widget_form {
@@ -122,6 +129,33 @@ const Registration<Padding> kPadding =
         .method("clip", [](Padding w, const Args& a) { return std::move(w).clip(flag_of(a)); })
         .child(add_child<Padding>);
 
+const Registration<DecoratedBox> kDecoratedBox =
+    Registration<DecoratedBox>("DecoratedBox", made<DecoratedBox>)
+        .method("clip", [](DecoratedBox w, const Args& a) { return std::move(w).clip(flag_of(a)); })
+        .child(add_child<DecoratedBox>);
+const bool kDecoratedBoxWords = (add_state_words([](const lumbra2::widget::Element& e) -> std::optional<std::string> {
+                                   const auto* box = dynamic_cast<const DecoratedBoxElement*>(&e);
+                                   if (!box) return std::nullopt;
+                                   return flag_words({{"hovered", box->hovered}});
+                                 }),
+                                 true);
+const Registration<Grid> kGrid =
+    Registration<Grid>("Grid",
+                       [](const Args& a) {
+                         a.count(0, 1);
+                         if (a.size() == 0) return Grid(1);
+                         const float columns = a.number(0);
+                         if (!(columns >= 0 && columns <= 1e6f) || columns != std::floor(columns)) {
+                           a.fail("expected a whole column count");
+                         }
+                         return Grid(static_cast<std::size_t>(columns));
+                       })
+        .method("row_gap", [](Grid w, const Args& a) { return std::move(w).row_gap(number_of(a)); })
+        .method("col_gap", [](Grid w, const Args& a) { return std::move(w).col_gap(number_of(a)); })
+        .method("clip", [](Grid w, const Args& a) { return std::move(w).clip(flag_of(a)); })
+        .method("masonry", [](Grid w, const Args& a) { return std::move(w).masonry(flag_of(a)); })
+        .child(add_child<Grid>);
+
 const Registration<ShowIf> kShowIf = Registration<ShowIf>("ShowIf",
                                                           [](const Args& a) {
                                                             a.count(1);
@@ -158,6 +192,90 @@ const Registration<Reactive> kReactive =
                              });
                            })
         .own_children();
+
+// A style cursor name ("text", "pointer", …).
+lumbra2::widget::CursorKind cursor_of(const Args& a) {
+  a.count(1);
+  lumbra2::zss::ComputedStyle style;
+  style.set("cursor", lumbra2::zss::StyleValue{a.text(0)});
+  const std::optional<lumbra2::widget::CursorKind> kind = style.cursor();
+  if (!kind) a.fail("unknown cursor " + a.text(0));
+  return *kind;
+}
+
+using lumbra2::input::Point;
+using lumbra2::widget::Rect;
+
+const Registration<GestureDetector> kGestureDetector =
+    Registration<GestureDetector>("GestureDetector", made<GestureDetector>)
+        .method("on_click", [](GestureDetector w, const Args& a) { return std::move(w).on_click(a.callback<>("on_click")); })
+        .method("on_click_at",
+                [](GestureDetector w, const Args& a) { return std::move(w).on_click_at(a.callback<Point>("on_click_at")); })
+        .method("on_click_with_bounds",
+                [](GestureDetector w, const Args& a) {
+                  return std::move(w).on_click_with_bounds(a.callback<Point, Rect>("on_click_with_bounds"));
+                })
+        .method("on_double_click",
+                [](GestureDetector w, const Args& a) {
+                  return std::move(w).on_double_click(a.callback<>("on_double_click"));
+                })
+        .method("on_hover", [](GestureDetector w, const Args& a) { return std::move(w).on_hover(a.callback<bool>("on_hover")); })
+        .method("on_press", [](GestureDetector w, const Args& a) { return std::move(w).on_press(a.callback<Point>("on_press")); })
+        .method("on_release",
+                [](GestureDetector w, const Args& a) { return std::move(w).on_release(a.callback<Point>("on_release")); })
+        // Answers true, or the one boolean given.
+        .method("on_back",
+                [](GestureDetector w, const Args& a) {
+                  a.count(0, 1);
+                  const bool answer = a.size() == 1 ? a.boolean(0) : true;
+                  return std::move(w).on_back([line = a.node_name() + ": on_back", answer] {
+                    session().say(line);
+                    return answer;
+                  });
+                })
+        .method("cursor", [](GestureDetector w, const Args& a) { return std::move(w).cursor(cursor_of(a)); })
+        .child(add_child<GestureDetector>);
+
+lumbra2::zss::animation::EasingKind easing_of(const Args& a) {
+  a.count(1);
+  const std::string name = a.text(0);
+  for (std::size_t i = 0; i < lumbra2::zss::animation::kEasingKindCount; ++i) {
+    const auto kind = static_cast<lumbra2::zss::animation::EasingKind>(i);
+    if (to_string(kind) == name) return kind;
+  }
+  a.fail("unknown easing " + name);
+}
+
+const Registration<AnimatedSize> kAnimatedSize =
+    Registration<AnimatedSize>("AnimatedSize",
+                               [](const Args& a) {
+                                 a.count(1);
+                                 return AnimatedSize(a.widget(0));
+                               })
+        .method("easing",
+                [](AnimatedSize w, const Args& a) {
+                  return std::move(w).easing(lumbra2::zss::animation::Easing::of(easing_of(a)));
+                })
+        .method("duration_ms",
+                [](AnimatedSize w, const Args& a) {
+                  return std::move(w).duration_ms(static_cast<std::uint32_t>(number_of(a)));
+                })
+        .method("clip", [](AnimatedSize w, const Args& a) { return std::move(w).clip(flag_of(a)); })
+        .method("vertical", [](AnimatedSize w, const Args& a) { return std::move(w).vertical(flag_of(a)); });
+
+std::string containers_words(const lumbra2::widget::Element& element) {
+  std::string s;
+  if (const auto* gd = dynamic_cast<const GestureDetectorElement*>(&element)) {
+    if (gd->hovered) s += " hovered";
+    if (gd->pressed) s += " pressed";
+  } else if (const auto* as = dynamic_cast<const AnimatedSizeElement*>(&element)) {
+    const lumbra2::widget::Size shown = as->current_size();
+    s += " size=" + arg_form(shown.width) + "," + arg_form(shown.height);
+    if (as->needs_repaint()) s += " animating";
+  }
+  return s;
+}
+const bool kContainersWords = (add_state_words(blank_led(containers_words)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

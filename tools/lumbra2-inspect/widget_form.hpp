@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +84,19 @@ class NodeWidget final : public lumbra2::widget::Widget {
   std::unique_ptr<Widget> inner_;
 };
 
+// The state words `widget replay --dump` prints after an element's
+// rectangle ("hovered pressed", "value=2"): each family adds one reader,
+// which answers nothing for elements it does not know.
+using StateWords = std::function<std::optional<std::string>(const lumbra2::widget::Element&)>;
+void add_state_words(StateWords words);
+// The first answer of the readers; empty when none knows the element.
+std::string state_words(const lumbra2::widget::Element& element);
+// A reader from one that writes each word with a leading blank
+// (" hovered size=10,20") and nothing for elements it does not know.
+StateWords blank_led(std::function<std::string(const lumbra2::widget::Element&)> words);
+// "a b" of the names whose flag is set, in order.
+std::string flag_words(std::initializer_list<std::pair<std::string_view, bool>> flags);
+
 // Makes a node of either form (a widget node or a box); throws
 // elements::FormError naming the culprit.
 NodeWidget make(const json& node, const elements::EventSink& sink);
@@ -114,6 +128,11 @@ std::string arg_form(T v) {
 }
 inline std::string arg_form(const lumbra2::input::Point& p) {
   return support::format_f32(p.x) + "," + support::format_f32(p.y);
+}
+// A rectangle as the dump writes it: X,Y,W,H.
+inline std::string arg_form(const lumbra2::core::Rect& r) {
+  return arg_form(lumbra2::input::Point{r.x, r.y}) + "," + support::format_f32(r.width) + "," +
+         support::format_f32(r.height);
 }
 template <class T>
 std::string arg_form(const std::vector<T>& list) {
@@ -270,10 +289,7 @@ Registration<W>::Registration(std::string_view name, Make make) : spec_(std::mak
     // Held in an optional: a builder need not be assignable.
     std::optional<W> w;
     w.emplace(spec->make(Args(type, node, node.contains("new") ? node["new"] : kNone, 0, sink)));
-    const auto then = [&w](W next) {
-      w.reset();
-      w.emplace(std::move(next));
-    };
+    const auto then = [&w](W next) { w.emplace(std::move(next)); };
     for (const json& call : detail::calls_of(node)) {
       if (!call.is_array() || call.empty() || !call[0].is_string()) {
         detail::fail(type, "a call must be [METHOD, ARG...]");

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lumbra2/render/display_list/types.hpp"
+#include "lumbra2/render/display_list/effect.hpp"
 
 namespace lumbra2::effects {
 

@@ -20,7 +20,7 @@
 #include "lumbra2/gpu/texture_pool.hpp"
 #include "lumbra2/gpu/tile_atlas.hpp"
 #include "lumbra2/render/batch.hpp"
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/text/font_atlas.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "lumbra2/core/types.hpp"
 #include "lumbra2/render/clip.hpp"
-#include "lumbra2/render/display_list/types.hpp"
+#include "lumbra2/render/display_list/effect.hpp"
 #include "lumbra2/render/vertex.hpp"
 
 namespace lumbra2::render {

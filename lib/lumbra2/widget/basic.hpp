@@ -20,7 +20,7 @@
 
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/layout/constraints.hpp"
-#include "lumbra2/render/display_list/types.hpp"
+#include "lumbra2/render/display_list/text_style.hpp"
 #include "lumbra2/widget/context.hpp"
 #include "lumbra2/widget/element.hpp"
 #include "lumbra2/widget/selection.hpp"

@@ -109,6 +109,8 @@ class EventContext {
   bool close_overlay = false;
   WindowRequests window_requests;
   std::optional<bool> ime_allowed;
+  // The text the tree keeps for the focused element; absent leaves it as it is.
+  std::optional<std::string> focused_text;
   std::optional<CursorKind> cursor;
   std::uint8_t window_flags = 0;  // kWindowMaximized | kWindowFullscreen | kWindowFocused
 

@@ -18,7 +18,7 @@
 #include "lumbra2/core/types.hpp"
 #include "lumbra2/input/events.hpp"
 #include "lumbra2/core/element_id.hpp"
-#include "lumbra2/widget/interface_types.hpp"
+#include "lumbra2/widget/element_types.hpp"
 
 namespace lumbra2::widget {
 

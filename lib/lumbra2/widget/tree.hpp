@@ -226,6 +226,8 @@ class ElementTree : public zss::SelectorMatchContext {
   ElementStorage storage;
   std::optional<ElementId> root;  // the element inserted without a parent most recently
   std::optional<ElementId> focused;
+  // The text of the focused element, as it handed it on gaining focus.
+  std::optional<std::string> focused_text;
   std::optional<ElementId> last_click;
   std::optional<ElementId> pressed;
   std::vector<ElementId> hover_path;  // outermost first
@@ -243,6 +245,9 @@ class ElementTree : public zss::SelectorMatchContext {
   input::Modifiers modifiers;
   std::uint8_t window_flags = 0;  // kWindowMaximized | kWindowFullscreen | kWindowFocused
   WindowRequests window_requests;
+  // The last text-input request of a handler (on or off), until the window
+  // takes it.
+  std::optional<bool> ime_allowed;
   std::optional<CursorKind> cursor;
 
   // Layout state.

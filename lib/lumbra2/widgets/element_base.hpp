@@ -53,7 +53,7 @@ class ElementCore : public widget::Element {
   void set_id(ElementId id) override { id_ = id; }
   // The half-open bounds: the right and bottom edges are outside.
   bool hit_test(float x, float y) const override { return bounds_.contains(x, y); }
-  bool handle_event(const input::Event& event, EventContext& ctx) override {
+  bool handle_event(const lumbra2::input::Event& event, EventContext& ctx) override {
     return handle(event, ctx) != EventResult::Ignored;
   }
   std::optional<widget::AccessibilityInfo> accessibility_info() const override { return std::nullopt; }
@@ -61,7 +61,7 @@ class ElementCore : public widget::Element {
 
   // Handled events are redrawn: a handler that changes what is seen sets
   // ctx.dirty (kDirtyRender, with kDirtyLayout when the size may change).
-  virtual EventResult handle(const input::Event& /*event*/, EventContext& /*ctx*/) { return EventResult::Ignored; }
+  virtual EventResult handle(const lumbra2::input::Event& /*event*/, EventContext& /*ctx*/) { return EventResult::Ignored; }
 
   [[nodiscard]] DirtyFlags dirty_word() const { return dirty_; }
 
@@ -115,7 +115,7 @@ class WidgetElement : public ElementCore {
   // Takes the tree's text measure, then subscribes a bound pseudo-state.
   void mount(widget::ElementTree& tree) override;
   // A disabled element ignores every event.
-  bool handle_event(const input::Event& event, EventContext& ctx) final;
+  bool handle_event(const lumbra2::input::Event& event, EventContext& ctx) final;
   // Only while the bound signal changed since the last rebuild.
   bool needs_rebuild() const override;
   void clear_rebuild() override;

@@ -76,6 +76,12 @@ void Window::request_redraw() {
   if (!redraw_pending_.exchange(true)) post_redraw();
 }
 
+void Window::set_ime_allowed(bool allowed) {
+  if (allowed == ime_allowed_) return;
+  ime_allowed_ = allowed;
+  apply_ime_allowed(allowed);
+}
+
 std::expected<void, IconError> Window::set_window_icon_from_png(std::span<const std::uint8_t> bytes) {
   auto image = decode_icon(bytes);
   if (!image) return std::unexpected(std::move(image.error()));

@@ -7,11 +7,13 @@
 
 namespace lumbra2::window {
 
-// Redraw wake-ups and posted user events, from any thread.
+// Redraw wake-ups, the windows' own events and posted user events, from any
+// thread.
 struct HeadlessShared {
   std::mutex mutex;
   std::condition_variable cv;
   std::vector<WindowId> redraws;
+  std::vector<EventFor> events;
   bool poked = false;
 
   void poke() {
@@ -96,6 +98,15 @@ void HeadlessWindow::post_redraw() {
   shared_->poke();
 }
 
+void HeadlessWindow::apply_ime_allowed(bool allowed) {
+  calls_.push_back("set_ime_allowed(" + flag(allowed) + ")");
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->events.push_back({id(), allowed ? WindowEvent(ImeEnabled{}) : WindowEvent(ImeDisabled{})});
+  }
+  shared_->poke();
+}
+
 std::expected<void, IconError> HeadlessWindow::set_icon(const RgbaImage& image) {
   calls_.push_back(fmt::format("set_window_icon({}x{})", image.width, image.height));
   state_.icon = image;
@@ -148,12 +159,15 @@ Clock::time_point HeadlessPlatform::now() const { return Clock::time_point(std::
 
 void HeadlessPlatform::collect(std::vector<PlatformEvent>& out) {
   std::vector<WindowId> redraws;
+  std::vector<EventFor> events;
   {
     std::lock_guard lock(shared_->mutex);
     redraws.swap(shared_->redraws);
+    events.swap(shared_->events);
     shared_->poked = false;
   }
   for (WindowId id : redraws) out.emplace_back(RedrawFor{id});
+  for (EventFor& e : events) out.emplace_back(std::move(e));
   for (auto& e : user_queue()->take_all()) out.emplace_back(std::move(e));
   auto due = std::find_if(script_.begin(), script_.end(), [this](const Scripted& s) { return s.at > elapsed_; });
   for (auto it = script_.begin(); it != due; ++it) {

@@ -41,7 +41,8 @@ class HeadlessWindow final : public Window {
   const State& state() const { return state_; }
   State& state() { return state_; }
   // Every operation called on the window, in order: "set_visible(false)",
-  // "focus()", "set_cursor_icon(Text)", "set_window_icon(16x16)", …
+  // "focus()", "set_cursor_icon(Text)", "set_window_icon(16x16)",
+  // "set_ime_allowed(true)", …
   const std::vector<std::string>& calls() const { return calls_; }
   // What the platform did with a played event (size, focus, scale, moves).
   void apply(const WindowEvent& event);
@@ -68,6 +69,7 @@ class HeadlessWindow final : public Window {
  protected:
   void post_redraw() override;
   std::expected<void, IconError> set_icon(const RgbaImage& image) override;
+  void apply_ime_allowed(bool allowed) override;
 
  private:
   State state_;

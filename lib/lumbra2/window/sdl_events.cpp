@@ -70,6 +70,11 @@ void SdlEventTranslator::translate(const SDL_Event& event, std::vector<PlatformE
     out.emplace_back(RedrawFor{event.user.windowID});
     return;
   }
+  if (type == types_.ime) {
+    const WindowEvent e = event.user.code != 0 ? WindowEvent(ImeEnabled{}) : WindowEvent(ImeDisabled{});
+    if (event.user.windowID != 0) out.emplace_back(EventFor{event.user.windowID, e});
+    return;
+  }
   auto emit = [&out](WindowId id, WindowEvent e) {
     if (id != 0) out.emplace_back(EventFor{id, std::move(e)});
   };

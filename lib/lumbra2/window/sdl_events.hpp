@@ -26,6 +26,7 @@ class SdlWindowMetrics {
 struct SdlUserEventTypes {
   std::uint32_t wake = 0;    // posted user events are queued
   std::uint32_t redraw = 0;  // user.windowID asks for a redraw
+  std::uint32_t ime = 0;     // user.windowID's text input went on (code 1) or off (0)
 };
 
 // Stateful: a key press waits for the text SDL sends right after it, and

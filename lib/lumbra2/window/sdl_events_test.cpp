@@ -64,7 +64,7 @@ SDL_Event window_event(std::uint8_t which) {
 
 struct TranslatorTest : ::testing::Test {
   FixedMetrics metrics;
-  SdlEventTranslator translator{metrics, {0x9000, 0x9001}};
+  SdlEventTranslator translator{metrics, {0x9000, 0x9001, 0x9002}};
 
   // One batch: the events, then the end of the batch; the texts of what came out.
   std::vector<std::string> batch(std::initializer_list<SDL_Event> events) {
@@ -159,6 +159,16 @@ TEST_F(TranslatorTest, WindowAndPointerEvents) {
                           "7 MouseWheel { lines: (0, -1.5) }", "redraw 7",
                           "7 KeyboardInput { scancode: 270, keycode: 1073742094, named: BrowserBack, text: None, "
                           "state: Pressed, repeat: false }"));
+}
+
+TEST_F(TranslatorTest, TextInputTurnedOnAndOffIsTheWindowsImeEvent) {
+  SDL_Event on{};
+  on.type = 0x9002;
+  on.user.windowID = kWin;
+  on.user.code = 1;
+  SDL_Event off = on;
+  off.user.code = 0;
+  EXPECT_THAT(batch({on, off}), ElementsAre("7 ImeEnabled", "7 ImeDisabled"));
 }
 
 TEST_F(TranslatorTest, AMoveToADisplayOfAnotherScaleChangesTheScale) {

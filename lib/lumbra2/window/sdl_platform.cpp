@@ -171,12 +171,13 @@ struct SdlShared {
   std::array<SDL_Cursor*, kCursorIconCount> cursors{};
   std::vector<std::weak_ptr<SdlWindow>> windows;
 
-  void push(std::uint32_t type, WindowId window) {
+  void push(std::uint32_t type, WindowId window, std::int32_t code = 0) {
     std::lock_guard lock(mutex);
     if (!alive) return;
     SDL_Event event{};
     event.type = type;
     event.user.windowID = window;
+    event.user.code = code;
     SDL_PushEvent(&event);
   }
 
@@ -251,6 +252,16 @@ class SdlWindow final : public Window {
 
  protected:
   void post_redraw() override { shared_->push(shared_->types.redraw, id()); }
+
+  // SDL delivers typed text only while its text input runs, and every key
+  // press must still type when no text input is focused: text input stays
+  // on once started, and only the events say whether an element wants the
+  // input method.
+  void apply_ime_allowed(bool allowed) override {
+    if (!native_) return;
+    if (allowed) SDL_StartTextInput();
+    shared_->push(shared_->types.ime, id(), allowed ? 1 : 0);
+  }
 
   std::expected<void, IconError> set_icon(const RgbaImage& image) override {
     if (!native_) return std::unexpected(IconError{IconError::Kind::BadIcon, "the window is gone"});
@@ -395,14 +406,14 @@ std::expected<EventLoop, EventLoopError> EventLoop::create() {
     g_sdl_loop_alive = false;
     return std::unexpected(EventLoopError{SDL_GetError()});
   }
-  const std::uint32_t first = SDL_RegisterEvents(2);
+  const std::uint32_t first = SDL_RegisterEvents(3);
   if (first == static_cast<std::uint32_t>(-1)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     g_sdl_loop_alive = false;
     return std::unexpected(EventLoopError{"no room for user events"});
   }
   auto shared = std::make_shared<SdlShared>();
-  shared->types = {first, first + 1};
+  shared->types = {first, first + 1, first + 2};
   return EventLoop::with_platform(std::make_shared<SdlPlatform>(std::move(shared)));
 }
 

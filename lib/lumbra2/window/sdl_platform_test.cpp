@@ -84,6 +84,42 @@ TEST(SdlPlatform, WindowRedrawsAndPostsFromOtherThreadsWakeTheLoop) {
   EXPECT_FALSE(handler.proxy->send_event(LumbraUserEvent::show()));
 }
 
+// Turns text input on and off before the first wait; the loop ends after
+// the iteration that delivered what was pending then.
+class ImeProbe : public ApplicationHandler {
+ public:
+  std::shared_ptr<Window> window;
+  std::vector<std::string> events;
+
+  void on_resume(ActiveEventLoop& loop) override {
+    WindowBuilder b = WindowBuilder::new_().with_title("ime test");
+    b.width = b.min_width = 120;
+    b.height = b.min_height = 80;
+    window = Window::new_(loop, b);
+    window->set_ime_allowed(true);
+    window->set_ime_allowed(true);  // already on: nothing more
+    window->set_ime_allowed(false);
+  }
+  void on_window_event(ActiveEventLoop&, WindowId id, const WindowEvent& event) override {
+    if (id != window->id()) return;
+    if (std::holds_alternative<ImeEnabled>(event) || std::holds_alternative<ImeDisabled>(event)) {
+      events.push_back(to_string(event));
+    }
+  }
+  void on_user_event(ActiveEventLoop&, LumbraUserEvent) override {}
+  void before_wait(ActiveEventLoop& loop) override { loop.exit(); }
+};
+
+TEST(SdlPlatform, TextInputTurnedOnAndOffComesBackAsTheWindowsImeEvents) {
+  auto loop = offscreen_loop();
+  if (!loop) GTEST_SKIP() << "SDL video cannot start here";
+  ImeProbe handler;
+  auto result = run_event_loop(*loop, handler);
+  ASSERT_TRUE(result) << result.error().to_string();
+  EXPECT_EQ(handler.events, (std::vector<std::string>{"ImeEnabled", "ImeDisabled"}));
+  EXPECT_FALSE(handler.window->ime_allowed());
+}
+
 // Opens one window, hides it and ends the loop.
 class HideProbe : public ApplicationHandler {
  public:

@@ -117,6 +117,13 @@ class Window : public signal::MainWindow {
   virtual void set_minimized(bool minimized) = 0;
   // Starts the platform's interactive move; nothing where there is none.
   virtual void drag_window() = 0;
+  // Text input through the input method, on or off as the focused element
+  // asks; off until one asks. The platform reports no change of the input
+  // method's state, so the window itself delivers ImeEnabled or ImeDisabled
+  // as its next event when the state changes; asking for the state it is in
+  // does nothing.
+  void set_ime_allowed(bool allowed);
+  bool ime_allowed() const { return ime_allowed_; }
 
   // The loop's side of request_redraw: true (and cleared) when a request
   // was pending.
@@ -128,9 +135,13 @@ class Window : public signal::MainWindow {
   // Wakes the loop for this window's redraw; called once per pending request.
   virtual void post_redraw() = 0;
   virtual std::expected<void, IconError> set_icon(const RgbaImage& image) = 0;
+  // Turns the platform's text input on or off and queues the window's
+  // ImeEnabled or ImeDisabled.
+  virtual void apply_ime_allowed(bool allowed) = 0;
 
  private:
   WindowId id_;
+  bool ime_allowed_ = false;
   std::atomic<bool> redraw_pending_{false};
 };
 

@@ -46,6 +46,8 @@ std::string text(const ImePreedit& e) {
                      e.cursor ? fmt::format("({}, {})", e.cursor->first, e.cursor->second) : std::string("None"));
 }
 std::string text(const ImeCommit& e) { return "ImeCommit(" + support::debug_quote(e.text) + ")"; }
+std::string text(const ImeEnabled&) { return "ImeEnabled"; }
+std::string text(const ImeDisabled&) { return "ImeDisabled"; }
 std::string text(const DroppedFile& e) { return "DroppedFile(" + support::debug_quote(e.path.native()) + ")"; }
 std::string text(const HoveredFile& e) { return "HoveredFile(" + support::debug_quote(e.path.native()) + ")"; }
 std::string text(const HoveredFileCancelled&) { return "HoveredFileCancelled"; }

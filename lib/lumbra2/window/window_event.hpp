@@ -21,9 +21,12 @@ enum class ElementState : std::uint8_t { Pressed, Released };
 enum class NamedKey : std::uint8_t { None, BrowserBack };
 
 // The client size in physical pixels; the composition (an empty text ends
-// it) and its commit; the same records the elements get.
+// it) and its commit; the input method turned on and off for the window;
+// the same records the elements get.
 using input::CloseRequested;
 using input::ImeCommit;
+using input::ImeDisabled;
+using input::ImeEnabled;
 using input::ImePreedit;
 using input::Resized;
 
@@ -116,7 +119,7 @@ struct RedrawRequested {
 using WindowEventVariant =
     std::variant<Resized, Moved, CloseRequested, Destroyed, Focused, ScaleFactorChanged,
                  ModifiersChanged, CursorMoved, CursorEntered, CursorLeft, MouseInput, MouseWheel,
-                 Touch, KeyboardInput, ImePreedit, ImeCommit, DroppedFile, HoveredFile,
+                 Touch, KeyboardInput, ImePreedit, ImeCommit, ImeEnabled, ImeDisabled, DroppedFile, HoveredFile,
                  HoveredFileCancelled, RedrawRequested>;
 
 class WindowEvent : public WindowEventVariant {

@@ -6,7 +6,7 @@
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/core/cursor_kind.hpp"
 #include "lumbra2/core/shadow.hpp"
-#include "lumbra2/render/display_list/types.hpp"
+#include "lumbra2/render/display_list/text_style.hpp"
 #include "support/number_text.hpp"
 
 namespace lumbra2::zss {

@@ -21,7 +21,7 @@
 #include "lumbra2/core/shadow.hpp"
 #include "lumbra2/core/types.hpp"
 #include "lumbra2/effects/filter.hpp"
-#include "lumbra2/render/display_list/types.hpp"
+#include "lumbra2/render/display_list/text_style.hpp"
 #include "lumbra2/zss/parser/transform.hpp"
 #include "lumbra2/zss/computed_style.hpp"
 #include "lumbra2/zss/dimension.hpp"

@@ -21,82 +21,75 @@ using quorin_common::models::PermissionCategory;
 using quorin_common::wire::from_body;
 using quorin_common::wire::to_json;
 
+using P = Permission;
+
+// The vocabulary written out: position, variant name, wire text, category
+// position and label.
 struct Row {
-  Permission permission;
+  std::size_t index;
+  std::string_view variant;
   std::string_view wire;
-  std::string_view debug;
-  PermissionCategory category;
+  std::size_t category;
   std::string_view label;
 };
 
-using C = PermissionCategory;
-using P = Permission;
-
 const Row kTable[] = {
-    {P::DevicesRead, "devices:read", "DevicesRead", C::Devices, "Просмотр приборов"},
-    {P::DevicesCreate, "devices:create", "DevicesCreate", C::Devices, "Создание приборов"},
-    {P::DevicesUpdate, "devices:update", "DevicesUpdate", C::Devices, "Изменение приборов"},
-    {P::DevicesDelete, "devices:delete", "DevicesDelete", C::Devices, "Удаление приборов"},
-    {P::DevicesImport, "devices:import", "DevicesImport", C::Devices, "Импорт приборов из XLS"},
-    {P::FacilitiesRead, "facilities:read", "FacilitiesRead", C::Facilities, "Просмотр объектов"},
-    {P::FacilitiesCreate, "facilities:create", "FacilitiesCreate", C::Facilities, "Создание объектов"},
-    {P::FacilitiesUpdate, "facilities:update", "FacilitiesUpdate", C::Facilities, "Изменение объектов"},
-    {P::FacilitiesDelete, "facilities:delete", "FacilitiesDelete", C::Facilities, "Удаление объектов"},
-    {P::SchedulesRead, "schedules:read", "SchedulesRead", C::Schedules, "Просмотр правил опроса"},
-    {P::SchedulesCreate, "schedules:create", "SchedulesCreate", C::Schedules, "Создание правил"},
-    {P::SchedulesUpdate, "schedules:update", "SchedulesUpdate", C::Schedules, "Изменение правил"},
-    {P::SchedulesDelete, "schedules:delete", "SchedulesDelete", C::Schedules, "Удаление правил"},
-    {P::SchedulesRun, "schedules:run", "SchedulesRun", C::Schedules, "Запуск правил вручную"},
-    {P::SchedulerControl, "scheduler:control", "SchedulerControl", C::Scheduler,
-     "Управление планировщиком (старт/стоп)"},
-    {P::ReadingsRead, "readings:read", "ReadingsRead", C::Readings, "Просмотр показаний"},
-    {P::ReadingsExport, "readings:export", "ReadingsExport", C::Readings, "Экспорт показаний"},
-    {P::ArchivesRead, "archives:read", "ArchivesRead", C::Archives, "Просмотр архивов"},
-    {P::ArchivesDelete, "archives:delete", "ArchivesDelete", C::Archives, "Удаление архивов"},
-    {P::UsersRead, "users:read", "UsersRead", C::Users, "Просмотр пользователей"},
-    {P::UsersManage, "users:manage", "UsersManage", C::Users, "Управление пользователями"},
-    {P::RolesRead, "roles:read", "RolesRead", C::Roles, "Просмотр ролей"},
-    {P::RolesManage, "roles:manage", "RolesManage", C::Roles, "Управление ролями"},
-    {P::JournalRead, "journal:read", "JournalRead", C::Journal, "Просмотр журнала событий"},
-    {P::ServerConfigRead, "server:config:read", "ServerConfigRead", C::ServerConfig,
-     "Просмотр конфигурации сервера"},
-    {P::ServerConfigUpdate, "server:config:update", "ServerConfigUpdate", C::ServerConfig,
-     "Изменение конфигурации сервера"},
+    {0, "DevicesRead", "devices:read", 0, "Просмотр приборов"},
+    {1, "DevicesCreate", "devices:create", 0, "Создание приборов"},
+    {2, "DevicesUpdate", "devices:update", 0, "Изменение приборов"},
+    {3, "DevicesDelete", "devices:delete", 0, "Удаление приборов"},
+    {4, "DevicesImport", "devices:import", 0, "Импорт приборов из XLS"},
+    {5, "FacilitiesRead", "facilities:read", 1, "Просмотр объектов"},
+    {6, "FacilitiesCreate", "facilities:create", 1, "Создание объектов"},
+    {7, "FacilitiesUpdate", "facilities:update", 1, "Изменение объектов"},
+    {8, "FacilitiesDelete", "facilities:delete", 1, "Удаление объектов"},
+    {9, "SchedulesRead", "schedules:read", 2, "Просмотр правил опроса"},
+    {10, "SchedulesCreate", "schedules:create", 2, "Создание правил"},
+    {11, "SchedulesUpdate", "schedules:update", 2, "Изменение правил"},
+    {12, "SchedulesDelete", "schedules:delete", 2, "Удаление правил"},
+    {13, "SchedulesRun", "schedules:run", 2, "Запуск правил вручную"},
+    {14, "SchedulerControl", "scheduler:control", 3, "Управление планировщиком (старт/стоп)"},
+    {15, "ReadingsRead", "readings:read", 4, "Просмотр показаний"},
+    {16, "ReadingsExport", "readings:export", 4, "Экспорт показаний"},
+    {17, "ArchivesRead", "archives:read", 5, "Просмотр архивов"},
+    {18, "ArchivesDelete", "archives:delete", 5, "Удаление архивов"},
+    {19, "UsersRead", "users:read", 6, "Просмотр пользователей"},
+    {20, "UsersManage", "users:manage", 6, "Управление пользователями"},
+    {21, "RolesRead", "roles:read", 7, "Просмотр ролей"},
+    {22, "RolesManage", "roles:manage", 7, "Управление ролями"},
+    {23, "JournalRead", "journal:read", 8, "Просмотр журнала событий"},
+    {24, "ServerConfigRead", "server:config:read", 9, "Просмотр конфигурации сервера"},
+    {25, "ServerConfigUpdate", "server:config:update", 9, "Изменение конфигурации сервера"},
 };
 
 TEST(Permission, TableOfTextsCategoriesAndLabels) {
   ASSERT_EQ(std::size(kTable), all_permissions().size());
-  for (std::size_t i = 0; i < std::size(kTable); ++i) {
-    const Row& row = kTable[i];
-    EXPECT_EQ(all_permissions()[i], row.permission);
-    EXPECT_EQ(static_cast<std::size_t>(row.permission), i);
-    EXPECT_EQ(to_string(row.permission), row.wire);
-    EXPECT_EQ(debug_string(row.permission), row.debug);
-    EXPECT_EQ(category(row.permission), row.category) << row.wire;
-    EXPECT_EQ(label(row.permission), row.label);
-    EXPECT_EQ(parse_permission(row.wire), row.permission) << row.wire;
+  for (const Row& row : kTable) {
+    const Permission permission = all_permissions()[row.index];
+    EXPECT_EQ(static_cast<std::size_t>(permission), row.index);
+    EXPECT_EQ(debug_string(permission), row.variant);
+    EXPECT_EQ(to_string(permission), row.wire);
+    EXPECT_EQ(static_cast<std::size_t>(category(permission)), row.category) << row.wire;
+    EXPECT_EQ(label(permission), row.label);
+    EXPECT_EQ(parse_permission(row.wire), permission) << row.wire;
     // Read from JSON and written back as the same text.
     std::string json = "\"" + std::string(row.wire) + "\"";
     auto read = from_body<Permission>(json);
     ASSERT_TRUE(read) << row.wire;
-    EXPECT_EQ(*read, row.permission);
+    EXPECT_EQ(*read, permission);
     EXPECT_EQ(to_json(*read), json);
   }
   EXPECT_EQ(sizeof(Permission), 1u);
 }
 
 TEST(Permission, CategoryTitlesInOrder) {
-  const std::pair<PermissionCategory, std::string_view> titles[] = {
-      {C::Devices, "Приборы"},         {C::Facilities, "Объекты"},
-      {C::Schedules, "Правила опроса"}, {C::Scheduler, "Планировщик"},
-      {C::Readings, "Показания"},       {C::Archives, "Архивы"},
-      {C::Users, "Пользователи"},       {C::Roles, "Роли"},
-      {C::Journal, "Журнал событий"},   {C::ServerConfig, "Конфигурация сервера"},
-  };
+  const std::string_view titles[] = {"Приборы",      "Объекты", "Правила опроса", "Планировщик",    "Показания",
+                                     "Архивы",       "Пользователи", "Роли",      "Журнал событий",
+                                     "Конфигурация сервера"};
   ASSERT_EQ(all_permission_categories().size(), std::size(titles));
   for (std::size_t i = 0; i < std::size(titles); ++i) {
-    EXPECT_EQ(all_permission_categories()[i], titles[i].first);
-    EXPECT_EQ(label(titles[i].first), titles[i].second);
+    EXPECT_EQ(static_cast<std::size_t>(all_permission_categories()[i]), i);
+    EXPECT_EQ(label(all_permission_categories()[i]), titles[i]);
   }
 }
 

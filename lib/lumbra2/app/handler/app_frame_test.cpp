@@ -111,6 +111,8 @@ TEST_F(AppFrame, AMinimisedWindowDrawsNothingWhileCallbacksAndAnimationsGoOn) {
   ASSERT_TRUE(ticking);
   ticking->draws = true;
   ticking->rect = {0, 0, 10, 10};
+  // A first pass finds the element animating; the time after it counts.
+  app.before_wait();
 
   app.main_window()->state().minimized = true;
   bool ran = false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "lumbra2/app/handler/event_rules.hpp"
+#include "lumbra2/gpu/renderer.hpp"
 #include "lumbra2/input/key_mapping.hpp"
 #include "lumbra2/testing/app_rig.hpp"
 
@@ -229,6 +230,32 @@ TEST(AppInput, TabMovesFocusAlongTheOrderAndSendsNoKey) {
   EXPECT_EQ(rig.handler->tree.focused, rig.handler->focus.current_focus());
 }
 
+TEST(AppInput, TextInputAskedOnAndOffReachesTheTreeAsImeEnabledAndDisabled) {
+  RigNode root = two_inputs();
+  for (RigNode& input : root.children) {
+    input.on_event = [](const input::Event& e, widget::EventContext& ctx) {
+      if (std::holds_alternative<input::FocusGained>(e)) ctx.ime_allowed = true;
+      if (std::holds_alternative<input::FocusLost>(e)) ctx.ime_allowed = false;
+      return false;
+    };
+  }
+  AppRig rig(std::move(root));
+  rig.play(0ms, key(input::scancode::kTab));
+  rig.play(10ms, key(input::scancode::kTab));  // from one input to the other: it stays on
+  rig.play(20ms, move_to(10, 80));
+  rig.play(30ms, press(input::MouseButton::Left));  // outside both
+  ASSERT_TRUE(rig.run());
+  EXPECT_EQ(without_moves(rig.take()),
+            (Log{"a: FocusGained", "a: ImeEnabled", "root: ImeEnabled", "a: FocusLost", "b: FocusGained",
+                 "b: FocusLost", "root: MouseDown { button: Left, position: (10.0, 80.0) }",
+                 // Nothing is focused any more: the whole tree is offered it.
+                 "b: ImeDisabled", "a: ImeDisabled", "root: ImeDisabled"}));
+  std::vector<std::string> ime_calls = rig.window()->calls();
+  std::erase_if(ime_calls, [](const std::string& call) { return !call.starts_with("set_ime_allowed"); });
+  EXPECT_EQ(ime_calls, (Log{"set_ime_allowed(true)", "set_ime_allowed(false)"}));
+  EXPECT_FALSE(rig.window()->ime_allowed());
+}
+
 TEST(AppInput, TabIsAnOrdinaryKeyForAnElementThatTakesIt) {
   AppRig rig(two_inputs(true));
   rig.start();
@@ -274,6 +301,17 @@ TEST(AppInput, ResizeToZeroChangesNothing) {
   rig.send(w::Resized{300, 150});
   EXPECT_EQ(rig.handler->size, (w::PhysicalSize{300, 150}));
   EXPECT_TRUE(rig.window()->redraw_pending());
+}
+
+TEST(AppInput, AResizeKeepsTheRendererAtLeastOneLogicalPixelWide) {
+  AppRig rig(whole_window());
+  rig.start();
+  ASSERT_TRUE(rig.handler->renderer);
+  rig.send(w::ScaleFactorChanged{4.0});
+  rig.send(w::Resized{3, 300});  // 0.75 logical pixels
+  EXPECT_EQ(rig.handler->renderer->scale_factor(), 3.0f) << "3 device pixels on the one logical pixel";
+  rig.send(w::Resized{300, 300});
+  EXPECT_EQ(rig.handler->renderer->scale_factor(), 4.0f);
 }
 
 TEST(AppInput, TheWindowFollowsThePointerShapeTheTreeAsks) {

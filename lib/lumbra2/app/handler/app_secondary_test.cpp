@@ -132,6 +132,30 @@ TEST_F(SecondaryTest, BuiltInKeysAndTextReachTheTree) {
   EXPECT_FALSE(handler->devtools.is_open());
 }
 
+TEST_F(SecondaryTest, KeysGoByPositionAsInTheMainWindow) {
+  // The key at the US layout's Q on a layout where it types "a".
+  start();
+  const WindowId id = open(sized("keys"));
+  ScriptedElement& secondary_root = root_of(id);
+  ScriptedElement& main_root = *testing::element_of<ScriptedElement>(handler->tree, *handler->root);
+  secondary_root.received.clear();
+  main_root.received.clear();
+  for (const window::ElementState state : {window::ElementState::Pressed, window::ElementState::Released}) {
+    const auto q = [state] {
+      window::KeyboardInput k;
+      k.scancode = input::scancode::kA + ('q' - 'a');
+      k.keycode = input::keycode::kA;
+      k.state = state;
+      return k;
+    };
+    send(id, q());
+    handler->on_window_event(loop->active(), 1, q());
+  }
+  const std::vector<input::Event> want = {input::KeyDown{input::Key::Q}, input::KeyUp{input::Key::Q}};
+  EXPECT_EQ(secondary_root.received, want);
+  EXPECT_EQ(main_root.received, want);
+}
+
 TEST_F(SecondaryTest, ThreeQuickPressesAreDownThenTwoDoubleClicks) {
   start();
   const WindowId id = open(sized("clicks"));

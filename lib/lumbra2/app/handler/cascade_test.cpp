@@ -310,6 +310,25 @@ TEST_F(Cascade, ProfilingCountsCallsIterationsAndRuleTests) {
   counters = {};
 }
 
+TEST_F(Cascade, IterationsCountTheWholeTreeWhileThePassVisitsOnlyTheMarked) {
+  ASSERT_TRUE(kProfiling);
+  auto engine = engine_of(".b { color: red }");
+  ElementId root = add(std::nullopt, "Box");
+  ElementId a = add(root, "Box");
+  add(a, "Box");
+  ElementId leaf = add(root, "Box");
+  pass(engine);
+  perf::PerfCounters& counters = perf::thread_counters();
+  counters = {};
+  reclass(leaf, {"b"});
+  EXPECT_EQ(pass(engine).visited, 1u);
+  EXPECT_EQ(*base(leaf).get("color"), red());
+  EXPECT_EQ(counters[perf::PerfCounter::StyleIter], 4u);
+  pass(engine);
+  EXPECT_EQ(counters[perf::PerfCounter::StyleIter], 4u) << "nothing marked, nothing counted";
+  counters = {};
+}
+
 TEST_F(Cascade, MarksRecordedBetweenPassesStayBounded) {
   ElementId root = add(std::nullopt, "Root");
   for (int i = 0; i < 1000; ++i) {

@@ -4,13 +4,12 @@
 // pointer shape.
 #include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <limits>
 #include <mutex>
 #include <variant>
 
 #include "lumbra2/app/handler/event_rules.hpp"
 #include "lumbra2/app/handler/handler.hpp"
+#include "lumbra2/app/handler/render.hpp"
 #include "lumbra2/gpu/renderer.hpp"
 #include "lumbra2/input/key_mapping.hpp"
 #include "lumbra2/perf/perf.hpp"
@@ -26,14 +25,6 @@ using window::ActiveEventLoop;
 constexpr std::uint32_t kScancodeF11 = input::scancode::kF1 + 10;
 constexpr std::uint32_t kScancodeC = input::scancode::kA + 2;
 
-// A physical extent in logical pixels for the renderer: rounded down, 0 … the
-// largest u32.
-std::uint32_t renderer_logical(std::uint32_t physical, double scale) {
-  const double v = std::floor(static_cast<double>(physical) / scale);
-  if (!(v >= 0.0)) return 0;
-  return static_cast<std::uint32_t>(std::min<double>(v, std::numeric_limits<std::uint32_t>::max()));
-}
-
 // The innermost element under the point, for the developer panel's picking.
 std::optional<core::ElementId> element_under(const widget::ElementTree& tree, std::optional<core::ElementId> root,
                                                Point p) {
@@ -42,12 +33,6 @@ std::optional<core::ElementId> element_under(const widget::ElementTree& tree, st
   tree.hit_test_path(*root, p.x, p.y, path);
   if (path.empty()) return std::nullopt;
   return path.back();
-}
-
-// A key by its physical position; the layout's key code where the platform
-// gave no position.
-input::Key key_of(const window::KeyboardInput& k) {
-  return k.scancode != 0 ? input::map_scancode(k.scancode) : input::map_key_code(k.keycode);
 }
 
 // One main-window event; true when the tree was given an event, so that the
@@ -64,8 +49,8 @@ struct MainEvents {
   float panel_edge() const { return devtools_panel_edge(h.logical_viewport().width, h.devtools.panel_width); }
   void resize_renderer() {
     if (!h.renderer || !h.gpu) return;
-    h.renderer->resize(*h.gpu->device, h.size.width, h.size.height, renderer_logical(h.size.width, h.scale_factor),
-                       renderer_logical(h.size.height, h.scale_factor));
+    h.renderer->resize(*h.gpu->device, h.size.width, h.size.height, logical_extent(h.size.width, h.scale_factor),
+                       logical_extent(h.size.height, h.scale_factor));
   }
 
   bool operator()(const window::Resized& e) {
@@ -300,6 +285,8 @@ struct MainEvents {
 
   bool operator()(const window::ImePreedit& e) { return ime(e); }
   bool operator()(const window::ImeCommit& e) { return ime(e); }
+  bool operator()(const window::ImeEnabled& e) { return ime(e); }
+  bool operator()(const window::ImeDisabled& e) { return ime(e); }
   bool ime(const Event& e) {
     const bool sent = send(e);
     h.request_main_redraw();
@@ -356,6 +343,9 @@ void AppHandler::process_tree_requests(ActiveEventLoop& loop, bool press) {
     tree.window_requests.request_window_drag = false;
   }
   process_window_control_requests();
+  if (const std::optional<bool> ime = std::exchange(tree.ime_allowed, std::nullopt); ime && main_window) {
+    main_window->set_ime_allowed(*ime);
+  }
   if (tree.window_requests.request_close) {
     tree.window_requests.request_close = false;
     close_main_window(loop);

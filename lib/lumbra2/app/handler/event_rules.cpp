@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "lumbra2/input/key_mapping.hpp"
 #include "support/utf8.hpp"
 
 namespace lumbra2::app::handler {
@@ -23,6 +24,10 @@ WheelPixels wheel_pixels(const window::MouseWheel& wheel) {
 }
 
 float devtools_panel_edge(float logical_width, float panel_width) { return logical_width - panel_width - 4.0f; }
+
+input::Key key_of(const window::KeyboardInput& key) {
+  return key.scancode != 0 ? input::map_scancode(key.scancode) : input::map_key_code(key.keycode);
+}
 
 window::CursorIcon map_cursor_icon(std::optional<core::CursorKind> kind) {
   return kind.value_or(core::CursorKind::Default);

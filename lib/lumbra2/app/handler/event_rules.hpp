@@ -35,6 +35,11 @@ struct WheelPixels {
 // right, with a 4 px splitter.
 [[nodiscard]] float devtools_panel_edge(float logical_width, float panel_width);
 
+// A key event's key by its physical position, in every window: the key at
+// the US layout's Q is Q whatever the layout types; the layout's key code
+// where the platform gave no position.
+[[nodiscard]] input::Key key_of(const window::KeyboardInput& key);
+
 // The window's shape for the tree's request; no request is the arrow.
 [[nodiscard]] window::CursorIcon map_cursor_icon(std::optional<core::CursorKind> kind);
 

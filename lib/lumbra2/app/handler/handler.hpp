@@ -138,8 +138,8 @@ class AppHandler : public window::ApplicationHandler {
   void devtools_log_event(std::string_view text, bool handled, Clock::time_point now);
   // Gives the main window the pointer shape the tree asks for.
   void update_cursor();
-  // After an event given to the tree: the window-control requests and
-  // request_close; after a press also the window drag.
+  // After an event given to the tree: the window-control requests, text
+  // input on or off, and request_close; after a press also the window drag.
   void process_tree_requests(window::ActiveEventLoop& loop, bool press);
 
   // --- User events and window control (window_control.cpp) -------------------
@@ -217,6 +217,8 @@ class AppHandler : public window::ApplicationHandler {
   FrameStats frame_stats;
   std::optional<tray::TrayManager> tray_manager;
   Clock::time_point last_tick;
+  // The last animation pass asked for another frame.
+  bool animating = false;
   Clock::time_point started;
   input::Point pointer;  // logical pixels
   std::optional<Clock::time_point> last_click_time;

@@ -201,7 +201,12 @@ void AppHandler::before_wait(window::ActiveEventLoop& loop) {
     if (tree.image_store->store.has_loading()) request_main_redraw();
   }
 
-  if (root && tree.animate(std::chrono::duration_cast<widget::TickDuration>(dt))) request_main_redraw();
+  // After a pass with nothing animating the loop slept; the wait is no
+  // frame time, or the first pass after it would jump (a held button would
+  // repeat at once, a hover delay end early).
+  const Clock::duration step = animating ? dt : Clock::duration::zero();
+  animating = root && tree.animate(std::chrono::duration_cast<widget::TickDuration>(step));
+  if (animating) request_main_redraw();
   // Only ids this tree holds: another window's dirty elements are drawn by
   // that window's frame.
   if (holds_dirty_element(tree)) request_main_redraw();

@@ -15,7 +15,9 @@ bool merge_theme_sheet(zss::StyleEngine& engine, std::expected<zss::StyleSheet, 
 
 // Window extents as the GPU objects take them: never 0.
 std::uint32_t at_least_one(std::uint32_t v);
-// A physical extent in logical pixels, 1 … the largest u32.
+// A physical extent in logical pixels for the renderer, rounded down, 1 …
+// the largest u32: at start-up and on every resize, as the renderer divides
+// by it.
 std::uint32_t logical_extent(std::uint32_t physical, double scale);
 
 }  // namespace lumbra2::app::handler

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
+#include "lumbra2/app/handler/event_rules.hpp"
 #include "lumbra2/app/handler/handler.hpp"
 #include "lumbra2/app/handler/render.hpp"
 #include "lumbra2/app/handler/sticky.hpp"
 #include "lumbra2/app/handler/styling.hpp"
 #include "lumbra2/gpu/renderer.hpp"
-#include "lumbra2/input/key_mapping.hpp"
 #include "lumbra2/layout/constraints.hpp"
 #include "lumbra2/signal/effect.hpp"
 #include "lumbra2/signal/redraw.hpp"
@@ -218,8 +218,8 @@ void AppHandler::on_secondary_window_event(window::ActiveEventLoop& loop, Window
       }
       w.window->request_redraw();
     }
-    if (key->keycode != 0) {
-      const input::Key mapped = input::map_key_code(key->keycode);
+    if (key->has_key()) {
+      const input::Key mapped = key_of(*key);
       if (pressed) {
         send(input::KeyDown{mapped});
       } else {

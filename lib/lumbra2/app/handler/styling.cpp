@@ -597,9 +597,10 @@ std::optional<std::uint32_t> restyle_root(const ElementTree& tree, std::uint32_t
   return top;
 }
 
-void record_profile(const StylePassStats& stats, perf::Clock::time_point start) {
+// `iterations`: what a pass over every element in pass order would count.
+void record_profile(const StylePassStats& stats, std::uint64_t iterations, perf::Clock::time_point start) {
   if (!perf::is_enabled()) return;
-  perf::add(perf::PerfCounter::StyleIter, stats.visited);
+  perf::add(perf::PerfCounter::StyleIter, iterations);
   perf::add(perf::PerfCounter::StyleRuleTests, stats.rule_tests);
   perf::add_time(perf::PerfTimer::StylesUs, perf::Clock::now() - start);
 }
@@ -648,12 +649,17 @@ StylePassStats apply_styles(ElementTree& tree, const StyleEngine& engine, std::a
   // clears the marks of everything under it, so repeats fall through.
   std::vector<ElementId> pending = std::move(tree.style_pending);
   tree.style_pending.clear();
+  bool marked = false;
   for (ElementId id : pending) {
     auto slot = tree.storage.slot_of(id);
     if (!slot || !tree.storage.at_slot(*slot)->needs_restyle) continue;
+    marked = true;
     if (auto top = restyle_root(tree, *slot)) pass.restyle_subtree(*top);
   }
-  record_profile(pass.stats, start);
+  // The profile counts the pass as one over the whole tree, restyled or
+  // not, as the counter is read against the element count; the pass itself
+  // visits only the marked subtrees.
+  record_profile(pass.stats, marked ? tree.storage.size() : 0, start);
   return pass.stats;
 }
 

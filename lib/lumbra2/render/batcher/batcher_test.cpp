@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 #include "lumbra2/testing/fake_glyph_shaper.hpp"
 #include "support/siphash.hpp"
 

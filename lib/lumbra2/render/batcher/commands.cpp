@@ -1,7 +1,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 
 namespace lumbra2::render::batcher {
 

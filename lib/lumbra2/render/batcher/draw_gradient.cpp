@@ -2,7 +2,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 #include "lumbra2/render/batcher/quad.hpp"
 
 namespace lumbra2::render::batcher {

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 #include "lumbra2/render/batcher/quad.hpp"
 
 namespace lumbra2::render::batcher {

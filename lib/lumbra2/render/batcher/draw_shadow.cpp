@@ -1,4 +1,4 @@
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 #include "lumbra2/render/batcher/quad.hpp"
 
 namespace lumbra2::render::batcher {

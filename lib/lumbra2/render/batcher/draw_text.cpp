@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 #include "lumbra2/render/batcher/quad.hpp"
 #include "support/utf8.hpp"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 #include "support/utf8.hpp"
 
 namespace lumbra2::render::batcher {

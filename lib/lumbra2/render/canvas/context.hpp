@@ -1,12 +1,12 @@
 #pragma once
 // A small immediate-mode drawing context for charts: filled polygons become
 // one canvas command of ready triangles, lines become line strips.
+#include <array>
 #include <span>
 #include <vector>
 
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/core/types.hpp"
-#include "lumbra2/render/display_list/types.hpp"
 #include "lumbra2/render/vertex.hpp"
 
 namespace lumbra2::render::display_list {

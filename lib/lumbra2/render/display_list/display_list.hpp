@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "lumbra2/render/display_list/types.hpp"
+#include "lumbra2/render/display_list/commands.hpp"
 
 namespace lumbra2::render::display_list {
 

@@ -1,6 +1,8 @@
 // Column, Row and Flex kinds.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,19 +30,23 @@ struct ChildProbe {
   float flex_grow = 0;
 };
 
-// `with_margin` false leaves the margins 0 for callers that do not add them
-// (expanded and estimated column children), sparing the element a call.
-ChildProbe probe(const ElementTree& tree, const ElementNode& node, std::size_t i,
-                 bool with_margin = true) {
+// The child in a slot that child_slot found (absent: gone), without its
+// margins: expanded and estimated children do not add them, which spares
+// the element a call.
+ChildProbe probe(const ElementTree& tree, std::optional<std::uint32_t> slot) {
   ChildProbe p;
-  p.slot = child_slot(tree, node, i);
+  p.slot = slot;
   if (!p.slot) return p;
-  const ElementNode& child = *tree.storage.at_slot(*p.slot);
+  const ElementNode& child = tree.storage.node_at(*p.slot);
   p.hint = child.hint;
   p.id = child.id;
-  if (with_margin) p.margin = child.has_style_margin ? child.style_margin : child.element->margin();
   p.flex_grow = child.flex_grow;
   return p;
+}
+void add_margin(const ElementTree& tree, ChildProbe& p) {
+  if (!p.slot) return;
+  const ElementNode& child = tree.storage.node_at(*p.slot);
+  p.margin = child.has_style_margin ? child.style_margin : child.element->margin();
 }
 
 // A child that is gone measures as the constraints' minimum.
@@ -195,24 +201,72 @@ std::size_t estimate_run(const ElementTree& tree, const ElementNode& node, std::
 
 }  // namespace
 
-Size measure_column(const MeasureCall& m, const LayoutHint::Column& h) {
+namespace {
+
+// Column and Row are one rule along their main axis: a column's runs down,
+// a row's across. The differences the two kinds keep are marked where they
+// are taken.
+template <class Hint>
+constexpr bool kVertical = std::is_same_v<Hint, LayoutHint::Column>;
+
+template <bool V>
+float main_of(Size s) {
+  return V ? s.height : s.width;
+}
+template <bool V>
+float cross_of(Size s) {
+  return V ? s.width : s.height;
+}
+// The margins before and after a child along one axis.
+struct Span {
+  float before = 0;
+  float after = 0;
+};
+template <bool V>
+Span main_margins(const Edges& e) {
+  return V ? Span{e.top, e.bottom} : Span{e.left, e.right};
+}
+template <bool V>
+Span cross_margins(const Edges& e) {
+  return V ? Span{e.left, e.right} : Span{e.top, e.bottom};
+}
+// Constraints from the bounds along each axis and the percent base.
+template <bool V>
+Constraints along(float parent_width, float parent_height, float min_main, float max_main, float min_cross,
+                  float max_cross) {
+  if constexpr (V) return {parent_width, parent_height, min_cross, max_cross, min_main, max_main};
+  return {parent_width, parent_height, min_main, max_main, min_cross, max_cross};
+}
+
+template <class Hint>
+Size measure_line(const MeasureCall& m, const Hint& h) {
+  constexpr bool V = kVertical<Hint>;
   ElementTree& tree = m.tree;
   const Constraints& c = m.c;
   const auto [ex, lim] = own_dimensions(m.node, c);
   const float ph = h.padding_left + h.padding_right;
   const float pv = h.padding_top + h.padding_bottom;
   const float aw = ex.width ? *ex.width : c.max_width;
-  const float ah = ex.height && !std::isinf(*ex.height) ? *ex.height : c.max_height;
-  const float cw = aw - ph;
-  const float chh = ah - pv;
+  // A column takes an infinite explicit height for none.
+  const float ah = ex.height && !(V && std::isinf(*ex.height)) ? *ex.height : c.max_height;
+  // A row's content is never below 0; a column's may be.
+  const float cw = V ? aw - ph : max_num(aw - ph, 0);
+  const float chh = V ? ah - pv : max_num(ah - pv, 0);
   const float base_w = std::isfinite(cw) ? cw : c.parent_width;
   const float base_h = std::isfinite(chh) ? chh : c.parent_height;
-  const float sm = h.cross_align == CrossAxisAlignment::Stretch && std::isfinite(cw) ? cw : 0;
-  // The estimate answers nothing while a rebuild happened this frame.
-  const bool estimates = !tree.scroll_cull_stack.empty() && !tree.rebuilt_this_frame;
+  const float main_space = V ? chh : cw;
+  const float cross_space = V ? cw : chh;
+  const bool stretch = h.cross_align == CrossAxisAlignment::Stretch;
+  // A column stretches the children it measures at their own size; a row
+  // only its expanded ones.
+  const float sm = V && stretch && std::isfinite(cw) ? cw : 0;
+  // Only a column is culled; the estimate answers nothing while a rebuild
+  // happened this frame.
+  const bool estimates = V && !tree.scroll_cull_stack.empty() && !tree.rebuilt_this_frame;
 
   const std::size_t n = m.node.children().size();
   float main = 0;
+  if constexpr (!V) main = h.offset_x;
   float cross = 0;
   std::vector<Expanded> expanded;
   float total = 0;
@@ -224,172 +278,82 @@ Size measure_column(const MeasureCall& m, const LayoutHint::Column& h) {
       if (i == n) break;
     }
     prefetch_child(tree, m.node, i + kChildPrefetch);
-    const std::optional<std::uint32_t> slot = child_slot(tree, m.node, i);
-    if (slot && tree.storage.node_at(*slot).flex_grow > 0) {
-      const ChildProbe p = probe(tree, m.node, i, false);
-      expanded.push_back({p, p.flex_grow});
-      total += p.flex_grow;
-      continue;
-    }
-    if (estimates && slot) {
-      Size estimate;
-      if (outside_band(tree, *slot, main, estimate)) {
-        main += estimate.height;
-        cross = max_num(cross, estimate.width);
-        continue;
-      }
-    }
-    const ChildProbe p = probe(tree, m.node, i);
-    const bool bounded = p.hint.is<LayoutHint::Container>() || p.hint.is<LayoutHint::Loose>();
-    const Size s = measure_probe(tree, p, {base_w, base_h, sm, cw, 0, bounded ? chh : kInf});
-    main += p.margin.top + s.height + p.margin.bottom;
-    cross = max_num(cross, p.margin.left + s.width + p.margin.right);
-  }
-  const float g = gaps(h.gap, n);
-  float main_total;
-  if (!expanded.empty() && std::isfinite(chh)) {
-    const float remaining = std::max(chh - main - g, 0.0f);
-    for (const Expanded& e : expanded) {
-      const float share = e.grow * remaining / total;
-      const Size s = measure_probe(tree, e.probe, {base_w, base_h, 0, cw, share, share});
-      cross = max_num(cross, s.width);
-    }
-    main_total = chh;
-  } else {
-    for (const Expanded& e : expanded) {
-      const Size s = measure_probe(tree, e.probe, {base_w, base_h, sm, cw, 0, kInf});
-      main += s.height;
-      cross = max_num(cross, s.width);
-    }
-    main_total = main + g;
-  }
-
-  float w;
-  if (ex.width) {
-    w = min_num(c.max_width, *ex.width);
-  } else if (std::isfinite(c.max_width) && h.expand) {
-    w = c.max_width;
-  } else {
-    w = min_num(c.max_width, (std::isfinite(cross) ? cross : 100) + ph);
-  }
-  const Size size = finish(
-      c, lim, w, ex.height ? *ex.height : (std::isfinite(main_total) ? main_total : 100) + pv);
-  trace(tree, "Column: {} children ({}exp), size={}x{}", n, expanded.size(),
-        d1(size.width), d1(size.height));
-  return size;
-}
-
-void position_column(const PlaceCall& p, const LayoutHint::Column& h) {
-  ElementTree& tree = p.tree;
-  const float ph = h.padding_left + h.padding_right;
-  const float pv = h.padding_top + h.padding_bottom;
-  const float x0 = p.x + h.padding_left;
-  const float y0 = p.y + h.padding_top;
-  const float cw = std::max(p.size.width - ph, 0.0f);
-  const float ch = std::max(p.size.height - pv, 0.0f);
-  const Placed placed = collect_placed(p, h.main_align, 0, h.gap, true);
-  const std::size_t n = p.node.children().size();
-  const Spacing sp = main_spacing(h.main_align, std::max(ch - placed.used, 0.0f), n, false);
-  // The rows' bounds are taken here for the scroll container that asked;
-  // nothing deeper appends to them.
-  std::vector<std::pair<float, float>>* const rows = std::exchange(tree.row_bounds_sink, nullptr);
-  if (rows) rows->reserve(rows->size() + n);
-
-  float cy = y0 + sp.start;
-  for (std::size_t i = 0; i < n; ++i) {
-    prefetch_child(tree, p.node, i + kChildPrefetch);
-    const PlacedChild q = placed_at(p, placed, i);
-    const Size s = q.size;
-    float cx;
-    switch (h.cross_align) {
-      case CrossAxisAlignment::End:
-        cx = x0 + cw - s.width - q.margin.right;
-        break;
-      case CrossAxisAlignment::Center:
-        cx = x0 + (cw - s.width) * 0.5f;
-        break;
-      default:
-        cx = x0 + q.margin.left;
-    }
-    if (q.slot) {
-      tree.position_recursive_by_idx(*q.slot, cx, cy + q.margin.top);
-      if (rows) {
-        const widget::Rect b = tree.storage.node_at(*q.slot).element->bounds();
-        rows->emplace_back(b.y, b.height);
-      }
-    }
-    cy += q.margin.top + s.height + q.margin.bottom + h.gap + sp.extra;
-  }
-}
-
-Size measure_row(const MeasureCall& m, const LayoutHint::Row& h) {
-  ElementTree& tree = m.tree;
-  const Constraints& c = m.c;
-  const auto [ex, lim] = own_dimensions(m.node, c);
-  const float ph = h.padding_left + h.padding_right;
-  const float pv = h.padding_top + h.padding_bottom;
-  const float aw = ex.width ? *ex.width : c.max_width;
-  const float ah = ex.height ? *ex.height : c.max_height;
-  const float cw = max_num(aw - ph, 0);
-  const float chh = max_num(ah - pv, 0);
-  const float base_w = std::isfinite(cw) ? cw : c.parent_width;
-  const float base_h = std::isfinite(chh) ? chh : c.parent_height;
-
-  const std::size_t n = m.node.children().size();
-  float main = h.offset_x;
-  float cross = 0;
-  std::vector<Expanded> expanded;
-  float total = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    prefetch_child(tree, m.node, i + kChildPrefetch);
-    const ChildProbe p = probe(tree, m.node, i);
+    ChildProbe p = probe(tree, child_slot(tree, m.node, i));
     if (p.flex_grow > 0) {
       expanded.push_back({p, p.flex_grow});
       total += p.flex_grow;
       continue;
     }
-    const float max_w = p.hint.is<LayoutHint::Container>() ? cw : kInf;
-    const Size s = measure_probe(tree, p, {base_w, base_h, 0, max_w, 0, chh});
-    main += p.margin.left + s.width + p.margin.right;
-    cross = max_num(cross, p.margin.top + s.height + p.margin.bottom);
+    if (estimates && p.slot) {
+      Size estimate;
+      if (outside_band(tree, *p.slot, main, estimate)) {
+        main += estimate.height;
+        cross = max_num(cross, estimate.width);
+        continue;
+      }
+    }
+    add_margin(tree, p);
+    // A column bounds the main axis of containers and loose children, a row
+    // only that of containers.
+    const bool bounded = p.hint.is<LayoutHint::Container>() || (V && p.hint.is<LayoutHint::Loose>());
+    const Size s =
+        measure_probe(tree, p, along<V>(base_w, base_h, 0, bounded ? main_space : kInf, sm, cross_space));
+    const Span mm = main_margins<V>(p.margin);
+    const Span cm = cross_margins<V>(p.margin);
+    main += mm.before + main_of<V>(s) + mm.after;
+    cross = max_num(cross, cm.before + cross_of<V>(s) + cm.after);
   }
   const float g = gaps(h.gap, n);
   float main_total;
-  if (!expanded.empty() && std::isfinite(cw)) {
-    const float remaining = std::max(cw - main - g, 0.0f);
-    const float min_h =
-        std::isfinite(chh) && h.cross_align == CrossAxisAlignment::Stretch ? chh : 0;
+  if (!expanded.empty() && std::isfinite(main_space)) {
+    const float remaining = std::max(main_space - main - g, 0.0f);
+    const float min_cross = !V && std::isfinite(chh) && stretch ? chh : 0;
     for (const Expanded& e : expanded) {
       const float share = e.grow * remaining / total;
-      const Size s = measure_probe(tree, e.probe, {share, base_h, share, share, min_h, chh});
-      cross = max_num(cross, s.height);
+      // A row's share is also the percent base of the child's width.
+      const Size s = measure_probe(
+          tree, e.probe, along<V>(V ? base_w : share, base_h, share, share, min_cross, cross_space));
+      cross = max_num(cross, cross_of<V>(s));
     }
-    main_total = cw;
+    main_total = main_space;
   } else {
     for (const Expanded& e : expanded) {
-      const Size s = measure_probe(tree, e.probe, {base_w, base_h, 0, kInf, 0, chh});
-      main += s.width;
-      cross = max_num(cross, s.height);
+      const Size s = measure_probe(tree, e.probe, along<V>(base_w, base_h, 0, kInf, sm, cross_space));
+      main += main_of<V>(s);
+      cross = max_num(cross, cross_of<V>(s));
     }
     main_total = main + g;
   }
-  (void)m.node.element->layout(c);
+  if constexpr (!V) (void)m.node.element->layout(c);
 
+  // A bounded width is taken whole by a column with `expand` and by a row
+  // aligned other than at the start.
+  const float content_w = V ? cross : main_total;
+  const float content_h = V ? main_total : cross;
+  bool fills = false;
+  if constexpr (V) {
+    fills = h.expand;
+  } else {
+    fills = h.main_align != MainAxisAlignment::Start;
+  }
   float w;
   if (ex.width) {
     w = min_num(c.max_width, *ex.width);
+  } else if (std::isfinite(c.max_width) && fills) {
+    w = c.max_width;
   } else {
-    w = min_num(c.max_width, (std::isfinite(main_total) ? main_total : 100) + ph);
-    if (std::isfinite(c.max_width) && h.main_align != MainAxisAlignment::Start) w = c.max_width;
+    w = min_num(c.max_width, (std::isfinite(content_w) ? content_w : 100) + ph);
   }
   const Size size =
-      finish(c, lim, w, ex.height ? *ex.height : (std::isfinite(cross) ? cross : 100) + pv);
-  trace(tree, "Row: {} children ({}exp), size={}x{}", n, expanded.size(), d1(size.width),
+      finish(c, lim, w, ex.height ? *ex.height : (std::isfinite(content_h) ? content_h : 100) + pv);
+  trace(tree, "{}: {} children ({}exp), size={}x{}", V ? "Column" : "Row", n, expanded.size(), d1(size.width),
         d1(size.height));
   return size;
 }
 
-void position_row_children(const PlaceCall& p, const LayoutHint::Row& h) {
+template <class Hint>
+void position_line(const PlaceCall& p, const Hint& h) {
+  constexpr bool V = kVertical<Hint>;
   ElementTree& tree = p.tree;
   const float ph = h.padding_left + h.padding_right;
   const float pv = h.padding_top + h.padding_bottom;
@@ -397,30 +361,64 @@ void position_row_children(const PlaceCall& p, const LayoutHint::Row& h) {
   const float y0 = p.y + h.padding_top;
   const float cw = std::max(p.size.width - ph, 0.0f);
   const float ch = std::max(p.size.height - pv, 0.0f);
-  const Placed placed = collect_placed(p, h.main_align, h.offset_x, h.gap, false);
+  float offset = 0;
+  if constexpr (!V) offset = h.offset_x;
+  const Placed placed = collect_placed(p, h.main_align, offset, h.gap, V);
   const std::size_t n = p.node.children().size();
-  const Spacing sp = main_spacing(h.main_align, std::max(cw - placed.used, 0.0f), n, true);
+  // Under SpaceBetween a row centres a single child; a column keeps it at the start.
+  const Spacing sp = main_spacing(h.main_align, std::max((V ? ch : cw) - placed.used, 0.0f), n, !V);
+  // A column's rows' bounds are taken here for the scroll container that
+  // asked; nothing deeper appends to them.
+  std::vector<std::pair<float, float>>* rows = nullptr;
+  if constexpr (V) {
+    rows = std::exchange(tree.row_bounds_sink, nullptr);
+    if (rows) rows->reserve(rows->size() + n);
+  }
 
-  float cx = x0 + h.offset_x + sp.start;
+  const float cross0 = V ? x0 : y0;
+  const float cross_length = V ? cw : ch;
+  float at = (V ? y0 : x0 + offset) + sp.start;
   for (std::size_t i = 0; i < n; ++i) {
     prefetch_child(tree, p.node, i + kChildPrefetch);
     const PlacedChild q = placed_at(p, placed, i);
     const Size s = q.size;
-    float cy;
+    const Span mm = main_margins<V>(q.margin);
+    const Span cm = cross_margins<V>(q.margin);
+    float across;
     switch (h.cross_align) {
       case CrossAxisAlignment::End:
-        cy = y0 + ch - s.height - q.margin.bottom;
+        across = cross0 + cross_length - cross_of<V>(s) - cm.after;
         break;
       case CrossAxisAlignment::Center:
-        cy = y0 + (ch - s.height) * 0.5f + q.margin.top;
+        // A row keeps the child's top margin; a column drops its margins.
+        across = cross0 + (cross_length - cross_of<V>(s)) * 0.5f;
+        if constexpr (!V) across += q.margin.top;
         break;
       default:
-        cy = y0 + q.margin.top;
+        across = cross0 + cm.before;
     }
-    if (q.slot) tree.position_recursive_by_idx(*q.slot, cx + q.margin.left, cy);
-    cx += q.margin.left + s.width + q.margin.right + h.gap + sp.extra;
+    if (q.slot) {
+      const float along_main = at + mm.before;
+      if constexpr (V) {
+        tree.position_recursive_by_idx(*q.slot, across, along_main);
+        if (rows) {
+          const widget::Rect b = tree.storage.node_at(*q.slot).element->bounds();
+          rows->emplace_back(b.y, b.height);
+        }
+      } else {
+        tree.position_recursive_by_idx(*q.slot, along_main, across);
+      }
+    }
+    at += mm.before + main_of<V>(s) + mm.after + h.gap + sp.extra;
   }
 }
+
+}  // namespace
+
+Size measure_column(const MeasureCall& m, const LayoutHint::Column& h) { return measure_line(m, h); }
+void position_column(const PlaceCall& p, const LayoutHint::Column& h) { position_line(p, h); }
+Size measure_row(const MeasureCall& m, const LayoutHint::Row& h) { return measure_line(m, h); }
+void position_row_children(const PlaceCall& p, const LayoutHint::Row& h) { position_line(p, h); }
 
 namespace {
 

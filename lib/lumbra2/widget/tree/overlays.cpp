@@ -34,6 +34,7 @@ void ElementTree::process_overlay_commands(ElementId id, EventContext& ctx) {
   if (const std::optional<CursorKind> kind = std::exchange(ctx.cursor, std::nullopt)) cursor = kind;
   // A request stays set on the tree until the window carries it out.
   window_requests.merge(std::exchange(ctx.window_requests, WindowRequests{}));
+  if (const std::optional<bool> ime = std::exchange(ctx.ime_allowed, std::nullopt)) ime_allowed = ime;
 }
 
 void ElementTree::sync_overlay_stack() {

@@ -210,6 +210,11 @@ bool ElementTree::dispatch_event_to(ElementId id, const input::Event& event) {
       if ((ctx.dirty & kDirtyLayout) != 0) target->hint = target->element->layout_hint();
     }
   }
+  if (std::holds_alternative<input::FocusGained>(event)) {
+    focused_text = std::move(ctx.focused_text);
+  } else if (ctx.focused_text) {
+    focused_text = std::move(ctx.focused_text);
+  }
   if (ctx.scroll_into_view) scroll_element_into_view(id);
   const bool requested = ctx.scroll_into_view || ctx.open_overlay || ctx.close_overlay || ctx.drag_request ||
                          ctx.cursor || ctx.ime_allowed || ctx.window_requests.any();

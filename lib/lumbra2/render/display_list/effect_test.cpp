@@ -1,4 +1,4 @@
-#include "lumbra2/render/display_list/types.hpp"
+#include "lumbra2/render/display_list/effect.hpp"
 
 #include <gtest/gtest.h>
 

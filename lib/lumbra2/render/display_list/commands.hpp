@@ -1,7 +1,10 @@
 #pragma once
-// Value types the display list carries to the batcher and the renderer.
-#include <array>
+// The display list's commands, carried to the batcher and the renderer: the
+// drawing commands and the state commands (clips, transforms, opacity,
+// effect layers, barriers), one variant whose index is the kind number.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,127 +15,16 @@
 #include "lumbra2/core/gradient.hpp"
 #include "lumbra2/core/types.hpp"
 #include "lumbra2/render/clip.hpp"
+#include "lumbra2/render/display_list/border.hpp"
+#include "lumbra2/render/display_list/effect.hpp"
+#include "lumbra2/render/display_list/text_style.hpp"
 #include "lumbra2/render/vertex.hpp"
 #include "lumbra2/core/text_shadow.hpp"
 
 namespace lumbra2::render::display_list {
 
-// Kind numbers are fixed; 3, 4, 33 and 34 are reserved (nothing makes them).
-enum class EffectKind : std::uint8_t {
-  None = 0,
-  Blur = 1,
-  BackdropBlur = 2,
-  Reserved3 = 3,
-  Reserved4 = 4,
-  Grayscale = 5,
-  Sepia = 6,
-  Invert = 7,
-  HsbAdjust = 8,
-  Brightness = 9,
-  Contrast = 10,
-  Pixelate = 11,
-  EdgeDetect = 12,
-  ChromaticAberration = 13,
-  Wave = 14,
-  Crt = 15,
-  Vignette = 16,
-  Noise = 17,
-  Glitch = 18,
-  Dissolve = 19,
-  Swirl = 20,
-  Bulge = 21,
-  GradientMap = 22,
-  Duotone = 23,
-  Silhouette = 24,
-  HeatHaze = 25,
-  DirectionalBlur = 26,
-  ZoomBlur = 27,
-  ColorGrade = 28,
-  Hologram = 29,
-  Refraction = 30,
-  LensFlare = 31,
-  MaskReveal = 32,
-  Reserved33 = 33,
-  Reserved34 = 34,
-  Chain = 35,
-};
-inline constexpr std::size_t kEffectKindCount = 36;
-
-struct EffectKindInfo {
-  EffectKind kind;
-  std::string_view name;
-  // How many of p1..p8 the kind uses.
-  std::uint8_t params;
-};
-const EffectKindInfo& effect_kind_info(EffectKind kind);
-std::string_view to_string(EffectKind kind);
-
-// The parameter block of the post-process program; the renderer adds the
-// resolution, time and layer bounds.
-struct PostProcessParams {
-  std::array<float, 4> params{};
-  float effect_type = 0;
-  float intensity = 1.0f;
-  std::array<float, 4> params2{};
-  friend bool operator==(const PostProcessParams&, const PostProcessParams&) = default;
-};
-
-// One effect layer: p1..p8 are p[0]..p[7]; a Chain owns its members in
-// `chain` and uses no parameters.
-struct Effect {
-  EffectKind kind = EffectKind::None;
-  std::array<float, 8> p{};
-  std::vector<Effect> chain;
-
-  static Effect make(EffectKind kind, std::initializer_list<float> params);
-  static Effect make_chain(std::vector<Effect> members);
-
-  // True when drawing through the effect changes nothing (NaN parameters
-  // never count as identity).
-  bool is_identity() const;
-  // The post-process block, or nullopt for kinds the post-process program
-  // does not draw (blurs, none, chains, reserved).
-  std::optional<PostProcessParams> postprocess_type() const;
-
-  friend bool operator==(const Effect&, const Effect&) = default;
-};
-
-// Corner radii: top-left, top-right, bottom-right, bottom-left.
-using Radii = std::array<float, 4>;
-
-enum class TextDecoration : std::uint8_t { None = 0, Underline = 1, LineThrough = 2 };
-
-// Bits 0-1: horizontal (0 left, 1 centre, 2 right); bits 2-3: vertical
-// (0 top, 1 centre, 2 bottom).
-struct TextAlign {
-  std::uint8_t bits = 4;
-
-  static constexpr std::uint8_t kLeft = 0, kCenter = 1, kRight = 2;
-  static constexpr std::uint8_t kTop = 0, kMiddle = 1, kBottom = 2;
-  static constexpr TextAlign make(std::uint8_t horizontal, std::uint8_t vertical) {
-    return {static_cast<std::uint8_t>((horizontal & 3) | ((vertical & 3) << 2))};
-  }
-  constexpr std::uint8_t horizontal() const { return bits & 3; }
-  constexpr std::uint8_t vertical() const { return (bits >> 2) & 3; }
-  friend bool operator==(const TextAlign&, const TextAlign&) = default;
-};
-
-// One width and colour on all four sides, drawn inside the rectangle.
-struct Border {
-  core::Color color;
-  float width = 0;
-  friend bool operator==(const Border&, const Border&) = default;
-};
-// Widths left, top, right, bottom; one colour for all sides.
-struct SideBorders {
-  std::array<float, 4> widths{};
-  core::Color color;
-  friend bool operator==(const SideBorders&, const SideBorders&) = default;
-};
-
-// The drawing commands. Geometry is in the element's coordinates (the
-// batcher applies the transform); `clip` is the window-space clip that was
-// current at the push.
+// Geometry is in the element's coordinates (the batcher applies the
+// transform); `clip` is the window-space clip that was current at the push.
 struct RoundedRect {
   std::optional<Border> border;
   std::optional<SideBorders> side_borders;

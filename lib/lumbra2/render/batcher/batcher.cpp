@@ -1,4 +1,4 @@
-#include "lumbra2/render/batcher/mod.hpp"
+#include "lumbra2/render/batcher/batcher.hpp"
 
 #include <algorithm>
 #include <bit>

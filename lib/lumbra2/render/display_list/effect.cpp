@@ -1,4 +1,4 @@
-#include "lumbra2/render/display_list/types.hpp"
+#include "lumbra2/render/display_list/effect.hpp"
 
 #include <cmath>
 
@@ -187,22 +187,6 @@ std::optional<PostProcessParams> Effect::postprocess_type() const {
       return std::nullopt;
   }
   return pp;
-}
-
-}  // namespace lumbra2::render::display_list
-
-namespace lumbra2::render::display_list {
-
-const ClipRect* command_clip(const DrawCommand& command) {
-  return std::visit(
-      [](const auto& c) -> const ClipRect* {
-        if constexpr (requires { c.clip; }) {
-          return &c.clip;
-        } else {
-          return nullptr;
-        }
-      },
-      command);
 }
 
 }  // namespace lumbra2::render::display_list

@@ -1,10 +1,8 @@
 #pragma once
-// Value types of the paint and style modules that the element interface
-// names. They are declared here, with their fields only, until those modules
-// exist; the modules then take them over. Types the element interface only
-// passes by reference are forward-declared. The layout's and accessibility's
-// types live in lumbra2/layout/ and lumbra2/a11y/ and come in through this
-// header.
+// The types of other modules that the element interface names. The value
+// types it takes and returns (layout, accessibility, style values, computed
+// styles) come in whole; the display list, the typed style fields and the
+// style engine, which it only passes by reference, are forward-declared.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,0 +1,157 @@
+#include "dravik_quorin/platform/tasks.hpp"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "dravik_quorin/platform/process.hpp"
+#include "dravik_quorin/testing/await_task.hpp"
+#include "dravik_quorin/testing/config_home.hpp"
+
+namespace dravik_quorin::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::await_task;
+using testing::ConfigHome;
+
+// A `zenity` first on PATH: it records its arguments (NUL after each),
+// prints $STUB_PATH and exits with $STUB_EXIT. The portal is out of reach.
+class StubDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quorin-dialogs-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    const fs::path stub = dir_ / "zenity";
+    std::ofstream(stub) << "#!/bin/sh\n"
+                           "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$STUB_ARGS\"\n"
+                           "[ -n \"$STUB_PATH\" ] && printf '%s\\n' \"$STUB_PATH\"\n"
+                           "exit \"${STUB_EXIT:-0}\"\n";
+    fs::permissions(stub, fs::perms::owner_all);
+    old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) old_bus_ = bus;
+    ::setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (dir_ / "no-bus").string()).c_str(), 1);
+    ::setenv("STUB_ARGS", (dir_ / "args").c_str(), 1);
+    answer(std::nullopt, 1);
+  }
+  void TearDown() override {
+    ::setenv("PATH", old_path_.c_str(), 1);
+    if (old_bus_) ::setenv("DBUS_SESSION_BUS_ADDRESS", old_bus_->c_str(), 1);
+    else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  void answer(const std::optional<fs::path>& path, int exit_code) {
+    ::setenv("STUB_PATH", path ? path->c_str() : "", 1);
+    ::setenv("STUB_EXIT", std::to_string(exit_code).c_str(), 1);
+  }
+  std::vector<std::string> arguments() const {
+    std::vector<std::string> args;
+    const std::string text = ConfigHome::read(dir_ / "args").value_or("");
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\0', start)) != std::string::npos; start = end + 1) {
+      args.push_back(text.substr(start, end - start));
+    }
+    return args;
+  }
+
+  fs::path dir_;
+  std::string old_path_;
+  std::optional<std::string> old_bus_;
+};
+
+TEST_F(StubDialogs, TheSuggestedNameArrivesAsOneArgument) {
+  const std::string name = R"(a'b; $(rm x) "c".csv)";
+  std::ofstream(dir_ / "x") << "kept";
+  EXPECT_EQ(await_task(download_file(name, "data")), false);
+  EXPECT_EQ(arguments(), (std::vector<std::string>{"--file-selection", "--save", "--filename=" + name}));
+  EXPECT_TRUE(fs::exists(dir_ / "x"));
+}
+
+TEST_F(StubDialogs, DownloadWritesExactlyTheBytesWhereTheUserChose) {
+  const fs::path target = dir_ / "report.csv";
+  std::ofstream(target) << "an older and much longer content";
+  answer(target, 0);
+  EXPECT_EQ(await_task(download_file("report.csv", std::string("a;b\n\0z", 6))), true);
+  EXPECT_EQ(ConfigHome::read(target), std::string("a;b\n\0z", 6));
+}
+
+TEST_F(StubDialogs, DownloadFailuresAreFalse) {
+  struct Case {
+    std::string_view what;
+    std::optional<fs::path> path;
+    int exit_code;
+  };
+  std::ofstream(dir_ / "plain") << "";
+  const Case cases[] = {
+      {"cancelled", dir_ / "never.csv", 1},
+      {"dialog failed", dir_ / "never.csv", 5},
+      {"unwritable place", dir_ / "plain" / "under-a-file.csv", 0},
+  };
+  for (const Case& c : cases) {
+    answer(c.path, c.exit_code);
+    EXPECT_EQ(await_task(download_file("n.csv", "x")), false) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "never.csv"));
+}
+
+TEST_F(StubDialogs, PickGivesNameAndContent) {
+  const fs::path file = dir_ / "Приборы.xlsx";
+  std::ofstream(file) << "PK\x03\x04";
+  answer(file, 0);
+  auto picked = await_task(pick_file("Импорт приборов из Excel (Varmix)", {FileFilter{"Excel", {"xls", "xlsx", "xml"}}}));
+  ASSERT_TRUE(picked && *picked);
+  EXPECT_EQ((*picked)->name, "Приборы.xlsx");
+  EXPECT_EQ((*picked)->content, "PK\x03\x04");
+  EXPECT_EQ(arguments(), (std::vector<std::string>{"--file-selection", "--title=Импорт приборов из Excel (Varmix)",
+                                                   "--file-filter=Excel | *.xls *.xlsx *.xml"}));
+}
+
+TEST_F(StubDialogs, PickEdgeCases) {
+  // The task finished, with no selection.
+  const std::optional<std::optional<PickedFile>> kNoSelection(std::in_place, std::nullopt);
+  const fs::path odd = dir_ / "bad\xFFname.xls";
+  std::ofstream(odd) << "bytes";
+  answer(odd, 0);
+  auto picked = await_task(pick_file("t", {}));
+  ASSERT_TRUE(picked && *picked);
+  EXPECT_EQ((*picked)->name, "") << "a name that is not text";
+  EXPECT_EQ((*picked)->content, "bytes");
+
+  answer(dir_ / "missing.xls", 0);
+  EXPECT_EQ(await_task(pick_file("t", {})), kNoSelection);
+  answer(odd, 1);
+  EXPECT_EQ(await_task(pick_file("t", {})), kNoSelection);
+}
+
+TEST(Process, ArgumentsAndExitStatusComeBackUnchanged) {
+  auto run = run_process({"sh", "-c", "printf '%s|' \"$@\"; exit 3", "sh", "a b", "$(x)", "", "'q'"});
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->exit_code, 3);
+  EXPECT_EQ(run->out, "a b|$(x)||'q'|");
+  EXPECT_FALSE(run_process({"quorin-no-such-program"}));
+  EXPECT_FALSE(run_process({}));
+}
+
+TEST(Tasks, SpawnRunsTheTaskAndSleepWaits) {
+  std::promise<std::thread::id> ran;
+  auto done = ran.get_future();
+  spawn([&ran]() -> boost::asio::awaitable<void> {
+    const auto start = std::chrono::steady_clock::now();
+    co_await sleep(std::chrono::milliseconds(5));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(5));
+    ran.set_value(std::this_thread::get_id());
+  });
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_NE(done.get(), std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace dravik_quorin::platform
