@@ -18,7 +18,7 @@
 
 namespace {
 
-using lumbra2::a11y::A11yRole;
+using lumbra2::widget::A11yRole;
 using lumbra2::testing::add_described;
 using lumbra2::testing::box;
 using lumbra2::testing::described;
@@ -52,7 +52,7 @@ Form& form() {
 void walk(const ElementTree& tree, ElementId id, std::size_t& described_count) {
   const ElementNode* node = tree.storage.get(id);
   if (node == nullptr) return;
-  const std::optional<lumbra2::a11y::AccessibilityInfo> info = node->element->accessibility_info();
+  const std::optional<lumbra2::widget::AccessibilityInfo> info = node->element->accessibility_info();
   benchmark::DoNotOptimize(info);
   if (info) ++described_count;
   for (const ElementId child : node->children()) walk(tree, child, described_count);

@@ -10,13 +10,13 @@
 #include <limits>
 #include <vector>
 
-#include "lumbra2/animation/keyframe.hpp"
-#include "lumbra2/animation/transition.hpp"
+#include "lumbra2/zss/animation/keyframe.hpp"
+#include "lumbra2/zss/animation/transition.hpp"
 
 namespace {
 
 using namespace lumbra2;
-using namespace lumbra2::animation;
+using namespace lumbra2::zss::animation;
 
 constexpr int kElements = 1000;
 // Long enough that no transition ends while the benchmark runs.

@@ -20,7 +20,7 @@
 namespace {
 
 using namespace lumbra2;
-using widget::ElementId;
+using core::ElementId;
 using widget::ElementTree;
 
 // Reads six getters, as a styled widget's record would.

@@ -30,7 +30,7 @@ namespace {
 
 using namespace lumbra2;
 using namespace lumbra2::widgets::containers;
-using widget::ElementId;
+using core::ElementId;
 using widget::ElementTree;
 
 constexpr float kWidth = 1280;

@@ -39,7 +39,7 @@ constexpr const char* kHoverDeclarations = "background-color: #2563eb; color: #f
 struct Buttons {
   widget::ElementTree tree;
   zss::StyleEngine engine;
-  widget::ElementId root = 0;
+  core::ElementId root = 0;
   std::array<float, 4> clear{};
 
   Buttons() {

@@ -329,10 +329,10 @@ class CellWidget final : public widget::Widget {
   explicit CellWidget(const CellNode& node) : node_(node) {}
   std::unique_ptr<widget::Element> create_element() const override { return std::make_unique<Cell>(node_.rect); }
   bool can_update(const widget::Element&) const override { return false; }
-  void mount(widget::ElementTree& tree, widget::ElementId id) const override {
+  void mount(widget::ElementTree& tree, core::ElementId id) const override {
     for (const CellNode& child : node_.children) {
       const CellWidget widget(child);
-      const widget::ElementId c =
+      const core::ElementId c =
           tree.insert_with_type_id(widget.create_element(), id, std::type_index(typeid(CellWidget)));
       widget.mount(tree, c);
     }

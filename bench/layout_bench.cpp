@@ -20,7 +20,7 @@
 namespace {
 
 using lumbra2::layout::Constraints;
-using lumbra2::widget::ElementId;
+using lumbra2::core::ElementId;
 using lumbra2::widget::ElementTree;
 using lumbra2::widget::LayoutHint;
 using lumbra2::widget::Size;

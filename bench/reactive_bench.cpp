@@ -10,14 +10,14 @@
 
 #include "lumbra2/async_runtime/main_thread.hpp"
 #include "lumbra2/signal/signal.hpp"
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 
 namespace {
 
 using namespace lumbra2::signal;
 using lumbra2::async_runtime::poll_main_thread_callbacks;
 using lumbra2::async_runtime::run_on_main_thread;
-using lumbra2::widget::next_element_id;
+using lumbra2::core::next_element_id;
 
 // set → element and effect subscribers marked → effect drain.
 void BM_SetMarkAndDrain(benchmark::State& state) {

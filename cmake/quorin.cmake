@@ -85,3 +85,67 @@ function(quorin_module_tests library)
     quorin_add_test(${target} "${labels}" SOURCES ${folder_tests} LIBS ${library} ${M_LIBS})
   endforeach()
 endfunction()
+
+# quorin_layered_library(NAME [LIBS deps...])
+# Like quorin_library, but each module folder of lib/NAME/ is an OBJECT
+# library of its own, NAME_<folder>, linking the folders of the layers below
+# it, and NAME is the static library of all of them. The layers are the
+# numbered lines of the top README.md's map that start with the folders, one
+# line per layer, lowest first:
+#   1. `core/`, `perf/`: ...
+# A folder's sources may include only its own folder and the folders of the
+# lines above it; the build checks each folder's includes before compiling
+# it (cmake/check_layers.cmake). Every folder but testing/ must be on a line.
+function(quorin_layered_library name)
+  cmake_parse_arguments(L "" "" "LIBS" ${ARGN})
+  set(dir ${QUORIN_LIB_ROOT}/${name})
+  set(readme ${PROJECT_SOURCE_DIR}/README.md)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${readme})
+  file(STRINGS ${readme} lines REGEX "^ *[0-9]+\\. `[a-z0-9_]+/`")
+  set(below "")
+  set(placed "")
+  set(targets "")
+  foreach(line ${lines})
+    string(REGEX MATCH "^ *[0-9]+\\. (`[a-z0-9_]+/`(, )?)+" head "${line}")
+    string(REGEX MATCHALL "`[a-z0-9_]+/`" folders "${head}")
+    set(layer "")
+    foreach(f ${folders})
+      string(REGEX REPLACE "^`(.*)/`$" "\\1" f "${f}")
+      if(NOT IS_DIRECTORY ${dir}/${f})
+        continue()  # another library's line
+      endif()
+      list(APPEND layer ${f})
+      file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/${f}/*.cpp)
+      file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${dir}/${f}/*.hpp)
+      list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+      set(target ${name}_${f})
+      add_library(${target} OBJECT ${sources})
+      target_include_directories(${target} PUBLIC ${QUORIN_LIB_ROOT})
+      target_link_libraries(${target} PUBLIC ${L_LIBS} ${below})
+      # The check runs before the folder compiles and again when one of its
+      # files changes.
+      string(REPLACE ";" "," below_folders "${placed}")
+      set(stamp ${CMAKE_CURRENT_BINARY_DIR}/layers/${f}.checked)
+      add_custom_command(OUTPUT ${stamp}
+        COMMAND ${CMAKE_COMMAND} -DLIBRARY=${name} -DROOT=${dir} -DFOLDER=${f} "-DBELOW=${below_folders}"
+                -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
+        DEPENDS ${sources} ${headers} ${PROJECT_SOURCE_DIR}/cmake/check_layers.cmake
+        COMMENT "Checking the includes of ${name}/${f}/ against the layers")
+      add_custom_target(${target}_layer_check DEPENDS ${stamp})
+      add_dependencies(${target} ${target}_layer_check)
+    endforeach()
+    foreach(f ${layer})
+      list(APPEND below ${name}_${f})
+      list(APPEND placed ${f})
+    endforeach()
+  endforeach()
+  file(GLOB entries LIST_DIRECTORIES true ${dir}/*)
+  foreach(e ${entries})
+    get_filename_component(f ${e} NAME)
+    if(IS_DIRECTORY ${e} AND NOT f STREQUAL "testing" AND NOT f IN_LIST placed)
+      message(FATAL_ERROR "lib/${name}/${f}/ is on no line of README.md's layer map")
+    endif()
+  endforeach()
+  add_library(${name} STATIC)
+  target_link_libraries(${name} PUBLIC ${below})
+endfunction()

@@ -21,7 +21,7 @@ using lumbra2::a11y::A11yTree;
 using lumbra2::a11y::FocusManager;
 using lumbra2::a11y::NodeProperties;
 using lumbra2::input::Point;
-using lumbra2::widget::ElementId;
+using lumbra2::core::ElementId;
 using lumbra2::widget::ElementTree;
 
 // The window the tree is laid out in, as `app run` opens it.
@@ -85,7 +85,7 @@ std::string rect_text(const lumbra2::core::Rect& r) {
 void print_node(const ElementTree& tree, const A11yTree& mirror, A11yId id, std::size_t depth) {
   const A11yNode& node = mirror.nodes.at(id);
   const NodeProperties& p = node.properties;
-  out(std::string(depth * 2, ' ') + lumbra2::a11y::to_string(p.role) + " " + name_of(tree, node.element) + " " +
+  out(std::string(depth * 2, ' ') + lumbra2::widget::to_string(p.role) + " " + name_of(tree, node.element) + " " +
       (p.label ? support::debug_quote(*p.label) : "-") + " " + flags_of(p) + " " + rect_text(p.bounds));
   for (const A11yId child : node.children) print_node(tree, mirror, child, depth + 1);
 }

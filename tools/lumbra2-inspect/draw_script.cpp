@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "inspect.hpp"
-#include "lumbra2/core/canvas/context.hpp"
+#include "lumbra2/render/canvas/context.hpp"
 #include "lumbra2/gpu/api/trace/trace.hpp"
 #include "lumbra2/gpu/context.hpp"
 #include "lumbra2/gpu/image_decode.hpp"
@@ -217,7 +217,7 @@ class Reader {
       const float width = a.number();
       list_.push_line_strip(points(a), color, width);
     } else if (name == "polygon") {
-      core::canvas::CanvasContext canvas;
+      render::canvas::CanvasContext canvas;
       canvas.color = a.color();
       if (a.take("aa")) canvas.aa_width = a.number();
       canvas.fill_polygon(points(a));
@@ -415,7 +415,7 @@ class Reader {
     dl::TextDecoration decoration = dl::TextDecoration::None;
     std::optional<std::string> family;
     float spacing = 0;
-    std::optional<zss::TextShadow> shadow;
+    std::optional<core::TextShadow> shadow;
     while (!a.done()) {
       if (a.take("weight")) {
         weight = weight_of(a);
@@ -437,7 +437,7 @@ class Reader {
       } else if (a.take("spacing")) {
         spacing = a.number();
       } else if (a.take("shadow")) {
-        zss::TextShadow s;
+        core::TextShadow s;
         s.offset_x = a.number();
         s.offset_y = a.number();
         s.color = a.color();

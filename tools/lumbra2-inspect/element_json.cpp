@@ -22,7 +22,7 @@ namespace lumbra2_inspect::elements {
 namespace {
 
 using nlohmann::json;
-using lumbra2::a11y::A11yRole;
+using lumbra2::widget::A11yRole;
 using lumbra2::core::Color;
 using lumbra2::input::Event;
 using namespace lumbra2::widget;
@@ -268,9 +268,9 @@ class FormElement final : public lumbra2::testing::PlainElement {
 
   std::string_view element_type_name() const override { return type_info(desc_->type)->element_name; }
 
-  std::optional<lumbra2::a11y::AccessibilityInfo> accessibility_info() const override {
+  std::optional<lumbra2::widget::AccessibilityInfo> accessibility_info() const override {
     if (!desc_->role) return std::nullopt;
-    lumbra2::a11y::AccessibilityInfo info;
+    lumbra2::widget::AccessibilityInfo info;
     info.role = *desc_->role;
     info.label = desc_->label;
     info.disabled = desc_->disabled;

@@ -46,7 +46,7 @@ struct ElementDesc {
   std::string name;
   std::optional<lumbra2::widget::Size> size;  // absent: as wide as the column, 0 high (the root: the window)
   std::optional<lumbra2::core::Color> color;  // fills the bounds
-  std::optional<lumbra2::a11y::A11yRole> role;  // the type's role unless "role" says otherwise
+  std::optional<lumbra2::widget::A11yRole> role;  // the type's role unless "role" says otherwise
   std::optional<std::string> label;
   bool disabled = false;
   bool hidden = false;     // hidden from assistive technology
@@ -91,10 +91,10 @@ lumbra2::app::RootFactory root_factory(const ElementDesc& root, EventSink sink);
 // Inserts and mounts the tree's elements without an application, and lets
 // its first rebuilds and restyles (with no sheet) settle; returns the root's
 // id. Lay it out with `layout_in`.
-lumbra2::widget::ElementId build_into(lumbra2::widget::ElementTree& tree, const ElementDesc& root,
+lumbra2::core::ElementId build_into(lumbra2::widget::ElementTree& tree, const ElementDesc& root,
                                       EventSink sink = {});
 // Lays the tree out in a window of `window` logical pixels.
-void layout_in(lumbra2::widget::ElementTree& tree, lumbra2::widget::ElementId root, lumbra2::widget::Size window);
+void layout_in(lumbra2::widget::ElementTree& tree, lumbra2::core::ElementId root, lumbra2::widget::Size window);
 
 // The name of the node that made the element (a box or a widget node).
 std::optional<std::string_view> element_name(const lumbra2::widget::Element& element);

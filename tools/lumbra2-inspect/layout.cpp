@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "inspect.hpp"
-#include "lumbra2/layout/trace.hpp"
+#include "lumbra2/widget/tree/trace.hpp"
 #include "lumbra2/perf/perf.hpp"
 #include "lumbra2/testing/layout_element.hpp"
 #include "support/number_text.hpp"
@@ -28,7 +28,7 @@ using lumbra2::layout::CrossAxisAlignment;
 using lumbra2::layout::MainAxisAlignment;
 using lumbra2::perf::PerfCounter;
 using lumbra2::testing::LayoutElement;
-using lumbra2::widget::ElementId;
+using lumbra2::core::ElementId;
 using lumbra2::widget::ElementNode;
 using lumbra2::widget::ElementTree;
 using lumbra2::widget::LayoutHint;
@@ -328,7 +328,7 @@ class Session {
     LayoutElement& e = element(id);
     const auto entry = tree.cache_get(id);
     const Size s = entry ? entry->size : Size{};
-    out(std::to_string(id) + " " + std::string(lumbra2::layout::kind_name(node->hint)) + " x=" + num(e.position.x) +
+    out(std::to_string(id) + " " + std::string(lumbra2::widget::tree::kind_name(node->hint)) + " x=" + num(e.position.x) +
         " y=" + num(e.position.y) + " w=" + num(s.width) + " h=" + num(s.height) +
         " calls=" + std::to_string(e.layout_calls));
     const LayoutHint& h = node->hint;

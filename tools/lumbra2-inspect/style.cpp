@@ -5,7 +5,7 @@
 #include <typeindex>
 
 #include "inspect.hpp"
-#include "lumbra2/animation/transition.hpp"
+#include "lumbra2/zss/animation/transition.hpp"
 #include "lumbra2/core/shadow.hpp"
 #include "lumbra2/render/display_list/text_style.hpp"
 #include "lumbra2/widget/context.hpp"
@@ -139,7 +139,7 @@ std::string decoration_form(render::display_list::TextDecoration d) {
   return "?";
 }
 
-std::string cursor_form(widget::CursorKind k) {
+std::string cursor_form(core::CursorKind k) {
   static constexpr std::string_view kNames[] = {"Default",   "Pointer",   "Text",     "Grab",      "Grabbing",
                                                 "Move",      "NotAllowed", "Crosshair", "ColResize", "RowResize"};
   const auto i = static_cast<std::size_t>(k);
@@ -200,7 +200,7 @@ int transitions(const ParsedArgs& args) {
   std::string error;
   auto run = run_cascade(args.positional(), CascadeOptions{}, &error);
   if (!run) return fail(error);
-  auto state = animation::TransitionState::parse_from_style(run->target().base);
+  auto state = zss::animation::TransitionState::parse_from_style(run->target().base);
   if (state.specs().empty()) out("no specs");
   for (const auto& spec : state.specs()) {
     out("spec " + spec.property + " " + f32(spec.duration) + " " + easing_form(spec.easing) + " " + f32(spec.delay));
@@ -353,11 +353,11 @@ std::optional<CascadeRun> run_cascade(std::span<const std::string_view> path_arg
   run.engine = zss::StyleEngine(std::move(p.sheet));
   run.tree = std::make_unique<widget::ElementTree>();
   widget::ElementTree& tree = *run.tree;
-  auto insert = [&](const PathElement& e, std::optional<widget::ElementId> parent) {
+  auto insert = [&](const PathElement& e, std::optional<core::ElementId> parent) {
     return tree.insert_with_type_id_and_inline(std::make_unique<StyleRecorder>(e.type, e.classes), parent,
                                                std::type_index(typeid(StyleRecorder)), e.inline_styles);
   };
-  std::optional<widget::ElementId> parent;
+  std::optional<core::ElementId> parent;
   for (const PathLevel& level : *levels) {
     for (const PathElement& sibling : level.before) insert(sibling, parent);
     parent = insert(level.element, parent);
@@ -374,7 +374,7 @@ std::optional<CascadeRun> run_cascade(std::span<const std::string_view> path_arg
   pass();
   if (options.change) {
     const auto& [level, e] = *options.change;
-    const widget::ElementId id = run.path[level - 1];
+    const core::ElementId id = run.path[level - 1];
     tree.get(id)->set_classes(e.classes);
     if (!e.inline_styles.empty()) tree.storage.get(id)->inline_styles = e.inline_styles;
     tree.mark_needs_style(id);

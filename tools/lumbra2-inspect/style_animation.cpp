@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "inspect.hpp"
-#include "lumbra2/animation/keyframe.hpp"
-#include "lumbra2/animation/transition.hpp"
+#include "lumbra2/zss/animation/keyframe.hpp"
+#include "lumbra2/zss/animation/transition.hpp"
 #include "lumbra2/core/text.hpp"
 #include "lumbra2/zss/computed_style.hpp"
 #include "lumbra2/zss/parser.hpp"
@@ -21,7 +21,7 @@ namespace lumbra2_inspect {
 namespace {
 
 using namespace lumbra2;
-using animation::AnimatedValue;
+using zss::animation::AnimatedValue;
 
 // "r,g,b,a", a number, "Shadows[x y blur spread inset|outset r,g,b,a | …]",
 // "FilterChain[Blur(4), Sepia(1)]".
@@ -29,7 +29,7 @@ std::string animated_form(const AnimatedValue& v) {
   if (const core::Color* c = v.color()) return color_floats(*c);
   if (const float* f = v.number()) return f32(*f);
   if (const core::Shadows* list = v.shadows()) return "Shadows[" + shadows_form(*list) + "]";
-  if (const animation::FilterChain* chain = v.filter_chain()) {
+  if (const zss::animation::FilterChain* chain = v.filter_chain()) {
     std::string s = "FilterChain[";
     for (std::size_t i = 0; i < chain->size(); ++i) {
       const effects::FilterEffect& f = (*chain)[i];
@@ -118,9 +118,9 @@ int transition(std::span<const std::string_view> args) {
 
   // The element restyled from `from` to `to` at 0: the new style's specs,
   // from the old values to the new.
-  auto state = animation::TransitionState::parse_from_style(*to);
-  auto to_map = animation::AnimatedPropertyMap::from_style(*to);
-  state.start_transition(animation::AnimatedPropertyMap::from_style(*from), to_map);
+  auto state = zss::animation::TransitionState::parse_from_style(*to);
+  auto to_map = zss::animation::AnimatedPropertyMap::from_style(*to);
+  state.start_transition(zss::animation::AnimatedPropertyMap::from_style(*from), to_map);
   std::vector<std::string> shown;
   auto note_running = [&] {
     for (const auto& t : state.running())
@@ -136,7 +136,7 @@ int transition(std::span<const std::string_view> args) {
       // stands.
       state.tick(then_at - now);
       now = then_at;
-      state.start_transition(to_map, animation::AnimatedPropertyMap::from_style(*then));
+      state.start_transition(to_map, zss::animation::AnimatedPropertyMap::from_style(*then));
       note_running();
       then_done = true;
     }
@@ -173,7 +173,7 @@ int keyframes(std::span<const std::string_view> args) {
   }
   for (const auto& w : warnings) out("warning " + std::to_string(w.line) + " " + w.message);
 
-  auto a = animation::KeyframeAnimation::from_style(*style, sheet);
+  auto a = zss::animation::KeyframeAnimation::from_style(*style, sheet);
   if (!a) {
     out("no animation");
     return warnings.empty() ? 0 : 1;

@@ -73,7 +73,7 @@ std::string form(zss::TextTransform t) { return enum_name(to_string(t)); }
 std::string form(zss::BlendMode m) { return enum_name(to_string(m)); }
 std::string form(zss::ScrollbarPolicy p) { return enum_name(to_string(p)); }
 std::string form(zss::Overflow o) { return enum_name(to_string(o)); }
-std::string form(widget::CursorKind k) {
+std::string form(core::CursorKind k) {
   static constexpr std::string_view kNames[] = {
       "Default", "Pointer",  "Text",     "Grab",     "Grabbing", "Move",    "NotAllowed", "Crosshair", "ColResize",
       "RowResize", "NwResize", "NeResize", "SeResize", "SwResize", "NResize", "EResize",    "SResize",   "WResize"};
@@ -92,7 +92,7 @@ std::string form(const zss::parser::OriginAxis& a) {
   return (a.unit == zss::parser::OriginAxis::Unit::Px ? "Px(" : "Fraction(") + f32(a.value) + ")";
 }
 std::string form(const zss::parser::TransformOrigin& o) { return form(o.x) + " " + form(o.y); }
-std::string form(const zss::TextShadow& t) {
+std::string form(const core::TextShadow& t) {
   return f32(t.offset_x) + " " + f32(t.offset_y) + " " + f32(t.blur) + " " + color_floats(t.color);
 }
 

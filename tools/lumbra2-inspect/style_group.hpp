@@ -60,7 +60,7 @@ struct CascadeOptions {
 struct CascadeRun {
   std::unique_ptr<lumbra2::widget::ElementTree> tree;
   lumbra2::zss::StyleEngine engine;
-  std::vector<lumbra2::widget::ElementId> path;  // root first
+  std::vector<lumbra2::core::ElementId> path;  // root first
   lumbra2::app::handler::StylePassStats stats;   // of the last pass
   std::optional<std::array<float, 4>> clear;     // when a pass set it
   bool warnings = false;                         // the sheet had some (printed)

@@ -280,11 +280,11 @@ int emit(std::span<const std::string_view> words) {
       return fail("not a decoration: " + std::string(*v));
     }
   }
-  std::optional<zss::TextShadow> shadow;
+  std::optional<core::TextShadow> shadow;
   if (const auto v = in.args.value("--shadow")) {
     const auto d = float_list(*v, 2);
     if (!d) return fail("not a shadow offset: " + std::string(*v));
-    shadow = zss::TextShadow{};
+    shadow = core::TextShadow{};
     shadow->offset_x = (*d)[0];
     shadow->offset_y = (*d)[1];
   }

@@ -19,7 +19,7 @@ using testing::FixedMeasure;
 
 }  // namespace
 
-std::shared_ptr<widget::TextMeasure> make_measure(std::string_view m, std::string& error) {
+std::shared_ptr<text::TextMeasure> make_measure(std::string_view m, std::string& error) {
   if (m == "none") return nullptr;
   if (m.starts_with("fixed:")) {
     const auto px = support::parse_f32_text(m.substr(6));

@@ -11,6 +11,6 @@
 namespace lumbra2_inspect {
 
 // The measurer `spec` names. A null result with an empty `error` means none.
-std::shared_ptr<lumbra2::widget::TextMeasure> make_measure(std::string_view spec, std::string& error);
+std::shared_ptr<lumbra2::text::TextMeasure> make_measure(std::string_view spec, std::string& error);
 
 }  // namespace lumbra2_inspect

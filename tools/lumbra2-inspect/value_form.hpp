@@ -4,7 +4,7 @@
 #include <string>
 #include <variant>
 
-#include "lumbra2/animation/easing.hpp"
+#include "lumbra2/zss/animation/easing.hpp"
 #include "lumbra2/core/gradient.hpp"
 #include "lumbra2/core/shadow.hpp"
 #include "lumbra2/render/display_list/effect.hpp"
@@ -53,8 +53,8 @@ inline std::string stop_form(const lumbra2::core::Color& c, const std::optional<
 }
 
 // "EaseInQuart", "CubicBezier(0.42,0,1,1)", "Steps(3)".
-inline std::string easing_form(const lumbra2::animation::Easing& e) {
-  using lumbra2::animation::EasingKind;
+inline std::string easing_form(const lumbra2::zss::animation::Easing& e) {
+  using lumbra2::zss::animation::EasingKind;
   std::string name(to_string(e.kind));
   if (e.kind == EasingKind::CubicBezier) {
     return name + "(" + f32(e.x1) + "," + f32(e.y1) + "," + f32(e.x2) + "," + f32(e.y2) + ")";

@@ -30,7 +30,7 @@ namespace app = lumbra2::app;
 namespace dl = lumbra2::render::display_list;
 namespace win = lumbra2::window;
 using app::handler::AppHandler;
-using lumbra2::widget::ElementId;
+using lumbra2::core::ElementId;
 using lumbra2::widget::ElementTree;
 
 constexpr std::string_view kUsage =
@@ -211,7 +211,7 @@ int replay(std::span<const std::string_view> args) {
     if (!size) return usage_error("widget", "--size takes WxH, whole numbers from 1");
     config = tool_config(size->first, size->second);
   }
-  const std::shared_ptr<lumbra2::widget::TextMeasure> measure =
+  const std::shared_ptr<lumbra2::text::TextMeasure> measure =
       make_measure(parsed->value("--measurer").value_or("none"), error);
   if (!error.empty()) return usage_error("widget", error);
 

@@ -236,11 +236,11 @@ const Registration<GestureDetector> kGestureDetector =
         .method("cursor", [](GestureDetector w, const Args& a) { return std::move(w).cursor(cursor_of(a)); })
         .child(add_child<GestureDetector>);
 
-lumbra2::animation::EasingKind easing_of(const Args& a) {
+lumbra2::zss::animation::EasingKind easing_of(const Args& a) {
   a.count(1);
   const std::string name = a.text(0);
-  for (std::size_t i = 0; i < lumbra2::animation::kEasingKindCount; ++i) {
-    const auto kind = static_cast<lumbra2::animation::EasingKind>(i);
+  for (std::size_t i = 0; i < lumbra2::zss::animation::kEasingKindCount; ++i) {
+    const auto kind = static_cast<lumbra2::zss::animation::EasingKind>(i);
     if (to_string(kind) == name) return kind;
   }
   a.fail("unknown easing " + name);
@@ -254,7 +254,7 @@ const Registration<AnimatedSize> kAnimatedSize =
                                })
         .method("easing",
                 [](AnimatedSize w, const Args& a) {
-                  return std::move(w).easing(lumbra2::animation::Easing::of(easing_of(a)));
+                  return std::move(w).easing(lumbra2::zss::animation::Easing::of(easing_of(a)));
                 })
         .method("duration_ms",
                 [](AnimatedSize w, const Args& a) {

@@ -72,7 +72,7 @@ class NodeWidget final : public lumbra2::widget::Widget {
   bool can_update(const lumbra2::widget::Element& element) const override { return inner_->can_update(element); }
   const Widget& as_any() const override { return inner_->as_any(); }
   Widget& as_any_mut() override { return inner_->as_any_mut(); }
-  void mount(lumbra2::widget::ElementTree& tree, lumbra2::widget::ElementId id) const override {
+  void mount(lumbra2::widget::ElementTree& tree, lumbra2::core::ElementId id) const override {
     inner_->mount(tree, id);
   }
   std::vector<const Widget*> child_widgets() const override { return inner_->child_widgets(); }

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "inspect.hpp"
-#include "lumbra2/animation/easing.hpp"
-#include "lumbra2/animation/transition.hpp"
+#include "lumbra2/zss/animation/easing.hpp"
+#include "lumbra2/zss/animation/transition.hpp"
 #include "lumbra2/zss/fields.hpp"
 #include "lumbra2/zss/parser/transform.hpp"
 #include "lumbra2/zss/parser/value.hpp"
@@ -106,19 +106,19 @@ int origin(const ParsedArgs& a) {
 int text_shadow(const ParsedArgs& a) {
   auto text = text_arg(a);
   if (!text) return usage_error("zss");
-  auto s = zss::TextShadow::parse(*text);
+  auto s = zss::parse_text_shadow(*text);
   out(s ? f32(s->offset_x) + " " + f32(s->offset_y) + " " + f32(s->blur) + " " + color_floats(s->color) : "none");
   return 0;
 }
 
 // A kind as printed ("EaseInQuart", "CubicBezier(0.42,0,1,1)", "Steps(3)"),
 // else the style language's name.
-std::optional<animation::Easing> read_easing(std::string_view text) {
-  using animation::Easing;
-  using animation::EasingKind;
+std::optional<zss::animation::Easing> read_easing(std::string_view text) {
+  using zss::animation::Easing;
+  using zss::animation::EasingKind;
   std::size_t open = text.find('(');
   std::string_view name = text.substr(0, open);
-  for (std::size_t i = 0; i < animation::kEasingKindCount; ++i) {
+  for (std::size_t i = 0; i < zss::animation::kEasingKindCount; ++i) {
     auto kind = static_cast<EasingKind>(i);
     if (to_string(kind) != name) continue;
     bool takes_args = kind == EasingKind::CubicBezier || kind == EasingKind::Steps;
@@ -140,7 +140,7 @@ std::optional<animation::Easing> read_easing(std::string_view text) {
     }
     return Easing::cubic_bezier(v[0], v[1], v[2], v[3]);
   }
-  return animation::easing_from_str(text);
+  return zss::animation::easing_from_str(text);
 }
 
 int ease(const ParsedArgs& a) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "lumbra2/a11y/types.hpp"
+#include "lumbra2/widget/accessibility.hpp"
 #include "lumbra2/widget/tree.hpp"
 
 namespace lumbra2::a11y {
@@ -10,8 +10,8 @@ namespace lumbra2::a11y {
 namespace {
 
 bool takes_focus(const widget::Element& element) {
-  const std::optional<AccessibilityInfo> info = element.accessibility_info();
-  return info && is_focusable_role(info->role) && !info->disabled && !info->hidden;
+  const std::optional<widget::AccessibilityInfo> info = element.accessibility_info();
+  return info && widget::is_focusable_role(info->role) && !info->disabled && !info->hidden;
 }
 
 // By storage slot, so the walk follows the nodes' child slots without

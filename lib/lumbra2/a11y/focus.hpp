@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 
 namespace lumbra2::widget {
 class ElementTree;
@@ -14,7 +14,7 @@ class ElementTree;
 
 namespace lumbra2::a11y {
 
-using widget::ElementId;
+using core::ElementId;
 
 class FocusManager {
  public:

@@ -7,13 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "lumbra2/a11y/types.hpp"
+#include "lumbra2/widget/accessibility.hpp"
 #include "lumbra2/core/types.hpp"
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 
 namespace lumbra2::a11y {
 
-using widget::ElementId;
+using core::ElementId;
+using widget::A11yExtraKind;
+using widget::A11yRole;
+using widget::AccessibilityInfo;
 
 // Ids of mirror nodes: from one counter for the whole process, starting at 1;
 // never reused, so every synchronisation renews every id.

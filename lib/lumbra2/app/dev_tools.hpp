@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "lumbra2/input/events.hpp"
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 
 namespace lumbra2::app {
 
@@ -44,12 +44,12 @@ struct DevTools {
   static constexpr std::size_t kFrameTimingCapacity = 240;
   static constexpr std::size_t kEventLogCapacity = 200;
 
-  std::optional<widget::ElementId> selected;
-  std::optional<widget::ElementId> hovered;
-  std::optional<widget::ElementId> picking_hovered;
+  std::optional<core::ElementId> selected;
+  std::optional<core::ElementId> hovered;
+  std::optional<core::ElementId> picking_hovered;
   std::deque<FrameTiming> frame_timings;  // oldest first
   std::deque<EventLogEntry> event_log;    // oldest first
-  std::unordered_set<widget::ElementId> expanded;
+  std::unordered_set<core::ElementId> expanded;
   float panel_width = 350;  // logical pixels, docked at the right edge
   float elements_scroll = 0;
   float styles_scroll = 0;

@@ -9,7 +9,7 @@ namespace {
 
 struct AsyncWindow {
   std::mutex mutex;
-  std::shared_ptr<signal::RedrawNotifier> notifier;
+  std::shared_ptr<async_runtime::RedrawNotifier> notifier;
 };
 
 // Never destroyed: background threads may still post while the process exits.
@@ -45,7 +45,7 @@ namespace detail {
 
 void post_to_main_thread(MainThreadFn f) {
   if (!channel().send(std::move(f))) return;
-  std::shared_ptr<signal::RedrawNotifier> notifier;
+  std::shared_ptr<async_runtime::RedrawNotifier> notifier;
   {
     auto& window = async_window();
     std::lock_guard lock(window.mutex);
@@ -80,15 +80,15 @@ void poll_main_thread_callbacks() {
   }
 }
 
-void set_async_window(std::shared_ptr<signal::RedrawNotifier> window) {
-  std::shared_ptr<signal::RedrawNotifier> previous;
+void set_async_window(std::shared_ptr<async_runtime::RedrawNotifier> window) {
+  std::shared_ptr<async_runtime::RedrawNotifier> previous;
   auto& slot = async_window();
   std::lock_guard lock(slot.mutex);
   previous = std::exchange(slot.notifier, std::move(window));
 }
 
 void clear_async_window() {
-  std::shared_ptr<signal::RedrawNotifier> previous;
+  std::shared_ptr<async_runtime::RedrawNotifier> previous;
   auto& slot = async_window();
   std::lock_guard lock(slot.mutex);
   previous = std::move(slot.notifier);

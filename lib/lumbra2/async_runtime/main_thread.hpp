@@ -7,7 +7,7 @@
 #include <mutex>
 #include <utility>
 
-#include "lumbra2/signal/redraw_notifier.hpp"
+#include "lumbra2/async_runtime/redraw_notifier.hpp"
 
 namespace lumbra2::async_runtime {
 
@@ -51,7 +51,7 @@ void run_on_main_thread(F&& f) {
 void poll_main_thread_callbacks();
 
 // The window woken by run_on_main_thread.
-void set_async_window(std::shared_ptr<signal::RedrawNotifier> window);
+void set_async_window(std::shared_ptr<async_runtime::RedrawNotifier> window);
 void clear_async_window();
 
 }  // namespace lumbra2::async_runtime

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "lumbra2/layout/clamp.hpp"
+#include "lumbra2/widget/tree/clamp.hpp"
 #include "lumbra2/layout/constraints.hpp"
 #include "support/siphash.hpp"
 
@@ -15,6 +15,8 @@ namespace lumbra2::layout {
 namespace {
 
 using widget::Size;
+using widget::tree::clamp_finite;
+using widget::tree::clamp_finite_explicit;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 

@@ -20,7 +20,7 @@ namespace lumbra2::layout {
 namespace {
 
 using testing::LayoutTree;
-using widget::ElementId;
+using core::ElementId;
 using widget::LayoutHint;
 using widget::Size;
 

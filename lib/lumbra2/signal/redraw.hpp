@@ -3,9 +3,22 @@
 // main window.
 #include <memory>
 
-#include "lumbra2/signal/redraw_notifier.hpp"
+#include "lumbra2/async_runtime/redraw_notifier.hpp"
 
 namespace lumbra2::signal {
+
+using async_runtime::RedrawNotifier;
+
+// The main window as the reactive layer sees it: a notifier that can also
+// switch between windowed and borderless full screen.
+class MainWindow : public RedrawNotifier {
+ public:
+  // True in any full-screen mode, exclusive or borderless.
+  virtual bool is_fullscreen() const = 0;
+  // true: borderless full screen on the window's current monitor;
+  // false: windowed.
+  virtual void set_fullscreen(bool on) = 0;
+};
 
 // Stores the main window and makes it the only notifier.
 void set_window(std::shared_ptr<MainWindow> window);

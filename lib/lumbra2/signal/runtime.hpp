@@ -12,13 +12,14 @@
 #include <unordered_set>
 #include <vector>
 
-#include "lumbra2/signal/redraw_notifier.hpp"
+#include "lumbra2/async_runtime/redraw_notifier.hpp"
 #include "lumbra2/signal/thread_cell.hpp"
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 
 namespace lumbra2::signal {
 
-using widget::ElementId;
+using async_runtime::RedrawNotifier;
+using core::ElementId;
 using SignalId = std::uint64_t;
 using EffectId = std::uint64_t;
 

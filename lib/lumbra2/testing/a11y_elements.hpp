@@ -16,11 +16,11 @@ namespace lumbra2::testing {
 
 class DescribedElement : public PlainElement {
  public:
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override { return info; }
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override { return info; }
   bool is_visible() const override { return visible; }
   Rect bounds() const override { return rect; }
 
-  std::optional<a11y::AccessibilityInfo> info;
+  std::optional<widget::AccessibilityInfo> info;
   bool visible = true;
   Rect rect;
 };
@@ -34,14 +34,14 @@ struct Described {
   Described&& label(std::string text) && { label_ = std::move(text); return std::move(*this); }
   Described&& rect(Rect r) && { rect_ = r; return std::move(*this); }
 
-  std::optional<a11y::A11yRole> role_;
+  std::optional<widget::A11yRole> role_;
   bool disabled_ = false;
   bool hidden_ = false;
   bool visible_ = true;
   std::optional<std::string> label_;
   Rect rect_;
 };
-inline Described described(a11y::A11yRole role) {
+inline Described described(widget::A11yRole role) {
   Described d;
   d.role_ = role;
   return d;
@@ -52,7 +52,7 @@ inline Described box() { return {}; }
 inline ElementId add_described(ElementTree& tree, std::optional<ElementId> parent, const Described& d) {
   auto element = std::make_unique<DescribedElement>();
   if (d.role_) {
-    a11y::AccessibilityInfo info;
+    widget::AccessibilityInfo info;
     info.role = *d.role_;
     info.disabled = d.disabled_;
     info.hidden = d.hidden_;

@@ -18,12 +18,12 @@ namespace lumbra2::testing {
 // One box: where it is (layout does not move it), what it reports and what
 // it does with an event.
 struct RigNode {
-  RigNode(std::string n, Rect r, std::optional<a11y::A11yRole> described_as = std::nullopt)
+  RigNode(std::string n, Rect r, std::optional<widget::A11yRole> described_as = std::nullopt)
       : name(std::move(n)), rect(r), role(described_as) {}
 
   std::string name;
   Rect rect;
-  std::optional<a11y::A11yRole> role;  // described with this role when present
+  std::optional<widget::A11yRole> role;  // described with this role when present
   bool disabled = false;
   bool consumes_tab = false;
   // Answers handled; may set requests on the context.
@@ -43,9 +43,9 @@ class RigElement final : public ScriptedElement {
   }
   void set_position(float, float) override {}
   bool consumes_tab_key() const override { return node_.consumes_tab; }
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override {
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override {
     if (!node_.role) return std::nullopt;
-    a11y::AccessibilityInfo info;
+    widget::AccessibilityInfo info;
     info.role = *node_.role;
     info.label = node_.name;
     info.disabled = node_.disabled;

@@ -9,7 +9,7 @@
 
 #include "lumbra2/async_runtime/main_thread.hpp"
 #include "lumbra2/signal/signal.hpp"
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 
 namespace lumbra2::testing {
 
@@ -30,7 +30,7 @@ class CountingWindow : public signal::MainWindow {
   int switches = 0;
 };
 
-inline widget::ElementId new_element() { return widget::next_element_id(); }
+inline core::ElementId new_element() { return core::next_element_id(); }
 
 // Clears what earlier tests left on this thread: dirty marks, pending
 // effects and callbacks, registered windows.
@@ -50,10 +50,10 @@ class ReactiveTest : public ::testing::Test {
     reset_ui_thread();
   }
   // A fresh element id, forgotten by the runtime when the test ends.
-  widget::ElementId element() { return elements_.emplace_back(new_element()); }
+  core::ElementId element() { return elements_.emplace_back(new_element()); }
 
  private:
-  std::vector<widget::ElementId> elements_;
+  std::vector<core::ElementId> elements_;
 };
 
 }  // namespace lumbra2::testing

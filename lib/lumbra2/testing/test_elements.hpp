@@ -31,7 +31,7 @@ class PlainElement : public Element {
   std::vector<std::string> get_classes() const override { return classes_; }
   void apply_computed_style(const zss::ComputedStyle&) override {}
   std::string_view element_type_name() const override { return "Plain"; }
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override {
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override {
     return std::nullopt;
   }
 

@@ -225,7 +225,7 @@ class RebuildingWidget : public Widget {
 // A style record whose resting transform moves by (dx, dy).
 inline std::unique_ptr<zss::ZssFields> translated_fields(float dx, float dy) {
   auto fields = std::make_unique<zss::ZssFields>();
-  animation::AnimatedPropertyMap target;
+  zss::animation::AnimatedPropertyMap target;
   target.set_float("translate-x", dx);
   target.set_float("translate-y", dy);
   fields->set_transition_target(std::move(target));

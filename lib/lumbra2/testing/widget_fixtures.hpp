@@ -102,7 +102,7 @@ class ProbeWidgetElement final : public widgets::WidgetElement {
     received.push_back(event);
     if (const auto* move = std::get_if<input::MouseMove>(&event)) {
       const bool inside = hit_test(move->position.x, move->position.y);
-      if (inside) ctx.cursor = widget::CursorKind::Pointer;
+      if (inside) ctx.cursor = core::CursorKind::Pointer;
       return change(inside, pressed, focused, ctx);
     }
     if (const auto* down = std::get_if<input::MouseDown>(&event)) {
@@ -166,7 +166,7 @@ class ScrollFixture final : public widget::Widget {
 
   std::unique_ptr<widget::Element> create_element() const override;
   bool can_update(const widget::Element& element) const override;
-  void mount(widget::ElementTree& tree, widget::ElementId id) const override {
+  void mount(widget::ElementTree& tree, core::ElementId id) const override {
     if (content) widgets::containers::mount_child(tree, id, *content);
   }
   std::vector<const widget::Widget*> child_widgets() const override {
@@ -249,19 +249,19 @@ struct WidgetRig {
   bool release(float x, float y) { return tree.handle_event(root, input::MouseUp{input::MouseButton::Left, {x, y}}); }
 
   // The element at `path` of child indices below the root.
-  widget::ElementId at(std::initializer_list<std::size_t> path) const {
-    widget::ElementId id = root;
+  core::ElementId at(std::initializer_list<std::size_t> path) const {
+    core::ElementId id = root;
     for (std::size_t i : path) id = tree.storage.get(id)->children()[i];
     return id;
   }
   template <class T>
-  T& element(widget::ElementId id) {
+  T& element(core::ElementId id) {
     return dynamic_cast<T&>(*tree.get(id));
   }
 
   widget::ElementTree tree;
   zss::StyleEngine engine;
-  widget::ElementId root = 0;
+  core::ElementId root = 0;
 };
 
 }  // namespace lumbra2::testing

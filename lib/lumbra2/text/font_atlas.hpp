@@ -16,7 +16,7 @@
 
 #include "lumbra2/text/atlas_interface.hpp"
 #include "lumbra2/text/font_discovery.hpp"
-#include "lumbra2/widget/context.hpp"
+#include "lumbra2/text/text_measure.hpp"
 
 namespace lumbra2::text {
 
@@ -199,7 +199,7 @@ struct SharedFontAtlas {
 
 // Text measuring in logical pixels through the shared atlas; every call
 // holds the lock for its duration.
-class FontTextMeasure final : public widget::TextMeasure {
+class FontTextMeasure final : public text::TextMeasure {
  public:
   explicit FontTextMeasure(std::shared_ptr<SharedFontAtlas> shared) : shared_(std::move(shared)) {}
 

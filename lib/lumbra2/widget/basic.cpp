@@ -9,6 +9,7 @@
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/widget/tree.hpp"
 #include "lumbra2/zss/computed_style.hpp"
+#include "lumbra2/zss/text_shadow.hpp"
 #include "support/unicode.hpp"
 #include "support/utf8.hpp"
 
@@ -300,7 +301,7 @@ void TextElement::apply_style(const zss::ComputedStyle& style) {
   if (!style.empty()) {
     if (const auto v = as_number(style.get("letter-spacing"))) letter_spacing = *v;
     if (const auto* t = as_text(style.get("text-transform"))) text_transform = parse_transform(*t);
-    if (const auto* t = as_text(style.get("text-shadow"))) text_shadow = zss::TextShadow::parse(*t);
+    if (const auto* t = as_text(style.get("text-shadow"))) text_shadow = zss::parse_text_shadow(*t);
     if (const auto* lh = style.get("line-height")) {
       if (const auto* f = std::get_if<float>(&lh->value)) {
         line_height = LineHeight::multiplier(*f);
@@ -579,10 +580,10 @@ bool TextElement::handle_event(const input::Event& event, EventContext& ctx) {
 
 void TextElement::mount(ElementTree& tree) { text_measure = tree.text_measure; }
 
-std::optional<a11y::AccessibilityInfo> TextElement::accessibility_info() const {
-  a11y::AccessibilityInfo info;
+std::optional<widget::AccessibilityInfo> TextElement::accessibility_info() const {
+  widget::AccessibilityInfo info;
   info.label = text;
-  info.role = a11y::A11yRole::Label;
+  info.role = widget::A11yRole::Label;
   return info;
 }
 

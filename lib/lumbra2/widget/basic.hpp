@@ -25,7 +25,7 @@
 #include "lumbra2/widget/element.hpp"
 #include "lumbra2/widget/selection.hpp"
 #include "lumbra2/widget/widget.hpp"
-#include "lumbra2/zss/text_shadow.hpp"
+#include "lumbra2/core/text_shadow.hpp"
 
 namespace lumbra2::widget {
 
@@ -156,7 +156,7 @@ class TextElement final : public BasicElement {
   void set_inline_styles(InlineStyles /*styles*/) override {}
   void apply_computed_style(const zss::ComputedStyle& style) override { apply_style(style); }
   std::string_view element_type_name() const override { return "Text"; }
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   bool reports_layout_bit() const override { return true; }
 
   // Takes the text properties of a computed style; a property that is
@@ -195,7 +195,7 @@ class TextElement final : public BasicElement {
   std::optional<render::display_list::TextAlign> text_align;
   render::display_list::TextDecoration text_decoration = render::display_list::TextDecoration::None;
   std::optional<TextTransform> text_transform;
-  std::optional<zss::TextShadow> text_shadow;
+  std::optional<core::TextShadow> text_shadow;
   float padding_left = 0;
   float padding_right = 0;
   float padding_top = 0;
@@ -243,7 +243,7 @@ class CenterElement final : public BasicElement {
   bool passthrough_hit_test() const override { return true; }
   void apply_computed_style(const zss::ComputedStyle& /*style*/) override {}
   std::string_view element_type_name() const override { return "Center"; }
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override { return std::nullopt; }
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override { return std::nullopt; }
   bool reports_layout_bit() const override { return true; }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The values the tree hands to elements: UpdateContext during an update,
 // EventContext during event handling, BuildContext to a window's root builder,
-// and the shared text measurer and clipboard.
+// and the shared clipboard.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -9,28 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "lumbra2/core/cursor_kind.hpp"
 #include "lumbra2/input/events.hpp"
-#include "lumbra2/widget/cursor_kind.hpp"
+#include "lumbra2/text/text_measure.hpp"
 #include "lumbra2/widget/element.hpp"
 
 namespace lumbra2::widget {
 
-// Text measuring in logical pixels; the font atlas implements it and locks
-// itself on every call.
-class TextMeasure {
- public:
-  virtual ~TextMeasure() = default;
-  // Width of at most `max_chars` leading characters.
-  virtual float measure_text_width(std::string_view text, float font_size,
-                                   std::size_t max_chars) = 0;
-  virtual float measure_text_width_styled(std::string_view text, float font_size,
-                                          std::size_t max_chars, bool bold,
-                                          std::optional<std::string_view> family) = 0;
-  // Index of the character boundary nearest to the x offset.
-  virtual std::size_t hit_test_char(std::string_view text, float font_size, float x) = 0;
-  virtual std::size_t hit_test_char_styled(std::string_view text, float font_size, float x,
-                                           std::optional<std::string_view> family) = 0;
-};
+using core::CursorKind;
+using core::kCursorKindCount;
+using text::TextMeasure;
 
 // The platform's plain-text clipboard.
 class Clipboard {

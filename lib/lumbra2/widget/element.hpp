@@ -17,10 +17,13 @@
 
 #include "lumbra2/core/types.hpp"
 #include "lumbra2/input/events.hpp"
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 #include "lumbra2/widget/element_types.hpp"
 
 namespace lumbra2::widget {
+
+using core::ElementId;
+using core::next_element_id;
 
 class ElementTree;
 class Widget;
@@ -398,7 +401,7 @@ class Element {
   virtual void set_viewport_size(float /*width*/, float /*height*/) {}
 
   // --- Accessibility ---------------------------------------------------------
-  virtual std::optional<a11y::AccessibilityInfo> accessibility_info() const = 0;
+  virtual std::optional<widget::AccessibilityInfo> accessibility_info() const = 0;
 
   // --- Clipping and scrolling ------------------------------------------------
   // Clip children to the bounds, with these corner radii.

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "lumbra2/a11y/types.hpp"
+#include "lumbra2/widget/accessibility.hpp"
 #include "lumbra2/core/gradient.hpp"
 #include "lumbra2/layout/constraints.hpp"
 #include "lumbra2/layout/flex.hpp"

@@ -93,7 +93,7 @@ TEST(TextWidget, ElementStartsFromTheWidget) {
   EXPECT_EQ(plain.color, (Color{0, 0, 0, 1}));
   EXPECT_EQ(plain.font_weight, 400);
   EXPECT_EQ(plain.accessibility_info()->label, "x");
-  EXPECT_EQ(plain.accessibility_info()->role, a11y::A11yRole::Label);
+  EXPECT_EQ(plain.accessibility_info()->role, widget::A11yRole::Label);
   EXPECT_TRUE(Text("y").can_update(plain));
   EXPECT_FALSE(Text("y").can_update(CenterElement()));
 }

@@ -16,7 +16,7 @@
 #include "lumbra2/input/events.hpp"
 #include "lumbra2/widget/context.hpp"
 #include "lumbra2/widget/element.hpp"
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 #include "lumbra2/widget/tree/storage.hpp"
 #include "lumbra2/zss/match_context.hpp"
 

@@ -15,14 +15,14 @@
 #include "lumbra2/signal/signal.hpp"
 #include "lumbra2/widget/context.hpp"
 #include "lumbra2/widget/element.hpp"
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 #include "lumbra2/widget/widget.hpp"
 #include "lumbra2/zss/fields.hpp"
 
 namespace lumbra2::widgets {
 
 using widget::DirtyFlags;
-using widget::ElementId;
+using core::ElementId;
 using widget::EventContext;
 using widget::Rect;
 using widget::Size;
@@ -56,7 +56,7 @@ class ElementCore : public widget::Element {
   bool handle_event(const lumbra2::input::Event& event, EventContext& ctx) override {
     return handle(event, ctx) != EventResult::Ignored;
   }
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override { return std::nullopt; }
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override { return std::nullopt; }
   bool reports_layout_bit() const override { return true; }
 
   // Handled events are redrawn: a handler that changes what is seen sets
@@ -66,7 +66,7 @@ class ElementCore : public widget::Element {
   [[nodiscard]] DirtyFlags dirty_word() const { return dirty_; }
 
  protected:
-  ElementCore() : id_(widget::next_element_id()) {}
+  ElementCore() : id_(core::next_element_id()) {}
 
   // Stores the size at the origin, as layout does before the position pass.
   Size store_size(Size size) {
@@ -126,7 +126,7 @@ class WidgetElement : public ElementCore {
 
   std::vector<std::string> classes;
   zss::ZssFields fields;
-  std::shared_ptr<widget::TextMeasure> text_measure;  // the tree's, from mount
+  std::shared_ptr<text::TextMeasure> text_measure;  // the tree's, from mount
   std::optional<SelectionBinding> binding;
   bool disabled = false;
   bool hovered = false;

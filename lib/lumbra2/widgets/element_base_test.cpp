@@ -246,7 +246,7 @@ std::vector<float> drawn_rect_tops(const render::DisplayList& list) {
 TEST(ScrollContainers, TranslateTheirOwnDrawingOnceAndEventsReachContentCoordinates) {
   WidgetRig rig(ScrollFixture({0, 40}).child(containers::Column().child(Probe().size(100, 140)).child(Probe().size(100, 20))));
   rig.frame(400, 300);
-  const widget::ElementId lower = rig.at({0, 1});
+  const core::ElementId lower = rig.at({0, 1});
   ASSERT_EQ(rig.tree.get(lower)->bounds().y, 140);
   EXPECT_EQ(drawn_rect_tops(rig.draw()), (std::vector<float>{-40, 140 - 40}));
 

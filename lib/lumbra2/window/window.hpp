@@ -9,8 +9,8 @@
 #include <span>
 #include <string>
 
-#include "lumbra2/signal/redraw_notifier.hpp"
-#include "lumbra2/widget/cursor_kind.hpp"
+#include "lumbra2/core/cursor_kind.hpp"
+#include "lumbra2/signal/redraw.hpp"
 #include "lumbra2/window/icon.hpp"
 #include "lumbra2/window/window_event.hpp"
 
@@ -42,8 +42,8 @@ struct Monitor {
 double scale_from_dpi(std::optional<float> horizontal_dpi);
 
 // The platform's standard pointer shapes are the ones elements ask for.
-using CursorIcon = widget::CursorKind;
-inline constexpr std::size_t kCursorIconCount = widget::kCursorKindCount;
+using CursorIcon = core::CursorKind;
+inline constexpr std::size_t kCursorIconCount = core::kCursorKindCount;
 
 // What a GPU surface is created on: the SDL window (an SDL_Window*), or
 // nothing on the headless platform.

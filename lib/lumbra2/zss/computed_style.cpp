@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "lumbra2/core/color.hpp"
+#include "lumbra2/core/cursor_kind.hpp"
 #include "lumbra2/core/shadow.hpp"
 #include "lumbra2/render/display_list/text_style.hpp"
-#include "lumbra2/widget/context.hpp"
 #include "support/number_text.hpp"
 
 namespace lumbra2::zss {
@@ -15,7 +15,7 @@ namespace {
 
 using render::display_list::TextAlign;
 using render::display_list::TextDecoration;
-using widget::CursorKind;
+using core::CursorKind;
 
 struct OverflowName {
   Overflow value;

@@ -17,11 +17,8 @@
 namespace lumbra2::core {
 struct Color;
 struct Shadows;
-}  // namespace lumbra2::core
-
-namespace lumbra2::widget {
 enum class CursorKind : std::uint8_t;
-}  // namespace lumbra2::widget
+}  // namespace lumbra2::core
 
 namespace lumbra2::render::display_list {
 struct TextAlign;
@@ -116,7 +113,7 @@ class ComputedStyle {
   [[nodiscard]] std::optional<render::display_list::TextDecoration> text_decoration() const;
 
   // --- Interaction and effects -----------------------------------------------
-  [[nodiscard]] std::optional<widget::CursorKind> cursor() const;
+  [[nodiscard]] std::optional<core::CursorKind> cursor() const;
   [[nodiscard]] std::optional<Overflow> overflow() const;
   [[nodiscard]] std::optional<core::Shadows> box_shadow() const;
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "lumbra2/core/color.hpp"
+#include "lumbra2/core/cursor_kind.hpp"
 #include "lumbra2/core/shadow.hpp"
 #include "lumbra2/render/display_list/text_style.hpp"
-#include "lumbra2/widget/context.hpp"
 #include "lumbra2/zss/inheritance.hpp"
 #include "lumbra2/zss/parser.hpp"
 
@@ -135,8 +135,8 @@ TEST(ComputedStyle, Text) {
 }
 
 TEST(ComputedStyle, InteractionAndEffects) {
-  EXPECT_EQ(style_of("cursor: pointer").cursor(), widget::CursorKind::Pointer);
-  EXPECT_EQ(style_of("cursor: auto").cursor(), widget::CursorKind::Default);
+  EXPECT_EQ(style_of("cursor: pointer").cursor(), core::CursorKind::Pointer);
+  EXPECT_EQ(style_of("cursor: auto").cursor(), core::CursorKind::Default);
   EXPECT_EQ(style_of("cursor: Pointer").cursor(), std::nullopt);
   EXPECT_EQ(style_of("cursor: n-resize").cursor(), std::nullopt);
   EXPECT_EQ(style_of("overflow: hidden").overflow(), Overflow::Hidden);

@@ -316,7 +316,7 @@ FieldReadings::Style read_style(const ComputedStyle& style) {
   }
   if (const std::string* t = text(style.get("text-shadow"))) {
     r.assigns.text_shadow = true;
-    f.text_shadow = TextShadow::parse(*t);
+    f.text_shadow = parse_text_shadow(*t);
   }
   f.gap = px(style.get("gap"));
   f.flex_grow = non_negative(px(style.get("flex-grow")));
@@ -666,8 +666,8 @@ std::array<float, 4> ZssFields::border_radius_resolved(float reference, float fa
   return out;
 }
 
-widgets::scroll::ScrollbarStyle ZssFields::scrollbar_style(const core::Color& content) const {
-  auto s = widgets::scroll::ScrollbarStyle::with_foreground(content);
+zss::ScrollbarStyle ZssFields::scrollbar_style(const core::Color& content) const {
+  auto s = zss::ScrollbarStyle::with_foreground(content);
   float default_radius = s.radius;
   if (scrollbar_width) {
     s.width = *scrollbar_width;

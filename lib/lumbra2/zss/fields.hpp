@@ -13,21 +13,21 @@
 #include <utility>
 #include <vector>
 
-#include "lumbra2/animation/keyframe.hpp"
-#include "lumbra2/animation/transition.hpp"
+#include "lumbra2/zss/animation/keyframe.hpp"
+#include "lumbra2/zss/animation/transition.hpp"
 #include "lumbra2/core/color.hpp"
+#include "lumbra2/core/cursor_kind.hpp"
 #include "lumbra2/core/gradient.hpp"
 #include "lumbra2/core/shadow.hpp"
 #include "lumbra2/core/types.hpp"
 #include "lumbra2/effects/filter.hpp"
 #include "lumbra2/render/display_list/text_style.hpp"
-#include "lumbra2/widget/context.hpp"
-#include "lumbra2/widgets/scroll/scrollbar.hpp"
 #include "lumbra2/zss/parser/transform.hpp"
 #include "lumbra2/zss/computed_style.hpp"
-#include "lumbra2/zss/text_shadow.hpp"
 #include "lumbra2/zss/dimension.hpp"
+#include "lumbra2/zss/scrollbar.hpp"
 #include "lumbra2/zss/style_value.hpp"
+#include "lumbra2/zss/text_shadow.hpp"
 
 namespace lumbra2::zss {
 
@@ -70,7 +70,6 @@ std::string_view to_string(BlendMode mode);
 // Exact words only; "normal" is no blend mode.
 std::optional<BlendMode> parse_blend_mode(std::string_view text);
 
-using widgets::scroll::ScrollbarPolicy;
 // "auto", "always", "never"; "none" and "hidden" also mean never.
 std::optional<ScrollbarPolicy> parse_scrollbar_policy(std::string_view text);
 
@@ -115,7 +114,7 @@ struct StyleFields {
   std::optional<core::Color> caret_color;
   std::optional<core::Color> gutter_color;
   std::optional<float> opacity;
-  std::optional<widget::CursorKind> cursor;
+  std::optional<core::CursorKind> cursor;
   std::optional<Overflow> overflow;
   std::optional<core::Shadows> box_shadow;
   std::optional<core::Shadows> glow;
@@ -374,7 +373,7 @@ struct ZssFields : StyleFields {
   // The four corners in pixels (tl, tr, br, bl); percentages of `reference`
   // (0 when it is not finite), `fallback` everywhere without a radius.
   std::array<float, 4> border_radius_resolved(float reference, float fallback) const;
-  widgets::scroll::ScrollbarStyle scrollbar_style(const core::Color& content) const;
+  zss::ScrollbarStyle scrollbar_style(const core::Color& content) const;
 
  private:
   core::Color effective_color(std::string_view property, const animation::AnimatedPropertyMap& state,

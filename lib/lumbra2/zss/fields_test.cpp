@@ -58,7 +58,7 @@ TEST(TextShadowParse, BareNumbersAndColour) {
       {"1 2 3 4", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(TextShadow::parse(c.text), c.want) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(parse_text_shadow(c.text), c.want) << c.text;
 }
 
 // --- apply -------------------------------------------------------------------
@@ -133,7 +133,7 @@ TEST(ZssFieldsApply, ReadsEachPropertyInItsUnits) {
       {"text-shadow: 0 1 2 rgba(0, 0, 0, 0.2); cursor: pointer; overflow: hidden", nullptr,
        [](StyleFields& f) {
          f.text_shadow = TextShadow{Color{0, 0, 0, 51.0f / 255.0f}, 0, 1, 2};
-         f.cursor = widget::CursorKind::Pointer;
+         f.cursor = core::CursorKind::Pointer;
          f.overflow = Overflow::Hidden;
        }},
   });
@@ -596,7 +596,7 @@ TEST(ZssFieldsCascade, TheCascadeFillsTheRecordOfAStyledElement) {
   widget::ElementTree tree;
   auto owned = std::make_unique<testing::StyledElement>("Box");
   testing::StyledElement* box = owned.get();
-  const widget::ElementId id =
+  const core::ElementId id =
       tree.insert_with_type_id(std::move(owned), std::nullopt, std::type_index(typeid(testing::StyledElement)));
   std::array<float, 4> clear{};
   (void)app::handler::apply_styles(tree, engine, clear);

@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 
 namespace lumbra2::zss {
 
-using widget::ElementId;
+using core::ElementId;
 
 // What the matcher asks of an element tree. Ids the tree does not hold
 // answer like an element without classes, type name, parent or siblings.

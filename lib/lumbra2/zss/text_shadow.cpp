@@ -12,7 +12,7 @@ bool is_number_char(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 
 
 }  // namespace
 
-std::optional<TextShadow> TextShadow::parse(std::string_view text) {
+std::optional<TextShadow> parse_text_shadow(std::string_view text) {
   std::string_view rest = core::trim(text);
   float numbers[3] = {0, 0, 0};
   int count = 0;

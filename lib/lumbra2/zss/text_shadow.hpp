@@ -1,26 +1,16 @@
 #pragma once
-// The text-shadow value: kept by the typed style record and carried by
-// the display list's text commands.
+// Reading the text-shadow property.
 #include <optional>
 #include <string_view>
 
-#include "lumbra2/core/color.hpp"
+#include "lumbra2/core/text_shadow.hpp"
 
 namespace lumbra2::zss {
 
-// A text shadow. Its colour is the style colour's channels divided by 255,
-// not sRGB-decoded like the other colour fields.
-struct TextShadow {
-  core::Color color{0, 0, 0, 0.5f};
-  float offset_x = 0;
-  float offset_y = 0;
-  float blur = 0;
+using core::TextShadow;
 
-  // "x y [blur] [colour]" with bare numbers (no units); without a colour
-  // the shadow is half-transparent black.
-  static std::optional<TextShadow> parse(std::string_view text);
-
-  friend bool operator==(const TextShadow&, const TextShadow&) = default;
-};
+// "x y [blur] [colour]" with bare numbers (no units); without a colour
+// the shadow is half-transparent black.
+std::optional<TextShadow> parse_text_shadow(std::string_view text);
 
 }  // namespace lumbra2::zss

@@ -140,9 +140,9 @@ TEST_F(AppFrame, OnlyDirtyElementsOfTheMainTreeAskTheMainWindowForFrames) {
 
   // Elements that no tree holds, and one held by another window's tree.
   widget::ElementTree other;
-  const widget::ElementId elsewhere =
+  const core::ElementId elsewhere =
       other.insert_with_type_id(std::make_unique<testing::ScriptedElement>(), std::nullopt, typeid(void));
-  const widget::ElementId dead = testing::new_element();
+  const core::ElementId dead = testing::new_element();
   auto s = signal::use_signal(0);
   s.subscribe_element(elsewhere);
   s.subscribe_element(dead);
@@ -155,7 +155,7 @@ TEST_F(AppFrame, OnlyDirtyElementsOfTheMainTreeAskTheMainWindowForFrames) {
   EXPECT_FALSE(signal::is_element_dirty(dead));
 
   // A dirty element of the main tree keeps asking until a frame rebuilt it.
-  const widget::ElementId root = *app.handler->root;
+  const core::ElementId root = *app.handler->root;
   s.subscribe_element(root);
   s.set(2);
   (void)app.take_redraw();

@@ -53,11 +53,11 @@ TEST(WheelRule, LinesCountFortyPixels) {
 
 TEST(CursorRule, EveryShapeKeepsItsNameAndNoRequestIsTheArrow) {
   EXPECT_EQ(map_cursor_icon(std::nullopt), window::CursorIcon::Default);
-  for (std::size_t i = 0; i < widget::kCursorKindCount; ++i) {
-    const auto kind = static_cast<widget::CursorKind>(i);
+  for (std::size_t i = 0; i < core::kCursorKindCount; ++i) {
+    const auto kind = static_cast<core::CursorKind>(i);
     EXPECT_EQ(to_string(map_cursor_icon(kind)), to_string(kind));
   }
-  EXPECT_EQ(to_string(map_cursor_icon(widget::CursorKind::SwResize)), "SwResize");
+  EXPECT_EQ(to_string(map_cursor_icon(core::CursorKind::SwResize)), "SwResize");
 }
 
 TEST(WindowFlagsRule, BitsAndLogLine) {
@@ -213,9 +213,9 @@ TEST(AppInput, F11TogglesFullScreenWithoutTheTree) {
 
 RigNode two_inputs(bool first_consumes_tab = false) {
   RigNode root = whole_window();
-  root.children.push_back(RigNode{"a", {0, 0, 100, 50}, a11y::A11yRole::TextInput});
+  root.children.push_back(RigNode{"a", {0, 0, 100, 50}, widget::A11yRole::TextInput});
   root.children.back().consumes_tab = first_consumes_tab;
-  root.children.push_back(RigNode{"b", {100, 0, 100, 50}, a11y::A11yRole::TextInput});
+  root.children.push_back(RigNode{"b", {100, 0, 100, 50}, widget::A11yRole::TextInput});
   return root;
 }
 
@@ -275,7 +275,7 @@ TEST(AppInput, TabWithAnEmptyOrderSendsNothing) {
 TEST(AppInput, OnlyTextInputsTakeFocusFromAClick) {
   RigNode root = two_inputs();
   root.children[1].disabled = true;
-  root.children.push_back(RigNode{"button", {0, 50, 100, 50}, a11y::A11yRole::Button});
+  root.children.push_back(RigNode{"button", {0, 50, 100, 50}, widget::A11yRole::Button});
   AppRig rig(std::move(root));
   rig.start();
   rig.send(move_to(10, 10));
@@ -320,7 +320,7 @@ TEST(AppInput, TheWindowFollowsThePointerShapeTheTreeAsks) {
   root.children[0].on_event = [](const input::Event& e, widget::EventContext& ctx) {
     const auto* m = std::get_if<input::MouseMove>(&e);
     if (!m || m->position.x < 0 || m->position.x >= 50) return false;
-    ctx.cursor = widget::CursorKind::Pointer;
+    ctx.cursor = core::CursorKind::Pointer;
     return true;
   };
   AppRig rig(std::move(root));

@@ -79,7 +79,7 @@ TEST_F(AppStart, ResumeCreatesTheWindowGpuAndRootAndAsksForTheFirstFrame) {
   EXPECT_TRUE(window->redraw_pending());
 
   // A second resume with the window in place builds nothing new.
-  const widget::ElementId root = *h.root;
+  const core::ElementId root = *h.root;
   app.resume();
   EXPECT_EQ(h.root, root);
   EXPECT_EQ(app.platform->windows_created(), 1u);

@@ -110,7 +110,7 @@ TEST(AppWindowControl, HideOnlyHidesWhereThePlatformCan) {
   const ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-0");
   AppRig rig(whole_window());
   rig.start();
-  const std::optional<widget::ElementId> root = rig.handler->root;
+  const std::optional<core::ElementId> root = rig.handler->root;
   rig.handler->hide_main_window();
   EXPECT_FALSE(rig.window()->state().visible);
   EXPECT_TRUE(rig.handler->main_window);
@@ -130,8 +130,8 @@ TEST(AppWindowControl, WhereWindowsCannotHideTheTreeOutlivesTheWindow) {
                                      });
   ASSERT_EQ(rig.handler->secondary.size(), 1u);
   const std::shared_ptr<w::Window> extra = rig.handler->secondary.begin()->second->window;
-  const std::optional<widget::ElementId> root = rig.handler->root;
-  const std::vector<widget::ElementId> ids(rig.handler->tree.storage.keys().begin(),
+  const std::optional<core::ElementId> root = rig.handler->root;
+  const std::vector<core::ElementId> ids(rig.handler->tree.storage.keys().begin(),
                                            rig.handler->tree.storage.keys().end());
 
   rig.handler->hide_main_window();
@@ -148,7 +148,7 @@ TEST(AppWindowControl, WhereWindowsCannotHideTheTreeOutlivesTheWindow) {
   ASSERT_TRUE(rig.handler->main_window);
   EXPECT_NE(rig.handler->main_window_id, std::optional<w::WindowId>(1)) << "a new window";
   EXPECT_EQ(rig.handler->root, root);
-  EXPECT_EQ(std::vector<widget::ElementId>(rig.handler->tree.storage.keys().begin(),
+  EXPECT_EQ(std::vector<core::ElementId>(rig.handler->tree.storage.keys().begin(),
                                            rig.handler->tree.storage.keys().end()),
             ids);
   changed.set(2);

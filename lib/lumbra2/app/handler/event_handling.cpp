@@ -26,10 +26,10 @@ constexpr std::uint32_t kScancodeF11 = input::scancode::kF1 + 10;
 constexpr std::uint32_t kScancodeC = input::scancode::kA + 2;
 
 // The innermost element under the point, for the developer panel's picking.
-std::optional<widget::ElementId> element_under(const widget::ElementTree& tree, std::optional<widget::ElementId> root,
+std::optional<core::ElementId> element_under(const widget::ElementTree& tree, std::optional<core::ElementId> root,
                                                Point p) {
   if (!root) return std::nullopt;
-  std::vector<widget::ElementId> path;
+  std::vector<core::ElementId> path;
   tree.hit_test_path(*root, p.x, p.y, path);
   if (path.empty()) return std::nullopt;
   return path.back();
@@ -352,7 +352,7 @@ void AppHandler::process_tree_requests(ActiveEventLoop& loop, bool press) {
   }
 }
 
-std::optional<widget::ElementId> AppHandler::find_text_input_at(widget::ElementId id, input::Point point) const {
+std::optional<core::ElementId> AppHandler::find_text_input_at(core::ElementId id, input::Point point) const {
   const widget::ElementNode* node = tree.storage.get(id);
   if (!node) return std::nullopt;
   const widget::Element& element = *node->element;
@@ -366,8 +366,8 @@ std::optional<widget::ElementId> AppHandler::find_text_input_at(widget::ElementI
   for (std::size_t i = children.size(); i-- > 0;) {
     if (auto found = find_text_input_at(children[i], point)) return found;
   }
-  const std::optional<a11y::AccessibilityInfo> info = element.accessibility_info();
-  if (info && a11y::is_text_input_role(info->role) && !info->disabled) return id;
+  const std::optional<widget::AccessibilityInfo> info = element.accessibility_info();
+  if (info && widget::is_text_input_role(info->role) && !info->disabled) return id;
   return std::nullopt;
 }
 
@@ -375,9 +375,9 @@ bool AppHandler::tab_moves_focus() {
   if (tree.focused) {
     if (const widget::Element* e = tree.get(*tree.focused); e && e->consumes_tab_key()) return false;
   }
-  const std::optional<widget::ElementId> target = shift ? focus.previous_focus() : focus.next_focus();
+  const std::optional<core::ElementId> target = shift ? focus.previous_focus() : focus.next_focus();
   if (!target) return true;  // an empty order: the key does nothing at all
-  const std::optional<widget::ElementId> previous = tree.focused;
+  const std::optional<core::ElementId> previous = tree.focused;
   if (previous && *previous != *target) (void)tree.dispatch_event_to(*previous, input::FocusLost{});
   (void)tree.dispatch_event_to(*target, input::FocusGained{});
   tree.focused = target;
@@ -388,9 +388,9 @@ bool AppHandler::tab_moves_focus() {
 }
 
 void AppHandler::update_focus_from_click(input::Point point) {
-  const std::optional<widget::ElementId> previous = focus.current_focus();
+  const std::optional<core::ElementId> previous = focus.current_focus();
   if (!root) return;
-  const auto focus_on = [&](widget::ElementId found) {
+  const auto focus_on = [&](core::ElementId found) {
     if (previous == found) return;
     if (previous) (void)tree.dispatch_event_to(*previous, input::FocusLost{});
     focus.rebuild_tab_order(tree, *root);
@@ -405,7 +405,7 @@ void AppHandler::update_focus_from_click(input::Point point) {
   for (std::size_t i = tree.overlay_stack.size(); i-- > 0;) {
     const widget::OverlayEntry entry = tree.overlay_stack[i];
     if (entry.modal) {
-      if (const std::optional<widget::ElementId> found = find_text_input_at(entry.element, point)) {
+      if (const std::optional<core::ElementId> found = find_text_input_at(entry.element, point)) {
         focus_on(*found);
         return;
       }
@@ -413,7 +413,7 @@ void AppHandler::update_focus_from_click(input::Point point) {
     const core::Rect rect{entry.position.x, entry.position.y, entry.size.width, entry.size.height};
     if (rect.contains(point.x, point.y)) return;
   }
-  if (const std::optional<widget::ElementId> found = find_text_input_at(*root, point)) {
+  if (const std::optional<core::ElementId> found = find_text_input_at(*root, point)) {
     focus_on(*found);
     return;
   }

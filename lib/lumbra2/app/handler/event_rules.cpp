@@ -29,8 +29,8 @@ input::Key key_of(const window::KeyboardInput& key) {
   return key.scancode != 0 ? input::map_scancode(key.scancode) : input::map_key_code(key.keycode);
 }
 
-window::CursorIcon map_cursor_icon(std::optional<widget::CursorKind> kind) {
-  return kind.value_or(widget::CursorKind::Default);
+window::CursorIcon map_cursor_icon(std::optional<core::CursorKind> kind) {
+  return kind.value_or(core::CursorKind::Default);
 }
 
 std::uint8_t window_flags_bits(bool maximized, bool fullscreen, bool focused) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "lumbra2/input/events.hpp"
-#include "lumbra2/widget/cursor_kind.hpp"
+#include "lumbra2/core/cursor_kind.hpp"
 #include "lumbra2/window/event_loop.hpp"
 
 namespace lumbra2::app::handler {
@@ -41,7 +41,7 @@ struct WheelPixels {
 [[nodiscard]] input::Key key_of(const window::KeyboardInput& key);
 
 // The window's shape for the tree's request; no request is the arrow.
-[[nodiscard]] window::CursorIcon map_cursor_icon(std::optional<widget::CursorKind> kind);
+[[nodiscard]] window::CursorIcon map_cursor_icon(std::optional<core::CursorKind> kind);
 
 // The state bits of window_flags from what the window reports.
 [[nodiscard]] std::uint8_t window_flags_bits(bool maximized, bool fullscreen, bool focused);

@@ -113,7 +113,7 @@ void AppHandler::init(window::ActiveEventLoop& loop) {
   if (!root) {
     widget::BuildContext build;
     std::unique_ptr<widget::Widget> widget = (*root_factory)(build);
-    const widget::ElementId id = tree.insert_with_type_id_and_inline(widget->create_element(), std::nullopt,
+    const core::ElementId id = tree.insert_with_type_id_and_inline(widget->create_element(), std::nullopt,
                                                                      widget->type_id(), widget->widget_inline_styles());
     if (std::vector<std::string> classes = widget->widget_classes(); !classes.empty()) {
       tree.get(id)->set_classes(std::move(classes));

@@ -105,7 +105,7 @@ class AppHandler : public window::ApplicationHandler {
   void render_main_frame();
   // Up to kMaxFrameRebuilds rebuilds of `tree`, each that rebuilt followed
   // by `restyle`; true when the first one rebuilt.
-  static bool rebuild_and_restyle(widget::ElementTree& tree, widget::ElementId root,
+  static bool rebuild_and_restyle(widget::ElementTree& tree, core::ElementId root,
                                   support::FunctionRef<void()> restyle);
   // The cascade over the main tree; the root's background may replace the
   // clear colour.
@@ -126,7 +126,7 @@ class AppHandler : public window::ApplicationHandler {
   // --- Window events (event_handling.cpp) ------------------------------------
   // The topmost enabled text input under the point (logical pixels) in the
   // element's subtree.
-  [[nodiscard]] std::optional<widget::ElementId> find_text_input_at(widget::ElementId id, input::Point point) const;
+  [[nodiscard]] std::optional<core::ElementId> find_text_input_at(core::ElementId id, input::Point point) const;
   // A press at the point: a text input under it takes the keyboard focus,
   // anything else takes the focus away.
   void update_focus_from_click(input::Point point);
@@ -190,7 +190,7 @@ class AppHandler : public window::ApplicationHandler {
   window::PhysicalSize size;  // the main window's client size, physical pixels
   RootFactory root_factory;
   widget::ElementTree tree;
-  std::optional<widget::ElementId> root;
+  std::optional<core::ElementId> root;
   a11y::FocusManager focus;  // the main window's Tab order
   a11y::A11yTree a11y;
   std::optional<WindowId> main_window_id;

@@ -35,13 +35,13 @@ std::size_t command_count(const render::DisplayList& list) {
 }
 
 // The element view opens with the root's first levels expanded.
-void expand_recursive(DevTools& devtools, const widget::ElementTree& tree, widget::ElementId id, int depth,
+void expand_recursive(DevTools& devtools, const widget::ElementTree& tree, core::ElementId id, int depth,
                       int max_depth) {
   if (depth >= max_depth) return;
   const widget::ElementNode* node = tree.storage.get(id);
   if (!node) return;
   devtools.expanded.insert(id);
-  for (widget::ElementId child : node->children()) expand_recursive(devtools, tree, child, depth + 1, max_depth);
+  for (core::ElementId child : node->children()) expand_recursive(devtools, tree, child, depth + 1, max_depth);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ std::uint32_t logical_extent(std::uint32_t physical, double scale) {
   return static_cast<std::uint32_t>(std::min<double>(v, std::numeric_limits<std::uint32_t>::max()));
 }
 
-bool AppHandler::rebuild_and_restyle(widget::ElementTree& tree, widget::ElementId root,
+bool AppHandler::rebuild_and_restyle(widget::ElementTree& tree, core::ElementId root,
                                      support::FunctionRef<void()> restyle) {
   const bool first = tree.rebuild_if_needed(root);
   bool rebuilt = first;
@@ -78,10 +78,10 @@ bool AppHandler::rebuild_and_restyle(widget::ElementTree& tree, widget::ElementI
 void AppHandler::restyle() { apply_styles(tree, style_engine, clear_color); }
 
 void AppHandler::restyle_all() {
-  std::vector<widget::ElementId> live;
+  std::vector<core::ElementId> live;
   live.reserve(tree.storage.size());
-  for (widget::ElementId id : tree.storage.keys()) live.push_back(id);
-  for (widget::ElementId id : live) tree.mark_needs_style(id);
+  for (core::ElementId id : tree.storage.keys()) live.push_back(id);
+  for (core::ElementId id : live) tree.mark_needs_style(id);
   if (root) restyle();
 }
 
@@ -91,8 +91,8 @@ void AppHandler::request_main_redraw() const {
 
 bool AppHandler::holds_dirty_element(const widget::ElementTree& tree) {
   if (!tree.rebuild_pending.empty()) return true;
-  const std::vector<widget::ElementId> dirty = signal::dirty_element_ids();
-  return std::any_of(dirty.begin(), dirty.end(), [&](widget::ElementId id) { return tree.storage.get(id); });
+  const std::vector<core::ElementId> dirty = signal::dirty_element_ids();
+  return std::any_of(dirty.begin(), dirty.end(), [&](core::ElementId id) { return tree.storage.get(id); });
 }
 
 void AppHandler::render_main_frame() {

@@ -121,7 +121,7 @@ void AppHandler::open_secondary_window(window::ActiveEventLoop& loop, WindowConf
   {
     widget::BuildContext build;
     std::unique_ptr<widget::Widget> widget = factory(build);
-    const widget::ElementId id = w->tree.insert_with_type_id_and_inline(
+    const core::ElementId id = w->tree.insert_with_type_id_and_inline(
         widget->create_element(), std::nullopt, widget->type_id(), widget->widget_inline_styles());
     if (std::vector<std::string> classes = widget->widget_classes(); !classes.empty()) {
       w->tree.get(id)->set_classes(std::move(classes));

@@ -41,7 +41,7 @@ class SecondaryWindow {
   gpu::WindowSurface surface;
   std::unique_ptr<gpu::Renderer> renderer;
   widget::ElementTree tree;
-  std::optional<widget::ElementId> root;
+  std::optional<core::ElementId> root;
   zss::StyleEngine style_engine;
   render::DisplayList display_list;
   window::PhysicalSize size;  // client size, physical pixels

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 #include "lumbra2/zss/stylesheet.hpp"
 #include "support/function_ref.hpp"
 
@@ -22,7 +22,7 @@ class StyleEngine;
 
 namespace lumbra2::app::handler {
 
-using widget::ElementId;
+using core::ElementId;
 
 // What one pass did: ids taken in pass order, elements restyled, selector
 // tests (a cached simple match counts when it was first tested).

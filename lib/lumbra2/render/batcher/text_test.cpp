@@ -152,7 +152,7 @@ TEST_F(TextEmissionTest, ShadowQuadsComeFirstInTheTextBucket) {
   atlas.glyphs = {glyph(0, 0, 8, 10, true), glyph(8, 0, 0, 10), glyph(16, 0, 8, 10)};
   auto t = run({0, 0, 100, 0}, TextAlign{});
   t.color = {1, 0, 0, 1};
-  t.shadow = zss::TextShadow{{0, 0, 1, 0.8f}, 2, 2, 5};
+  t.shadow = core::TextShadow{{0, 0, 1, 0.8f}, 2, 2, 5};
   list.push_opacity(0.5f);
   push(t);
   const auto ops = process();
@@ -230,7 +230,7 @@ TEST_F(TextEmissionTest, NothingToDrawSelectsNoBucket) {
   atlas.glyphs = {};
   auto t = run({0, 0, 100, 20}, TextAlign{});
   t.decoration = TextDecoration::Underline;
-  t.shadow = zss::TextShadow{};
+  t.shadow = core::TextShadow{};
   push(t);
   EXPECT_TRUE(process().empty());
   atlas.glyphs = {glyph(0, 0, 8, 8)};

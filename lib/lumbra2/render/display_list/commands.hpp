@@ -19,7 +19,7 @@
 #include "lumbra2/render/display_list/effect.hpp"
 #include "lumbra2/render/display_list/text_style.hpp"
 #include "lumbra2/render/vertex.hpp"
-#include "lumbra2/zss/text_shadow.hpp"
+#include "lumbra2/core/text_shadow.hpp"
 
 namespace lumbra2::render::display_list {
 
@@ -35,7 +35,7 @@ struct RoundedRect {
   friend bool operator==(const RoundedRect&, const RoundedRect&) = default;
 };
 struct Text {
-  std::optional<zss::TextShadow> shadow;
+  std::optional<core::TextShadow> shadow;
   std::string text;
   std::optional<std::string> font_family;
   // Top-left of the text; a positive width wraps and aligns horizontally,

@@ -132,7 +132,7 @@ void DisplayList::push_text_styled(std::string_view text, const core::Rect& boun
 void DisplayList::push_text_full(std::string_view text, const core::Rect& bounds, const core::Color& color,
                                  float font_size, TextAlign align, TextDecoration decoration,
                                  std::uint16_t font_weight, std::optional<std::string> font_family,
-                                 float letter_spacing, std::optional<zss::TextShadow> shadow) {
+                                 float letter_spacing, std::optional<core::TextShadow> shadow) {
   push_drawing(Text{shadow, std::string(text), std::move(font_family), bounds, color, current_clip(), font_size,
                     letter_spacing, font_weight, decoration, align});
 }

@@ -65,7 +65,7 @@ class DisplayList {
   void push_text_full(std::string_view text, const core::Rect& bounds, const core::Color& color, float font_size,
                       TextAlign align, TextDecoration decoration, std::uint16_t font_weight,
                       std::optional<std::string> font_family, float letter_spacing,
-                      std::optional<zss::TextShadow> shadow);
+                      std::optional<core::TextShadow> shadow);
   void push_text_cursor_styled(std::string_view text, std::size_t cursor, float x, float y, float height,
                                float font_size, std::uint16_t font_weight, const core::Color& color,
                                std::optional<std::string> font_family);

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 
 namespace lumbra2::widget::tree {
+
+using core::ElementId;
 
 class IdIndex {
  public:

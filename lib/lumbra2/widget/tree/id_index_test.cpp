@@ -8,7 +8,7 @@
 
 namespace {
 
-using lumbra2::widget::ElementId;
+using lumbra2::core::ElementId;
 using lumbra2::widget::tree::IdIndex;
 
 // Every answer of the index beside a std::map given the same changes.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "lumbra2/layout/clamp.hpp"
-#include "lumbra2/layout/kinds.hpp"
-#include "lumbra2/layout/trace.hpp"
+#include "lumbra2/widget/tree/clamp.hpp"
+#include "lumbra2/widget/tree/kinds.hpp"
+#include "lumbra2/widget/tree/trace.hpp"
 #include "lumbra2/perf/perf.hpp"
 #include "lumbra2/widget/tree.hpp"
 #include "lumbra2/widget/tree/overlay_requests.hpp"
@@ -22,9 +22,9 @@ namespace lumbra2::widget {
 namespace {
 
 using layout::Constraints;
-using layout::MeasureCall;
-using layout::PlaceCall;
-using layout::trace;
+using tree::MeasureCall;
+using tree::PlaceCall;
+using tree::trace;
 using perf::PerfCounter;
 
 constexpr std::string_view kLogTarget = "lumbra2::widget::tree::layout";
@@ -42,23 +42,23 @@ Size measure_kind(const MeasureCall& m, const LayoutHint& hint) {
   return std::visit(
       [&](const auto& h) -> Size {
         using K = std::decay_t<decltype(h)>;
-        if constexpr (std::is_same_v<K, H::Center>) return layout::measure_center(m);
-        else if constexpr (std::is_same_v<K, H::Column>) return layout::measure_column(m, h);
-        else if constexpr (std::is_same_v<K, H::Row>) return layout::measure_row(m, h);
-        else if constexpr (std::is_same_v<K, H::Stack>) return layout::measure_stack(m);
-        else if constexpr (std::is_same_v<K, H::Padding>) return layout::measure_padding(m, h);
-        else if constexpr (std::is_same_v<K, H::Grid>) return layout::measure_grid(m, h);
-        else if constexpr (std::is_same_v<K, H::Scroll>) return layout::measure_scroll(m, h);
-        else if constexpr (std::is_same_v<K, H::HorizontalPages>) return layout::measure_pages(m);
-        else if constexpr (std::is_same_v<K, H::Split>) return layout::measure_split(m, h);
-        else if constexpr (std::is_same_v<K, H::AnimatedSize>) return layout::measure_animated_size(m);
-        else if constexpr (std::is_same_v<K, H::Container>) return layout::measure_container(m, h);
-        else if constexpr (std::is_same_v<K, H::Loose>) return layout::measure_loose(m);
-        else if constexpr (std::is_same_v<K, H::Portal>) return layout::measure_portal(m, h);
-        else if constexpr (std::is_same_v<K, H::FloatingWindow>) return layout::measure_floating(m);
-        else if constexpr (std::is_same_v<K, H::Flex>) return layout::measure_flex(m, h);
-        else if constexpr (std::is_same_v<K, H::Tooltip>) return layout::measure_tooltip(m);
-        else return layout::measure_tab_bar(m, h);
+        if constexpr (std::is_same_v<K, H::Center>) return tree::measure_center(m);
+        else if constexpr (std::is_same_v<K, H::Column>) return tree::measure_column(m, h);
+        else if constexpr (std::is_same_v<K, H::Row>) return tree::measure_row(m, h);
+        else if constexpr (std::is_same_v<K, H::Stack>) return tree::measure_stack(m);
+        else if constexpr (std::is_same_v<K, H::Padding>) return tree::measure_padding(m, h);
+        else if constexpr (std::is_same_v<K, H::Grid>) return tree::measure_grid(m, h);
+        else if constexpr (std::is_same_v<K, H::Scroll>) return tree::measure_scroll(m, h);
+        else if constexpr (std::is_same_v<K, H::HorizontalPages>) return tree::measure_pages(m);
+        else if constexpr (std::is_same_v<K, H::Split>) return tree::measure_split(m, h);
+        else if constexpr (std::is_same_v<K, H::AnimatedSize>) return tree::measure_animated_size(m);
+        else if constexpr (std::is_same_v<K, H::Container>) return tree::measure_container(m, h);
+        else if constexpr (std::is_same_v<K, H::Loose>) return tree::measure_loose(m);
+        else if constexpr (std::is_same_v<K, H::Portal>) return tree::measure_portal(m, h);
+        else if constexpr (std::is_same_v<K, H::FloatingWindow>) return tree::measure_floating(m);
+        else if constexpr (std::is_same_v<K, H::Flex>) return tree::measure_flex(m, h);
+        else if constexpr (std::is_same_v<K, H::Tooltip>) return tree::measure_tooltip(m);
+        else return tree::measure_tab_bar(m, h);
       },
       hint.kind);
 }
@@ -68,21 +68,21 @@ void position_kind(const PlaceCall& p, const LayoutHint& hint) {
   std::visit(
       [&](const auto& h) {
         using K = std::decay_t<decltype(h)>;
-        if constexpr (std::is_same_v<K, H::Center>) layout::position_center(p);
-        else if constexpr (std::is_same_v<K, H::Column>) layout::position_column(p, h);
-        else if constexpr (std::is_same_v<K, H::Row>) layout::position_row_children(p, h);
+        if constexpr (std::is_same_v<K, H::Center>) tree::position_center(p);
+        else if constexpr (std::is_same_v<K, H::Column>) tree::position_column(p, h);
+        else if constexpr (std::is_same_v<K, H::Row>) tree::position_row_children(p, h);
         else if constexpr (std::is_same_v<K, H::Padding> || std::is_same_v<K, H::Container>)
-          layout::position_inset(p, h.left, h.top);
-        else if constexpr (std::is_same_v<K, H::Grid>) layout::position_grid(p, h);
-        else if constexpr (std::is_same_v<K, H::Scroll>) layout::position_scroll(p, h);
-        else if constexpr (std::is_same_v<K, H::HorizontalPages>) layout::position_pages(p);
-        else if constexpr (std::is_same_v<K, H::Split>) layout::position_split(p, h);
-        else if constexpr (std::is_same_v<K, H::Portal>) layout::position_portal(p, h);
-        else if constexpr (std::is_same_v<K, H::FloatingWindow>) layout::position_floating(p);
-        else if constexpr (std::is_same_v<K, H::Flex>) layout::position_flex(p, h);
-        else if constexpr (std::is_same_v<K, H::Tooltip>) layout::position_tooltip(p, h);
-        else if constexpr (std::is_same_v<K, H::TabBar>) layout::position_tab_bar(p, h);
-        else layout::position_at_origin(p);  // Stack, AnimatedSize, Loose
+          tree::position_inset(p, h.left, h.top);
+        else if constexpr (std::is_same_v<K, H::Grid>) tree::position_grid(p, h);
+        else if constexpr (std::is_same_v<K, H::Scroll>) tree::position_scroll(p, h);
+        else if constexpr (std::is_same_v<K, H::HorizontalPages>) tree::position_pages(p);
+        else if constexpr (std::is_same_v<K, H::Split>) tree::position_split(p, h);
+        else if constexpr (std::is_same_v<K, H::Portal>) tree::position_portal(p, h);
+        else if constexpr (std::is_same_v<K, H::FloatingWindow>) tree::position_floating(p);
+        else if constexpr (std::is_same_v<K, H::Flex>) tree::position_flex(p, h);
+        else if constexpr (std::is_same_v<K, H::Tooltip>) tree::position_tooltip(p, h);
+        else if constexpr (std::is_same_v<K, H::TabBar>) tree::position_tab_bar(p, h);
+        else tree::position_at_origin(p);  // Stack, AnimatedSize, Loose
       },
       hint.kind);
 }
@@ -330,8 +330,8 @@ Size ElementTree::measure_recursive_by_idx(std::uint32_t slot,
       support::log::warn(kLogTarget, "element {} was offered a NaN maximum size; laid out unbounded",
                          node ? node->id : 0);
     }
-    if (std::isnan(c.max_width)) c.max_width = layout::kInf;
-    if (std::isnan(c.max_height)) c.max_height = layout::kInf;
+    if (std::isnan(c.max_width)) c.max_width = tree::kInf;
+    if (std::isnan(c.max_height)) c.max_height = tree::kInf;
   }
   const std::uint64_t key = key_memo.key(c);
   if (slot >= layout_cache.size()) layout_cache.resize(slot + 1);
@@ -355,11 +355,11 @@ Size ElementTree::measure_recursive_by_idx(std::uint32_t slot,
   const LayoutHint hint = node ? node->hint : LayoutHint{};
   if (layout_log) {
     log(log_depth,
-        fmt::format("[MEASURE] Element {} - hint: {}", node ? node->id : 0, layout::describe_hint(hint)));
+        fmt::format("[MEASURE] Element {} - hint: {}", node ? node->id : 0, tree::describe_hint(hint)));
   }
   ++log_depth;
-  trace(*this, "constraints: min={}x{} max={}x{}", layout::d1(c.min_width),
-        layout::d1(c.min_height), layout::d1(c.max_width), layout::d1(c.max_height));
+  trace(*this, "constraints: min={}x{} max={}x{}", tree::d1(c.min_width),
+        tree::d1(c.min_height), tree::d1(c.max_width), tree::d1(c.max_height));
 
   const bool leaf = !node || !node->has_children();
   Size result;
@@ -367,14 +367,14 @@ Size ElementTree::measure_recursive_by_idx(std::uint32_t slot,
     const Size size = element ? element->layout(c) : Size{};
     const ExplicitDimensions ex =
         element ? element->explicit_dimensions(c.parent_width, c.parent_height) : ExplicitDimensions{};
-    result = layout::clamp_finite_explicit(size, c, ex.width, ex.height);
-    trace(*this, "leaf: {}x{} -> clamped: {}x{}", layout::d1(size.width), layout::d1(size.height),
-          layout::d1(result.width), layout::d1(result.height));
+    result = tree::clamp_finite_explicit(size, c, ex.width, ex.height);
+    trace(*this, "leaf: {}x{} -> clamped: {}x{}", tree::d1(size.width), tree::d1(size.height),
+          tree::d1(result.width), tree::d1(result.height));
   } else {
     result = measure_kind({*this, *node, c}, hint);
   }
-  trace(*this, "-> measured: {}x{}", layout::d1(result.width), layout::d1(result.height));
-  if (!leaf && !measures_own_element(hint)) (void)element->layout(layout::tight(result));
+  trace(*this, "-> measured: {}x{}", tree::d1(result.width), tree::d1(result.height));
+  if (!leaf && !measures_own_element(hint)) (void)element->layout(tree::tight(result));
   layout_cache[slot] = {result, key, true};
   note_measured(*this, slot);
   --log_depth;
@@ -401,8 +401,8 @@ void ElementTree::position_recursive_by_idx(std::uint32_t slot, float x, float y
   if (unchanged && placed.at == Point{x, y} && !layout_log) return;
   placed.at = Point{x, y};
   placed.measured = false;
-  const Size size = layout::cached_size(*this, slot);
-  trace(*this, "[POSITION] Element {} at ({}, {})", node->id, layout::d1(x), layout::d1(y));
+  const Size size = tree::cached_size(*this, slot);
+  trace(*this, "[POSITION] Element {} at ({}, {})", node->id, tree::d1(x), tree::d1(y));
   ++log_depth;
   Element& element = *node->element;
   element.set_position(x, y);

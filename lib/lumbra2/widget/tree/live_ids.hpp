@@ -2,9 +2,11 @@
 // The element ids live in some tree of the calling thread. Ids are never
 // reused, so a dirty mark on an id live in no tree can never lead to a
 // rebuild; the trees use this set to drop such marks.
-#include "lumbra2/widget/element_id.hpp"
+#include "lumbra2/core/element_id.hpp"
 
 namespace lumbra2::widget::tree {
+
+using core::ElementId;
 
 void note_live(ElementId id);
 // Forgets the id here and in the signal runtime (subscriptions, effects,

@@ -9,7 +9,7 @@
 
 namespace {
 
-using lumbra2::widget::ElementId;
+using lumbra2::core::ElementId;
 using lumbra2::widget::tree::ElementNode;
 using lumbra2::widget::tree::ElementStorage;
 

@@ -153,7 +153,7 @@ Size ButtonElement::layout(const layout::Constraints& c) {
 }
 
 void ButtonElement::build_display_list(render::DisplayList& list, const Rect& /*clip*/) {
-  const animation::AnimatedPropertyMap& state = fields.target_props(hovered, pressed, focused, selected);
+  const zss::animation::AnimatedPropertyMap& state = fields.target_props(hovered, pressed, focused, selected);
   core::Color background = fields.effective_bg(state, kClear);
   core::Color text = fields.effective_fg(state, kWhite);
   std::optional<core::Color> border = fields.transitions.border_color();
@@ -231,10 +231,10 @@ EventResult ButtonElement::handle(const input::Event& event, EventContext& ctx) 
   return EventResult::Ignored;
 }
 
-std::optional<a11y::AccessibilityInfo> ButtonElement::accessibility_info() const {
-  a11y::AccessibilityInfo info;
+std::optional<widget::AccessibilityInfo> ButtonElement::accessibility_info() const {
+  widget::AccessibilityInfo info;
   info.label = props_.label;
-  info.role = a11y::A11yRole::Button;
+  info.role = widget::A11yRole::Button;
   info.disabled = disabled;
   info.focused = focused;
   info.pressed = pressed;

@@ -222,7 +222,7 @@ TEST(Buttons, TheAccessibilityReport) {
   const auto info = root_of<ButtonElement>(rig).accessibility_info();
   ASSERT_TRUE(info);
   EXPECT_EQ(info->label, "Сохранить");
-  EXPECT_EQ(info->role, a11y::A11yRole::Button);
+  EXPECT_EQ(info->role, widget::A11yRole::Button);
   EXPECT_TRUE(info->disabled);
   EXPECT_FALSE(info->checked);
 }
@@ -341,7 +341,7 @@ TEST(SegmentedButtons, TheAccessibilityReportNamesTheSegments) {
   const auto info = root_of<SegmentedButtonElement>(rig).accessibility_info();
   ASSERT_TRUE(info);
   EXPECT_EQ(info->label, "Segmented button: День, Неделя");
-  EXPECT_EQ(info->role, a11y::A11yRole::RadioGroup);
+  EXPECT_EQ(info->role, widget::A11yRole::RadioGroup);
 }
 
 // --- Tool button -------------------------------------------------------------
@@ -454,7 +454,7 @@ TEST(ToolButtons, TheAccessibleName) {
     const auto info = root_of<ToolButtonElement>(rig).accessibility_info();
     ASSERT_TRUE(info);
     EXPECT_EQ(info->label, c.name);
-    EXPECT_EQ(info->role, a11y::A11yRole::Button);
+    EXPECT_EQ(info->role, widget::A11yRole::Button);
   }
 }
 

@@ -227,12 +227,12 @@ EventResult SegmentedButtonElement::handle(const input::Event& event, EventConte
   return EventResult::Ignored;
 }
 
-std::optional<a11y::AccessibilityInfo> SegmentedButtonElement::accessibility_info() const {
+std::optional<widget::AccessibilityInfo> SegmentedButtonElement::accessibility_info() const {
   std::string name = "Segmented button: ";
   for (std::size_t i = 0; i < props_.segments.size(); ++i) name += (i ? ", " : "") + props_.segments[i].label;
-  a11y::AccessibilityInfo info;
+  widget::AccessibilityInfo info;
   info.label = std::move(name);
-  info.role = a11y::A11yRole::RadioGroup;
+  info.role = widget::A11yRole::RadioGroup;
   info.disabled = disabled;
   info.focused = focused;
   return info;

@@ -70,7 +70,7 @@ class SegmentedButtonElement final : public WidgetElement {
   Size layout(const layout::Constraints& constraints) override;
   widget::ExplicitDimensions explicit_dimensions(float width, float height) const override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   std::string_view element_type_name() const override { return "SegmentedButton"; }
 
   EventResult handle(const input::Event& event, EventContext& ctx) override;

@@ -55,8 +55,8 @@ std::pair<core::Color, core::Color> ToolButtonElement::colors() const {
   const bool state_styles = fields.hover_props.has_value() || fields.active_props.has_value() ||
                             fields.focus_props.has_value() || fields.selected_props.has_value();
   if (state_styles) {
-    static const animation::AnimatedPropertyMap kNone;
-    const animation::AnimatedPropertyMap* state = fields.base_props.has_value() ? &*fields.base_props : &kNone;
+    static const zss::animation::AnimatedPropertyMap kNone;
+    const zss::animation::AnimatedPropertyMap* state = fields.base_props.has_value() ? &*fields.base_props : &kNone;
     if (pressed && fields.active_props.has_value()) {
       state = &*fields.active_props;
     } else if (hovered && fields.hover_props.has_value()) {
@@ -119,10 +119,10 @@ EventResult ToolButtonElement::handle(const input::Event& event, EventContext& c
   return EventResult::Ignored;
 }
 
-std::optional<a11y::AccessibilityInfo> ToolButtonElement::accessibility_info() const {
-  a11y::AccessibilityInfo info;
+std::optional<widget::AccessibilityInfo> ToolButtonElement::accessibility_info() const {
+  widget::AccessibilityInfo info;
   info.label = props_.accessible_label ? *props_.accessible_label : props_.label ? *props_.label : props_.icon;
-  info.role = a11y::A11yRole::Button;
+  info.role = widget::A11yRole::Button;
   info.disabled = disabled;
   info.focused = focused;
   info.pressed = pressed;

@@ -77,7 +77,7 @@ class ToolButtonElement final : public WidgetElement {
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   bool animate(widget::TickDuration dt) override { return animate_style(dt); }
   bool needs_repaint() const override { return fields.transitions.is_running(); }
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   std::string_view element_type_name() const override { return "ToolButton"; }
 
   EventResult handle(const input::Event& event, EventContext& ctx) override;

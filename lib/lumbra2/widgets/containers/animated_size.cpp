@@ -12,7 +12,7 @@ namespace {
 constexpr float kDeadBand = 0.5f;
 }  // namespace
 
-AnimatedSize AnimatedSize::easing(animation::Easing easing) && {
+AnimatedSize AnimatedSize::easing(zss::animation::Easing easing) && {
   props.easing = easing;
   return std::move(*this);
 }
@@ -57,8 +57,8 @@ void AnimatedSizeElement::update(const Widget& widget, widget::UpdateContext& /*
   mark_dirty(widget::kDirtyAll);
 }
 
-animation::Animation AnimatedSizeElement::tween(float from, float to) const {
-  return animation::Animation::tween(from, to, std::chrono::milliseconds(duration_ms_), easing_);
+zss::animation::Animation AnimatedSizeElement::tween(float from, float to) const {
+  return zss::animation::Animation::tween(from, to, std::chrono::milliseconds(duration_ms_), easing_);
 }
 
 void AnimatedSizeElement::set_content_size(float w, float h) {
@@ -90,7 +90,7 @@ bool AnimatedSizeElement::animate(widget::TickDuration dt) {
   // final size out.
   const bool was_running = needs_repaint();
   if (!was_running) return false;
-  const auto step = [dt](std::optional<animation::Animation>& a, float& shown) {
+  const auto step = [dt](std::optional<zss::animation::Animation>& a, float& shown) {
     if (!a) return;
     const bool running = a->tick(dt);
     shown = a->current_value();

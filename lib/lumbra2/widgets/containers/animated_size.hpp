@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "lumbra2/animation/animation.hpp"
-#include "lumbra2/animation/easing.hpp"
+#include "lumbra2/zss/animation/animation.hpp"
+#include "lumbra2/zss/animation/easing.hpp"
 #include "lumbra2/widget/widget.hpp"
 #include "lumbra2/widgets/containers/reactive.hpp"
 #include "lumbra2/widgets/element_base.hpp"
@@ -20,7 +20,7 @@ class AnimatedSize final : public Widget {
  public:
   struct Props {
     BoxedWidget child;
-    animation::Easing easing = animation::Easing::of(animation::EasingKind::EaseOutCubic);
+    zss::animation::Easing easing = zss::animation::Easing::of(zss::animation::EasingKind::EaseOutCubic);
     std::uint32_t duration_ms = 250;
     bool clip = true;
     bool vertical = true;
@@ -32,7 +32,7 @@ class AnimatedSize final : public Widget {
     props.child = containers::into_widget(std::forward<T>(child));
   }
 
-  AnimatedSize easing(animation::Easing easing) &&;
+  AnimatedSize easing(zss::animation::Easing easing) &&;
   AnimatedSize duration_ms(std::uint32_t ms) &&;
   AnimatedSize clip(bool clip) &&;
   AnimatedSize vertical(bool vertical) &&;
@@ -64,13 +64,13 @@ class AnimatedSizeElement final : public WidgetElement {
   [[nodiscard]] Size content_size() const { return content_; }
 
  private:
-  [[nodiscard]] animation::Animation tween(float from, float to) const;
+  [[nodiscard]] zss::animation::Animation tween(float from, float to) const;
 
-  std::optional<animation::Animation> width_animation_;
-  std::optional<animation::Animation> height_animation_;
+  std::optional<zss::animation::Animation> width_animation_;
+  std::optional<zss::animation::Animation> height_animation_;
   Size content_;
   Size current_;
-  animation::Easing easing_;
+  zss::animation::Easing easing_;
   std::uint32_t duration_ms_;
   bool clip_;
   bool measured_ = false;

@@ -44,7 +44,7 @@ TEST(AnimatedSizes, ChangesWithinHalfAPixelOfThePreviousReportChangeNothing) {
 }
 
 TEST(AnimatedSizes, HorizontalGlidesTheWidthAndAMidFlightChangeStartsFromTheShownSize) {
-  AnimatedSizeElement e = element_of(AnimatedSize(Probe()).vertical(false).easing(animation::Easing{}));
+  AnimatedSizeElement e = element_of(AnimatedSize(Probe()).vertical(false).easing(zss::animation::Easing{}));
   e.set_content_size(100, 10);
   e.set_content_size(200, 40);
   EXPECT_EQ(e.current_size(), (widget::Size{100, 40}));
@@ -85,7 +85,7 @@ TEST_F(AnimatedSizeTree, TheLastPassOfAGlideIsLaidOutWithoutFurtherInput) {
   const auto shown = signal::use_signal<std::size_t>(0);
   testing::WidgetRig rig(AnimatedSize(ShowIf(shown, 1).child(Probe().size(300, 20)))
                              .vertical(false)
-                             .easing(animation::Easing{})
+                             .easing(zss::animation::Easing{})
                              .duration_ms(100));
   rig.frame(1000, 500);
   shown.set(1);

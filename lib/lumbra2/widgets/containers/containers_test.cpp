@@ -83,7 +83,7 @@ TEST_F(Reactives, AWidgetChildAndAClosureReturningItLayOutAlike) {
   WidgetRig reactive(Column().gap(4).child(Probe().size(5, 5)).child(probe));
   plain.frame();
   reactive.frame();
-  const widget::ElementId inside = reactive.at({1, 0});
+  const core::ElementId inside = reactive.at({1, 0});
   EXPECT_EQ(reactive.tree.get(inside)->element_type_name(), "Probe");
   EXPECT_EQ(reactive.tree.get(inside)->bounds(), plain.tree.get(plain.at({1}))->bounds());
   EXPECT_EQ(reactive.tree.get(reactive.root)->bounds(), plain.tree.get(plain.root)->bounds());
@@ -104,7 +104,7 @@ TEST_F(Reactives, ARebuiltParentRebuildsItsReactiveChildOnceInThePass) {
   rig.frame();
   ASSERT_EQ(parent_runs, 1);
   ASSERT_EQ(child_runs, 1);
-  const widget::ElementId row = rig.at({0, 0});
+  const core::ElementId row = rig.at({0, 0});
   parent_signal.set(1);
   rig.frame();
   EXPECT_EQ(parent_runs, 2);
@@ -167,7 +167,7 @@ TEST_F(Reactives, AShowIfHidesItsChildWithoutRebuildingAndShowsItWithItsState) {
     return Probe().size(50, 20);
   })));
   rig.frame();
-  const widget::ElementId probe = rig.at({0, 0, 0});
+  const core::ElementId probe = rig.at({0, 0, 0});
   rig.move(5, 5);
   ASSERT_TRUE(rig.element<ProbeWidgetElement>(probe).hovered);
 

@@ -96,9 +96,9 @@ class DecoratedBoxElement final : public WidgetElement {
   };
 
   [[nodiscard]] bool keyframe_running() const;
-  [[nodiscard]] const animation::AnimatedPropertyMap& state_values() const;
+  [[nodiscard]] const zss::animation::AnimatedPropertyMap& state_values() const;
   [[nodiscard]] std::optional<std::vector<effects::FilterEffect>> active_filter(
-      const animation::AnimatedPropertyMap& state) const;
+      const zss::animation::AnimatedPropertyMap& state) const;
   [[nodiscard]] bool plain() const;
 
   BoxBorder uniform_;

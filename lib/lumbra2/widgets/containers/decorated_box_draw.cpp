@@ -10,7 +10,7 @@
 namespace lumbra2::widgets::containers {
 namespace {
 
-using animation::AnimatedPropertyMap;
+using zss::animation::AnimatedPropertyMap;
 using render::display_list::Border;
 using render::display_list::Effect;
 using render::display_list::EffectKind;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lumbra2/widget/cursor_kind.hpp"
+#include "lumbra2/core/cursor_kind.hpp"
 #include "lumbra2/widget/widget.hpp"
 #include "lumbra2/widgets/containers/reactive.hpp"
 #include "lumbra2/widgets/element_base.hpp"

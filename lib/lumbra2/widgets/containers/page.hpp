@@ -10,7 +10,7 @@
 
 #include "lumbra2/widget/widget.hpp"
 #include "lumbra2/widgets/containers/reactive.hpp"
-#include "lumbra2/widgets/scroll/scrollbar.hpp"
+#include "lumbra2/zss/scrollbar.hpp"
 
 namespace lumbra2::widgets::containers {
 
@@ -36,8 +36,8 @@ struct PageSettings {
   float max_overscroll = 100;  // a fling's reach beyond either end
   float spring_stiffness = 300;
   float spring_damping = 25;
-  scroll::ScrollDirection direction = scroll::ScrollDirection::Vertical;
-  scroll::ScrollbarPolicy policy = scroll::ScrollbarPolicy::Auto;
+  zss::ScrollDirection direction = zss::ScrollDirection::Vertical;
+  zss::ScrollbarPolicy policy = zss::ScrollbarPolicy::Auto;
 };
 
 class Page final : public Widget {
@@ -58,8 +58,8 @@ class Page final : public Widget {
   Page max_overscroll(float distance) && { return set(&PageSettings::max_overscroll, distance < 0 ? 0 : distance); }
   Page spring_stiffness(float stiffness) && { return set(&PageSettings::spring_stiffness, stiffness); }
   Page spring_damping(float damping) && { return set(&PageSettings::spring_damping, damping); }
-  Page direction(scroll::ScrollDirection direction) && { return set(&PageSettings::direction, direction); }
-  Page policy(scroll::ScrollbarPolicy policy) && { return set(&PageSettings::policy, policy); }
+  Page direction(zss::ScrollDirection direction) && { return set(&PageSettings::direction, direction); }
+  Page policy(zss::ScrollbarPolicy policy) && { return set(&PageSettings::policy, policy); }
 
   std::unique_ptr<widget::Element> create_element() const override;
   bool can_update(const widget::Element& element) const override;

@@ -243,7 +243,7 @@ TEST(PageLayout, ReportsItsOffsetToAccessibility) {
   ASSERT_TRUE(info);
   EXPECT_EQ(info->label, "Scrollable area");
   EXPECT_EQ(info->value, "12.5");
-  EXPECT_EQ(info->role, a11y::A11yRole::Page);
+  EXPECT_EQ(info->role, widget::A11yRole::Page);
 }
 
 TEST(PageLayout, OwnThumbOfATinyViewportIsItsHeight) {

@@ -59,7 +59,7 @@ VirtualFlex VirtualFlex::row_height(float height) && {
   props.row_height = height;
   return std::move(*this);
 }
-VirtualFlex VirtualFlex::policy(scroll::ScrollbarPolicy policy) && {
+VirtualFlex VirtualFlex::policy(zss::ScrollbarPolicy policy) && {
   props.policy = policy;
   return std::move(*this);
 }
@@ -129,7 +129,7 @@ Rect VirtualFlexElement::thumb() const {
   const float t = total_height();
   if (props.item_count == 0 || !(vh > 0) || !(t > 0)) return {};
   const float length = std::min(vh, std::max(std::min(20.0f, vh), vh * vh / t));
-  const float f = scroll::thumb_fraction(offset, max_offset());
+  const float f = zss::thumb_fraction(offset, max_offset());
   return {bounds_.x + bounds_.width - scrollbar_width, bounds_.y + padding.top + (vh - length) * f, scrollbar_width,
           length};
 }
@@ -221,7 +221,7 @@ void VirtualFlexElement::clear_rebuild() {
 }
 
 bool VirtualFlexElement::needs_repaint() const {
-  return momentum || (props.policy == scroll::ScrollbarPolicy::Auto && !hover_scrollbar && fade.opacity > 0);
+  return momentum || (props.policy == zss::ScrollbarPolicy::Auto && !hover_scrollbar && fade.opacity > 0);
 }
 
 void VirtualFlexElement::moved(EventContext& ctx) {
@@ -356,7 +356,7 @@ bool VirtualFlexElement::animate(widget::TickDuration tick) {
     moved_now = true;
   }
   bool faded = false;
-  if (props.policy == scroll::ScrollbarPolicy::Auto) faded = fade.step(dt, hover_scrollbar || dragging, kFadeDelay);
+  if (props.policy == zss::ScrollbarPolicy::Auto) faded = fade.step(dt, hover_scrollbar || dragging, kFadeDelay);
   return wanted || moved_now || faded;
 }
 
@@ -395,8 +395,8 @@ void VirtualFlexElement::post_build_display_list(render::DisplayList& list, cons
   list.pop_transform();
   list.pop_clip();
   float opacity = 0;
-  if (props.policy == scroll::ScrollbarPolicy::Always) opacity = 1;
-  else if (props.policy == scroll::ScrollbarPolicy::Auto) opacity = fade.opacity;
+  if (props.policy == zss::ScrollbarPolicy::Always) opacity = 1;
+  else if (props.policy == zss::ScrollbarPolicy::Auto) opacity = fade.opacity;
   const float vh = visible_height();
   if (opacity <= 0 || total_height() <= vh) return;
   const core::Color fg = scroll::bar_foreground(fields);

@@ -13,7 +13,7 @@
 
 #include "lumbra2/widget/widget.hpp"
 #include "lumbra2/widgets/element_base.hpp"
-#include "lumbra2/widgets/scroll/scrollbar.hpp"
+#include "lumbra2/zss/scrollbar.hpp"
 
 namespace lumbra2::widgets::containers {
 
@@ -38,7 +38,7 @@ class VirtualFlex final : public Widget {
     std::uint64_t item_count = 0;
     float gap = 0;           // between rows and between columns
     float row_height = 200;  // first estimate, without the gap
-    scroll::ScrollbarPolicy policy = scroll::ScrollbarPolicy::Auto;
+    zss::ScrollbarPolicy policy = zss::ScrollbarPolicy::Auto;
   };
 
   // As many columns as fit, each at least max(50, min_item_width) wide.
@@ -49,7 +49,7 @@ class VirtualFlex final : public Widget {
 
   VirtualFlex gap(float gap) &&;
   VirtualFlex row_height(float height) &&;
-  VirtualFlex policy(scroll::ScrollbarPolicy policy) &&;
+  VirtualFlex policy(zss::ScrollbarPolicy policy) &&;
 
   std::unique_ptr<widget::Element> create_element() const override;
   bool can_update(const widget::Element& element) const override;
@@ -112,7 +112,7 @@ class VirtualFlexElement final : public WidgetElement {
   float row_height = 200;  // learned
   float offset = 0;
   float velocity = 0;
-  scroll::BarFade fade;
+  zss::BarFade fade;
   float scrollbar_width = 8;
   float top_spacer = 0;
   float bottom_spacer = 0;

@@ -256,10 +256,10 @@ void TooltipElement::post_build_display_list(render::DisplayList& list, const Re
   list.end_overlay();
 }
 
-std::optional<a11y::AccessibilityInfo> TooltipElement::accessibility_info() const {
-  a11y::AccessibilityInfo info;
+std::optional<widget::AccessibilityInfo> TooltipElement::accessibility_info() const {
+  widget::AccessibilityInfo info;
   info.label = text_;
-  info.role = a11y::A11yRole::Label;
+  info.role = widget::A11yRole::Label;
   info.hidden = !shown_;
   return info;
 }

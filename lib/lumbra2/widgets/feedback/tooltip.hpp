@@ -79,7 +79,7 @@ class TooltipElement final : public WidgetElement {
   bool animate(widget::TickDuration dt) override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   void post_build_display_list(render::DisplayList& list, const Rect& clip) override;
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   std::string_view element_type_name() const override { return "Tooltip"; }
 
   // Where the box is drawn now, for either kind.

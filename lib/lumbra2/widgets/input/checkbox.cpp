@@ -105,14 +105,14 @@ void CheckboxElement::start_transition_to_current_state() {
   const Palette p = palette();
   const auto [fill, border] = state_colours(true);
   if (fields.transitions.specs().empty()) {
-    fields.transitions.add_spec({"all", animation::Easing::ease(), 0.15f, 0});
+    fields.transitions.add_spec({"all", zss::animation::Easing::ease(), 0.15f, 0});
   }
-  const animation::AnimatedPropertyMap start =
-      animation::AnimatedPropertyMap()
+  const zss::animation::AnimatedPropertyMap start =
+      zss::animation::AnimatedPropertyMap()
           .with_color("background-color", fields.transitions.background_color().value_or(p.fill))
           .with_color("border-color", fields.transitions.border_color().value_or(p.border));
-  const animation::AnimatedPropertyMap target =
-      animation::AnimatedPropertyMap().with_color("background-color", fill).with_color("border-color", border);
+  const zss::animation::AnimatedPropertyMap target =
+      zss::animation::AnimatedPropertyMap().with_color("background-color", fill).with_color("border-color", border);
   fields.transitions.start_transition(start, target);
 }
 
@@ -163,8 +163,8 @@ void CheckboxElement::build_display_list(render::DisplayList& list, const Rect& 
   }
 }
 
-std::optional<a11y::AccessibilityInfo> CheckboxElement::accessibility_info() const {
-  std::optional<a11y::AccessibilityInfo> info = SwitchElement::accessibility_info();
+std::optional<widget::AccessibilityInfo> CheckboxElement::accessibility_info() const {
+  std::optional<widget::AccessibilityInfo> info = SwitchElement::accessibility_info();
   info->label = label_;
   return info;
 }

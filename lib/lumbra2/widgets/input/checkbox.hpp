@@ -52,7 +52,7 @@ class CheckboxElement final : public SwitchElement {
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   bool animate(widget::TickDuration dt) override;
   bool needs_repaint() const override;
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   std::string_view element_type_name() const override { return "Checkbox"; }
   void start_transition_to_current_state() override;
 

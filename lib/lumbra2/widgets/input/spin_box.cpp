@@ -378,13 +378,13 @@ void SpinBoxElement::build_display_list(render::DisplayList& list, const Rect& /
   }
 }
 
-std::optional<a11y::AccessibilityInfo> SpinBoxElement::accessibility_info() const {
-  a11y::AccessibilityInfo info;
+std::optional<widget::AccessibilityInfo> SpinBoxElement::accessibility_info() const {
+  widget::AccessibilityInfo info;
   info.label = "SpinBox: " + format_fixed(value_, decimals_);
   char buffer[32];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value_);
   if (error == std::errc()) info.value = std::string(buffer, end);
-  info.role = a11y::A11yRole::SpinButton;
+  info.role = widget::A11yRole::SpinButton;
   info.disabled = disabled;
   return info;
 }

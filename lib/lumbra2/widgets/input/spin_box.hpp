@@ -66,7 +66,7 @@ class SpinBoxElement final : public WidgetElement {
   bool animate(widget::TickDuration dt) override;
   bool needs_repaint() const override { return editing_ || repeat_active_; }
   widget::ExplicitDimensions explicit_dimensions(float parent_width, float parent_height) const override;
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   std::string_view element_type_name() const override { return "SpinBox"; }
 
   // Clamps a user change into the range and reports it when it changed.

@@ -154,7 +154,7 @@ TEST(SpinBoxes, ADisabledBoxIgnoresEverythingAndTheNameCarriesTheShownValue) {
   EXPECT_FALSE(rig.send(ev::MouseMove{kPlus}));
   EXPECT_FALSE(rig.e.hover_plus());
   EXPECT_EQ(rig.e.value(), 2.5);
-  const a11y::AccessibilityInfo info = *rig.e.accessibility_info();
+  const widget::AccessibilityInfo info = *rig.e.accessibility_info();
   EXPECT_EQ(info.label, "SpinBox: 2");
   EXPECT_EQ(info.value, "2.5");
   EXPECT_TRUE(info.disabled);

@@ -30,9 +30,9 @@ void SwitchElement::apply_transition_styles(const zss::ComputedStyle& base, cons
                                             const zss::ComputedStyle* checked) {
   fields.apply_transitions(base, hover, nullptr, nullptr, nullptr);
   if (const zss::ComputedStyle* state = checked ? checked : hover) {
-    checked_colours_ = animation::AnimatedPropertyMap::from_style(*state);
+    checked_colours_ = zss::animation::AnimatedPropertyMap::from_style(*state);
   } else if (accent_fallback() && fields.accent_color) {
-    checked_colours_ = animation::AnimatedPropertyMap()
+    checked_colours_ = zss::animation::AnimatedPropertyMap()
                            .with_color("background-color", *fields.accent_color)
                            .with_color("border-color", *fields.accent_color);
   } else {
@@ -78,9 +78,9 @@ EventResult SwitchElement::handle(const ev::Event& event, EventContext& ctx) {
   return EventResult::Ignored;
 }
 
-std::optional<a11y::AccessibilityInfo> SwitchElement::accessibility_info() const {
-  a11y::AccessibilityInfo info;
-  info.role = a11y::A11yRole::CheckBox;
+std::optional<widget::AccessibilityInfo> SwitchElement::accessibility_info() const {
+  widget::AccessibilityInfo info;
+  info.role = widget::A11yRole::CheckBox;
   info.disabled = disabled;
   info.focused = focused;
   info.checked = checked_;

@@ -5,7 +5,7 @@
 // callback told of user flips only.
 #include <optional>
 
-#include "lumbra2/animation/transition.hpp"
+#include "lumbra2/zss/animation/transition.hpp"
 #include "lumbra2/widgets/element_base.hpp"
 #include "lumbra2/widgets/shared_callback.hpp"
 
@@ -21,13 +21,13 @@ class SwitchElement : public WidgetElement {
                                const zss::ComputedStyle* active, const zss::ComputedStyle* focus,
                                const zss::ComputedStyle* selected, const zss::ComputedStyle* checked) override;
   EventResult handle(const ev::Event& event, EventContext& ctx) final;
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override;
 
   // Starts the colour transitions toward the look of the current value.
   virtual void start_transition_to_current_state() = 0;
 
   [[nodiscard]] bool checked() const { return checked_; }
-  [[nodiscard]] const std::optional<animation::AnimatedPropertyMap>& checked_colours() const {
+  [[nodiscard]] const std::optional<zss::animation::AnimatedPropertyMap>& checked_colours() const {
     return checked_colours_;
   }
 
@@ -41,7 +41,7 @@ class SwitchElement : public WidgetElement {
   // style does.
   virtual bool accent_fallback() const { return false; }
 
-  std::optional<animation::AnimatedPropertyMap> checked_colours_;
+  std::optional<zss::animation::AnimatedPropertyMap> checked_colours_;
   std::optional<SharedCallback<bool>> on_change_;
   bool checked_;
 

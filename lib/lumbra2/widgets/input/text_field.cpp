@@ -544,9 +544,9 @@ void TextFieldElement::build_display_list(render::DisplayList& list, const widge
   list.pop_clip();
 }
 
-std::optional<a11y::AccessibilityInfo> TextFieldElement::accessibility_info() const {
-  a11y::AccessibilityInfo info;
-  info.role = a11y::A11yRole::TextInput;
+std::optional<widget::AccessibilityInfo> TextFieldElement::accessibility_info() const {
+  widget::AccessibilityInfo info;
+  info.role = widget::A11yRole::TextInput;
   if (!text.empty() && !password) info.value = text;
   if (!placeholder.empty()) info.placeholder = placeholder;
   info.disabled = disabled;

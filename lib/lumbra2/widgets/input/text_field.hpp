@@ -93,7 +93,7 @@ class TextFieldElement final : public WidgetElement {
   bool animate(widget::TickDuration dt) override { return animate_style(dt); }
   bool needs_repaint() const override { return fields.transitions.is_running(); }
   std::string_view element_type_name() const override { return "TextField"; }
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   EventResult handle(const lumbra2::input::Event& event, widget::EventContext& ctx) override;
 
   void trigger_change();

@@ -89,15 +89,15 @@ void ToggleElement::build_display_list(render::DisplayList& list, const Rect& /*
 
 void ToggleElement::start_transition_to_current_state() {
   if (!fields.has_state_visuals || fields.transitions.specs().empty() || !fields.base_props) return;
-  animation::AnimatedPropertyMap start;
+  zss::animation::AnimatedPropertyMap start;
   for (std::string_view name : kAnimated) {
-    if (std::optional<animation::AnimatedValue> running = fields.transitions.get_animated_value(name)) {
+    if (std::optional<zss::animation::AnimatedValue> running = fields.transitions.get_animated_value(name)) {
       start.set(name, *running);
-    } else if (animation::AnimatedValue base = fields.base_props->get(name); !base.is_none()) {
+    } else if (zss::animation::AnimatedValue base = fields.base_props->get(name); !base.is_none()) {
       start.set(name, base);
     }
   }
-  const animation::AnimatedPropertyMap& target = checked_ && checked_colours_ ? *checked_colours_ : *fields.base_props;
+  const zss::animation::AnimatedPropertyMap& target = checked_ && checked_colours_ ? *checked_colours_ : *fields.base_props;
   fields.transitions.start_transition(start, target);
 }
 

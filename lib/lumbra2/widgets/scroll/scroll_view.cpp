@@ -26,8 +26,8 @@ core::Color bar_foreground(const zss::ZssFields& fields) {
   return fields.color.value_or(core::Color::from_hex("#9CA3AF"));
 }
 
-ScrollbarStyle resolve_bar_style(const zss::ZssFields& fields, float width, ScrollbarPolicy policy) {
-  ScrollbarStyle style = fields.scrollbar_style(bar_foreground(fields));
+zss::ScrollbarStyle resolve_bar_style(const zss::ZssFields& fields, float width, zss::ScrollbarPolicy policy) {
+  zss::ScrollbarStyle style = fields.scrollbar_style(bar_foreground(fields));
   if (!fields.scrollbar_width) {
     style.width = width;
     style.radius = width / 2;
@@ -77,19 +77,19 @@ Size ScrollViewElement::layout(const layout::Constraints& c) {
 
 widget::LayoutHint ScrollViewElement::layout_hint() const {
   widget::LayoutHint::Scroll hint;
-  hint.unbounded_width = scroller.direction != ScrollDirection::Vertical;
-  hint.unbounded_height = scroller.direction != ScrollDirection::Horizontal;
+  hint.unbounded_width = scroller.direction != zss::ScrollDirection::Vertical;
+  hint.unbounded_height = scroller.direction != zss::ScrollDirection::Horizontal;
   return hint;
 }
 
-ScrollbarStyle ScrollViewElement::bar_style() const {
+zss::ScrollbarStyle ScrollViewElement::bar_style() const {
   return resolve_bar_style(fields, scroller.scrollbar_width, scroller.policy);
 }
 
 bool ScrollViewElement::needs_repaint() const { return scroller.momentum || scroller.fading(); }
 
 EventResult ScrollViewElement::key(input::Key key, EventContext& ctx) {
-  if (scroller.direction == ScrollDirection::Horizontal) return EventResult::Ignored;
+  if (scroller.direction == zss::ScrollDirection::Horizontal) return EventResult::Ignored;
   const float m = scroller.max_y(bounds_);
   const float h = bounds_.height;
   float& y = scroller.offset.y;
@@ -165,19 +165,19 @@ bool ScrollViewElement::animate(widget::TickDuration tick) {
       o = std::min(max, std::max(0.0f, o + dt * v));
       if ((o <= 0 && v < 0) || (o >= max && v > 0)) v = 0;
     };
-    advance(s.offset.y, s.velocity.y, s.max_y(bounds_), s.direction != ScrollDirection::Horizontal);
-    advance(s.offset.x, s.velocity.x, s.max_x(bounds_), s.direction != ScrollDirection::Vertical);
+    advance(s.offset.y, s.velocity.y, s.max_y(bounds_), s.direction != zss::ScrollDirection::Horizontal);
+    advance(s.offset.x, s.velocity.x, s.max_x(bounds_), s.direction != zss::ScrollDirection::Vertical);
     if (std::abs(s.velocity.y) < 0.3f && std::abs(s.velocity.x) < 0.3f) {
       s.velocity = {0, 0};
       s.momentum = false;
     }
   }
-  if (s.policy == ScrollbarPolicy::Auto) changed |= s.fade.step(dt, s.held(), kFadeDelay);
+  if (s.policy == zss::ScrollbarPolicy::Auto) changed |= s.fade.step(dt, s.held(), kFadeDelay);
   return wanted || changed;
 }
 
 bool ScrollViewElement::ensure_visible(const Rect& area) {
-  if (scroller.direction == ScrollDirection::Horizontal) return false;
+  if (scroller.direction == zss::ScrollDirection::Horizontal) return false;
   const float h = bounds_.height;
   float& y = scroller.offset.y;
   const float bottom = area.y + area.height + 20;
@@ -196,8 +196,8 @@ bool ScrollViewElement::ensure_visible(const Rect& area) {
 void ScrollViewElement::build_display_list(render::DisplayList& list, const Rect& /*clip*/) {
   if (fields.background_color) list.push_rect(bounds_, *fields.background_color, {0, 0, 0, 0});
   list.push_clip({bounds_.x - 1, bounds_.y - 1, bounds_.width + 2, bounds_.height + 2});
-  list.push_transform(core::Transform::translate(snapped_translation(scroller.offset.x, 1),
-                                                 snapped_translation(scroller.offset.y, 1)));
+  list.push_transform(core::Transform::translate(zss::snapped_translation(scroller.offset.x, 1),
+                                                 zss::snapped_translation(scroller.offset.y, 1)));
 }
 
 void ScrollViewElement::post_build_display_list(render::DisplayList& list, const Rect& /*clip*/) {
@@ -206,9 +206,9 @@ void ScrollViewElement::post_build_display_list(render::DisplayList& list, const
   if (scroller.bar_opacity() > 0) scroller.draw_bars(list, bounds_, bounds_, bar_style());
 }
 
-std::optional<a11y::AccessibilityInfo> ScrollViewElement::accessibility_info() const {
-  a11y::AccessibilityInfo info;
-  info.role = a11y::A11yRole::Page;
+std::optional<widget::AccessibilityInfo> ScrollViewElement::accessibility_info() const {
+  widget::AccessibilityInfo info;
+  info.role = widget::A11yRole::Page;
   return info;
 }
 

@@ -15,7 +15,7 @@
 #include "lumbra2/widget/styled.hpp"
 #include "lumbra2/widgets/containers/reactive.hpp"
 #include "lumbra2/widgets/element_base.hpp"
-#include "lumbra2/widgets/scroll/scrollbar.hpp"
+#include "lumbra2/zss/scrollbar.hpp"
 #include "lumbra2/widgets/scroll/scroller.hpp"
 
 namespace lumbra2::widgets::scroll {
@@ -27,7 +27,7 @@ namespace lumbra2::widgets::scroll {
 [[nodiscard]] core::Color bar_foreground(const zss::ZssFields& fields);
 // The sheet's bar style, with the scroller's own width (and half of it as
 // radius) and policy where the sheet sets none.
-[[nodiscard]] ScrollbarStyle resolve_bar_style(const zss::ZssFields& fields, float width, ScrollbarPolicy policy);
+[[nodiscard]] zss::ScrollbarStyle resolve_bar_style(const zss::ZssFields& fields, float width, zss::ScrollbarPolicy policy);
 
 class ScrollView final : public Widget {
  public:
@@ -35,8 +35,8 @@ class ScrollView final : public Widget {
     std::vector<std::string> classes;
     containers::BoxedWidget child;
     float scrollbar_width = 8;
-    ScrollDirection direction = ScrollDirection::Vertical;
-    ScrollbarPolicy policy = ScrollbarPolicy::Auto;
+    zss::ScrollDirection direction = zss::ScrollDirection::Vertical;
+    zss::ScrollbarPolicy policy = zss::ScrollbarPolicy::Auto;
   };
 
   ScrollView() = default;
@@ -47,11 +47,11 @@ class ScrollView final : public Widget {
     props.child = containers::into_widget(std::forward<T>(child));
     return std::move(*this);
   }
-  ScrollView direction(ScrollDirection direction) && {
+  ScrollView direction(zss::ScrollDirection direction) && {
     props.direction = direction;
     return std::move(*this);
   }
-  ScrollView policy(ScrollbarPolicy policy) && {
+  ScrollView policy(zss::ScrollbarPolicy policy) && {
     props.policy = policy;
     return std::move(*this);
   }
@@ -92,11 +92,11 @@ class ScrollViewElement final : public WidgetElement {
   bool is_scroll_container() const override { return true; }
   bool is_relayout_boundary() const override { return true; }
   bool ensure_visible(const Rect& area) override;
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   std::string_view element_type_name() const override { return "ScrollView"; }
 
   // The bars' style as drawn.
-  [[nodiscard]] ScrollbarStyle bar_style() const;
+  [[nodiscard]] zss::ScrollbarStyle bar_style() const;
 
   // The viewport is the element's own bounds.
   Scroller scroller;

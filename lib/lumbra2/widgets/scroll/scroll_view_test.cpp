@@ -8,7 +8,7 @@
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/testing/widget_fixtures.hpp"
 #include "lumbra2/widgets/scroll/scroll_view.hpp"
-#include "lumbra2/widgets/scroll/scrollbar.hpp"
+#include "lumbra2/zss/scrollbar.hpp"
 
 namespace lumbra2::widgets::scroll {
 namespace {
@@ -58,7 +58,7 @@ struct View {
 
 TEST(ScrollbarDrawing, DrawsTrackOnlyWhenActiveAndThumbByStyle) {
   const core::Rect viewport{0, 0, 100, 100};
-  ScrollbarStyle style = ScrollbarStyle::with_foreground({1, 1, 1, 1});
+  zss::ScrollbarStyle style = zss::ScrollbarStyle::with_foreground({1, 1, 1, 1});
   style.track_color.a = 0.5f;
   struct Case {
     float content;
@@ -79,13 +79,13 @@ TEST(ScrollbarDrawing, DrawsTrackOnlyWhenActiveAndThumbByStyle) {
   };
   for (const Case& c : cases) {
     DisplayList list;
-    render_vertical(list, viewport, c.content, c.offset, style, {c.opacity, 0, c.hovered, false}, c.opacity);
+    zss::render_vertical(list, viewport, c.content, c.offset, style, {c.opacity, 0, c.hovered, false}, c.opacity);
     const auto shapes = rects(list);
     ASSERT_EQ(shapes.size(), c.shapes) << c.content << " " << c.offset;
     if (shapes.empty()) continue;
     const RoundedRect& thumb = shapes.back();
     EXPECT_EQ(thumb.rect, (core::Rect{92, c.thumb_y, 8, c.thumb_length})) << c.content << " " << c.offset;
-    EXPECT_EQ(thumb.rect, vertical_thumb_rect(viewport, c.content, c.offset, style));
+    EXPECT_EQ(thumb.rect, zss::vertical_thumb_rect(viewport, c.content, c.offset, style));
     EXPECT_FLOAT_EQ(thumb.color.a, c.hovered ? 0.7f : 0.4f);
     if (c.shapes == 2) {
       EXPECT_EQ(shapes[0].rect, (core::Rect{92, 0, 8, 100}));
@@ -95,7 +95,7 @@ TEST(ScrollbarDrawing, DrawsTrackOnlyWhenActiveAndThumbByStyle) {
 
 TEST(ScrollbarDrawing, HorizontalBarRunsAlongTheBottom) {
   DisplayList list;
-  render_horizontal(list, {0, 0, 200, 100}, 400, 200, ScrollbarStyle::with_foreground({1, 1, 1, 1}), {}, 0.5f);
+  zss::render_horizontal(list, {0, 0, 200, 100}, 400, 200, zss::ScrollbarStyle::with_foreground({1, 1, 1, 1}), {}, 0.5f);
   const auto shapes = rects(list);
   ASSERT_EQ(shapes.size(), 1u);
   EXPECT_EQ(shapes[0].rect, (core::Rect{100, 92, 100, 8}));
@@ -103,10 +103,10 @@ TEST(ScrollbarDrawing, HorizontalBarRunsAlongTheBottom) {
 }
 
 TEST(ScrollbarDrawing, TranslationSnapsToDevicePixelsTowardZero) {
-  EXPECT_FLOAT_EQ(snapped_translation(10.5f, 1.5f), -10);  // trunc(-15.75) / 1.5
-  EXPECT_FLOAT_EQ(snapped_translation(10.5f, 1), -10);
-  EXPECT_FLOAT_EQ(snapped_translation(10.5f, 0.5f), -10);  // the scale is at least 1
-  EXPECT_FLOAT_EQ(snapped_translation(0, 2), 0);
+  EXPECT_FLOAT_EQ(zss::snapped_translation(10.5f, 1.5f), -10);  // trunc(-15.75) / 1.5
+  EXPECT_FLOAT_EQ(zss::snapped_translation(10.5f, 1), -10);
+  EXPECT_FLOAT_EQ(zss::snapped_translation(10.5f, 0.5f), -10);  // the scale is at least 1
+  EXPECT_FLOAT_EQ(zss::snapped_translation(0, 2), 0);
 }
 
 TEST(ScrollViewThumb, OwnThumbReactsWithMinimum20) {
@@ -121,12 +121,12 @@ TEST(ScrollViewThumb, OwnThumbReactsWithMinimum20) {
     EXPECT_FLOAT_EQ(v.element.scroller.vertical_thumb(v.element.bounds()).height, c.length) << c.viewport;
   }
   // The drawn thumb of the same view is the style's 30.
-  View v(100, 800, ScrollView().policy(ScrollbarPolicy::Always));
+  View v(100, 800, ScrollView().policy(zss::ScrollbarPolicy::Always));
   EXPECT_FLOAT_EQ(v.bars().back().rect.height, 30);
 }
 
 TEST(ScrollViewThumb, BarelyOverflowingContentDrawsNoBarButItsThumbDrags) {
-  View v(400, 400.3f, ScrollView().policy(ScrollbarPolicy::Always));
+  View v(400, 400.3f, ScrollView().policy(zss::ScrollbarPolicy::Always));
   EXPECT_TRUE(v.bars().empty());
   EXPECT_EQ(v.send(input::MouseDown{input::MouseButton::Left, {396, 10}}), EventResult::Captured);
   EXPECT_EQ(v.send(input::MouseMove{{396, 399}}), EventResult::Captured);
@@ -210,7 +210,7 @@ TEST(ScrollViewInput, KeysJumpAndOnlyEndsStopMomentum) {
   }
   View v(400, 1000);
   EXPECT_EQ(v.send(input::KeyDown{input::Key::Left}), EventResult::Ignored);
-  View sideways(400, 1000, ScrollView().direction(ScrollDirection::Horizontal));
+  View sideways(400, 1000, ScrollView().direction(zss::ScrollDirection::Horizontal));
   EXPECT_EQ(sideways.send(input::KeyDown{input::Key::End}), EventResult::Ignored);
 }
 
@@ -235,12 +235,12 @@ TEST(ScrollViewInput, TouchFlingsAndANewTouchTakesOver) {
 
 TEST(ScrollViewInput, HoverZonesCountUnderAlwaysEvenWhenTheContentFits) {
   struct Case {
-    ScrollbarPolicy policy;
+    zss::ScrollbarPolicy policy;
     float content;
     bool hovered;
   };
-  for (const Case& c : {Case{ScrollbarPolicy::Always, 300, true}, Case{ScrollbarPolicy::Auto, 300, false},
-                        Case{ScrollbarPolicy::Auto, 1000, true}, Case{ScrollbarPolicy::Never, 1000, false}}) {
+  for (const Case& c : {Case{zss::ScrollbarPolicy::Always, 300, true}, Case{zss::ScrollbarPolicy::Auto, 300, false},
+                        Case{zss::ScrollbarPolicy::Auto, 1000, true}, Case{zss::ScrollbarPolicy::Never, 1000, false}}) {
     View v(400, c.content, ScrollView().policy(c.policy));
     EXPECT_EQ(v.send(input::MouseMove{{375, 10}}), c.hovered ? EventResult::Handled : EventResult::Ignored);
     EXPECT_EQ(v.element.scroller.hover_scrollbar, c.hovered);
@@ -284,16 +284,16 @@ TEST(ScrollViewStyle, SheetWidthWinsElseTheElementsWidthAndHalfRadius) {
   using testing::WidgetRig;
   WidgetRig sheet(ScrollView().scrollbar_width(6), "ScrollView { scrollbar-width: 12px; scrollbar-radius: 1px; }");
   sheet.frame();
-  const ScrollbarStyle styled = sheet.element<ScrollViewElement>(sheet.root).bar_style();
+  const zss::ScrollbarStyle styled = sheet.element<ScrollViewElement>(sheet.root).bar_style();
   EXPECT_FLOAT_EQ(styled.width, 12);
   EXPECT_FLOAT_EQ(styled.radius, 1);
-  WidgetRig plain(ScrollView().scrollbar_width(6).policy(ScrollbarPolicy::Always),
+  WidgetRig plain(ScrollView().scrollbar_width(6).policy(zss::ScrollbarPolicy::Always),
                   "ScrollView { scrollbar-radius: 1px; }");
   plain.frame();
-  const ScrollbarStyle own = plain.element<ScrollViewElement>(plain.root).bar_style();
+  const zss::ScrollbarStyle own = plain.element<ScrollViewElement>(plain.root).bar_style();
   EXPECT_FLOAT_EQ(own.width, 6);
   EXPECT_FLOAT_EQ(own.radius, 3);
-  EXPECT_EQ(own.policy, ScrollbarPolicy::Always);
+  EXPECT_EQ(own.policy, zss::ScrollbarPolicy::Always);
 }
 
 }  // namespace

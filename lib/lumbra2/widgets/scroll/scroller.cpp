@@ -24,8 +24,8 @@ float Scroller::max_x(const Rect& viewport) const { return std::max(0.0f, conten
 float Scroller::max_y(const Rect& viewport) const { return std::max(0.0f, content_size.height - viewport.height); }
 
 bool Scroller::any_axis(const Rect& viewport) const {
-  return (direction != ScrollDirection::Horizontal && max_y(viewport) > 0) ||
-         (direction != ScrollDirection::Vertical && max_x(viewport) > 0);
+  return (direction != zss::ScrollDirection::Horizontal && max_y(viewport) > 0) ||
+         (direction != zss::ScrollDirection::Vertical && max_x(viewport) > 0);
 }
 
 void Scroller::set_content_size(float width, float height, const Rect& viewport) {
@@ -35,34 +35,34 @@ void Scroller::set_content_size(float width, float height, const Rect& viewport)
 }
 
 Rect Scroller::vertical_thumb(const Rect& v) const {
-  const float length = own_thumb_length(v.height, content_size.height);
+  const float length = zss::own_thumb_length(v.height, content_size.height);
   if (length <= 0) return {};
-  const float f = thumb_fraction(offset.y, max_y(v));
+  const float f = zss::thumb_fraction(offset.y, max_y(v));
   return {v.x + v.width - scrollbar_width, v.y + (v.height - length) * f, scrollbar_width, length};
 }
 
 Rect Scroller::horizontal_thumb(const Rect& v) const {
-  const float length = own_thumb_length(v.width, content_size.width);
+  const float length = zss::own_thumb_length(v.width, content_size.width);
   if (length <= 0) return {};
-  const float f = thumb_fraction(offset.x, max_x(v));
+  const float f = zss::thumb_fraction(offset.x, max_x(v));
   return {v.x + (v.width - length) * f, v.y + v.height - scrollbar_width, length, scrollbar_width};
 }
 
 bool Scroller::vertical_counts(const Rect& v) const {
-  return direction != ScrollDirection::Horizontal && policy != ScrollbarPolicy::Never &&
+  return direction != zss::ScrollDirection::Horizontal && policy != zss::ScrollbarPolicy::Never &&
          content_size.height > v.height;
 }
 bool Scroller::horizontal_counts(const Rect& v) const {
-  return direction != ScrollDirection::Vertical && policy != ScrollbarPolicy::Never && content_size.width > v.width;
+  return direction != zss::ScrollDirection::Vertical && policy != zss::ScrollbarPolicy::Never && content_size.width > v.width;
 }
 
-bool Scroller::fading() const { return policy == ScrollbarPolicy::Auto && !hover_scrollbar && fade.opacity > 0; }
+bool Scroller::fading() const { return policy == zss::ScrollbarPolicy::Auto && !hover_scrollbar && fade.opacity > 0; }
 
 EventResult Scroller::drag_to(widget::Point p, const Rect& v, EventContext& ctx) {
   if (dragging_vertical) {
-    offset.y = dragged(p.y, v.y, v.height, own_thumb_length(v.height, content_size.height), max_y(v), offset.y);
+    offset.y = dragged(p.y, v.y, v.height, zss::own_thumb_length(v.height, content_size.height), max_y(v), offset.y);
   } else {
-    offset.x = dragged(p.x, v.x, v.width, own_thumb_length(v.width, content_size.width), max_x(v), offset.x);
+    offset.x = dragged(p.x, v.x, v.width, zss::own_thumb_length(v.width, content_size.width), max_x(v), offset.x);
   }
   fade.show();
   request_repaint(ctx);
@@ -71,14 +71,14 @@ EventResult Scroller::drag_to(widget::Point p, const Rect& v, EventContext& ctx)
 
 EventResult Scroller::hover(widget::Point p, const Rect& bounds, const Rect& v, EventContext& ctx) {
   const bool inside = bounds.contains(p.x, p.y);
-  const bool shows = policy != ScrollbarPolicy::Never;
-  const bool always = policy == ScrollbarPolicy::Always;
+  const bool shows = policy != zss::ScrollbarPolicy::Never;
+  const bool always = policy == zss::ScrollbarPolicy::Always;
   const float zone = scrollbar_width + 20;
   // Under Always the zones count even when the content fits.
-  const bool v_zone = inside && shows && direction != ScrollDirection::Horizontal &&
+  const bool v_zone = inside && shows && direction != zss::ScrollDirection::Horizontal &&
                       (always || content_size.height > v.height) && p.x >= v.x + v.width - zone &&
                       p.x <= v.x + v.width && p.y >= v.y && p.y <= v.y + v.height;
-  const bool h_zone = inside && shows && direction != ScrollDirection::Vertical &&
+  const bool h_zone = inside && shows && direction != zss::ScrollDirection::Vertical &&
                       (always || content_size.width > v.width) && p.x >= v.x && p.x <= v.x + v.width &&
                       p.y >= v.y + v.height - zone && p.y <= v.y + v.height;
   EventResult result = EventResult::Ignored;
@@ -130,8 +130,8 @@ EventResult Scroller::wheel(const input::MouseWheel& w, const Rect& bounds, cons
   if (!bounds.contains(w.position.x, w.position.y)) return EventResult::Ignored;
   const float mx = max_x(v);
   const float my = max_y(v);
-  const bool y_axis = direction != ScrollDirection::Horizontal && my > 0;
-  const bool x_axis = direction != ScrollDirection::Vertical && mx > 0;
+  const bool y_axis = direction != zss::ScrollDirection::Horizontal && my > 0;
+  const bool x_axis = direction != zss::ScrollDirection::Vertical && mx > 0;
   if (!y_axis && !x_axis) return EventResult::Ignored;
   const float sx = x_axis ? wheel_step(-w.delta_x, offset.x, mx) : 0;
   const float sy = y_axis ? wheel_step(-w.delta, offset.y, my) : 0;
@@ -160,8 +160,8 @@ bool Scroller::touch_start(const input::TouchStart& t, const Rect& bounds, const
 EventResult Scroller::touch_move(const input::TouchMove& t, const Rect& v, float reach, EventContext& ctx) {
   if (active_touch != t.id || !last_touch) return EventResult::Ignored;
   const widget::Point d{last_touch->x - t.position.x, last_touch->y - t.position.y};
-  if (direction != ScrollDirection::Horizontal) offset.y = std::clamp(offset.y + d.y, -reach, max_y(v) + reach);
-  if (direction != ScrollDirection::Vertical) offset.x = std::clamp(offset.x + d.x, -reach, max_x(v) + reach);
+  if (direction != zss::ScrollDirection::Horizontal) offset.y = std::clamp(offset.y + d.y, -reach, max_y(v) + reach);
+  if (direction != zss::ScrollDirection::Vertical) offset.x = std::clamp(offset.x + d.x, -reach, max_x(v) + reach);
   velocity.x = d.x * 25 * 0.3f + velocity.x * 0.7f;
   velocity.y = d.y * 25 * 0.3f + velocity.y * 0.7f;
   last_touch = t.position;
@@ -171,22 +171,22 @@ EventResult Scroller::touch_move(const input::TouchMove& t, const Rect& v, float
 }
 
 float Scroller::bar_opacity() const {
-  if (policy == ScrollbarPolicy::Always) return 1;
-  if (policy == ScrollbarPolicy::Auto) return fade.opacity;
+  if (policy == zss::ScrollbarPolicy::Always) return 1;
+  if (policy == zss::ScrollbarPolicy::Auto) return fade.opacity;
   return 0;
 }
 
 void Scroller::draw_bars(render::DisplayList& list, const Rect& drawn, const Rect& v,
-                         const ScrollbarStyle& style) const {
+                         const zss::ScrollbarStyle& style) const {
   const float opacity = bar_opacity();
   if (opacity <= 0) return;
-  if (direction != ScrollDirection::Horizontal && content_size.height > v.height) {
-    render_vertical(list, drawn, content_size.height, offset.y, style,
+  if (direction != zss::ScrollDirection::Horizontal && content_size.height > v.height) {
+    zss::render_vertical(list, drawn, content_size.height, offset.y, style,
                     {fade.opacity, fade.idle_time, hover_scrollbar || hover_vertical_thumb, dragging_vertical},
                     opacity);
   }
-  if (direction != ScrollDirection::Vertical && content_size.width > v.width) {
-    render_horizontal(list, drawn, content_size.width, offset.x, style,
+  if (direction != zss::ScrollDirection::Vertical && content_size.width > v.width) {
+    zss::render_horizontal(list, drawn, content_size.width, offset.x, style,
                       {fade.opacity, fade.idle_time, hover_scrollbar || hover_horizontal_thumb, dragging_horizontal},
                       opacity);
   }

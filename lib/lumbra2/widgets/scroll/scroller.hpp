@@ -12,7 +12,7 @@
 #include "lumbra2/widget/context.hpp"
 #include "lumbra2/widget/element.hpp"
 #include "lumbra2/widgets/element_base.hpp"
-#include "lumbra2/widgets/scroll/scrollbar.hpp"
+#include "lumbra2/zss/scrollbar.hpp"
 
 namespace lumbra2::widgets::scroll {
 
@@ -23,15 +23,15 @@ struct Scroller {
   std::optional<std::uint64_t> active_touch;
   std::optional<widget::Point> last_touch;
   float scrollbar_width = 8;
-  BarFade fade;
+  zss::BarFade fade;
   bool momentum = false;
   bool dragging_vertical = false;
   bool dragging_horizontal = false;
   bool hover_vertical_thumb = false;
   bool hover_horizontal_thumb = false;
   bool hover_scrollbar = false;
-  ScrollDirection direction = ScrollDirection::Vertical;
-  ScrollbarPolicy policy = ScrollbarPolicy::Auto;
+  zss::ScrollDirection direction = zss::ScrollDirection::Vertical;
+  zss::ScrollbarPolicy policy = zss::ScrollbarPolicy::Auto;
 
   [[nodiscard]] float max_x(const Rect& viewport) const;
   [[nodiscard]] float max_y(const Rect& viewport) const;
@@ -76,7 +76,7 @@ struct Scroller {
   // Both bars drawn over `drawn` (the element's bounds) for the content
   // seen through `viewport`.
   void draw_bars(render::DisplayList& list, const Rect& drawn, const Rect& viewport,
-                 const ScrollbarStyle& style) const;
+                 const zss::ScrollbarStyle& style) const;
 };
 
 }  // namespace lumbra2::widgets::scroll

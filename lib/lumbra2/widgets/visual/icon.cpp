@@ -35,9 +35,9 @@ void IconElement::build_display_list(render::DisplayList& list, const widget::Re
   list.push_text_centered(glyph, box, colour, 0.75f * s);
 }
 
-std::optional<a11y::AccessibilityInfo> IconElement::accessibility_info() const {
-  a11y::AccessibilityInfo info;
-  info.role = a11y::A11yRole::LayoutContainer;
+std::optional<widget::AccessibilityInfo> IconElement::accessibility_info() const {
+  widget::AccessibilityInfo info;
+  info.role = widget::A11yRole::LayoutContainer;
   return info;
 }
 

@@ -28,7 +28,7 @@ class IconElement final : public WidgetElement {
   widget::Size layout(const layout::Constraints& c) override;
   void build_display_list(render::DisplayList& list, const widget::Rect& clip) override;
   std::string_view element_type_name() const override { return "Icon"; }
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override;
 
   // The square's side: `icon-size`, else 24.
   [[nodiscard]] float side() const;

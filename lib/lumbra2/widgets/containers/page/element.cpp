@@ -54,7 +54,7 @@ void PageElement::scroll_to_animated(float v) {
   displacement.y = 0;
   animation_from = scroller.offset.y;
   animation_to = t;
-  scroll_animation = animation::Animation::tween(0, 1, kGlide, animation::Easing::of(animation::EasingKind::EaseOutCubic));
+  scroll_animation = zss::animation::Animation::tween(0, 1, kGlide, zss::animation::Easing::of(zss::animation::EasingKind::EaseOutCubic));
   scroller.fade.show();
   mark_dirty(widget::kDirtyRender | widget::kDirtyAnimation);
 }
@@ -285,8 +285,8 @@ void PageElement::build_display_list(render::DisplayList& list, const Rect& /*cl
   list.push_clip(bounds_);
   // The offset holds the overshoot while the spring runs, so the content is
   // drawn where hit testing finds it.
-  list.push_transform(core::Transform::translate(scroll::snapped_translation(scroller.offset.x, 1),
-                                                 scroll::snapped_translation(scroller.offset.y, 1)));
+  list.push_transform(core::Transform::translate(zss::snapped_translation(scroller.offset.x, 1),
+                                                 zss::snapped_translation(scroller.offset.y, 1)));
 }
 
 void PageElement::post_build_display_list(render::DisplayList& list, const Rect& /*clip*/) {
@@ -297,11 +297,11 @@ void PageElement::post_build_display_list(render::DisplayList& list, const Rect&
                      scroll::resolve_bar_style(fields, settings.scrollbar_width, settings.policy));
 }
 
-std::optional<a11y::AccessibilityInfo> PageElement::accessibility_info() const {
-  a11y::AccessibilityInfo info;
+std::optional<widget::AccessibilityInfo> PageElement::accessibility_info() const {
+  widget::AccessibilityInfo info;
   info.label = "Scrollable area";
   info.value = support::format_f32(scroller.offset.y);
-  info.role = a11y::A11yRole::Page;
+  info.role = widget::A11yRole::Page;
   return info;
 }
 

@@ -4,15 +4,15 @@
 #include <optional>
 #include <string_view>
 
-#include "lumbra2/animation/animation.hpp"
+#include "lumbra2/zss/animation/animation.hpp"
 #include "lumbra2/widgets/containers/page.hpp"
 #include "lumbra2/widgets/element_base.hpp"
 #include "lumbra2/widgets/scroll/scroller.hpp"
 
 namespace lumbra2::widgets::containers::page {
 
-using scroll::ScrollbarPolicy;
-using scroll::ScrollDirection;
+using zss::ScrollbarPolicy;
+using zss::ScrollDirection;
 
 class PageElement final : public WidgetElement {
  public:
@@ -34,7 +34,7 @@ class PageElement final : public WidgetElement {
   bool animate(widget::TickDuration dt) override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   void post_build_display_list(render::DisplayList& list, const Rect& clip) override;
-  std::optional<a11y::AccessibilityInfo> accessibility_info() const override;
+  std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   std::string_view element_type_name() const override { return "Page"; }
   void apply_transition_styles(const zss::ComputedStyle& /*base*/, const zss::ComputedStyle* /*hover*/,
                                const zss::ComputedStyle* /*active*/, const zss::ComputedStyle* /*focus*/,
@@ -56,7 +56,7 @@ class PageElement final : public WidgetElement {
   // Offsets, momentum, touch, hover and drag state, and the bars' fade; its
   // width, direction and policy are the settings'.
   scroll::Scroller scroller;
-  std::optional<animation::Animation> scroll_animation;
+  std::optional<zss::animation::Animation> scroll_animation;
   widget::LayoutHint::Insets padding;
   std::optional<core::Color> background;
   PageSettings settings;  // the widget's; its scroll target acts in update

@@ -440,9 +440,9 @@ widget::Size MultilineTextEditElement::layout(const layout::Constraints& c) {
   return store_size({c.max_width, height});
 }
 
-std::optional<a11y::AccessibilityInfo> MultilineTextEditElement::accessibility_info() const {
-  a11y::AccessibilityInfo info;
-  info.role = a11y::A11yRole::TextInput;
+std::optional<widget::AccessibilityInfo> MultilineTextEditElement::accessibility_info() const {
+  widget::AccessibilityInfo info;
+  info.role = widget::A11yRole::TextInput;
   std::string t = text();
   if (!t.empty()) info.value = std::move(t);
   if (!placeholder.empty()) info.placeholder = placeholder;

@@ -1,0 +1,41 @@
+# cmake -DLIBRARY=lumbra2 -DROOT=DIR -DFOLDER=core -DBELOW=perf,text [-DSTAMP=FILE] -P check_layers.cmake
+# Fails when a source of DIR/FOLDER/ (tests aside) includes a LIBRARY/
+# header from a folder that is neither FOLDER nor one of BELOW. Include
+# directories are the one root lib/, so the compiler cannot refuse such an
+# include itself.
+cmake_minimum_required(VERSION 3.25)
+foreach(var LIBRARY ROOT FOLDER)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "check_layers.cmake: ${var} is not set")
+  endif()
+endforeach()
+string(REPLACE "," ";" allowed "${BELOW}")
+list(APPEND allowed ${FOLDER})
+
+file(GLOB_RECURSE files ${ROOT}/${FOLDER}/*.hpp ${ROOT}/${FOLDER}/*.cpp)
+list(FILTER files EXCLUDE REGEX "_test\\.cpp$")
+list(SORT files)
+set(wrong "")
+foreach(f ${files})
+  file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]${LIBRARY}/")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^[^\"<]*[\"<]${LIBRARY}/([^\">]*)[\">].*$" "\\1" header "${line}")
+    string(REGEX REPLACE "/.*$" "" folder "${header}")
+    if(NOT folder IN_LIST allowed)
+      file(RELATIVE_PATH rel ${ROOT} ${f})
+      string(APPEND wrong "\n  ${LIBRARY}/${rel} includes ${LIBRARY}/${header}")
+    endif()
+  endforeach()
+endforeach()
+if(wrong)
+  if(BELOW)
+    set(below "only ${BELOW}")
+  else()
+    set(below "nothing")
+  endif()
+  message(FATAL_ERROR "${LIBRARY}/${FOLDER}/ may include ${below} of ${LIBRARY}/ besides itself "
+                      "(README.md's layer map):${wrong}")
+endif()
+if(DEFINED STAMP)
+  file(TOUCH ${STAMP})
+endif()

@@ -1,0 +1,2 @@
+#pragma once
+#include "lumbra2/perf/perf.hpp"
