@@ -115,11 +115,10 @@ TEST_F(SecondaryTest, BuiltInKeysAndTextReachTheTree) {
   root.received.clear();
   const std::uint32_t codes[] = {input::keycode::kF1 + 10, input::keycode::kF12, '\t'};
   for (std::uint32_t code : codes) send(id, window::KeyboardInput{0, code, window::NamedKey::None, std::nullopt});
-  window::KeyboardInput typed{0, 'a', window::NamedKey::None, "a\x01"};
-  send(id, typed);
-  typed.state = window::ElementState::Released;
-  typed.text.reset();
-  send(id, typed);
+  send(id, window::KeyboardInput{0, 'a', window::NamedKey::None, "a\x01"});
+  window::KeyboardInput released{0, 'a', window::NamedKey::None, std::nullopt};
+  released.state = window::ElementState::Released;
+  send(id, released);
 
   const std::vector<input::Event> want = {input::KeyDown{input::map_key_code(input::keycode::kF1 + 10)},
                                           input::KeyDown{input::map_key_code(input::keycode::kF12)},
