@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_times.hpp"
 #include "imgui_peer.hpp"
 #include "lumbra2/app/handler/styling.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
@@ -179,46 +180,11 @@ void BM_AnimatePlainBoxes(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimatePlainBoxes);
 
-// CPU time per frame of each benchmark, for the goals printed last.
-class FrameTimes : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-      const std::string name = run.run_name.function_name;
-      if (mean || (run.run_type == Run::RT_Iteration && !seconds_.contains(name))) {
-        seconds_[name] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      }
-    }
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-48s %12s %12s %7s %8s\n", "goal (time, first / second)", "first us", "second us", "ratio",
-                "limit");
-    line("form of 60 rows, ours / immediate-mode", "BM_OursForm60", "BM_ImGuiForm60", "<= 1.0x");
-    line("animation pass, 2,000 small widgets / boxes", "BM_AnimateIdleSmallWidgets", "BM_AnimatePlainBoxes",
-         "<= 1.3x");
-  }
-
- private:
-  void line(const char* goal, const char* a, const char* b, const char* limit) const {
-    const auto x = seconds_.find(a), y = seconds_.find(b);
-    if (x == seconds_.end() || y == seconds_.end() || x->second <= 0 || y->second <= 0) return;
-    std::printf("%-48s %12.1f %12.1f %6.2fx %8s\n", goal, x->second * 1e6, y->second * 1e6, x->second / y->second,
-                limit);
-  }
-  std::map<std::string, double> seconds_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  FrameTimes reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return frame_times::run(argc, argv, "goal (time, first / second)",
+                          {{"form of 60 rows, ours / immediate-mode", "BM_OursForm60", "BM_ImGuiForm60", "<= 1.0x", true},
+                           {"animation pass, 2,000 small widgets / boxes", "BM_AnimateIdleSmallWidgets",
+                            "BM_AnimatePlainBoxes", "<= 1.3x", true}});
 }
