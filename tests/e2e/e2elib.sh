@@ -48,12 +48,24 @@ e2e_start() {
     exit "$E2E_SKIP"
   fi
   export DISPLAY=":$(head -n1 "$work/display")"
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  e2e_pids+=($!)
-  if ! wait_for 10 xdotool search --class openbox; then
-    echo "FAIL openbox did not start"
-    exit 1
-  fi
+  # A loaded machine (the whole suite runs in parallel) can take long to
+  # bring the window manager up, or lose its first start: start it again
+  # when it has exited, and give each start its own bound.
+  local attempt wm
+  for attempt in 1 2 3; do
+    openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+    wm=$!
+    e2e_pids+=($wm)
+    local i
+    for ((i = 0; i < 600; i++)); do
+      xdotool search --class openbox >/dev/null 2>&1 && return 0
+      kill -0 "$wm" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$wm" 2>/dev/null
+  done
+  echo "FAIL openbox did not start: $(tail -c 500 "$work/openbox.log")"
+  exit 1
 }
 
 # app_start TITLE ARGS...: `app run --title TITLE ARGS...` (ended after 60 s
