@@ -186,7 +186,8 @@ TEST(DropArea, ListsWhatWasDroppedInItsOwnBox) {
 
   // Hovering fills the box and draws the accent border.
   EXPECT_TRUE(rig.tree.dispatch_drag_event(input::DragMove{{10, 10}, drag("x")}));
-  const auto& hovered = std::get<dl::RoundedRect>(rig.draw().commands()[0]);
+  const render::DisplayList lit = rig.draw();
+  const auto& hovered = std::get<dl::RoundedRect>(lit.commands()[0]);
   EXPECT_EQ(hovered.color, core::Color::from_hex("#EFF6FF"));
   EXPECT_EQ(hovered.border, (dl::Border{accent, 2}));
 }
