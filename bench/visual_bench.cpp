@@ -58,7 +58,7 @@ constexpr const char* kSheet =
     "border-color: #D1D5DB } "
     "Icon { icon-size: 16px } ProgressBar { width: 40px; height: 6px } "
     "Card { padding-left: 4px; padding-top: 4px; padding-right: 4px; padding-bottom: 4px } "
-    "Flex { gap: 2px }";
+    "Image { width: 48px; height: 36px } Flex { gap: 2px }";
 constexpr std::uint32_t kLogoSide = 1024;
 
 struct Window {
@@ -184,7 +184,9 @@ std::shared_ptr<const std::vector<std::uint8_t>> logo_pixels() {
 void rebuild_page(benchmark::State& state, bool with_logo) {
   const auto changed = signal::use_signal<std::size_t>(0);
   const auto images = std::make_shared<gpu::SharedImageStore>();
+  int runs = 0;
   Window window{Reactive([&] {
+                  ++runs;
                   const std::size_t n = changed.get();
                   std::vector<BoxedWidget> items;
                   items.reserve(201);
@@ -201,6 +203,7 @@ void rebuild_page(benchmark::State& state, bool with_logo) {
     window.draw();
     benchmark::DoNotOptimize(window.list.commands().data());
   }
+  if (runs != static_cast<int>(n) + 1) state.SkipWithError("the closure did not run once per frame");
 }
 
 void BM_RebuildPageWithLogo(benchmark::State& state) { rebuild_page(state, true); }
