@@ -110,6 +110,15 @@ check_stdin drop-listed 0 '  DropArea list 0,110,400,80 dropped=["rule-7","/tmp/
 check_stdin drag-click 0 'bar: on_click' $'0 move 10 10\n1 press left\n2 release left' \
   -- "$tool" widget replay --tree "$dir/plan.json" --size 400x400
 
+# Without on_double_click a quick second press is a press: two clicks
+# 100 ms apart click twice, and a quick press that moves drags.
+check_stdin drag-quick-presses 0 'bar: on_click
+bar: on_click
+bar: on_click
+  Draggable bar 0,0,100,30 pressed dragging' \
+  $'0 move 10 10\n1 press left\n2 release left\n100 press left\n110 release left\n400 press left\n410 release left\n500 press left\n510 move 40 10' \
+  -- sh -c "'$tool' widget replay --tree '$dir/plan.json' --size 400x400 --dump | grep -e ': on_' -e Draggable"
+
 tree twice '{"widget":"Draggable","name":"bar","new":["gantt-bar","rule-7"],"calls":[["on_click"],["on_double_click"]],"children":[{"type":"box","name":"in","size":[100,30]}]}'
 check_stdin click-pending 0 'Draggable bar 0,0,100,30 pending
   Box in 0,0,100,30' $'0 move 10 10\n1 press left\n2 release left\n100 end' \
