@@ -417,6 +417,7 @@ bool play(lumbra2::app::handler::AppHandler& handler, win::EventLoop& loop, win:
     if (ended || active.exiting()) break;
 
     platform.discard_redraw_wakes();
+    if (hooks.before_frame) hooks.before_frame();
     for (const auto& window : active.live_windows()) {
       if (!window->take_redraw_request()) continue;
       handler.on_window_event(active, window->id(), win::RedrawRequested{});

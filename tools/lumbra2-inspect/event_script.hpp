@@ -50,6 +50,8 @@ struct PlayHooks {
   std::function<void()> after_call;
   // A `signal` step.
   std::function<void(const SignalSet&)> signal;
+  // Before the windows draw the frames asked for.
+  std::function<void()> before_frame;
 };
 
 // Frames while an element asks for them come this often, until this long

@@ -2,7 +2,9 @@
 // tree of widget nodes (and boxes), on the fake clock of `input replay`;
 // prints the callback lines, then on request the laid-out tree and the
 // display list of a last frame.
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "inspect.hpp"
 #include "lumbra2/app/handler/handler.hpp"
 #include "lumbra2/app/run_entry.hpp"
+#include "lumbra2/gpu/image_store.hpp"
 #include "lumbra2/testing/text_input.hpp"
 #include "lumbra2/window/headless.hpp"
 #include "lumbra2/zss/parser.hpp"
@@ -197,6 +200,20 @@ void print_list(const dl::DisplayList& list) {
 
 // --- widget replay ----------------------------------------------------------
 
+// Waits for the decodes in flight (at most 5 s) and moves them into the
+// store, so that an image file is ready by the frame after its request,
+// whatever the machine's speed.
+void settle_decodes(lumbra2::gpu::SharedImageStore* images) {
+  if (!images) return;
+  {
+    std::lock_guard lock(images->mutex);
+    if (!images->store.has_loading()) return;
+  }
+  (void)images->store.wait_for_results(std::chrono::seconds(5));
+  std::lock_guard lock(images->mutex);
+  images->store.poll_bg();
+}
+
 int replay(std::span<const std::string_view> args) {
   static constexpr OptionSpec kOptions[] = {{"--tree", true},     {"--size", true},      {"--sheet", true},
                                             {"--measurer", true}, {"--clipboard", true}, {"--dump", false},
@@ -264,8 +281,10 @@ int replay(std::span<const std::string_view> args) {
 
   script::PlayHooks hooks;
   hooks.signal = [&](const script::SignalSet& set) { signals.at(set.name).set(set.value); };
+  hooks.before_frame = [&handler] { settle_decodes(handler.tree.image_store.get()); };
   if (!script::play(handler, loop, *platform, *steps, 1, hooks, &error)) return fail(error);
   // One frame after the last event: what --dump and --draw show.
+  settle_decodes(handler.tree.image_store.get());
   handler.render_main_frame();
 
   if (clipboard) {

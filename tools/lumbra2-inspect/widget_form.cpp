@@ -182,11 +182,13 @@ std::string Args::text(std::size_t i) const {
 
 lumbra2::core::Color Args::color(std::size_t i) const {
   const json& v = at(i);
-  const bool hex = v.is_string() && v.get<std::string>().size() == 7 && v.get<std::string>()[0] == '#' &&
-                   std::all_of(v.get<std::string>().begin() + 1, v.get<std::string>().end(),
-                               [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+  // One copy of the text: the digits are checked within a single string.
+  const std::string text = v.is_string() ? v.get<std::string>() : std::string();
+  const bool hex = text.size() == 7 && text[0] == '#' && std::all_of(text.begin() + 1, text.end(), [](char c) {
+                     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                   });
   if (!hex) fail("expected #RRGGBB, got " + v.dump());
-  return lumbra2::core::Color::from_hex(v.get<std::string>());
+  return lumbra2::core::Color::from_hex(text);
 }
 
 lumbra2::zss::Dimension Args::dimension(std::size_t i) const {
