@@ -14,6 +14,8 @@ bool reads_equal(const zss::StyleValue* value) {
   const auto* text = std::get_if<std::string>(&value->value);
   if (!text) return false;
   std::string_view t = *text;
+  // A string keeps its quotes in the style value.
+  if (t.size() >= 2 && (t.front() == '"' || t.front() == '\'') && t.back() == t.front()) t = t.substr(1, t.size() - 2);
   const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   while (!t.empty() && blank(t.front())) t.remove_prefix(1);
   while (!t.empty() && blank(t.back())) t.remove_suffix(1);

@@ -96,7 +96,8 @@ TEST(TabBarStyle, FillEqualReadsEqualOnly) {
     zss::StyleValue::Kind value;
     bool equal;
   } cases[] = {
-      {std::string(" EQUAL "), true}, {std::string("equal"), true}, {std::string("Equal\t"), true},
+      {std::string(" EQUAL "), true}, {std::string("equal"), true}, {std::string("\" Equal\t\""), true},
+      {std::string("'equal'"), true}, {std::string("\"equal"), false},
       {std::string("yes"), false},    {1.0f, false},                 {std::string("equally"), false},
   };
   for (const auto& c : cases) {
