@@ -3,6 +3,7 @@
 // prints the callback lines, then on request the laid-out tree and the
 // display list of a last frame.
 #include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "lumbra2/app/handler/handler.hpp"
 #include "lumbra2/app/run_entry.hpp"
 #include "lumbra2/testing/text_input.hpp"
+#include "lumbra2/widgets/navigation/router.hpp"
 #include "lumbra2/window/headless.hpp"
 #include "lumbra2/zss/parser.hpp"
 #include "support/debug_text.hpp"
@@ -228,6 +230,10 @@ int replay(std::span<const std::string_view> args) {
     if (const auto* set = std::get_if<script::SignalSet>(&step.event); set && !signals.contains(set->name)) {
       return fail("unknown signal " + set->name);
     }
+    if (const auto* nav = std::get_if<script::RouterNavigate>(&step.event);
+        nav && !widget_form::session().routers.contains(nav->router)) {
+      return fail("unknown router " + nav->router);
+    }
   }
 
   if (const auto path = parsed->value("--sheet")) {
@@ -264,6 +270,14 @@ int replay(std::span<const std::string_view> args) {
 
   script::PlayHooks hooks;
   hooks.signal = [&](const script::SignalSet& set) { signals.at(set.name).set(set.value); };
+  hooks.navigate = [&](const script::RouterNavigate& nav) {
+    const auto& shared = widget_form::session().routers.at(nav.router);
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->router.navigate(nav.path);
+    }
+    for (const auto& window : loop.active().live_windows()) window->request_redraw();
+  };
   if (!script::play(handler, loop, *platform, *steps, 1, hooks, &error)) return fail(error);
   // One frame after the last event: what --dump and --draw show.
   handler.render_main_frame();
