@@ -329,6 +329,9 @@ std::optional<Step> parse_step(std::string_view line, bool signals, std::string*
     SignalSet s{w[2], 0};
     if (split->quoted[2] || !number(w[3], s.value)) return bad("signal S V");
     step.event = std::move(s);
+  } else if (kind == "navigate" && signals && n == 2) {
+    if (split->quoted[2] || !text_at(3)) return bad("navigate ROUTER \"PATH\"");
+    step.event = RouterNavigate{w[2], w[3]};
   } else if (kind == "end" && n == 0) {
     step.event = End{};
   } else {
@@ -409,6 +412,8 @@ bool play(lumbra2::app::handler::AppHandler& handler, win::EventLoop& loop, win:
         handler.on_user_event(active, std::move(*user));
       } else if (auto* set = std::get_if<SignalSet>(&s.event)) {
         if (hooks.signal) hooks.signal(*set);
+      } else if (auto* nav = std::get_if<RouterNavigate>(&s.event)) {
+        if (hooks.navigate) hooks.navigate(*nav);
       } else {
         ended = true;
       }

@@ -23,10 +23,16 @@ struct SignalSet {
   std::string name;
   std::size_t value = 0;
 };
+// `MS navigate R "PATH"`: the named router navigated to PATH.
+struct RouterNavigate {
+  std::string router;
+  std::string path;
+};
 // `MS end`: nothing is played or drawn after it.
 struct End {};
 
-using Played = std::variant<lumbra2::window::WindowEvent, lumbra2::window::LumbraUserEvent, SignalSet, End>;
+using Played =
+    std::variant<lumbra2::window::WindowEvent, lumbra2::window::LumbraUserEvent, SignalSet, RouterNavigate, End>;
 
 struct Step {
   std::int64_t ms = 0;
@@ -34,7 +40,7 @@ struct Step {
 };
 
 // The lines of `text` (blank lines and lines starting with # skipped);
-// `signal` lines only with `signals`. Nullopt with the reason in `error`.
+// `signal` and `navigate` lines only with `signals`. Nullopt with the reason in `error`.
 std::optional<std::vector<Step>> parse_steps(std::string_view text, bool signals, std::string* error);
 
 // Splits a line into words; a word in double quotes may hold blanks and the
@@ -52,6 +58,8 @@ struct PlayHooks {
   std::function<void(const SignalSet&)> signal;
   // Before the windows draw the frames asked for.
   std::function<void()> before_frame;
+  // A `navigate` step.
+  std::function<void(const RouterNavigate&)> navigate;
 };
 
 // Frames while an element asks for them come this often, until this long

@@ -19,6 +19,7 @@
 #include "lumbra2/app/run_entry.hpp"
 #include "lumbra2/gpu/image_store.hpp"
 #include "lumbra2/testing/text_input.hpp"
+#include "lumbra2/widgets/navigation/router.hpp"
 #include "lumbra2/window/headless.hpp"
 #include "lumbra2/zss/parser.hpp"
 #include "support/debug_text.hpp"
@@ -245,6 +246,10 @@ int replay(std::span<const std::string_view> args) {
     if (const auto* set = std::get_if<script::SignalSet>(&step.event); set && !signals.contains(set->name)) {
       return fail("unknown signal " + set->name);
     }
+    if (const auto* nav = std::get_if<script::RouterNavigate>(&step.event);
+        nav && !widget_form::session().routers.contains(nav->router)) {
+      return fail("unknown router " + nav->router);
+    }
   }
 
   if (const auto path = parsed->value("--sheet")) {
@@ -282,6 +287,14 @@ int replay(std::span<const std::string_view> args) {
   script::PlayHooks hooks;
   hooks.signal = [&](const script::SignalSet& set) { signals.at(set.name).set(set.value); };
   hooks.before_frame = [&handler] { settle_decodes(handler.tree.image_store.get()); };
+  hooks.navigate = [&](const script::RouterNavigate& nav) {
+    const auto& shared = widget_form::session().routers.at(nav.router);
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->router.navigate(nav.path);
+    }
+    for (const auto& window : loop.active().live_windows()) window->request_redraw();
+  };
   if (!script::play(handler, loop, *platform, *steps, 1, hooks, &error)) return fail(error);
   // One frame after the last event: what --dump and --draw show.
   settle_decodes(handler.tree.image_store.get());

@@ -38,6 +38,10 @@
 #include "support/debug_text.hpp"
 #include "support/number_text.hpp"
 
+namespace lumbra2::widgets::navigation {
+struct SharedRouter;  // lumbra2/widgets/navigation/router.hpp
+}
+
 namespace lumbra2_inspect::widget_form {
 
 using nlohmann::json;
@@ -47,6 +51,8 @@ using SizeSignal = lumbra2::signal::RwSignal<std::size_t>;
 // names of the elements the nodes made.
 struct Session {
   std::map<std::string, SizeSignal, std::less<>> signals;
+  // The routers the nodes named, shared by name as signals are.
+  std::map<std::string, std::shared_ptr<lumbra2::widgets::navigation::SharedRouter>, std::less<>> routers;
   // Callback and build lines; stdout unless a subcommand interleaves them
   // with lines of its own.
   std::function<void(std::string_view)> log;
