@@ -163,7 +163,8 @@ Rect DropdownElement::list_rect() const { return popup_list_rect(bounds_, list_h
 PopupRows DropdownElement::rows() const { return {list_rect().y - list_scroll_, items_.size()}; }
 
 std::optional<std::size_t> DropdownElement::row_under(float x, float y) const {
-  if (x < bounds_.x || x >= bounds_.x + bounds_.width) return std::nullopt;
+  // Rows scrolled out of the list are not there to be hit.
+  if (!list_rect().contains(x, y)) return std::nullopt;
   return rows().at(y);
 }
 

@@ -140,6 +140,26 @@ TEST(Dropdowns, ClicksChooseEnabledRowsAndCloseOtherwise) {
   EXPECT_FALSE(rig.send(ev::MouseDown{ev::MouseButton::Right, {10, 10}}));
 }
 
+TEST(Dropdowns, APressWhereAScrolledOutRowLiesClosesTheList) {
+  auto changes = std::make_shared<std::vector<std::string>>();
+  Rig rig(recording(Dropdown::with_items(numbered(20)).width(zss::Dimension::px(200)), changes));
+  rig.place(0, 300);
+  ASSERT_TRUE(rig.press(10, 310));
+  ASSERT_EQ(rig.e.list_rect(), (Rect{0, 344, 200, 200}));
+  ASSERT_TRUE(rig.wheel(-360));
+  ASSERT_EQ(rig.e.list_scroll(), 360);
+  // Row 6 would lie at 344 - 360 + 216 = 200..236, above the field.
+  EXPECT_FALSE(rig.move(10, 210)) << "no highlight outside the list";
+  EXPECT_TRUE(rig.press(10, 210));
+  EXPECT_FALSE(rig.e.open());
+  EXPECT_TRUE(changes->empty());
+  EXPECT_EQ(rig.e.selection().get(), std::nullopt);
+  // Inside the list the scrolled rows count: 344 + 360 = row 19 at 704..740 → y 344..380.
+  ASSERT_TRUE(rig.press(10, 310));
+  EXPECT_TRUE(rig.press(10, 350));
+  EXPECT_EQ(*changes, (std::vector<std::string>{"item 10"}));
+}
+
 TEST(Dropdowns, HoverHighlightsRowsAndTheWheelScrollsOnlyWhileOpen) {
   Rig rig(Dropdown::with_items(numbered(20)).width(zss::Dimension::px(200)));
   rig.place(0, 0);
