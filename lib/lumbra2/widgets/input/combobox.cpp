@@ -130,10 +130,14 @@ void ComboboxElement::close_list(EventContext& ctx) {
   close_popup_overlay(ctx);
 }
 
-void ComboboxElement::open_list(EventContext& ctx) {
+void ComboboxElement::after_edit(EventContext& ctx, bool was_open, float old_height) {
   const Rect field{bounds_.x, bounds_.y, bounds_.width, kHeight};
   const float h = list_height();
-  open_upward_ = opens_upward(field, h, ctx.viewport.height);
+  if (!was_open) {
+    open_upward_ = opens_upward(field, h, ctx.viewport.height);
+  } else if (h == old_height) {
+    return;
+  }
   request_popup_overlay(ctx, popup_overlay_rect(field, h, open_upward_));
 }
 
@@ -159,7 +163,7 @@ EventResult ComboboxElement::press(const ev::MouseDown& down, EventContext& ctx)
     } else {
       update_filter();
       open_ = true;
-      open_list(ctx);
+      after_edit(ctx, false, 0);
     }
     return EventResult::Handled;
   }
@@ -203,10 +207,13 @@ EventResult ComboboxElement::key(ev::Key::Name key, EventContext& ctx) {
     case ev::Key::Backspace: {
       if (caret_ == 0 || at == 0) return EventResult::Handled;
       const std::size_t start = support::utf8::prev_boundary(text_, at);
+      const bool was_open = open_;
+      const float old_height = list_height();
       text_.erase(start, at - start);
       caret_ = start;
       update_filter();
       open_ = true;
+      after_edit(ctx, was_open, old_height);
       fire_change();
       return EventResult::Handled;
     }
@@ -266,11 +273,14 @@ EventResult ComboboxElement::handle(const ev::Event& event, EventContext& ctx) {
     const std::size_t at = char_boundary_pos();
     std::string piece;
     support::utf8::append(piece, typed->ch);
+    const bool was_open = open_;
+    const float old_height = list_height();
     text_.insert(at, piece);
     caret_ = at + piece.size();
     update_filter();
     open_ = true;
     highlighted_.reset();
+    after_edit(ctx, was_open, old_height);
     fire_change();
     result = EventResult::Handled;
   } else if (const auto* k = std::get_if<ev::KeyDown>(&event)) {

@@ -90,8 +90,9 @@ class ComboboxElement final : public WidgetElement {
   // The position in `filtered` of the row under y, when it names a row.
   [[nodiscard]] std::size_t row_at(float y) const;
   void close_list(EventContext& ctx);
-  // Decides the list's side and claims field and list.
-  void open_list(EventContext& ctx);
+  // After typing or Backspace: the list opens (deciding its side and
+  // claiming its area like a click) or follows its new height.
+  void after_edit(EventContext& ctx, bool was_open, float old_height);
   EventResult press(const ev::MouseDown& down, EventContext& ctx);
   EventResult key(ev::Key::Name key, EventContext& ctx);
   void choose(std::size_t position);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "lumbra2/testing/popup_rig.hpp"
+#include "lumbra2/testing/widget_fixtures.hpp"
+#include "lumbra2/widgets/containers/column.hpp"
 #include "lumbra2/widgets/input/combobox.hpp"
 #include "lumbra2/zss/computed_style.hpp"
 
@@ -189,6 +191,37 @@ TEST(Comboboxes, AFilterWithoutMatchesKeepsTheListOpenButArealess) {
   EXPECT_TRUE(r.rig.e.open());
   EXPECT_EQ(r.rig.e.text(), "zz");
   EXPECT_EQ(r.changes, (std::vector<std::string>{"z", "zz"}));
+}
+
+TEST(Comboboxes, TypingClaimsTheListAreaSoItsRowsTakeThePress) {
+  std::vector<std::string> changes;
+  int below = 0;
+  testing::WidgetRig rig(containers::Column()
+                             .child(Combobox()
+                                        .items(simple({"Alpha", "Beta", "Gamma"}))
+                                        .width(zss::Dimension::px(200))
+                                        .on_change([&](std::string_view t) { changes.emplace_back(t); }))
+                             .child(testing::Probe().size(200, 300).on_press_at([&](ev::Point) { ++below; })));
+  rig.tree.window_size = {400, 400};
+  (void)rig.frame(400, 400);
+  const core::ElementId combo = rig.at({0});
+  // As a Tab gives it.
+  rig.tree.focused = combo;
+  (void)rig.tree.dispatch_event_to(combo, ev::FocusGained{});
+  ASSERT_TRUE(rig.tree.handle_event(rig.root, ev::CharInput{U'a'}));
+  (void)rig.frame(400, 400);
+  ASSERT_EQ(rig.tree.overlay_stack.size(), 1u);
+  EXPECT_EQ(rig.tree.overlay_stack[0].size, (Size{200, 44 + 108}));
+  // Typing again narrows the list, and the claim follows.
+  ASSERT_TRUE(rig.tree.handle_event(rig.root, ev::CharInput{U'm'}));
+  EXPECT_EQ(rig.tree.overlay_stack[0].size, (Size{200, 44 + 36}));
+  ASSERT_TRUE(rig.tree.handle_event(rig.root, ev::KeyDown{ev::Key::Backspace}));
+  EXPECT_EQ(rig.tree.overlay_stack[0].size, (Size{200, 44 + 108}));
+  // Row 1 lies at 80..116, over the probe.
+  EXPECT_TRUE(rig.press(100, 90));
+  EXPECT_EQ(changes, (std::vector<std::string>{"a", "am", "a", "Beta"}));
+  EXPECT_EQ(below, 0);
+  EXPECT_TRUE(rig.tree.overlay_stack.empty());
 }
 
 }  // namespace
