@@ -18,8 +18,6 @@ constexpr float kRadius = 8;
 constexpr PopupColor kReadColours[] = {PopupColor::Background, PopupColor::Color, PopupColor::Border,
                                        PopupColor::HoverBackground, PopupColor::HoverColor};
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 }  // namespace
 
 Combobox Combobox::items(std::vector<DropdownItem> items) && {
@@ -57,9 +55,7 @@ ComboboxElement::ComboboxElement(const Combobox& c)
 void ComboboxElement::take_items(const std::vector<DropdownItem>& items) {
   if (items == items_) return;
   items_ = items;
-  lowered_.clear();
-  lowered_.reserve(items_.size());
-  for (const DropdownItem& item : items_) lowered_.push_back(support::unicode::to_lower(item.label));
+  lowered_ = lowered_labels(items_);
 }
 
 void ComboboxElement::update(const Widget& widget, widget::UpdateContext& /*ctx*/) {
@@ -77,31 +73,15 @@ void ComboboxElement::update(const Widget& widget, widget::UpdateContext& /*ctx*
 void ComboboxElement::style_applied(const zss::ComputedStyle& style) { popup_.apply(style, kReadColours); }
 
 Size ComboboxElement::layout(const layout::Constraints& c) {
-  const float maxw = c.max_width;
-  float w = maxw;
-  if (width_) {
-    if (width_->unit == zss::Dimension::Unit::Px) {
-      w = std::min(maxw, width_->value);
-    } else {
-      w = std::isfinite(maxw) ? std::min(maxw, width_->value * maxw / 100) : 0;
-    }
-  }
-  return store_size({w, kHeight});
+  return store_size({field_width(width_, c.max_width), kHeight});
 }
 
 widget::ExplicitDimensions ComboboxElement::explicit_dimensions(float /*parent_width*/, float /*parent_height*/) const {
-  widget::ExplicitDimensions out;
-  if (width_) out.width = width_->unit == zss::Dimension::Unit::Px ? width_->value : width_->value * 1000 / 100;
-  out.height = kHeight;
-  return out;
+  return {reported_width(width_), kHeight};
 }
 
 void ComboboxElement::update_filter() {
-  filtered_.clear();
-  const std::string query = support::unicode::to_lower(text_);
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (query.empty() || lowered_[i].find(query) != std::string::npos) filtered_.push_back(i);
-  }
+  filtered_ = labels_containing(lowered_, support::unicode::to_lower(text_));
 }
 
 std::size_t ComboboxElement::char_boundary_pos() const {
@@ -269,7 +249,7 @@ EventResult ComboboxElement::handle(const ev::Event& event, EventContext& ctx) {
     list_scroll_ = std::clamp(list_scroll_ - wheel->delta, 0.0f, top);
     result = EventResult::Handled;
   } else if (const auto* typed = std::get_if<ev::CharInput>(&event)) {
-    if (!focused || is_control(typed->ch) || ctx.modifiers.ctrl) return EventResult::Ignored;
+    if (!focused || !ev::is_char_input(typed->ch) || ctx.modifiers.ctrl) return EventResult::Ignored;
     const std::size_t at = char_boundary_pos();
     std::string piece;
     support::utf8::append(piece, typed->ch);
@@ -307,11 +287,7 @@ std::optional<widget::AccessibilityInfo> ComboboxElement::accessibility_info() c
 }
 
 void ComboboxElement::build_display_list(render::DisplayList& list, const Rect& /*clip*/) {
-  const core::Color background = fields.background_color.value_or(core::Color{1, 1, 1, 1});
-  const core::Color text = fields.color.value_or(core::Color::from_hex("#1F2937"));
-  const core::Color border = fields.border_color.value_or(core::Color::from_hex("#D1D5DB"));
-  const core::Color accent = fields.accent_color.value_or(core::Color::from_hex("#3B82F6"));
-  const core::Color muted = with_alpha(text, 0.5f);
+  const auto [background, text, border, accent, muted] = FieldPalette::of(fields, "#1F2937");
   const float x = bounds_.x;
   const float y = bounds_.y;
   const float w = bounds_.width;

@@ -6,6 +6,7 @@
 
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/widget/tree.hpp"
+#include "support/unicode.hpp"
 
 namespace lumbra2::widgets::input {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 namespace dl = render::display_list;
 
 constexpr float kFieldHeight = 40;
+constexpr std::string_view kTextColour = "#111827";
 constexpr float kTextInset = 12;
 constexpr float kArrowWidth = 32;
 constexpr float kAutoWidthExtra = 44;
@@ -35,6 +37,21 @@ float of_available(const zss::Dimension& d, float available) {
 }
 
 }  // namespace
+
+std::vector<std::string> lowered_labels(const std::vector<DropdownItem>& items) {
+  std::vector<std::string> out;
+  out.reserve(items.size());
+  for (const DropdownItem& item : items) out.push_back(support::unicode::to_lower(item.label));
+  return out;
+}
+
+std::vector<std::size_t> labels_containing(const std::vector<std::string>& lowered, std::string_view lowered_query) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    if (lowered[i].find(lowered_query) != std::string::npos) out.push_back(i);
+  }
+  return out;
+}
 
 Dropdown Dropdown::with_items(std::vector<DropdownItem> items) { return Dropdown().items(std::move(items)); }
 
@@ -152,6 +169,11 @@ std::optional<std::string> DropdownElement::get_selected_label() const {
     if (item.value == *value) return item.label;
   }
   return std::nullopt;
+}
+
+float DropdownElement::corner_radius() const {
+  if (!fields.border_radius) return 6;
+  return of_available((*fields.border_radius)[0], std::min(bounds_.width, bounds_.height));
 }
 
 float DropdownElement::list_height() const {
@@ -306,15 +328,9 @@ std::optional<widget::AccessibilityInfo> DropdownElement::accessibility_info() c
 }
 
 void DropdownElement::build_display_list(render::DisplayList& list, const Rect& /*clip*/) {
-  const core::Color background = fields.background_color.value_or(core::Color{1, 1, 1, 1});
-  const core::Color text = fields.color.value_or(core::Color::from_hex("#111827"));
-  const core::Color border = fields.border_color.value_or(core::Color::from_hex("#D1D5DB"));
-  const core::Color accent = fields.accent_color.value_or(core::Color::from_hex("#3B82F6"));
-  const core::Color muted = with_alpha(text, 0.5f);
+  const auto [background, text, border, accent, muted] = FieldPalette::of(fields, kTextColour);
   const float f = font_size();
-  const float r = fields.border_radius
-                      ? of_available((*fields.border_radius)[0], std::min(bounds_.width, bounds_.height))
-                      : 6;
+  const float r = corner_radius();
   const float b = fields.border_width.value_or(1);
   const bool lit = hovered || open_;
 
@@ -340,21 +356,16 @@ void DropdownElement::build_display_list(render::DisplayList& list, const Rect& 
 }
 
 void DropdownElement::draw_list(render::DisplayList& list) {
-  const core::Color field_background = fields.background_color.value_or(core::Color{1, 1, 1, 1});
-  const core::Color field_text = fields.color.value_or(core::Color::from_hex("#111827"));
-  const core::Color field_border = fields.border_color.value_or(core::Color::from_hex("#D1D5DB"));
-  const core::Color field_accent = fields.accent_color.value_or(core::Color::from_hex("#3B82F6"));
-  const core::Color background = popup_.color(PopupColor::Background).value_or(field_background);
-  const core::Color text = popup_.color(PopupColor::Color).value_or(field_text);
-  const core::Color accent = popup_.color(PopupColor::Accent).value_or(field_accent);
-  const core::Color border = popup_.color(PopupColor::Border).value_or(field_border);
+  const FieldPalette field = FieldPalette::of(fields, kTextColour);
+  const core::Color background = popup_.color(PopupColor::Background).value_or(field.background);
+  const core::Color text = popup_.color(PopupColor::Color).value_or(field.text);
+  const core::Color accent = popup_.color(PopupColor::Accent).value_or(field.accent);
+  const core::Color border = popup_.color(PopupColor::Border).value_or(field.border);
   const core::Color hover = popup_.color(PopupColor::HoverBackground).value_or(shaded(background, 0.94f));
   const core::Color chosen = popup_.color(PopupColor::SelectedBackground).value_or(with_alpha(accent, 0.1f));
   const float f = font_size();
   const std::uint16_t weight = fields.font_weight.value_or(400);
-  const float r = fields.border_radius
-                      ? of_available((*fields.border_radius)[0], std::min(bounds_.width, bounds_.height))
-                      : 6;
+  const float r = corner_radius();
   const float b = fields.border_width.value_or(1);
   const float ri = std::max(0.0f, r - b);
   const Rect area = list_rect();

@@ -33,6 +33,12 @@ struct DropdownItem {
   friend bool operator==(const DropdownItem&, const DropdownItem&) = default;
 };
 
+// The labels lower-cased (the full Unicode mapping), in item order.
+[[nodiscard]] std::vector<std::string> lowered_labels(const std::vector<DropdownItem>& items);
+// The indices of the labels that contain `lowered_query`, in order.
+[[nodiscard]] std::vector<std::size_t> labels_containing(const std::vector<std::string>& lowered,
+                                                         std::string_view lowered_query);
+
 // The selected value, shared by a builder and its element across threads.
 // The lock is held only to read or replace the value.
 class SelectionCell {
@@ -135,6 +141,8 @@ class DropdownElement final : public WidgetElement {
  private:
   [[nodiscard]] float font_size() const { return fields.font_size.value_or(14); }
   [[nodiscard]] float automatic_width();
+  // The style's top-left radius (a percentage of the shorter side), else 6.
+  [[nodiscard]] float corner_radius() const;
   void open_list(EventContext& ctx);
   void close_list(EventContext& ctx);
   void choose(std::size_t index, EventContext& ctx);

@@ -6,6 +6,8 @@
 
 #include "lumbra2/zss/color.hpp"
 #include "lumbra2/zss/computed_style.hpp"
+#include "lumbra2/zss/dimension.hpp"
+#include "lumbra2/zss/fields.hpp"
 
 namespace lumbra2::widgets::input {
 namespace {
@@ -112,6 +114,27 @@ PopupRows::Range PopupRows::visible(float from, float to, bool inclusive) const 
 }
 
 float popup_max_scroll(float content_height, float list_height) { return std::max(0.0f, content_height - list_height); }
+
+FieldPalette FieldPalette::of(const zss::ZssFields& fields, std::string_view default_text) {
+  FieldPalette p;
+  p.background = fields.background_color.value_or(core::Color{1, 1, 1, 1});
+  p.text = fields.color.value_or(core::Color::from_hex(default_text));
+  p.border = fields.border_color.value_or(core::Color::from_hex("#D1D5DB"));
+  p.accent = fields.accent_color.value_or(core::Color::from_hex("#3B82F6"));
+  p.muted = with_alpha(p.text, 0.5f);
+  return p;
+}
+
+float field_width(const std::optional<zss::Dimension>& width, float available) {
+  if (!width) return available;
+  if (width->unit == zss::Dimension::Unit::Px) return std::min(available, width->value);
+  return std::isfinite(available) ? std::min(available, width->value * available / 100) : 0;
+}
+
+std::optional<float> reported_width(const std::optional<zss::Dimension>& width) {
+  if (!width) return std::nullopt;
+  return width->unit == zss::Dimension::Unit::Px ? width->value : width->value * 1000 / 100;
+}
 
 core::Color with_alpha(core::Color c, float alpha) {
   c.a = alpha;

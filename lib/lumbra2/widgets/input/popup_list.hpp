@@ -17,6 +17,8 @@
 
 namespace lumbra2::zss {
 class ComputedStyle;
+struct ZssFields;
+struct Dimension;
 }
 
 namespace lumbra2::widgets::input {
@@ -90,6 +92,20 @@ struct PopupRows {
 
 // The largest list scroll: the rows' height above the list's.
 [[nodiscard]] float popup_max_scroll(float content_height, float list_height);
+
+// The field's colours from its style: background (else white), text (else
+// `default_text`), border and accent, and the text at half alpha.
+struct FieldPalette {
+  core::Color background, text, border, accent, muted;
+  [[nodiscard]] static FieldPalette of(const zss::ZssFields& fields, std::string_view default_text);
+};
+
+// A builder's width: pixels up to the available width, a percentage of it
+// (0 when it is not finite); the available width when absent.
+[[nodiscard]] float field_width(const std::optional<zss::Dimension>& width, float available);
+// The width the measure pass sees: pixels as they are, a percentage of a
+// 1000-pixel reference.
+[[nodiscard]] std::optional<float> reported_width(const std::optional<zss::Dimension>& width);
 
 // A colour with its alpha replaced, or its red, green and blue scaled.
 [[nodiscard]] core::Color with_alpha(core::Color c, float alpha);
