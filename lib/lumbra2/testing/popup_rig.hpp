@@ -28,6 +28,7 @@ class TableMeasure final : public widget::TextMeasure {
   }
   float measure_text_width_styled(std::string_view text, float, std::size_t max_chars, bool,
                                   std::optional<std::string_view>) override {
+    ++measured;
     if (const auto it = widths_.find(text); it != widths_.end()) return it->second;
     return advance_ * static_cast<float>(std::min(max_chars, support::utf8::char_count(text)));
   }
@@ -40,6 +41,8 @@ class TableMeasure final : public widget::TextMeasure {
                                    std::optional<std::string_view>) override {
     return hit_test_char(text, size, x);
   }
+
+  std::size_t measured = 0;  // texts measured so far
 
  private:
   std::map<std::string, float, std::less<>> widths_;

@@ -53,6 +53,30 @@ TEST(Dropdowns, TheAutomaticWidthFitsTheWidestTextArrowAndIcon) {
   EXPECT_EQ(Rig(Dropdown()).e.explicit_dimensions(0, 0), widget::ExplicitDimensions{});
 }
 
+TEST(Dropdowns, TheAutomaticWidthIsMeasuredAgainOnlyWhenItsTextsChange) {
+  const auto measure = std::make_shared<TableMeasure>(std::map<std::string, float, std::less<>>{{"long label", 200}});
+  Rig rig(Dropdown::with_items(numbered(50)), measure);
+  rig.place(0, 0);
+  EXPECT_EQ(measure->measured, 51u) << "the placeholder and every label";
+  EXPECT_EQ(rig.e.bounds().width, 90 + 56) << "\"Select...\", 10 a character";
+  rig.place(0, 0);
+  widget::UpdateContext uctx;
+  rig.e.update(Dropdown::with_items(numbered(50)).selected("item 3"), uctx);
+  rig.place(0, 0);
+  EXPECT_EQ(measure->measured, 51u) << "same texts, another selection";
+  std::vector<DropdownItem> longer = numbered(50);
+  longer[7].label = "long label";
+  rig.e.update(Dropdown::with_items(longer), uctx);
+  rig.place(0, 0);
+  EXPECT_EQ(measure->measured, 102u);
+  EXPECT_EQ(rig.e.bounds().width, 256);
+  zss::ComputedStyle bigger;
+  bigger.set("font-size", zss::StyleValue{zss::StyleValue::Length{20, zss::LengthUnit::Px}});
+  rig.e.apply_computed_style(bigger);
+  rig.place(0, 0);
+  EXPECT_EQ(measure->measured, 153u) << "a new font size";
+}
+
 TEST(Dropdowns, ListHeightsFollowTheRowsAndTheStyleLimits) {
   EXPECT_EQ(Rig(Dropdown::with_items(numbered(12))).e.list_height(), 200);
   EXPECT_EQ(Rig(Dropdown::with_items(numbered(3))).e.list_height(), 108);
