@@ -77,7 +77,7 @@ Size ComboboxElement::layout(const layout::Constraints& c) {
 }
 
 widget::ExplicitDimensions ComboboxElement::explicit_dimensions(float /*parent_width*/, float /*parent_height*/) const {
-  return {reported_width(width_), kHeight};
+  return {reported_size(width_), kHeight};
 }
 
 void ComboboxElement::update_filter() {

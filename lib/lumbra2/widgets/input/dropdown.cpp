@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "lumbra2/render/display_list/display_list.hpp"
-#include "lumbra2/widget/tree.hpp"
 #include "support/unicode.hpp"
 
 namespace lumbra2::widgets::input {
@@ -21,15 +20,12 @@ constexpr float kAutoWidthExtra = 44;
 constexpr float kUnmeasuredWidth = 156;
 constexpr float kUnmeasuredLabel = 112;
 constexpr PopupColor kReadColours[] = {
-    PopupColor::Background,      PopupColor::Color,      PopupColor::Accent,
+    PopupColor::Background,      PopupColor::Color,           PopupColor::Accent,
     PopupColor::Border,          PopupColor::HoverBackground, PopupColor::HoverColor,
     PopupColor::SelectedBackground, PopupColor::SelectedColor,
 };
 
 constexpr dl::TextAlign kLeftMiddle = dl::TextAlign::make(dl::TextAlign::kLeft, dl::TextAlign::kMiddle);
-
-// A percentage of a 1000-pixel reference, as the measure pass reads it.
-float reported(const zss::Dimension& d) { return d.unit == zss::Dimension::Unit::Px ? d.value : d.value * 1000 / 100; }
 
 float of_available(const zss::Dimension& d, float available) {
   if (d.unit == zss::Dimension::Unit::Px) return d.value;
@@ -152,14 +148,7 @@ Size DropdownElement::layout(const layout::Constraints& c) {
 }
 
 widget::ExplicitDimensions DropdownElement::explicit_dimensions(float /*parent_width*/, float /*parent_height*/) const {
-  widget::ExplicitDimensions out;
-  if (fields.width) {
-    out.width = reported(*fields.width);
-  } else if (width_) {
-    out.width = reported(*width_);
-  }
-  if (fields.height) out.height = reported(*fields.height);
-  return out;
+  return {reported_size(fields.width ? fields.width : width_), reported_size(fields.height)};
 }
 
 std::optional<std::string> DropdownElement::get_selected_label() const {

@@ -95,7 +95,7 @@ void MultiselectElement::style_applied(const zss::ComputedStyle& style) {
 
 widget::ExplicitDimensions MultiselectElement::explicit_dimensions(float /*parent_width*/,
                                                                    float /*parent_height*/) const {
-  return {reported_width(width_), std::nullopt};
+  return {reported_size(width_), std::nullopt};
 }
 
 float MultiselectElement::chip_width(std::size_t item) const {

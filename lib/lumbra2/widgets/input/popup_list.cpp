@@ -131,7 +131,7 @@ float field_width(const std::optional<zss::Dimension>& width, float available) {
   return std::isfinite(available) ? std::min(available, width->value * available / 100) : 0;
 }
 
-std::optional<float> reported_width(const std::optional<zss::Dimension>& width) {
+std::optional<float> reported_size(const std::optional<zss::Dimension>& width) {
   if (!width) return std::nullopt;
   return width->unit == zss::Dimension::Unit::Px ? width->value : width->value * 1000 / 100;
 }

@@ -103,9 +103,9 @@ struct FieldPalette {
 // A builder's width: pixels up to the available width, a percentage of it
 // (0 when it is not finite); the available width when absent.
 [[nodiscard]] float field_width(const std::optional<zss::Dimension>& width, float available);
-// The width the measure pass sees: pixels as they are, a percentage of a
+// The size the measure pass sees: pixels as they are, a percentage of a
 // 1000-pixel reference.
-[[nodiscard]] std::optional<float> reported_width(const std::optional<zss::Dimension>& width);
+[[nodiscard]] std::optional<float> reported_size(const std::optional<zss::Dimension>& width);
 
 // A colour with its alpha replaced, or its red, green and blue scaled.
 [[nodiscard]] core::Color with_alpha(core::Color c, float alpha);
