@@ -26,7 +26,9 @@ inline std::string display_error() {
 // large draw list splits itself.
 class Context {
  public:
-  explicit Context(ImVec2 display = ImVec2(1280, 800)) {
+  // With a font file, its Latin and Cyrillic glyphs at `px` instead of the
+  // built-in font.
+  explicit Context(ImVec2 display = ImVec2(1280, 800), const char* font_file = nullptr, float px = 13) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -34,6 +36,7 @@ class Context {
     io.DisplaySize = display;
     io.DeltaTime = 1.0f / 60.0f;
     io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    if (font_file) io.Fonts->AddFontFromFileTTF(font_file, px, nullptr, io.Fonts->GetGlyphRangesCyrillic());
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);

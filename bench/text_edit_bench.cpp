@@ -13,14 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "font_measure.hpp"
 #include "imgui_peer.hpp"
 // After the library's own header, whose export macro it uses.
 #include <imgui/imgui_stdlib.h>
 
 #include "lumbra2/app/handler/styling.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
-#include "lumbra2/text/font_atlas.hpp"
-#include "lumbra2/text/font_discovery.hpp"
 #include "lumbra2/widget/tree.hpp"
 #include "lumbra2/widgets/input/multiline_edit.hpp"
 #include "lumbra2/widgets/input/multiline_edit/element.hpp"
@@ -36,7 +35,8 @@ using widgets::input::TextField;
 using widgets::input::multiline_edit::MultilineTextEditElement;
 namespace ev = lumbra2::input;
 
-constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kFont = bench_font::kPath;
+using bench_font::font_measure;
 constexpr float kPx = 14;
 constexpr float kWrap = 600;
 constexpr int kRows = 30;
@@ -69,14 +69,6 @@ std::string document(int lines) {
     text += line;
   }
   return text;
-}
-
-std::shared_ptr<widget::TextMeasure> font_measure() {
-  static const std::shared_ptr<widget::TextMeasure> measure = [] {
-    auto atlas = std::make_unique<text::FontAtlas>(*text::load_font_file(kFont), text::FontData{}, text::FontData{});
-    return std::make_shared<text::FontTextMeasure>(std::make_shared<text::SharedFontAtlas>(std::move(atlas)));
-  }();
-  return measure;
 }
 
 // One widget as a window's root, focused, with the font's measurer.
