@@ -204,6 +204,17 @@ TEST(TableViewScrollbar, ThumbLengthAndPolicies) {
   EXPECT_EQ(bar_rects(rig.draw()), 0u) << "auto: hidden until a wheel scroll";
   rig.element.apply_computed_style(style({{"scrollbar-policy", word("always")}}));
   EXPECT_EQ(bar_rects(rig.draw()), 1u);
+  const auto thumb_colour = [&] {
+    for (const auto& c : rig.draw().commands()) {
+      if (const auto* r = std::get_if<dl::RoundedRect>(&c); r && r->rect.x == 292) return r->color;
+    }
+    return core::Color{};
+  };
+  EXPECT_EQ(thumb_colour(), alpha(core::Color::from_hex("#9CA3AF"), 0.4f));
+  rig.element.apply_computed_style(style({{"border-color", hex("#FF0000")}}));
+  EXPECT_EQ(thumb_colour(), (core::Color{1, 0, 0, 0.4f}));
+  rig.element.apply_computed_style(style({{"color", hex("#0000FF")}, {"border-color", hex("#FF0000")}}));
+  EXPECT_EQ(thumb_colour(), (core::Color{0, 0, 1, 0.4f}));
   rig.element.apply_computed_style(style({{"scrollbar-policy", word("hidden")}}));
   EXPECT_EQ(bar_rects(rig.draw()), 0u);
   EXPECT_TRUE(rig.press(296, 400));  // the track still scrolls

@@ -88,10 +88,13 @@ TEST(TableViewMeasure, UnboundedHeightIs300AndAPercentOfAnUnboundedWidthIs0) {
 
 TEST(TableViewRowCache, FetchesTheOverscannedRangeAndKeepsTwiceTheBand) {
   SourceLog log;
-  // Measured at the top: rows 0 to 15 are fetched, the band is [0, 21).
-  TableRig rig(TableView::virtual_new({TableColumn::flex("a", 1)}, 1000, log.source("v")), 300, 444);
-  EXPECT_EQ(log.calls, iota(0, 16));
-  EXPECT_EQ(rig.element.cached_band, (RowRange{0, 21}));
+  // Measured first at 400 (first row 10, visible end 21): the fetch range
+  // is [5, 26), the band [0, 31).
+  TableRig rig(TableView::virtual_new({TableColumn::flex("a", 1)}, 1000, log.source("v"))
+                   .scroll_state(make_shared_cell(400.0f)),
+               300, 444);
+  EXPECT_EQ(log.calls, iota(5, 26));
+  EXPECT_EQ(rig.element.cached_band, (RowRange{0, 31}));
   struct Step {
     float scroll;
     std::vector<std::size_t> fetched;
@@ -99,9 +102,9 @@ TEST(TableViewRowCache, FetchesTheOverscannedRangeAndKeepsTwiceTheBand) {
     std::vector<std::size_t> cached;
   };
   const Step steps[] = {
-      {400, iota(16, 26), {0, 31}, iota(0, 26)},  // fetch range [5, 26)
-      {600, {}, {0, 31}, iota(0, 26)},
-      {800, iota(26, 36), {10, 41}, iota(10, 36)},
+      {600, {}, {0, 31}, iota(5, 26)},               // fetch range [10, 31) lies in the band
+      {800, iota(26, 36), {10, 41}, iota(10, 36)},   // [15, 36): rows 5 to 9 evicted
+      {800, {}, {10, 41}, iota(10, 36)},
   };
   for (const Step& s : steps) {
     log.calls.clear();
