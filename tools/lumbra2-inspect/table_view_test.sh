@@ -77,6 +77,17 @@ TableView t 0,0,300,164 scroll=0,0 widths=[100,200] cursor=0,1 selected=[0] hove
   $'0 move 50 60\n10 press left\n20 release left\n30 key Tab down\n40 key Enter down\n50 text "y"\n60 key Tab down' \
   -- "$tool" widget replay --tree "$dir/t.json" --size 300x400 --dump
 
+# A wheel step shows the scrollbar; it holds for the fade delay, fades at 3
+# a second, and is gone once the frames run out.
+bar() {  # bar NAME EXPECTED EVENTS
+  check_stdin "$1" 0 "$2" "$3" -- sh -c "'$tool' widget replay --tree '$dir/t.json' --size 300x400 --draw | grep 'rect 292'"
+}
+bar bar-shown 'main rect 292,74,8,90 0.33245158,0.3662527,0.42869055,0.4 r=4,4,4,4' $'0 move 50 100\n10 wheel -1 lines\n500 end'
+bar bar-fading 'main rect 292,74,8,90 0.33245158,0.3662527,0.42869055,0.16960008 r=4,4,4,4' \
+  $'0 move 50 100\n10 wheel -1 lines\n1700 end'
+check_stdin bar-gone 1 '' $'0 move 50 100\n10 wheel -1 lines' \
+  -- sh -c "'$tool' widget replay --tree '$dir/t.json' --size 300x400 --draw | grep 'rect 292'"
+
 # Virtual rows are fetched for the view and its overscan, more after a
 # wheel step; a rebuild with another source of the same length fetches
 # the shown rows from it, and the click finds the row under the pointer.

@@ -368,7 +368,9 @@ bool TableViewElement::animate(widget::TickDuration dt) {
     return false;
   }
   f.idle_time += seconds;
-  if (f.idle_time <= delay) return false;
+  // The wait asks for frames too: the loop advances time only while some
+  // element does, so a bar left waiting would never fade.
+  if (f.idle_time <= delay) return true;
   f.opacity = std::max(f.opacity - 3 * seconds, 0.0f);
   return true;
 }

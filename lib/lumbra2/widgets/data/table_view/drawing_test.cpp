@@ -231,11 +231,13 @@ TEST(TableViewScrollbar, FadesAfterTheDelayAtThreePerSecond) {
   EXPECT_FALSE(rig.element.animate(milliseconds(2000)));
   EXPECT_EQ(rig.element.scrollbar_fade.idle_time, 0);
   rig.element.scrollbar_hovered = false;
-  EXPECT_FALSE(rig.element.animate(milliseconds(1500)));
+  EXPECT_TRUE(rig.element.animate(milliseconds(1500)));  // waiting still asks for frames
+  EXPECT_EQ(rig.element.scrollbar_fade.opacity, 1);
   EXPECT_TRUE(rig.element.animate(milliseconds(100)));
   EXPECT_FLOAT_EQ(rig.element.scrollbar_fade.opacity, 0.7f);
   EXPECT_TRUE(rig.element.animate(milliseconds(500)));
   EXPECT_EQ(rig.element.scrollbar_fade.opacity, 0);
+  EXPECT_FALSE(rig.element.animate(milliseconds(16)));  // faded out: no more frames
   rig.element.apply_computed_style(style({{"scrollbar-policy", word("always")}}));
   EXPECT_TRUE(rig.element.animate(milliseconds(16)));
   EXPECT_EQ(rig.element.scrollbar_fade.opacity, 1);
