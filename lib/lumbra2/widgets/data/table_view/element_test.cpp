@@ -180,6 +180,22 @@ TEST(TableViewRows, RowAtYSkipsTheHeaderAndEndsAtTheLastRow) {
   EXPECT_EQ(full.element.row_at_y(444), 10u);  // the bottom edge still counts
   full.element.set_scroll_offset(50);
   EXPECT_EQ(full.element.row_at_y(44), 1u);
+
+  // Component rows measured but not yet placed: the measured height shared
+  // out; once placed, their own bounds, the top spacer skipped.
+  TableRig comp(TableView({TableColumn::flex("a", 1).cell_builder([](std::size_t, const std::string& t) {
+                  return std::make_unique<widget::Text>(t);
+                })},
+                          numbered_rows(100, 1)),
+                300, 444);
+  comp.element.set_content_size(300, 2000);
+  EXPECT_EQ(comp.element.row_at_y(44 + 50), 2u);
+  comp.element.built_range = {10, 12};
+  comp.element.set_row_bounds({{44, 400}, {444, 30}, {474, 30}, {504, 2000}});
+  comp.element.set_scroll_offset(400);
+  EXPECT_EQ(comp.element.row_at_y(44), 10u);
+  EXPECT_EQ(comp.element.row_at_y(44 + 45), 11u);
+  EXPECT_EQ(comp.element.row_at_y(44 + 65), std::nullopt) << "the bottom spacer is no row";
 }
 
 TableColumn builder_column(std::string title) {
