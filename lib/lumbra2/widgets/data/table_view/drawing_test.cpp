@@ -205,7 +205,8 @@ TEST(TableViewScrollbar, ThumbLengthAndPolicies) {
   rig.element.apply_computed_style(style({{"scrollbar-policy", word("always")}}));
   EXPECT_EQ(bar_rects(rig.draw()), 1u);
   const auto thumb_colour = [&] {
-    for (const auto& c : rig.draw().commands()) {
+    const render::DisplayList list = rig.draw();
+    for (const auto& c : list.commands()) {
       if (const auto* r = std::get_if<dl::RoundedRect>(&c); r && r->rect.x == 292) return r->color;
     }
     return core::Color{};
