@@ -291,6 +291,11 @@ EventResult ColorPickerElement::handle(const ev::Event& event, EventContext& ctx
     if (down->button != ev::MouseButton::Left) return EventResult::Ignored;
     return press(down->position, ctx);
   }
+  // The second press of a quick pair arrives as this instead of a press.
+  if (const auto* dbl = std::get_if<ev::DoubleClick>(&event)) {
+    if (dbl->button != ev::MouseButton::Left) return EventResult::Ignored;
+    return press(dbl->position, ctx);
+  }
   if (const auto* up = std::get_if<ev::MouseUp>(&event)) {
     if (up->button != ev::MouseButton::Left || drag_ == Drag::None) return EventResult::Ignored;
     drag_ = Drag::None;

@@ -224,6 +224,10 @@ EventResult DatePickerElement::handle(const ev::Event& event, EventContext& ctx)
   if (const auto* down = std::get_if<ev::MouseDown>(&event)) {
     if (down->button == ev::MouseButton::Left) return press(down->position, ctx);
   }
+  // The second press of a quick pair arrives as this instead of a press.
+  if (const auto* dbl = std::get_if<ev::DoubleClick>(&event)) {
+    if (dbl->button == ev::MouseButton::Left) return press(dbl->position, ctx);
+  }
   return EventResult::Ignored;
 }
 

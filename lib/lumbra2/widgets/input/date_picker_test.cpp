@@ -158,7 +158,11 @@ TEST(DatePickers, TheArrowsBrowseAcrossYearsAndTheViewStaysAcrossOpenings) {
   EXPECT_TRUE(rig.press(kPreviousButton.x, 44 + kPreviousButton.y));
   EXPECT_EQ(e.view_year(), 2026);
   EXPECT_EQ(e.view_month(), 12u);
-  (void)rig.press(kPreviousButton.x, 44 + kPreviousButton.y);
+  EXPECT_TRUE(rig.send(ev::DoubleClick{ev::MouseButton::Left, {kPreviousButton.x, 44 + kPreviousButton.y}}))
+      << "a quick second press counts as a press";
+  EXPECT_EQ(e.view_month(), 11u);
+  (void)rig.press(10, 10);
+  (void)rig.press(10, 10);
   widget::UpdateContext uc;
   e.update(DatePicker(), uc);
   EXPECT_EQ(e.view_month(), 11u) << "an update without a value leaves the view";

@@ -91,6 +91,11 @@ TEST(TimePickers, SpinnerButtonsWrapAroundTheirRange) {
     EXPECT_EQ((Time{rig.e.spin_hour(), rig.e.spin_minute()}), c.want) << c.start.format();
     EXPECT_EQ(rig.e.value(), c.start) << "the spinners alone change no value";
   }
+  Rig quick(TimePicker().value(Time{5, 30}));
+  (void)quick.press(kField);
+  (void)quick.click(kMinuteUp);
+  EXPECT_TRUE(quick.placed.send(ev::DoubleClick{ev::MouseButton::Left, kMinuteUp}));
+  EXPECT_EQ(quick.e.spin_minute(), 32u) << "a quick second press steps again";
 }
 
 TEST(TimePickers, AHeldButtonStepsAtThePressAt04SecondsAndThenEvery008) {
