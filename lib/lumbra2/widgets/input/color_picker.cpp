@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "lumbra2/core/color.hpp"
@@ -324,7 +325,7 @@ void ColorPickerElement::build_display_list(render::DisplayList& list, const Rec
   if (open_) draw_panel(list);
 }
 
-void ColorPickerElement::draw_panel(render::DisplayList& list) const {
+void ColorPickerElement::draw_panel(render::DisplayList& list) {
   const core::Color background = fields.background_color.value_or(core::Color{1, 1, 1, 1});
   const core::Color text = fields.color.value_or(core::Color::from_hex("#1F2937"));
   const core::Color border = fields.border_color.value_or(core::Color::from_hex("#D1D5DB"));
@@ -345,11 +346,19 @@ void ColorPickerElement::draw_panel(render::DisplayList& list) const {
   picker::draw_popup_frame(list, panel, background, line);
 
   list.push_rect_bordered({cx, cy, kSquare, kSquare}, none, {4, 4, 4, 4}, {line, 1});
+  if (cells_hue_ != hsv_.hue) {
+    for (int i = 0; i < 16; ++i) {
+      for (int j = 0; j < 16; ++j) {
+        const Hsv cell{hsv_.hue, (static_cast<float>(j) + 0.5f) / 16, 1 - (static_cast<float>(i) + 0.5f) / 16};
+        cells_[static_cast<std::size_t>(i * 16 + j)] = components(ColorValue::from_hsv(cell));
+      }
+    }
+    cells_hue_ = hsv_.hue;
+  }
   for (int i = 0; i < 16; ++i) {
     for (int j = 0; j < 16; ++j) {
-      const Hsv cell{hsv_.hue, (static_cast<float>(j) + 0.5f) / 16, 1 - (static_cast<float>(i) + 0.5f) / 16};
       list.push_rect({cx + 12.5f * static_cast<float>(j), cy + 12.5f * static_cast<float>(i), 13, 13},
-                     components(ColorValue::from_hsv(cell)), {0, 0, 0, 0});
+                     cells_[static_cast<std::size_t>(i * 16 + j)], {0, 0, 0, 0});
     }
   }
   const Rect ring{cx + hsv_.saturation * kSquare - 6, cy + (1 - hsv_.value) * kSquare - 6, 12, 12};
@@ -357,9 +366,15 @@ void ColorPickerElement::draw_panel(render::DisplayList& list) const {
   list.push_rect_bordered(ring, none, {6, 6, 6, 6}, {core::Color{0, 0, 0, 0.3f}, 1});
 
   list.push_rect_bordered({cx + 212, cy, 20, kSquare}, none, {4, 4, 4, 4}, {line, 1});
-  for (int k = 0; k < 12; ++k) {
-    list.push_rect({cx + 212, cy + 16.666666f * static_cast<float>(k), 20, 17.166666f},
-                   components(ColorValue::from_hsv({30.0f * static_cast<float>(k), 1, 1})), {0, 0, 0, 0});
+  static const std::array<core::Color, 12> kBands = [] {
+    std::array<core::Color, 12> bands;
+    for (std::size_t k = 0; k < bands.size(); ++k) {
+      bands[k] = components(ColorValue::from_hsv({30.0f * static_cast<float>(k), 1, 1}));
+    }
+    return bands;
+  }();
+  for (std::size_t k = 0; k < kBands.size(); ++k) {
+    list.push_rect({cx + 212, cy + 16.666666f * static_cast<float>(k), 20, 17.166666f}, kBands[k], {0, 0, 0, 0});
   }
   list.push_rect_bordered({cx + 210, cy + hsv_.hue / 360 * kSquare - 3, 24, 6}, none, {3, 3, 3, 3}, {white, 2});
 

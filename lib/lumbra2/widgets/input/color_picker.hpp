@@ -3,6 +3,7 @@
 // trigger) that opens a panel with a saturation/value square, a hue bar,
 // red, green and blue sliders, a hexadecimal box and a preview. Also the
 // ColorValue the pages keep, with its hexadecimal and HSV forms.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lumbra2/core/color.hpp"
 #include "lumbra2/widget/widget.hpp"
 #include "lumbra2/widgets/containers/reactive.hpp"
 #include "lumbra2/widgets/element_base.hpp"
@@ -117,13 +119,17 @@ class ColorPickerElement final : public WidgetElement {
   EventResult edited(EventContext& ctx);
   EventResult type(char32_t c, EventContext& ctx);
   EventResult erase(EventContext& ctx);
-  void draw_panel(render::DisplayList& list) const;
+  void draw_panel(render::DisplayList& list);
 
   std::string hex_text_;
   std::optional<zss::Dimension> width_;
   std::optional<SharedCallback<ColorValue>> on_change_;
   ColorValue color_;
   Hsv hsv_;
+  // The square's 16 x 16 cell colours depend on the hue alone: kept for the
+  // hue they were made for, so a drag in the square only draws them.
+  std::array<core::Color, 256> cells_{};
+  std::optional<float> cells_hue_;
   bool has_child_ = false;
   bool open_ = false;
   bool open_upward_ = false;
