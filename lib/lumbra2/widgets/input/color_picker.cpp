@@ -168,15 +168,12 @@ void ColorPickerElement::update(const Widget& widget, widget::UpdateContext& /*c
   mark_dirty(widget::kDirtyLayout | widget::kDirtyRender);
 }
 
-void ColorPickerElement::style_applied(const zss::ComputedStyle& /*style*/) {
-  if (fields.width) width_ = fields.width;
-}
-
 Size ColorPickerElement::layout(const layout::Constraints& c) {
   if (has_child_) {
     return store_size({std::isfinite(c.max_width) ? c.max_width : 0, std::isfinite(c.max_height) ? c.max_height : 0});
   }
-  return store_size({picker::field_width(width_, c.max_width, kAutomaticWidth), 40});
+  // The style's width stands over the builder's, also after an update.
+  return store_size({picker::field_width(fields.width ? fields.width : width_, c.max_width, kAutomaticWidth), 40});
 }
 
 widget::LayoutHint ColorPickerElement::layout_hint() const {

@@ -107,7 +107,6 @@ class ColorPickerElement final : public WidgetElement {
   [[nodiscard]] Drag drag() const { return drag_; }
 
  private:
-  void style_applied(const zss::ComputedStyle& style) override;
   // Takes a colour given from outside: the triple and the text follow it.
   void take_color(const ColorValue& color);
   // After a change of the triple: the colour and the text follow it.

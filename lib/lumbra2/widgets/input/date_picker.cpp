@@ -109,13 +109,10 @@ void DatePickerElement::update(const Widget& widget, widget::UpdateContext& /*ct
   mark_dirty(widget::kDirtyLayout | widget::kDirtyRender);
 }
 
-void DatePickerElement::style_applied(const zss::ComputedStyle& /*style*/) {
-  if (fields.width) width_ = fields.width;
-}
-
 Size DatePickerElement::layout(const layout::Constraints& c) {
   const float automatic = std::isfinite(c.max_width) ? c.max_width : kCalendarWidth;
-  return store_size({picker::field_width(width_, c.max_width, automatic), kFieldHeight});
+  // The style's width stands over the builder's, also after an update.
+  return store_size({picker::field_width(fields.width ? fields.width : width_, c.max_width, automatic), kFieldHeight});
 }
 
 void DatePickerElement::fire_change() { call_if_set(on_change_, value_); }

@@ -89,7 +89,6 @@ class DatePickerElement final : public WidgetElement {
   [[nodiscard]] std::uint8_t hovered_arrow() const { return hovered_arrow_; }
 
  private:
-  void style_applied(const zss::ComputedStyle& style) override;
   // Moves the view to the month of `date`, clamped into the calendar's range.
   void show_month_of(const Date& date);
   void step_month(int direction);

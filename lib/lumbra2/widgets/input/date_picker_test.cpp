@@ -90,6 +90,9 @@ TEST(DatePickers, TheFieldWidthFollowsTheBuilderWithinTheAvailableWidth) {
   testing::WidgetRig rig(DatePicker().width(zss::Dimension::px(150)), "DatePicker { width: 90px; }");
   (void)rig.frame(400, 300);
   EXPECT_EQ(rig.tree.get(rig.root)->bounds().width, 90) << "the style's width replaces the builder's";
+  widget::UpdateContext uc;
+  rig.tree.get(rig.root)->update(DatePicker().width(zss::Dimension::px(150)), uc);
+  EXPECT_EQ(rig.tree.get(rig.root)->layout({400, 300, 0, 400, 0, 300}).width, 90) << "also after an update";
 }
 
 TEST(DatePickers, WithoutAValueTheCalendarOpensOnMarch2026AndAPickReportsIt) {

@@ -101,12 +101,13 @@ void TimePickerElement::update(const Widget& widget, widget::UpdateContext& /*ct
 }
 
 void TimePickerElement::style_applied(const zss::ComputedStyle& /*style*/) {
-  if (fields.width) width_ = fields.width;
+  if (fields.width) style_width_ = fields.width;
 }
 
 Size TimePickerElement::layout(const layout::Constraints& c) {
   const float automatic = std::isfinite(c.max_width) ? c.max_width : kAutomaticWidth;
-  return store_size({picker::field_width(width_, c.max_width, automatic), kFieldHeight});
+  // A width a style gave stands over the builder's, also after an update.
+  return store_size({picker::field_width(style_width_ ? style_width_ : width_, c.max_width, automatic), kFieldHeight});
 }
 
 void TimePickerElement::start_edit(TimeBox box) {

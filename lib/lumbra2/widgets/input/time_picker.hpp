@@ -118,6 +118,7 @@ class TimePickerElement final : public WidgetElement {
   std::string placeholder_;
   std::string edit_text_;
   std::optional<zss::Dimension> width_;
+  std::optional<zss::Dimension> style_width_;  // the last a style set; kept after styles without one
   std::optional<SharedCallback<std::optional<Time>>> on_change_;
   std::optional<Time> value_;
   std::uint32_t spin_hour_ = 12;

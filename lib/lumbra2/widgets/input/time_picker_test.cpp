@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,21 @@ TEST(TimeValues, NewClampsAndFormatPadsBothNumbers) {
   EXPECT_EQ(format_12_hour({12, 0}), "12:00 PM");
   EXPECT_EQ(format_12_hour({13, 30}), "1:30 PM");
   EXPECT_EQ(format_12_hour({11, 59}), "11:59 AM");
+}
+
+TEST(TimePickers, TheFieldIs40HighAndAStylesWidthStandsOverTheBuilders) {
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(TimePickerElement(TimePicker()).layout({inf, 800, 0, inf, 0, 800}), (Size{200, 40}));
+  EXPECT_EQ(TimePickerElement(TimePicker()).layout({300, 800, 0, 300, 0, 800}), (Size{300, 40}));
+  EXPECT_EQ(TimePickerElement(TimePicker().width(zss::Dimension::percent(25))).layout({400, 800, 0, 400, 0, 800}),
+            (Size{100, 40}));
+  testing::WidgetRig rig(TimePicker().width(zss::Dimension::px(150)), "TimePicker { width: 90px; }");
+  (void)rig.frame(400, 300);
+  widget::Element& e = *rig.tree.get(rig.root);
+  EXPECT_EQ(e.bounds().width, 90);
+  widget::UpdateContext uc;
+  e.update(TimePicker().width(zss::Dimension::px(150)), uc);
+  EXPECT_EQ(e.layout({400, 300, 0, 400, 0, 300}).width, 90) << "also after an update";
 }
 
 TEST(TimePickers, ANewPickerShowsThePlaceholderAndOkTakesTheShownTwelveOClock) {
