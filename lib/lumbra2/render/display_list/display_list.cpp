@@ -34,6 +34,10 @@ DisplayList::DisplayList() : clip_stack_{ClipRect::unbounded()} { commands_.rese
 
 void DisplayList::clear() {
   commands_.clear();
+  for (Commands& list : overlays_) {
+    list.clear();
+    spare_overlays_.push_back(std::move(list));
+  }
   overlays_.clear();
   overlay_depth_ = 0;
   clip_stack_.assign(1, ClipRect::unbounded());
@@ -208,9 +212,18 @@ void DisplayList::pop_effect_layer() { target().push_back(PopEffectLayer{}); }
 
 void DisplayList::push_z_barrier() { target().push_back(ZBarrier{}); }
 
+void DisplayList::add_overlay_list() {
+  if (spare_overlays_.empty()) {
+    overlays_.emplace_back();
+  } else {
+    overlays_.push_back(std::move(spare_overlays_.back()));
+    spare_overlays_.pop_back();
+  }
+}
+
 void DisplayList::begin_overlay() {
   ++overlay_depth_;
-  while (overlays_.size() < overlay_depth_) overlays_.emplace_back();
+  while (overlays_.size() < overlay_depth_) add_overlay_list();
   saved_clip_stacks_.push_back(std::exchange(clip_stack_, {ClipRect::unbounded()}));
   if (!transform_.is_identity()) target().push_back(PushTransform{transform_});
   overlay_transforms_.push_back({transform_, false});
@@ -218,7 +231,7 @@ void DisplayList::begin_overlay() {
 
 void DisplayList::begin_overlay_absolute() {
   ++overlay_depth_;
-  while (overlays_.size() < overlay_depth_) overlays_.emplace_back();
+  while (overlays_.size() < overlay_depth_) add_overlay_list();
   saved_clip_stacks_.push_back(std::exchange(clip_stack_, {ClipRect::unbounded()}));
   absolute_saved_transforms_.push_back(transform_);
   transform_ = core::Transform{};

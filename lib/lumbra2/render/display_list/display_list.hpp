@@ -107,6 +107,8 @@ class DisplayList {
   std::size_t overlay_depth() const { return overlay_depth_; }
 
  private:
+  // A new overlay list, reusing a spare one.
+  void add_overlay_list();
   struct OpenOverlay {
     core::Transform began_with;
     bool absolute = false;
@@ -120,6 +122,8 @@ class DisplayList {
 
   Commands commands_;
   std::vector<Commands> overlays_;
+  // Emptied overlay lists kept with their capacity for the next frame.
+  std::vector<Commands> spare_overlays_;
   std::vector<ClipRect> clip_stack_;
   std::vector<std::vector<ClipRect>> saved_clip_stacks_;
   std::vector<core::Transform> transform_stack_;

@@ -187,6 +187,21 @@ TEST(DisplayList, ClearKeepsTheGrownCapacity) {
   EXPECT_TRUE(list.transform().is_identity());
 }
 
+TEST(DisplayList, OverlayListsKeepTheirRoomAcrossClearsButNoCommand) {
+  DisplayList list;
+  list.begin_overlay();
+  for (int i = 0; i < 300; ++i) list.push_z_barrier();
+  list.end_overlay();
+  const std::size_t grown = list.overlays()[0].capacity();
+  list.clear();
+  list.begin_overlay();
+  list.push_z_barrier();
+  list.end_overlay();
+  ASSERT_EQ(list.overlays().size(), 1u);
+  EXPECT_EQ(list.overlays()[0].size(), 1u);
+  EXPECT_EQ(list.overlays()[0].capacity(), grown);
+}
+
 TEST(DisplayList, AbsoluteOverlayDrawsInWindowSpace) {
   DisplayList list;
   list.push_transform(Transform::translate(10, 0));
