@@ -66,7 +66,9 @@ TEST(TableViewResize, BordersWithinFourPixelsStartADrag) {
     TableRig rig(TableView(three_columns(), numbered_rows(3, 3)));
     (void)rig.press(c.x, 44);  // the header's bottom edge counts
     EXPECT_EQ(rig.element.resize_drag.has_value(), c.column.has_value()) << c.x;
-    if (c.column) EXPECT_EQ(rig.element.resize_drag->column, *c.column) << c.x;
+    if (c.column) {
+      EXPECT_EQ(rig.element.resize_drag->column, *c.column) << c.x;
+    }
   }
 }
 
