@@ -180,15 +180,20 @@ std::string Args::text(std::size_t i) const {
   return v.get<std::string>();
 }
 
+std::optional<lumbra2::core::Color> hex_colour(const json& v) {
+  if (!v.is_string()) return std::nullopt;
+  const std::string& s = v.get_ref<const std::string&>();
+  const bool hex = s.size() == 7 && s[0] == '#' &&
+                   std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+  if (!hex) return std::nullopt;
+  return lumbra2::core::Color::from_hex(s);
+}
+
 lumbra2::core::Color Args::color(std::size_t i) const {
   const json& v = at(i);
-  // One copy of the text: the digits are checked within a single string.
-  const std::string text = v.is_string() ? v.get<std::string>() : std::string();
-  const bool hex = text.size() == 7 && text[0] == '#' && std::all_of(text.begin() + 1, text.end(), [](char c) {
-                     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-                   });
-  if (!hex) fail("expected #RRGGBB, got " + v.dump());
-  return lumbra2::core::Color::from_hex(text);
+  const auto colour = hex_colour(v);
+  if (!colour) fail("expected #RRGGBB, got " + v.dump());
+  return *colour;
 }
 
 lumbra2::zss::Dimension Args::dimension(std::size_t i) const {

@@ -147,6 +147,9 @@ std::string arg_form(const std::vector<T>& list) {
   return s + "]";
 }
 
+// "#RRGGBB" as a linear colour; nothing for any other value.
+std::optional<lumbra2::core::Color> hex_colour(const json& v);
+
 // The arguments of `new` or of one call, read by type. Every failing read
 // throws elements::FormError as "WHERE: reason".
 class Args {
