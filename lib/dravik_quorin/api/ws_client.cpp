@@ -214,6 +214,7 @@ struct WsClient::Impl {
     return f(*tls);
   }
   void abort() {
+    aborted = true;
     if (plain) beast::get_lowest_layer(*plain).close();
     if (tls) beast::get_lowest_layer(*tls).close();
   }
@@ -223,6 +224,8 @@ struct WsClient::Impl {
   std::unique_ptr<PlainWs> plain;
   std::unique_ptr<TlsWs> tls;
   beast::flat_buffer buffer;
+  // Shut on purpose: the read's end is no news.
+  bool aborted = false;
 };
 
 namespace {
@@ -288,11 +291,12 @@ asio::awaitable<std::expected<ImplPtr, std::string>> open(Executor ex, Target t,
 }
 
 template <class Ws>
-asio::awaitable<std::optional<WsServerMessage>> read_message(Ws& ws, beast::flat_buffer& buffer) {
+asio::awaitable<std::optional<WsServerMessage>> read_message(Ws& ws, beast::flat_buffer& buffer, const bool& aborted) {
   for (;;) {
     buffer.clear();
     error_code ec;
     co_await ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
+    if (ec && aborted) co_return std::nullopt;
     if (ec == websocket::error::closed) {
       support::log::warn(kWsClientTarget, "WS Close: {}", describe_close(ws.reason()));
       co_return std::nullopt;
@@ -329,7 +333,7 @@ asio::awaitable<std::expected<void, std::string>> write_text(WsClient::Impl* imp
 }
 
 asio::awaitable<std::optional<WsServerMessage>> read_next(WsClient::Impl* impl) {
-  co_return co_await impl->visit([&](auto& ws) { return read_message(ws, impl->buffer); });
+  co_return co_await impl->visit([&](auto& ws) { return read_message(ws, impl->buffer, impl->aborted); });
 }
 
 // Bounds the wait for the peer's answer: Beast's close awaits it.

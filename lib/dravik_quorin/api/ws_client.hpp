@@ -77,7 +77,7 @@ class WsClient {
   boost::asio::awaitable<void> close() &&;
 
   // Shuts the transport at once, so that a pending next_message ends with
-  // none. Only on the client's executor (a task's stop).
+  // none, without a warning. Only on the client's executor (a task's stop).
   void abort();
 
   struct Impl;
