@@ -37,6 +37,8 @@ constexpr Group kGroups[] = {
     {"logo", "logo get VARIANT\nlogo rasterize --height H [--pixel X,Y]... < SVG", logo_group},
     {"settings", "settings run [--store memory|unavailable|secret] < STEPS", settings_group},
     {"files", "files download NAME < BYTES\nfiles pick TITLE [NAME:ext,ext]...", files_group},
+    {"ws", "ws session [--token T] [--idle-ms N] [--debug] BASE < STEPS", ws_group},
+    {"listen", "listen [--token T] [--wait-ms N] [--changes N] [--for MS] [--stop] BASE [DEVICE...]", listen_group},
 };
 
 void err_line(std::string_view text) {

@@ -34,6 +34,8 @@ int theme_group(Args args);
 int logo_group(Args args);
 int settings_group(Args args);
 int files_group(Args args);
+int ws_group(Args args);
+int listen_group(Args args);
 
 // `text` and a newline on stdout.
 void out(std::string_view text);
