@@ -21,7 +21,7 @@ namespace {
 
 namespace ws = quorin_common::protocol::ws;
 using dravik_quorin::api::WsClient;
-using Strand = decltype(dravik_quorin::api::ws_strand());
+using dravik_quorin::api::Strand;
 
 // Every task of the client runs on its one strand.
 template <class T>

@@ -4,6 +4,9 @@
 #include <openssl/x509_vfy.h>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -16,6 +19,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string>
@@ -153,18 +157,20 @@ asio::awaitable<void> check_on(const Executor& strand) {
 }
 
 template <class Ws>
-void configure(Ws& ws, const WsOptions& options) {
+void configure(Ws& ws, const WsOptions& options, std::uint64_t* frames) {
   beast::get_lowest_layer(ws).expires_never();
+  // Beast's own idle timer re-arms on every frame, which costs more than
+  // the frame; the client's watch below keeps the link alive instead.
   websocket::stream_base::timeout timeout;
   timeout.handshake_timeout = options.handshake_timeout;
-  // Beast pings after half the idle time and gives up after all of it.
-  timeout.idle_timeout = options.idle_timeout * 2;
-  timeout.keep_alive_pings = true;
+  timeout.idle_timeout = websocket::stream_base::none();
+  timeout.keep_alive_pings = false;
   ws.set_option(timeout);
   // Only the five handshake headers go out.
   ws.set_option(websocket::stream_base::decorator(
       [](websocket::request_type& req) { req.erase(boost::beast::http::field::user_agent); }));
-  ws.control_callback([](websocket::frame_type kind, beast::string_view payload) {
+  ws.control_callback([frames](websocket::frame_type kind, beast::string_view payload) {
+    ++*frames;
     if (kind == websocket::frame_type::close) return;
     support::log::debug(kWsClientTarget, "WS другой тип сообщения: {}", describe_control(kind, payload.size()));
   });
@@ -184,7 +190,9 @@ std::string ws_address(std::string_view base_url, std::string_view token) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (const char ch : token) {
     const auto b = static_cast<unsigned char>(ch);
-    if (std::isalnum(b) != 0 || b == '-' || b == '.' || b == '_' || b == '~') {
+    const bool unreserved = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
+                            b == '.' || b == '_' || b == '~';
+    if (unreserved) {
       address.push_back(ch);
     } else {
       address.push_back('%');
@@ -202,19 +210,22 @@ std::string_view ws_log_excerpt(std::string_view text) {
   return text.substr(0, support::utf8::floor_boundary(text, kExcerptBytes));
 }
 
+// Everything below runs on `executor`.
 struct WsClient::Impl {
-  explicit Impl(Executor ex) : executor(std::move(ex)) {}
+  explicit Impl(Executor ex) : executor(ex), watch_timer(ex), write_gate(ex) {}
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
-  ~Impl() { abort(); }
 
   template <class F>
   decltype(auto) visit(F&& f) {
     if (plain) return f(*plain);
     return f(*tls);
   }
-  void abort() {
-    aborted = true;
+  // Closes the transport and ends the watch; a pending read ends.
+  void shut() {
+    ended = true;
+    watch_timer.cancel();
+    write_gate.cancel();
     if (plain) beast::get_lowest_layer(*plain).close();
     if (tls) beast::get_lowest_layer(*tls).close();
   }
@@ -224,13 +235,26 @@ struct WsClient::Impl {
   std::unique_ptr<PlainWs> plain;
   std::unique_ptr<TlsWs> tls;
   beast::flat_buffer buffer;
+  // The keep-alive watch: frames received, whether a read waits for one,
+  // and the ticks it has waited in silence.
+  asio::steady_timer watch_timer;
+  std::uint64_t frames = 0;
+  std::uint64_t frames_seen = 0;
+  bool reading = false;
+  int silent_ticks = 0;
+  bool pinged = false;
+  // One write at a time: a send waits for the watch's ping.
+  bool writing = false;
+  asio::steady_timer write_gate;
+  bool ended = false;
   // Shut on purpose: the read's end is no news.
   bool aborted = false;
+  bool timed_out = false;
 };
 
 namespace {
 
-using ImplPtr = std::unique_ptr<WsClient::Impl>;
+using ImplPtr = std::shared_ptr<WsClient::Impl>;
 
 // Resolves and connects the TCP layer of `ws`; the failure's cause.
 template <class Ws>
@@ -249,8 +273,9 @@ asio::awaitable<std::expected<void, std::string>> open_tcp(Ws& ws, const Target&
 }
 
 template <class Ws>
-asio::awaitable<std::expected<void, std::string>> upgrade(Ws& ws, const Target& t, const WsOptions& options) {
-  configure(ws, options);
+asio::awaitable<std::expected<void, std::string>> upgrade(Ws& ws, const Target& t, const WsOptions& options,
+                                                          std::uint64_t* frames) {
+  configure(ws, options, frames);
   error_code ec;
   co_await ws.async_handshake(t.host_header, t.path, asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return std::unexpected(ec.message());
@@ -259,13 +284,13 @@ asio::awaitable<std::expected<void, std::string>> upgrade(Ws& ws, const Target& 
 }
 
 asio::awaitable<std::expected<ImplPtr, std::string>> open(Executor ex, Target t, WsOptions options) {
-  auto impl = std::make_unique<WsClient::Impl>(ex);
+  auto impl = std::make_shared<WsClient::Impl>(ex);
   impl->options = options;
   std::expected<void, std::string> step;
   if (!t.tls) {
     impl->plain = std::make_unique<PlainWs>(beast::tcp_stream(ex));
     step = co_await open_tcp(*impl->plain, t, options);
-    if (step) step = co_await upgrade(*impl->plain, t, options);
+    if (step) step = co_await upgrade(*impl->plain, t, options, &impl->frames);
   } else {
     impl->tls = std::make_unique<TlsWs>(beast::tcp_stream(ex), tls_context());
     auto& tls_layer = impl->tls->next_layer();
@@ -284,19 +309,23 @@ asio::awaitable<std::expected<ImplPtr, std::string>> open(Executor ex, Target t,
       co_await tls_layer.async_handshake(ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));
       if (ec) step = std::unexpected(ec.message());
     }
-    if (step) step = co_await upgrade(*impl->tls, t, options);
+    if (step) step = co_await upgrade(*impl->tls, t, options, &impl->frames);
   }
   if (!step) co_return std::unexpected(std::string(kConnectFailure) + step.error());
   co_return std::move(impl);
 }
 
 template <class Ws>
-asio::awaitable<std::optional<WsServerMessage>> read_message(Ws& ws, beast::flat_buffer& buffer, const bool& aborted) {
+asio::awaitable<std::optional<WsServerMessage>> read_message(Ws& ws, WsClient::Impl& impl) {
   for (;;) {
-    buffer.clear();
+    impl.buffer.clear();
     error_code ec;
-    co_await ws.async_read(buffer, asio::redirect_error(asio::use_awaitable, ec));
-    if (ec && aborted) co_return std::nullopt;
+    impl.reading = true;
+    co_await ws.async_read(impl.buffer, asio::redirect_error(asio::use_awaitable, ec));
+    impl.reading = false;
+    if (!ec) ++impl.frames;
+    if (ec && impl.aborted) co_return std::nullopt;
+    if (ec && impl.timed_out) ec = beast::error::timeout;
     if (ec == websocket::error::closed) {
       support::log::warn(kWsClientTarget, "WS Close: {}", describe_close(ws.reason()));
       co_return std::nullopt;
@@ -309,7 +338,7 @@ asio::awaitable<std::optional<WsServerMessage>> read_message(Ws& ws, beast::flat
       support::log::warn(kWsClientTarget, "WS ошибка чтения: {}", ec.message());
       co_return std::nullopt;
     }
-    const auto data = buffer.cdata();
+    const auto data = impl.buffer.cdata();
     const std::string_view text(static_cast<const char*>(data.data()), data.size());
     if (!ws.got_text()) {
       support::log::debug(kWsClientTarget, "WS другой тип сообщения: Binary({} bytes)", text.size());
@@ -325,15 +354,66 @@ asio::awaitable<std::optional<WsServerMessage>> read_message(Ws& ws, beast::flat
   }
 }
 
+// Waits until no other write (the watch's ping) is under way, then takes
+// the turn; false once the connection is shut.
+asio::awaitable<bool> take_write_turn(WsClient::Impl& impl) {
+  while (impl.writing && !impl.ended) {
+    impl.write_gate.expires_at(asio::steady_timer::time_point::max());
+    error_code ec;
+    co_await impl.write_gate.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  }
+  impl.writing = !impl.ended;
+  co_return impl.writing;
+}
+
+void end_write_turn(WsClient::Impl& impl) {
+  impl.writing = false;
+  impl.write_gate.cancel();
+}
+
+// A ping after `idle_timeout` of silence while a read waits, and the
+// transport shut after as long again: a link that died without a FIN ends
+// the read. Ticks of an eighth keep the limits within an eighth.
+asio::awaitable<void> keep_alive(ImplPtr impl) {
+  const auto tick = std::max(impl->options.idle_timeout / 8, std::chrono::milliseconds(1));
+  while (!impl->ended) {
+    impl->watch_timer.expires_after(tick);
+    error_code ec;
+    co_await impl->watch_timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    if (impl->ended) break;
+    if (!impl->reading || impl->frames != impl->frames_seen) {
+      impl->frames_seen = impl->frames;
+      impl->silent_ticks = 0;
+      impl->pinged = false;
+      continue;
+    }
+    ++impl->silent_ticks;
+    if (impl->silent_ticks >= 16) {
+      impl->timed_out = true;
+      impl->shut();
+      break;
+    }
+    if (impl->silent_ticks >= 8 && !impl->pinged && !impl->writing) {
+      impl->pinged = true;
+      impl->writing = true;
+      impl->visit([&](auto& ws) {
+        ws.async_ping(websocket::ping_data(), [impl](const error_code&) { end_write_turn(*impl); });
+      });
+    }
+  }
+}
+
 asio::awaitable<std::expected<void, std::string>> write_text(WsClient::Impl* impl, std::string text) {
+  if (!co_await take_write_turn(*impl)) co_return std::unexpected("WS ошибка отправки: the connection is shut");
   error_code ec;
   co_await impl->visit([&](auto& ws) { return ws.async_write(asio::buffer(text), asio::redirect_error(asio::use_awaitable, ec)); });
+  end_write_turn(*impl);
   if (ec) co_return std::unexpected("WS ошибка отправки: " + ec.message());
   co_return std::expected<void, std::string>();
 }
 
 asio::awaitable<std::optional<WsServerMessage>> read_next(WsClient::Impl* impl) {
-  co_return co_await impl->visit([&](auto& ws) { return read_message(ws, impl->buffer, impl->aborted); });
+  co_return co_await impl->visit([&](auto& ws) { return read_message(ws, *impl); });
 }
 
 // Bounds the wait for the peer's answer: Beast's close awaits it.
@@ -350,16 +430,31 @@ asio::awaitable<void> close_stream(Ws& ws, std::chrono::milliseconds bound) {
 }
 
 asio::awaitable<void> close_on(ImplPtr impl) {
-  co_await impl->visit([&](auto& ws) { return close_stream(ws, impl->options.close_timeout); });
+  if (co_await take_write_turn(*impl)) {
+    co_await impl->visit([&](auto& ws) { return close_stream(ws, impl->options.close_timeout); });
+    end_write_turn(*impl);
+  }
+  impl->shut();
 }
 
 }  // namespace
 
-WsClient::WsClient(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+WsClient::WsClient(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 WsClient::WsClient() noexcept = default;
 WsClient::WsClient(WsClient&&) noexcept = default;
-WsClient& WsClient::operator=(WsClient&&) noexcept = default;
-WsClient::~WsClient() = default;
+WsClient& WsClient::operator=(WsClient&& other) noexcept {
+  if (this != &other) {
+    WsClient dropped(std::move(*this));
+    impl_ = std::move(other.impl_);
+  }
+  return *this;
+}
+WsClient::~WsClient() {
+  // The transport goes on the client's strand, where the watch runs.
+  if (!impl_) return;
+  const Executor ex = impl_->executor;
+  asio::post(ex, [impl = std::move(impl_)] { impl->shut(); });
+}
 
 asio::awaitable<std::expected<WsClient, std::string>> WsClient::connect(std::string base_url, std::string token,
                                                                        WsOptions options) {
@@ -371,6 +466,7 @@ asio::awaitable<std::expected<WsClient, std::string>> WsClient::connect(std::str
   auto impl = co_await open(ex, std::move(*target), options);
   if (!impl) co_return std::unexpected(std::move(impl.error()));
   support::log::info(kWsClientTarget, "WS подключено");
+  asio::co_spawn(ex, keep_alive(*impl), asio::detached);
   co_return WsClient(std::move(*impl));
 }
 
@@ -395,7 +491,9 @@ asio::awaitable<void> WsClient::close() && {
 }
 
 void WsClient::abort() {
-  if (impl_) impl_->abort();
+  if (!impl_) return;
+  impl_->aborted = true;
+  impl_->shut();
 }
 
 Executor ws_strand() { return asio::make_strand(lumbra2::async_runtime::runtime_handle().executor()); }

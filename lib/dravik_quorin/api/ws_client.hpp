@@ -83,13 +83,15 @@ class WsClient {
   struct Impl;
 
  private:
-  explicit WsClient(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  explicit WsClient(std::shared_ptr<Impl> impl);
+  // Shared with the client's keep-alive watch while the connection is open.
+  std::shared_ptr<Impl> impl_;
 };
 
 // A new strand of the runtime, for a task that owns a WsClient:
 // co_spawn(ws_strand(), task, ...).
-[[nodiscard]] boost::asio::strand<boost::asio::io_context::executor_type> ws_strand();
+using Strand = boost::asio::strand<boost::asio::io_context::executor_type>;
+[[nodiscard]] Strand ws_strand();
 
 namespace detail {
 // The number of root certificates wss connections trust.
