@@ -93,9 +93,7 @@ void dispatch(const std::shared_ptr<Listener>& listener, const api::ApiClient& a
     case Kind::NewReading: {
       auto& reading = std::get<ws::server::NewReading>(message.value).reading;
       post_change(listener, [reading = std::move(reading)](const Signals& s) mutable {
-        auto list = s.readings.get_untracked();
-        add_recent_reading(list, std::move(reading));
-        s.readings.set(std::move(list));
+        apply_new_reading(s.readings, std::move(reading));
       });
       break;
     }
@@ -110,17 +108,14 @@ void dispatch(const std::shared_ptr<Listener>& listener, const api::ApiClient& a
     case Kind::SchedulerLog: {
       auto entry = context::SchedulerJournalEntry::from_ws(std::get<ws::server::SchedulerLog>(std::move(message.value)));
       post_change(listener, [entry = std::move(entry)](const Signals& s) mutable {
-        auto journal = s.journal.get_untracked();
-        if (add_journal_entry(journal, std::move(entry))) s.journal.set(std::move(journal));
+        apply_journal_entry(s.journal, std::move(entry));
       });
       break;
     }
     case Kind::ReadingStatusUpdated: {
       auto& update = std::get<ws::server::ReadingStatusUpdated>(message.value);
       post_change(listener, [id = update.device_id, status = std::move(update.status)](const Signals& s) mutable {
-        auto statuses = s.statuses.get_untracked();
-        statuses.insert_or_assign(id, std::move(status));
-        s.statuses.set(std::move(statuses));
+        apply_reading_status(s.statuses, id, std::move(status));
       });
       break;
     }
@@ -177,6 +172,25 @@ asio::awaitable<void> run(std::shared_ptr<Listener> listener, api::ApiClient api
 }
 
 }  // namespace
+
+void apply_new_reading(const RecentReadingsSignal& readings, quorin_common::models::Reading reading) {
+  auto list = readings.get_untracked();
+  add_recent_reading(list, std::move(reading));
+  readings.set(std::move(list));
+}
+
+void apply_journal_entry(const JournalSignal& journal, context::SchedulerJournalEntry entry) {
+  auto list = journal.get_untracked();
+  // A discarded entry leaves the signal untouched.
+  if (add_journal_entry(list, std::move(entry))) journal.set(std::move(list));
+}
+
+void apply_reading_status(const ReadingStatusesSignal& statuses, const Uuid& device_id,
+                          quorin_common::models::DeviceReadingStatus status) {
+  auto map = statuses.get_untracked();
+  map.insert_or_assign(device_id, std::move(status));
+  statuses.set(std::move(map));
+}
 
 void add_recent_reading(std::vector<quorin_common::models::Reading>& readings, quorin_common::models::Reading reading) {
   readings.insert(readings.begin(), std::move(reading));

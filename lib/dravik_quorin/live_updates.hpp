@@ -52,6 +52,13 @@ void start_ws_listener(api::ApiClient api, std::vector<quorin_common::wire::Uuid
 // short) and empties its four lists; nothing it posted is applied later.
 void stop_ws_listener();
 
+// The listener's changes, on the UI thread: each reads its list without
+// subscribing, changes a copy and stores it with set.
+void apply_new_reading(const RecentReadingsSignal& readings, quorin_common::models::Reading reading);
+void apply_journal_entry(const JournalSignal& journal, context::SchedulerJournalEntry entry);
+void apply_reading_status(const ReadingStatusesSignal& statuses, const quorin_common::wire::Uuid& device_id,
+                          quorin_common::models::DeviceReadingStatus status);
+
 // The list changes themselves.
 // Newest first, at most kRecentReadingsLimit.
 void add_recent_reading(std::vector<quorin_common::models::Reading>& readings, quorin_common::models::Reading reading);

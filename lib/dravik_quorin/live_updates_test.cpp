@@ -247,7 +247,9 @@ TEST_F(ListenerTest, AfterTheServerClosesItConnectsAgainWithTheSameTokenAndSubsc
 TEST_F(ListenerTest, AConnectionFailureIsLoggedAndRetried) {
   testing::LogCapture logs;
   start({kDev1}, std::nullopt);  // "" is refused
-  loop_->run_for(kWait * 3);
+  // Refusals leave no trace the test could wait on: a window of ten waits
+  // holds at least two attempts.
+  loop_->run_for(kWait * 10);
   stop_ws_listener();
   const std::string failure =
       "warn dravik_quorin: WS live listener: ошибка подключения: WS ошибка подключения: The WebSocket handshake was "
