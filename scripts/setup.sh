@@ -11,6 +11,7 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev
   libboost-dev
   libcurl4-openssl-dev
+  libssl-dev ca-certificates  # wss: OpenSSL, and the root bundle built into the client
   libsdl2-dev libx11-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev
   libstb-dev  # stb_image: a benchmark peer only, never linked into the program

@@ -3,6 +3,9 @@
 // from a shell. The subcommands are listed in README.md.
 #include "inspect.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -34,6 +37,8 @@ constexpr Group kGroups[] = {
     {"logo", "logo get VARIANT\nlogo rasterize --height H [--pixel X,Y]... < SVG", logo_group},
     {"settings", "settings run [--store memory|unavailable|secret] < STEPS", settings_group},
     {"files", "files download NAME < BYTES\nfiles pick TITLE [NAME:ext,ext]...", files_group},
+    {"ws", "ws session [--token T] [--idle-ms N] [--debug] BASE < STEPS", ws_group},
+    {"listen", "listen [--token T] [--wait-ms N] [--changes N] [--for MS] [--stop] BASE [DEVICE...]", listen_group},
 };
 
 void err_line(std::string_view text) {
@@ -72,6 +77,49 @@ int usage_error(std::string_view group, std::string_view reason) {
 
 std::string read_stdin() {
   return std::string((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+}
+
+LogTap::LogTap(support::log::Level level) : was_(support::log::installed()) {
+  std::fflush(stdout);
+  real_ = ::dup(STDOUT_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ::dup2(null, STDOUT_FILENO);
+  ::close(null);
+  // The capture sees what the filter lets through.
+  support::log::install(support::log::Filter(level), false);
+  support::log::set_capture(&buffers_[active_]);
+}
+
+LogTap::~LogTap() {
+  support::log::set_capture(nullptr);
+  support::log::install(was_.filter, was_.colour);
+  std::fflush(stdout);
+  ::dup2(real_, STDOUT_FILENO);
+  ::close(real_);
+}
+
+void LogTap::flush() {
+  std::vector<std::string>& full = buffers_[active_];
+  active_ = 1 - active_;
+  // Once the capture has moved on, nothing writes to `full` any more.
+  support::log::set_capture(&buffers_[active_]);
+  for (const std::string& l : full) {
+    // "level target: text"
+    const std::size_t space = l.find(' ');
+    const std::size_t colon = l.find(": ", space);
+    line("log " + l.substr(0, space) + " " + l.substr(colon + 2));
+  }
+  full.clear();
+}
+
+void LogTap::line(std::string text) const {
+  text.push_back('\n');
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(real_, rest.data(), rest.size());
+    if (n <= 0) return;
+    rest.remove_prefix(static_cast<std::size_t>(n));
+  }
 }
 
 std::optional<std::string_view> SplitArgs::value(std::string_view name) const {

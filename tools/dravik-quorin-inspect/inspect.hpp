@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "lumbra2/async_runtime/runtime.hpp"
+#include "support/log.hpp"
 
 namespace dravik_quorin_inspect {
 
@@ -33,6 +34,8 @@ int theme_group(Args args);
 int logo_group(Args args);
 int settings_group(Args args);
 int files_group(Args args);
+int ws_group(Args args);
+int listen_group(Args args);
 
 // `text` and a newline on stdout.
 void out(std::string_view text);
@@ -54,6 +57,29 @@ struct SplitArgs {
 // reason in `error`.
 [[nodiscard]] std::optional<SplitArgs> split_args(Args args, std::initializer_list<std::string_view> valued,
                                                   std::initializer_list<std::string_view> flags, std::string& error);
+
+// The library's log while a subcommand runs: its own writer (standard
+// output) goes to /dev/null, and what it logged prints as `log LEVEL TEXT`
+// on the real standard output at each flush, between the subcommand's own
+// lines.
+class LogTap {
+ public:
+  explicit LogTap(support::log::Level level = support::log::Level::Info);
+  LogTap(const LogTap&) = delete;
+  LogTap& operator=(const LogTap&) = delete;
+  ~LogTap();
+  // Prints the lines logged so far, from any thread, in order.
+  void flush();
+  // One line of the subcommand's own output.
+  void line(std::string text) const;
+
+ private:
+  int real_ = -1;
+  support::log::Installed was_;
+  // Logging threads append to one while the other is printed.
+  std::vector<std::string> buffers_[2];
+  int active_ = 0;
+};
 
 // Runs the task on the shared async runtime and waits for its end (the
 // client's own time limits bound it).

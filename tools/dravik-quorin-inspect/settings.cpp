@@ -1,9 +1,6 @@
 // dravik-quorin-inspect settings: a script of steps over the settings file,
 // the saved servers and accounts, the token store and mutate_settings, in
 // the $XDG_CONFIG_HOME of the caller.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -254,45 +251,8 @@ class Script {
   std::string* error_ = nullptr;
 };
 
-// The log writes its own lines to standard output; here they go to
-// /dev/null, and the steps' output to the real standard output.
-class QuietLog {
- public:
-  QuietLog() {
-    std::fflush(stdout);
-    real_ = ::dup(STDOUT_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    ::dup2(null, STDOUT_FILENO);
-    ::close(null);
-  }
-  QuietLog(const QuietLog&) = delete;
-  QuietLog& operator=(const QuietLog&) = delete;
-  ~QuietLog() {
-    std::fflush(stdout);
-    ::dup2(real_, STDOUT_FILENO);
-    ::close(real_);
-  }
-  void line(std::string text) const {
-    text.push_back('\n');
-    std::string_view rest = text;
-    while (!rest.empty()) {
-      const ssize_t n = ::write(real_, rest.data(), rest.size());
-      if (n <= 0) return;
-      rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  int real_ = -1;
-};
-
 int run_steps(std::shared_ptr<TokenStore> store, std::shared_ptr<MemoryTokenStore> memory) {
-  const QuietLog quiet;
-  std::vector<std::string> lines;
-  const auto was = support::log::installed();
-  // The capture sees what the filter lets through: info and above.
-  support::log::install(support::log::Filter(support::log::Level::Info), false);
-  support::log::set_capture(&lines);
+  LogTap log;
   Script script(std::move(store), std::move(memory));
   std::istringstream input(read_stdin());
   int code = 0;
@@ -301,21 +261,13 @@ int run_steps(std::shared_ptr<TokenStore> store, std::shared_ptr<MemoryTokenStor
     auto words = split_step(line, error);
     std::vector<std::string> output;
     if (words) output = script.run(std::move(*words), error);
-    for (const std::string& l : lines) {
-      // "level target: text"
-      const std::size_t space = l.find(' ');
-      const std::size_t colon = l.find(": ", space);
-      quiet.line("log " + l.substr(0, space) + " " + l.substr(colon + 2));
-    }
-    lines.clear();
+    log.flush();
     if (!error.empty()) {
       code = fail(error + " in step: " + line);
       break;
     }
-    for (const std::string& o : output) quiet.line(o);
+    for (const std::string& o : output) log.line(o);
   }
-  support::log::set_capture(nullptr);
-  support::log::install(was.filter, was.colour);
   return code;
 }
 

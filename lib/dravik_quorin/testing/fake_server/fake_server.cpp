@@ -3,10 +3,12 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <deque>
 #include <future>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -303,6 +305,17 @@ class FakeServer::Impl {
   std::vector<std::string> requests() const { return requests_; }
   void clear_requests() { requests_.clear(); }
 
+  // The WebSocket log is also read by tests waiting on another thread.
+  std::vector<std::string> ws_log() const {
+    std::lock_guard lock(ws_log_mutex_);
+    return ws_log_;
+  }
+  bool wait_ws_log(const std::function<bool(const std::vector<std::string>&)>& done,
+                   std::chrono::milliseconds bound) const {
+    std::unique_lock lock(ws_log_mutex_);
+    return ws_log_grew_.wait_for(lock, bound, [&] { return done(ws_log_); });
+  }
+
  private:
   // Pending coroutines go with the io_context; the sockets only they hold
   // go with them, the registered ones first.
@@ -509,7 +522,7 @@ class FakeServer::Impl {
       clear_requests();
       return no_content();
     }
-    if (path == "/_fake/ws/log" && m == http::verb::get) return lines_reply(ws_log_);
+    if (path == "/_fake/ws/log" && m == http::verb::get) return lines_reply(ws_log());
     if ((path == "/_fake/ws/push" || path == "/_fake/ws/queue") && m == http::verb::post) {
       auto frame = parse_frame(query, req.body());
       if (!frame) return control_error(frame.error());
@@ -570,7 +583,7 @@ class FakeServer::Impl {
       for (const auto& field : req) w.string(sv(field.name_string()));
       w.end_array();
       w.end_object();
-      ws_log_.push_back(w.take());
+      log_ws(w.take());
     }
     ws_open_[conn->id] = conn;
     for (const Frame& f : ws_queue_) enqueue(conn, f);
@@ -586,7 +599,7 @@ class FakeServer::Impl {
         w.key("text");
         w.string(beast::buffers_to_string(buffer.data()));
         w.end_object();
-        ws_log_.push_back(w.take());
+        log_ws(w.take());
       }
     }
     // A silent socket stays open, unread, until it is dropped.
@@ -596,10 +609,18 @@ class FakeServer::Impl {
     }
   }
 
+  void log_ws(std::string line) {
+    {
+      std::lock_guard lock(ws_log_mutex_);
+      ws_log_.push_back(std::move(line));
+    }
+    ws_log_grew_.notify_all();
+  }
+
   void mark_closed(WsConn& conn) {
     if (conn.closed) return;
     conn.closed = true;
-    ws_log_.push_back(fmt::format(R"({{"conn":{},"closed":true}})", conn.id));
+    log_ws(fmt::format(R"({{"conn":{},"closed":true}})", conn.id));
   }
 
   void enqueue(const std::shared_ptr<WsConn>& conn, const Frame& frame) {
@@ -644,7 +665,9 @@ class FakeServer::Impl {
   std::chrono::steady_clock::time_point started_;
   std::vector<Fault> faults_;
   std::vector<std::string> requests_;
-  std::vector<std::string> ws_log_;
+  mutable std::mutex ws_log_mutex_;
+  mutable std::condition_variable ws_log_grew_;
+  std::vector<std::string> ws_log_;  // guarded by ws_log_mutex_
   std::vector<Frame> ws_queue_;
   std::map<std::uint64_t, std::shared_ptr<WsConn>> ws_open_;
   std::uint64_t next_conn_ = 1;
@@ -679,6 +702,11 @@ std::vector<std::string> FakeServer::requests() const {
 }
 void FakeServer::clear_requests() {
   impl_->on_server([&] { impl_->clear_requests(); });
+}
+std::vector<std::string> FakeServer::ws_log() const { return impl_->ws_log(); }
+bool FakeServer::wait_ws_log(const std::function<bool(const std::vector<std::string>&)>& done,
+                             std::chrono::milliseconds bound) const {
+  return impl_->wait_ws_log(done, bound);
 }
 std::uint16_t FakeServer::port() const { return impl_->port(); }
 std::string FakeServer::base_url() const { return fmt::format("http://127.0.0.1:{}", impl_->port()); }

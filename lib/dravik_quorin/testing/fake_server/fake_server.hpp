@@ -4,6 +4,7 @@
 // the /api/ endpoints, /ws, /search, /tiles and, without a token, the
 // /_fake/ controls (faults, the requests log, WebSocket pushes). Several can
 // run in one process.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -48,6 +49,11 @@ class FakeServer {
   // The lines of GET /_fake/requests.
   [[nodiscard]] std::vector<std::string> requests() const;
   void clear_requests();
+  // The lines of GET /_fake/ws/log, from any thread; and a wait of at most
+  // `bound` until `done` holds for them (false: it still does not).
+  [[nodiscard]] std::vector<std::string> ws_log() const;
+  [[nodiscard]] bool wait_ws_log(const std::function<bool(const std::vector<std::string>&)>& done,
+                                 std::chrono::milliseconds bound) const;
 
   std::uint16_t port() const;
   // "http://127.0.0.1:PORT".
