@@ -4,6 +4,7 @@
 // provider's number (part of every tile key and of the cache's folders) and
 // the highest zoom the user reaches.
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ struct TileProvider {
   [[nodiscard]] std::string tile_url(std::uint32_t x, std::uint32_t y, std::uint8_t z) const;
 
   friend bool operator==(const TileProvider&, const TileProvider&) = default;
+};
+
+// A provider a page may switch while its map views run; they read it once a
+// frame.
+struct SharedTileProvider {
+  std::mutex mutex;
+  TileProvider provider;
 };
 
 }  // namespace lumbra2::widgets::visual::map_view

@@ -82,11 +82,11 @@ void download(TileKey key, std::string url, std::shared_ptr<TileLoader::Table> t
 
 }  // namespace
 
-void TileLoader::start(const TileKey& key, const std::string& url) {
+void TileLoader::start(const TileKey& key, std::string url) {
   in_flight_->fetch_add(1);
   try {
     std::thread(
-        [key, url, table = table_, in_flight = in_flight_, cache = cache_, options = options_]() mutable {
+        [key, url = std::move(url), table = table_, in_flight = in_flight_, cache = cache_, options = options_]() mutable {
           download(key, std::move(url), std::move(table), std::move(in_flight), std::move(cache), std::move(options));
         })
         .detach();
@@ -97,7 +97,7 @@ void TileLoader::start(const TileKey& key, const std::string& url) {
   }
 }
 
-TileEntry TileLoader::request_tile(const TileKey& key, const std::string& url) {
+TileEntry TileLoader::request_tile(const TileKey& key, support::FunctionRef<std::string()> url) {
   std::lock_guard lock(table_->mutex);
   const auto it = table_->tiles.find(key);
   if (it != table_->tiles.end()) {
@@ -112,12 +112,12 @@ TileEntry TileLoader::request_tile(const TileKey& key, const std::string& url) {
     const auto backoff = std::min(options_.first_backoff * (std::int64_t{1} << shift), options_.max_backoff);
     if (now() - slot.failed_at < backoff || in_flight_->load() >= kMaxDownloads) return slot.entry;
     slot.entry = TileEntry::pending();
-    start(key, url);
+    start(key, url());
     return table_->tiles.contains(key) ? table_->tiles[key].entry : TileEntry::failed();
   }
   if (in_flight_->load() >= kMaxDownloads) return TileEntry::pending();
   table_->tiles[key].entry = TileEntry::pending();
-  start(key, url);
+  start(key, url());
   return table_->tiles[key].entry;
 }
 

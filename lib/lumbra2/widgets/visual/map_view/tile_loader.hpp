@@ -22,6 +22,7 @@
 #include "lumbra2/widgets/visual/map_view/tile_cache.hpp"
 #include "lumbra2/widgets/visual/map_view/tile_fetch.hpp"
 #include "lumbra2/widgets/visual/map_view/tile_image.hpp"
+#include "support/function_ref.hpp"
 
 namespace lumbra2::widgets::visual::map_view {
 
@@ -48,9 +49,12 @@ class TileLoader {
   [[nodiscard]] static TileLoader with_cache(std::shared_ptr<TileCache> cache) { return TileLoader(std::move(cache)); }
 
   // The tile's state; starts a download when the table has no entry (or a
-  // failed one past its back-off) and fewer than 8 run. `url` is used only
-  // then.
-  [[nodiscard]] TileEntry request_tile(const TileKey& key, const std::string& url);
+  // failed one past its back-off) and fewer than 8 run. `url` is called
+  // only then.
+  [[nodiscard]] TileEntry request_tile(const TileKey& key, support::FunctionRef<std::string()> url);
+  [[nodiscard]] TileEntry request_tile(const TileKey& key, const std::string& url) {
+    return request_tile(key, [&url] { return url; });
+  }
   // While any download thread of this loader runs.
   [[nodiscard]] bool has_pending() const { return in_flight_->load() > 0; }
   // Forgets every entry of the provider; a running download records again.
@@ -67,7 +71,7 @@ class TileLoader {
  private:
   using Clock = std::chrono::steady_clock;
   [[nodiscard]] Clock::time_point now() const { return options_.clock ? options_.clock() : Clock::now(); }
-  void start(const TileKey& key, const std::string& url);
+  void start(const TileKey& key, std::string url);
 
   std::shared_ptr<Table> table_;
   std::shared_ptr<std::atomic<std::size_t>> in_flight_;

@@ -5,6 +5,7 @@
 // thread. Latitudes are not clamped here.
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace lumbra2::widgets::visual::map_view {
 
@@ -27,5 +28,23 @@ inline constexpr double kTilePixels = 256.0;
 // The fractional tile row of a latitude, and back.
 [[nodiscard]] double lat_to_tile_y(double lat, std::uint8_t z);
 [[nodiscard]] double tile_y_to_lat(double y, std::uint8_t z);
+
+// One tile cell of a view: the tile's column (wrapped), row and zoom, and
+// its 256 x 256 square's top-left on screen.
+struct TileCell {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::uint8_t z = 0;
+  float left = 0;
+  float top = 0;
+  friend bool operator==(const TileCell&, const TileCell&) = default;
+};
+
+// The cells around a view of (left, top, width, height) centred on
+// (lat, lon) at zoom z, rows top to bottom, columns left to right; one
+// column and row of margin each side; rows off the world are skipped and
+// columns wrap at the antimeridian.
+[[nodiscard]] std::vector<TileCell> tile_grid(double lat, double lon, std::uint8_t z, float left, float top,
+                                              float width, float height);
 
 }  // namespace lumbra2::widgets::visual::map_view

@@ -78,3 +78,32 @@ TEST(TileProvider, Replacements) {
 }
 
 }  // namespace
+
+namespace {
+
+using lumbra2::widgets::visual::map_view::tile_grid;
+using lumbra2::widgets::visual::map_view::TileCell;
+
+TEST(TileGrid, CellsAroundTheCentre) {
+  // Zoom 2, the centre on the corner of tiles (1,1)/(2,2): a 512 x 512 view
+  // spans columns -2..+2 around it, i.e. every column once and one more.
+  const auto cells = tile_grid(0, 0, 2, 10, 20, 512, 512);
+  ASSERT_FALSE(cells.empty());
+  EXPECT_EQ(cells.front(), (TileCell{0, 0, 2, 10 + 256 - 0 - 2 * 256, 20 + 256 - 0 - 2 * 256}));
+  // Five columns (0 twice); rows 0..3 of the five, as row 4 is off the world.
+  EXPECT_EQ(cells.size(), 20u);
+  EXPECT_EQ(cells[4].x, 0u);
+  EXPECT_EQ(cells.back().y, 3u);
+  for (std::size_t i = 1; i < cells.size(); ++i) {
+    const bool next_in_row = cells[i].top == cells[i - 1].top && cells[i].left == cells[i - 1].left + 256;
+    const bool next_row = cells[i].top == cells[i - 1].top + 256;
+    EXPECT_TRUE(next_in_row || next_row) << i;
+  }
+  // Columns wrap: a centre a world further east shows the same columns.
+  const auto east = tile_grid(0, 360, 2, 10, 20, 512, 512);
+  ASSERT_EQ(east.size(), cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(east[i].x, cells[i].x) << i;
+  for (const TileCell& c : tile_grid(0, -900, 2, 0, 0, 512, 512)) EXPECT_LT(c.x, 4u);
+}
+
+}  // namespace
