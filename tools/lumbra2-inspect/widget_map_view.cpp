@@ -8,6 +8,7 @@
 
 #include "lumbra2/widgets/visual/map_view.hpp"
 #include "support/number_text.hpp"
+#include "map_forms.hpp"
 #include "widget_form.hpp"
 
 namespace lumbra2_inspect::widget_form {
@@ -26,10 +27,6 @@ Instant origin() {
   return *s.origin;
 }
 
-Instant at_seconds(double seconds) {
-  return origin() + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds));
-}
-
 double f64_at(const Args& a, std::size_t i) {
   if (!a.at(i).is_number()) a.fail("expected a number");
   return a.at(i).get<double>();
@@ -41,41 +38,6 @@ std::uint32_t whole(const Args& a, std::size_t i) {
     a.fail("expected a whole number");
   }
   return static_cast<std::uint32_t>(v);
-}
-
-// {"lat", "lon", "label", "color", "size", "duration", "created_at",
-// "expires_at", "pulse"}; times in seconds.
-MapMarker marker_of(const Args& a, const json& v) {
-  if (!v.is_object() || !v.contains("lat") || !v.contains("lon")) a.fail("a marker needs \"lat\" and \"lon\"");
-  const auto number = [&](const char* key) {
-    if (!v[key].is_number()) a.fail(std::string("marker ") + key + ": expected a number");
-    return v[key].get<double>();
-  };
-  MapMarker m(number("lat"), number("lon"));
-  for (const auto& [key, value] : v.items()) {
-    if (key == "lat" || key == "lon") continue;
-    if (key == "label") {
-      if (!value.is_string()) a.fail("marker label: expected a text");
-      m.label = value.get<std::string>();
-    } else if (key == "color") {
-      if (!value.is_string()) a.fail("marker color: expected \"#RRGGBB\"");
-      m.color = lumbra2::core::Color::from_hex(value.get<std::string>());
-    } else if (key == "size") {
-      m.size = static_cast<float>(number("size"));
-    } else if (key == "duration") {
-      m.duration = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(number("duration")));
-    } else if (key == "created_at") {
-      m.created_at = at_seconds(number("created_at"));
-    } else if (key == "expires_at") {
-      m.expires_at = at_seconds(number("expires_at"));
-    } else if (key == "pulse") {
-      if (!value.is_boolean()) a.fail("marker pulse: expected true or false");
-      m.pulse = value.get<bool>();
-    } else {
-      a.fail("unknown marker field " + key);
-    }
-  }
-  return m;
 }
 
 // "openstreetmap" or {"name", "url_template", "subdomains", "attribution",
@@ -130,14 +92,14 @@ const Registration<MapView> kMapView =
         .method("marker",
                 [](MapView w, const Args& a) {
                   a.count(1);
-                  return std::move(w).marker(marker_of(a, a.at(0)));
+                  return std::move(w).marker(read_marker(a.at(0), origin(), [&a](const std::string& why) { a.fail(why); }));
                 })
         .method("markers",
                 [](MapView w, const Args& a) {
                   a.count(1);
                   if (!a.at(0).is_array()) a.fail("expected a list of markers");
                   std::vector<MapMarker> list;
-                  for (const json& m : a.at(0)) list.push_back(marker_of(a, m));
+                  for (const json& m : a.at(0)) list.push_back(read_marker(m, origin(), [&a](const std::string& why) { a.fail(why); }));
                   return std::move(w).markers(std::move(list));
                 })
         .method("width",
