@@ -9,10 +9,21 @@
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include "inspect.hpp"
+#include "lumbra2/gpu/api/trace/trace.hpp"
+#include "lumbra2/gpu/context.hpp"
+#include "lumbra2/render/display_list/display_list.hpp"
+#include "lumbra2/widgets/visual/map_view.hpp"
+#include "lumbra2/widgets/visual/map_view/tile_loader.hpp"
+#include "support/log.hpp"
 #include "lumbra2/widgets/visual/map_view/marker.hpp"
 #include "lumbra2/widgets/visual/map_view/provider.hpp"
 #include "lumbra2/widgets/visual/map_view/tile_cache.hpp"
@@ -35,7 +46,9 @@ constexpr std::string_view kUsage =
     "map geo to-geo X Y CLAT CLON Z W H\n"
     "map grid --size WxH LAT LON Z\n"
     "map marker --at S,... < MARKER\n"
-    "map cache [--max-tiles N] [--max-bytes B] DIR < OPS";
+    "map cache [--max-tiles N] [--max-bytes B] DIR < OPS\n"
+    "map cell [--atlas KEY,...] KEY\n"
+    "map fetch [--cache DIR] [--again] TEMPLATE KEY...";
 
 struct Bad : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -221,6 +234,148 @@ int cache(std::span<const std::string_view> args) {
   return 0;
 }
 
+std::string uv_form(const lumbra2::core::Rect& r) {
+  return format_f32(r.x) + "," + format_f32(r.y) + "," + format_f32(r.width) + "," + format_f32(r.height);
+}
+
+// The atlas on the trace device, its slots filled with the keys in order.
+struct Atlas {
+  Atlas()
+      : context(*lumbra2::gpu::create_headless(
+            lumbra2::gpu::api::trace::create_instance(std::make_shared<lumbra2::gpu::api::trace::TraceLog>()), 64,
+            64)),
+        atlas(*context.device, *context.queue) {}
+  lumbra2::gpu::GpuContext context;
+  lumbra2::gpu::TileAtlas atlas;
+};
+
+int cell(std::span<const std::string_view> args) {
+  static constexpr OptionSpec kSpecs[] = {{"--atlas", true}};
+  std::string error;
+  const auto parsed = parse_args(args, kSpecs, &error);
+  if (!parsed || parsed->positional().size() != 1) return usage_error("map", error);
+  const TileKey key = key_of(parsed->positional()[0]);
+  Atlas a;
+  if (const auto held = parsed->value("--atlas")) {
+    const std::vector<std::uint8_t> pixels(lumbra2::gpu::kTileBytes, 128);
+    for (const std::string& k : split(*held, ',')) (void)a.atlas.insert_tile(key_of(k), pixels);
+  }
+  // Only looked up: a cell that is not held asks no loader here.
+  mv::TileLoader loader;
+  lumbra2::render::display_list::DisplayList list;
+  const auto d = lumbra2::widgets::visual::resolve_tile_cell(list, a.atlas, loader, mv::TileProvider::openstreetmap(),
+                                                             key, {0, 0, 256, 256}, false);
+  using Kind = lumbra2::widgets::visual::TileCellDraw::Kind;
+  if (d.kind == Kind::Placeholder) {
+    out("placeholder");
+  } else if (d.kind == Kind::Ancestor) {
+    out("ancestor " + tile_key_form(d.key) + " uv=" + uv_form(d.uv));
+  } else {
+    out("atlas uv=" + uv_form(d.uv));
+  }
+  return 0;
+}
+
+// While it lives, stdout goes nowhere: the log's console lines are not the
+// subcommand's output (they are taken from the log's capture instead).
+class QuietStdout {
+ public:
+  QuietStdout() {
+    std::fflush(stdout);
+    saved_ = ::dup(1);
+    if (FILE* null = std::fopen("/dev/null", "w")) {
+      ::dup2(::fileno(null), 1);
+      std::fclose(null);
+    }
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    if (saved_ >= 0) {
+      ::dup2(saved_, 1);
+      ::close(saved_);
+    }
+  }
+  QuietStdout(const QuietStdout&) = delete;
+  QuietStdout& operator=(const QuietStdout&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+bool settle(const mv::TileLoader& loader) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (loader.has_pending()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+int fetch(std::span<const std::string_view> args) {
+  static constexpr OptionSpec kSpecs[] = {{"--cache", true}, {"--again", false}};
+  std::string error;
+  const auto parsed = parse_args(args, kSpecs, &error);
+  if (!parsed || parsed->positional().size() < 2) return usage_error("map", error);
+  mv::TileProvider p{"fetch", std::string(parsed->positional()[0]), {"a"}, "", 0, 19};
+  std::vector<TileKey> keys;
+  for (std::size_t i = 1; i < parsed->positional().size(); ++i) keys.push_back(key_of(parsed->positional()[i]));
+  std::shared_ptr<mv::TileCache> cache;
+  if (const auto dir = parsed->value("--cache")) cache = std::make_shared<mv::TileCache>(std::string(*dir));
+  mv::TileLoader loader(cache);
+  std::vector<std::string> lines;
+  std::vector<std::string> states, again;
+  std::size_t downloads = 0;
+  {
+    const support::log::Installed was = support::log::installed();
+    support::log::install(support::log::Filter(support::log::Level::Warn), false);
+    support::log::set_capture(&lines);
+    QuietStdout quiet;
+    const auto url_of = [&](const TileKey& k) {
+      p.id = k.provider_id;
+      return p.tile_url(k.x, k.y, k.z);
+    };
+    // One at a time past the limit of 8: every key gets its download.
+    for (const TileKey& k : keys) {
+      while (loader.request_tile(k, [&] { return url_of(k); }).state == mv::TileEntry::State::Pending &&
+             !loader.has_entry(k)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    const bool settled = settle(loader);
+    for (const TileKey& k : keys) {
+      const mv::TileEntry e = loader.request_tile(k, [&] { return url_of(k); });
+      states.push_back(e.state == mv::TileEntry::State::Ready ? "ready 256x256" : std::string(mv::to_string(e.state)));
+    }
+    if (parsed->has("--again")) {
+      for (const TileKey& k : keys) again.emplace_back(mv::to_string(loader.request_tile(k, [&] { return url_of(k); }).state));
+      downloads = loader.downloads();
+    }
+    (void)settle(loader);
+    support::log::set_capture(nullptr);
+    support::log::install(was.filter, was.colour);
+    if (!settled) return fail("a download did not end");
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) out(tile_key_form(keys[i]) + " " + states[i]);
+  // The warnings in key order.
+  for (const TileKey& k : keys) {
+    const std::string debug = lumbra2::gpu::to_string(k) + ":";
+    for (const std::string& l : lines) {
+      if (l.find(debug) != std::string::npos) out("log " + l);
+    }
+  }
+  if (parsed->has("--again")) {
+    for (std::size_t i = 0; i < keys.size(); ++i) out("again " + tile_key_form(keys[i]) + " " + again[i]);
+    out("downloads " + std::to_string(downloads));
+  }
+  if (cache) {
+    const fs::path dir = cache->folder();
+    cache.reset();
+    loader = mv::TileLoader();
+    out(keys_line("files", files_in(dir)));
+  }
+  return 0;
+}
+
 int map_main(std::span<const std::string_view> args) {
   if (args.empty()) return usage_error("map");
   const std::string_view sub = args[0];
@@ -231,6 +386,8 @@ int map_main(std::span<const std::string_view> args) {
     if (sub == "grid") return grid(rest);
     if (sub == "marker") return marker(rest);
     if (sub == "cache") return cache(rest);
+    if (sub == "cell") return cell(rest);
+    if (sub == "fetch") return fetch(rest);
   } catch (const Bad& e) {
     return fail(e.what());
   }

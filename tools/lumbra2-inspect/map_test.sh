@@ -70,4 +70,26 @@ check_stdin cache-empty 0 'order -
 total 0
 files -' '' -- "$tool" map cache "$dir/c3"
 check_stdin cache-bad 1 '' "put 1/2 $dir/four" -- "$tool" map cache "$dir/c4"
+# Cells: held, an ancestor two levels up (the lower-right sixteenth of its
+# slot), nothing within three levels, and at zoom 1 the stop at zoom 0.
+check cell-held 0 'atlas uv=0.125,0,0.125,0.125' -- "$tool" map cell --atlas 9/9/9,0/0/1 0/0/1
+check cell-ancestor 0 'ancestor 0/0/1@0 uv=0.09375,0.09375,0.03125,0.03125' -- "$tool" map cell --atlas 0/0/1 3/3/3
+check cell-far 0 'placeholder' -- "$tool" map cell --atlas 0/0/1 0/0/5
+check cell-other-provider 0 'placeholder' -- "$tool" map cell --atlas 0/0/1 1/1/2@4
+check cell-root 0 'ancestor 0/0/0@0 uv=0.0625,0.0625,0.0625,0.0625' -- "$tool" map cell --atlas 0/0/0 1/1/1
+
+# Fetches from a closed loopback port fail with one warning each; asked
+# again within the back-off they stay failed and start nothing.
+closed='http://127.0.0.1:1/{z}/{x}/{y}.png'
+check fetch-closed 0 '1/2/3@0 failed
+log warn lumbra2::widgets::visual::map_view::tile_loader: Tile fetch failed for TileKey { x: 1, y: 2, z: 3, provider_id: 0 }: HTTP error: Failed to connect
+again 1/2/3@0 failed
+downloads 0' -- bash -c "'$tool' map fetch --again '$closed' 1/2/3 | sed 's/ to 127.0.0.1 port 1.*//'"
+# A tile in the disk cache needs no server: a 2 x 1 PNG arrives as 256 x 256.
+printf '\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x00\x02\x00\x00\x00\x01\x08\x06\x00\x00\x00\xf4"\x7f\x8a\x00\x00\x00\x0eIDATx\x9cc\xf8\xcf\xc0\x00B\r\x00\x0fz\x03~w\xe9\x7f\x97\x00\x00\x00\x00IEND\xaeB`\x82' >"$dir/tiny.png"
+check_stdin fetch-cached-setup 0 'order 4/5/6@0
+total 71
+files 4/5/6@0' "put 4/5/6 $dir/tiny.png" -- "$tool" map cache "$dir/f"
+check fetch-cached 0 '4/5/6@0 ready 256x256
+files 4/5/6@0' -- "$tool" map fetch --cache "$dir/f" "$closed" 4/5/6
 finish
