@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "lumbra2/gpu/api/trace/trace.hpp"
 #include "lumbra2/gpu/context.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
+#include "lumbra2/testing/tile_server.hpp"
 #include "lumbra2/widgets/visual/map_view.hpp"
 #include "lumbra2/widgets/visual/map_view/tile_loader.hpp"
 #include "support/log.hpp"
@@ -29,6 +31,7 @@
 #include "lumbra2/widgets/visual/map_view/tile_cache.hpp"
 #include "lumbra2/widgets/visual/map_view/tile_math.hpp"
 #include "map_forms.hpp"
+#include "support/debug_text.hpp"
 #include "support/number_text.hpp"
 
 namespace lumbra2_inspect {
@@ -48,7 +51,8 @@ constexpr std::string_view kUsage =
     "map marker --at S,... < MARKER\n"
     "map cache [--max-tiles N] [--max-bytes B] DIR < OPS\n"
     "map cell [--atlas KEY,...] KEY\n"
-    "map fetch [--cache DIR] [--again] TEMPLATE KEY...";
+    "map fetch [--cache DIR] [--again] TEMPLATE KEY...\n"
+    "map serve DIR";
 
 struct Bad : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -376,6 +380,29 @@ int fetch(std::span<const std::string_view> args) {
   return 0;
 }
 
+// A loopback tile server on DIR's files until stdin closes, a line per
+// answered request.
+int serve(std::span<const std::string_view> args) {
+  if (args.size() != 1) return usage_error("map");
+  lumbra2_testing::TileServer server{fs::path(std::string(args[0]))};
+  if (server.port() == 0) return fail("cannot listen on 127.0.0.1");
+  std::mutex writing;
+  server.on_answered([&writing](const lumbra2_testing::TileRequest& r) {
+    std::lock_guard lock(writing);
+    out("GET " + r.path + " " + std::to_string(r.status) + " " +
+        support::debug_quote(r.header("User-Agent").value_or("")));
+    std::fflush(stdout);
+  });
+  {
+    std::lock_guard lock(writing);
+    out("listening " + server.url());
+    std::fflush(stdout);
+  }
+  (void)read_stdin();
+  server.stop();
+  return 0;
+}
+
 int map_main(std::span<const std::string_view> args) {
   if (args.empty()) return usage_error("map");
   const std::string_view sub = args[0];
@@ -388,6 +415,7 @@ int map_main(std::span<const std::string_view> args) {
     if (sub == "cache") return cache(rest);
     if (sub == "cell") return cell(rest);
     if (sub == "fetch") return fetch(rest);
+    if (sub == "serve") return serve(rest);
   } catch (const Bad& e) {
     return fail(e.what());
   }

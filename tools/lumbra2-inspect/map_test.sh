@@ -92,4 +92,22 @@ total 71
 files 4/5/6@0' "put 4/5/6 $dir/tiny.png" -- "$tool" map cache "$dir/f"
 check fetch-cached 0 '4/5/6@0 ready 256x256
 files 4/5/6@0' -- "$tool" map fetch --cache "$dir/f" "$closed" 4/5/6
+# A loopback server on a folder: one tile there, one missing; every GET
+# carries the downloads' User-Agent.
+mkdir -p "$dir/tiles/1/0"
+cp "$dir/tiny.png" "$dir/tiles/1/0/0.png"
+mkfifo "$dir/serve.in"
+"$tool" map serve "$dir/tiles" <"$dir/serve.in" >"$dir/serve.out" &
+serve_pid=$!
+exec 3>"$dir/serve.in"
+for _ in $(seq 200); do grep -q '^listening ' "$dir/serve.out" && break; sleep 0.05; done
+base="$(sed -n 's/^listening //p' "$dir/serve.out")"
+check fetch-served 0 '0/0/1@0 ready 256x256
+1/0/1@0 failed
+log warn lumbra2::widgets::visual::map_view::tile_loader: Tile fetch failed for TileKey { x: 1, y: 0, z: 1, provider_id: 0 }: HTTP error: The requested URL returned error: 404' \
+  -- "$tool" map fetch "$base/{z}/{x}/{y}.png" 0/0/1 1/0/1
+exec 3>&-
+wait "$serve_pid"
+check serve-log 0 'GET /1/0/0.png 200 "DravikQuorin/0.1"
+GET /1/1/0.png 404 "DravikQuorin/0.1"' -- bash -c "grep '^GET ' '$dir/serve.out' | sort"
 finish

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -44,6 +45,7 @@ struct TileReply {
 struct TileRequest {
   std::string method;
   std::string path;
+  int status = 0;  // the status answered; 0 for a stall or a close
   std::vector<std::pair<std::string, std::string>> headers;  // as sent, in order
 
   [[nodiscard]] std::optional<std::string> header(std::string_view name) const {
@@ -93,6 +95,12 @@ class TileServer {
   void script(std::string path, std::vector<TileReply> replies) {
     std::lock_guard lock(mutex_);
     scripts_[std::move(path)] = {std::move(replies), 0};
+  }
+  // Called on the connection's thread with each request once it is
+  // answered; set before the first request.
+  void on_answered(std::function<void(const TileRequest&)> f) {
+    std::lock_guard lock(mutex_);
+    answered_ = std::move(f);
   }
   // The reply for paths neither scripted nor in the folder (404 by default).
   void otherwise(TileReply reply) {
@@ -219,10 +227,13 @@ class TileServer {
       at = end + 2;
     }
     TileReply reply;
+    std::function<void(const TileRequest&)> answered;
     {
       std::lock_guard lock(mutex_);
-      log_.push_back(request);
       reply = reply_for(request.path);
+      request.status = reply.stall || reply.close ? 0 : reply.status;
+      log_.push_back(request);
+      answered = answered_;
     }
     changed_.notify_all();
     {
@@ -239,6 +250,7 @@ class TileServer {
     }
     ::shutdown(fd, SHUT_WR);
     ::close(fd);
+    if (answered) answered(request);
   }
 
   std::filesystem::path root_;
@@ -251,6 +263,7 @@ class TileServer {
   std::vector<std::thread> connections_;
   std::map<std::string, std::pair<std::vector<TileReply>, std::size_t>, std::less<>> scripts_;
   TileReply otherwise_{404};
+  std::function<void(const TileRequest&)> answered_;
   std::vector<TileRequest> log_;
 };
 
