@@ -269,6 +269,8 @@ int replay(std::span<const std::string_view> args) {
   }
 
   auto platform = std::make_shared<win::HeadlessPlatform>();
+  widget_form::session().clock = [platform] { return platform->now(); };
+  widget_form::session().origin = platform->now();
   win::EventLoop loop = win::EventLoop::with_platform(platform);
   AppHandler* running = nullptr;
   const app::RootFactory made = elements::root_factory(desc, {});

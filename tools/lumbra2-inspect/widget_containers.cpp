@@ -236,16 +236,6 @@ const Registration<GestureDetector> kGestureDetector =
         .method("cursor", [](GestureDetector w, const Args& a) { return std::move(w).cursor(cursor_of(a)); })
         .child(add_child<GestureDetector>);
 
-lumbra2::zss::animation::EasingKind easing_of(const Args& a) {
-  a.count(1);
-  const std::string name = a.text(0);
-  for (std::size_t i = 0; i < lumbra2::zss::animation::kEasingKindCount; ++i) {
-    const auto kind = static_cast<lumbra2::zss::animation::EasingKind>(i);
-    if (to_string(kind) == name) return kind;
-  }
-  a.fail("unknown easing " + name);
-}
-
 const Registration<AnimatedSize> kAnimatedSize =
     Registration<AnimatedSize>("AnimatedSize",
                                [](const Args& a) {

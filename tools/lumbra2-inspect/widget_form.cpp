@@ -257,4 +257,14 @@ void fail(std::string_view where, std::string_view reason) {
 
 }  // namespace detail
 
+lumbra2::zss::animation::EasingKind easing_of(const Args& a) {
+  a.count(1);
+  const std::string name = a.text(0);
+  for (std::size_t i = 0; i < lumbra2::zss::animation::kEasingKindCount; ++i) {
+    const auto kind = static_cast<lumbra2::zss::animation::EasingKind>(i);
+    if (to_string(kind) == name) return kind;
+  }
+  a.fail("unknown easing " + name);
+}
+
 }  // namespace lumbra2_inspect::widget_form

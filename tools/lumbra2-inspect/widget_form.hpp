@@ -16,6 +16,7 @@
 // with a static Registration.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -34,6 +35,7 @@
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/signal/signal.hpp"
 #include "lumbra2/widget/widget.hpp"
+#include "lumbra2/zss/animation/easing.hpp"
 #include "lumbra2/zss/dimension.hpp"
 #include "support/debug_text.hpp"
 #include "support/number_text.hpp"
@@ -60,6 +62,11 @@ struct Session {
   std::unordered_map<const lumbra2::widget::Element*, std::string> names;
   // While a tree is checked: a Reactive makes each of its children once.
   bool checking = false;
+  // The clock of widgets that keep times (map markers), and the instant the
+  // form's times in seconds count from; `widget replay` gives its fake
+  // clock, elsewhere the steady clock from the first use.
+  std::function<std::chrono::steady_clock::time_point()> clock;
+  std::optional<std::chrono::steady_clock::time_point> origin;
 
   // The signal of that name, holding 0 when it is new.
   SizeSignal signal(std::string_view name);
@@ -237,6 +244,9 @@ std::function<void(A...)> Args::callback(std::string_view method) const {
     }
   };
 }
+
+// One argument naming an easing curve ("EaseOutCubic", "Linear", ...).
+lumbra2::zss::animation::EasingKind easing_of(const Args& a);
 
 // A widget type's builder in the form. `make` reads `new`; each method
 // reads its call's arguments and returns the changed builder; `child` adds

@@ -22,6 +22,7 @@
 
 namespace lumbra2::gpu {
 struct SharedImageStore;  // gpu/image_store.hpp
+struct SharedTileAtlas;   // gpu/tile_atlas.hpp
 }
 
 namespace lumbra2::widget {
@@ -242,6 +243,8 @@ class ElementTree : public zss::SelectorMatchContext {
   std::shared_ptr<TextMeasure> text_measure;
   std::shared_ptr<SharedClipboard> clipboard;
   std::shared_ptr<gpu::SharedImageStore> image_store;
+  // The window's map tile atlas, from its renderer.
+  std::shared_ptr<gpu::SharedTileAtlas> tile_atlas;
   input::Modifiers modifiers;
   std::uint8_t window_flags = 0;  // kWindowMaximized | kWindowFullscreen | kWindowFocused
   WindowRequests window_requests;

@@ -97,6 +97,7 @@ void AppHandler::init(window::ActiveEventLoop& loop) {
   tree.clipboard = clipboard;
   tree.image_store = made->image_store();
   made->ensure_tile_atlas(context);
+  tree.tile_atlas = made->tile_atlas();
 
   gpu = std::move(context);
   renderer = std::move(made);

@@ -117,6 +117,8 @@ void AppHandler::open_secondary_window(window::ActiveEventLoop& loop, WindowConf
   w->tree.text_measure = std::make_shared<text::FontTextMeasure>(w->renderer->glyph_atlas());
   w->tree.clipboard = clipboard;
   w->tree.image_store = w->renderer->image_store();
+  w->renderer->ensure_tile_atlas(*gpu);
+  w->tree.tile_atlas = w->renderer->tile_atlas();
 
   {
     widget::BuildContext build;

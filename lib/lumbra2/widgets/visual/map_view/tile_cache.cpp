@@ -1,0 +1,285 @@
+#include "lumbra2/widgets/visual/map_view/tile_cache.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <tuple>
+
+namespace lumbra2::widgets::visual::map_view {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kRecord = 10;
+
+std::optional<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// The index when it reads as whole records; none when missing or damaged.
+std::optional<std::vector<TileKey>> read_index(const fs::path& folder) {
+  const auto bytes = read_whole(folder / "index.bin");
+  if (!bytes || bytes->size() % kRecord != 0) return std::nullopt;
+  std::vector<TileKey> keys;
+  keys.reserve(bytes->size() / kRecord);
+  for (std::size_t at = 0; at < bytes->size(); at += kRecord) {
+    const auto u32 = [&](std::size_t o) {
+      return std::uint32_t{(*bytes)[o]} | std::uint32_t{(*bytes)[o + 1]} << 8 | std::uint32_t{(*bytes)[o + 2]} << 16 |
+             std::uint32_t{(*bytes)[o + 3]} << 24;
+    };
+    keys.push_back(TileKey{u32(at), u32(at + 4), (*bytes)[at + 8], (*bytes)[at + 9]});
+  }
+  return keys;
+}
+
+template <class T>
+std::optional<T> whole_number(std::string_view text) {
+  T v{};
+  if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+// The key of FOLDER/P/Z/X_Y.png, from its three names.
+std::optional<TileKey> key_of(std::string_view p, std::string_view z, std::string_view file) {
+  if (!file.ends_with(".png")) return std::nullopt;
+  file.remove_suffix(4);
+  const std::size_t bar = file.find('_');
+  if (bar == std::string_view::npos) return std::nullopt;
+  const auto provider = whole_number<std::uint8_t>(p);
+  const auto zoom = whole_number<std::uint8_t>(z);
+  const auto x = whole_number<std::uint32_t>(file.substr(0, bar));
+  const auto y = whole_number<std::uint32_t>(file.substr(bar + 1));
+  if (!provider || !zoom || !x || !y) return std::nullopt;
+  return TileKey{*x, *y, *zoom, *provider};
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::chrono::steady_clock::rep now_ticks() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+}  // namespace
+
+void TileCache::Lru::push_back(const TileKey& key) {
+  list.push_back(key);
+  where[key].push_back(std::prev(list.end()));
+}
+
+bool TileCache::Lru::erase_first(const TileKey& key) {
+  const auto it = where.find(key);
+  if (it == where.end()) return false;
+  list.erase(it->second.front());
+  it->second.erase(it->second.begin());
+  if (it->second.empty()) where.erase(it);
+  return true;
+}
+
+void TileCache::Lru::pop_front() { (void)erase_first(list.front()); }
+
+TileCache::TileCache(fs::path folder) : folder_(std::move(folder)), last_flush_(now_ticks()) {
+  const std::optional<std::vector<TileKey>> index = read_index(folder_);
+  for (const TileKey& key : index.value_or(std::vector<TileKey>{})) lru_.push_back(key);
+  for (const auto& [key, places] : lru_.where) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(tile_path_for(key), ec);
+    if (ec) continue;
+    sizes_[key] = size;
+    for (std::size_t i = 0; i < places.size(); ++i) add_to_total(size);
+  }
+  std::optional<fs::file_time_type> index_time;
+  if (index) {
+    std::error_code ec;
+    const auto t = fs::last_write_time(folder_ / "index.bin", ec);
+    if (!ec) index_time = t;
+  }
+  find_unlisted_files(index_time);
+}
+
+TileCache::~TileCache() { flush(); }
+
+void TileCache::add_to_total(std::uint64_t n) {
+  std::uint64_t was = total_.load();
+  while (!total_.compare_exchange_weak(was, saturating_add(was, n))) {
+  }
+}
+
+// Without a sound index, or when a tile folder changed after it was
+// written, the tile files it does not list join at the oldest end, oldest
+// file first.
+void TileCache::find_unlisted_files(std::optional<fs::file_time_type> index_time) {
+  struct Found {
+    fs::file_time_type time;
+    TileKey key;
+    std::uint64_t size;
+  };
+  std::vector<std::pair<fs::path, std::pair<std::string, std::string>>> folders;
+  bool changed = !index_time;
+  std::error_code ec;
+  for (const auto& p : fs::directory_iterator(folder_, ec)) {
+    if (!p.is_directory(ec) || !whole_number<std::uint8_t>(p.path().filename().string())) continue;
+    std::error_code ec2;
+    for (const auto& z : fs::directory_iterator(p.path(), ec2)) {
+      if (!z.is_directory(ec2) || !whole_number<std::uint8_t>(z.path().filename().string())) continue;
+      folders.push_back({z.path(), {p.path().filename().string(), z.path().filename().string()}});
+      std::error_code ec3;
+      const auto t = fs::last_write_time(z.path(), ec3);
+      if (!ec3 && index_time && t > *index_time) changed = true;
+    }
+  }
+  if (!changed) return;
+  std::vector<Found> found;
+  for (const auto& [dir, names] : folders) {
+    std::error_code ec2;
+    for (const auto& f : fs::directory_iterator(dir, ec2)) {
+      const auto key = key_of(names.first, names.second, f.path().filename().string());
+      if (!key || lru_.where.contains(*key) || !f.is_regular_file(ec2)) continue;
+      std::error_code ec3;
+      const std::uintmax_t size = f.file_size(ec3);
+      const auto time = f.last_write_time(ec3);
+      if (ec3) continue;
+      found.push_back({time, *key, size});
+    }
+  }
+  if (found.empty()) return;
+  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.time, a.key.provider_id, a.key.z, a.key.x, a.key.y) <
+           std::tie(b.time, b.key.provider_id, b.key.z, b.key.x, b.key.y);
+  });
+  // Rebuilt with the found files first.
+  Lru merged;
+  for (const Found& f : found) {
+    merged.push_back(f.key);
+    sizes_[f.key] = f.size;
+    add_to_total(f.size);
+  }
+  for (const TileKey& key : lru_.list) merged.push_back(key);
+  lru_ = std::move(merged);
+  dirty_ = true;
+}
+
+fs::path TileCache::tile_path_for(const TileKey& key) const {
+  return folder_ / std::to_string(key.provider_id) / std::to_string(key.z) /
+         (std::to_string(key.x) + "_" + std::to_string(key.y) + ".png");
+}
+
+std::vector<TileKey> TileCache::load_index_from_disk(const fs::path& folder) {
+  return read_index(folder).value_or(std::vector<TileKey>{});
+}
+
+// Writes beside the target, syncs and renames over it, so a crash leaves
+// the old file or the new one whole.
+void TileCache::write_file(const fs::path& path, std::span<const std::uint8_t> bytes, bool& ok) {
+  ok = false;
+  const fs::path temp = path.string() + "." + std::to_string(temp_counter_.fetch_add(1)) + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  const bool synced = done == bytes.size() && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  std::error_code ec;
+  if (synced && closed) fs::rename(temp, path, ec);
+  if (!synced || !closed || ec) {
+    fs::remove(temp, ec);
+    return;
+  }
+  ok = true;
+}
+
+std::optional<TilePixels> TileCache::get(const TileKey& key) {
+  const auto bytes = read_whole(tile_path_for(key));
+  if (!bytes) return std::nullopt;
+  auto pixels = decode_tile(*bytes);
+  if (!pixels) return std::nullopt;
+  {
+    std::lock_guard lock(lru_mutex_);
+    if (lru_.erase_first(key)) {
+      lru_.push_back(key);
+      dirty_ = true;
+    }
+  }
+  return *pixels;
+}
+
+void TileCache::put(const TileKey& key, std::span<const std::uint8_t> bytes) {
+  const fs::path path = tile_path_for(key);
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  bool written = false;
+  write_file(path, bytes, written);
+  if (!written) return;
+  std::vector<fs::path> evicted;
+  {
+    std::lock_guard lru_lock(lru_mutex_);
+    std::lock_guard sizes_lock(sizes_mutex_);
+    const auto drop_size = [&](const TileKey& k) {
+      if (const auto it = sizes_.find(k); it != sizes_.end()) {
+        total_ -= std::min(total_.load(), it->second);
+        sizes_.erase(it);
+      }
+    };
+    if (lru_.erase_first(key)) drop_size(key);
+    lru_.push_back(key);
+    sizes_[key] = bytes.size();
+    add_to_total(bytes.size());
+    while (!lru_.list.empty() && (lru_.list.size() > max_tiles || (max_bytes && total_.load() > *max_bytes))) {
+      const TileKey oldest = lru_.list.front();
+      lru_.pop_front();
+      evicted.push_back(tile_path_for(oldest));
+      drop_size(oldest);
+    }
+    dirty_ = true;
+  }
+  for (const fs::path& p : evicted) fs::remove(p, ec);
+  const auto since = std::chrono::steady_clock::duration(now_ticks() - last_flush_.load());
+  if (since >= flush_interval) flush();
+}
+
+void TileCache::flush() {
+  std::lock_guard writing(flush_mutex_);
+  if (!dirty_) return;
+  std::vector<std::uint8_t> bytes;
+  {
+    std::lock_guard lock(lru_mutex_);
+    bytes.reserve(lru_.list.size() * kRecord);
+    for (const TileKey& k : lru_.list) {
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(k.x >> shift));
+      for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(k.y >> shift));
+      bytes.push_back(k.z);
+      bytes.push_back(k.provider_id);
+    }
+    dirty_ = false;
+  }
+  std::error_code ec;
+  fs::create_directories(folder_, ec);
+  bool written = false;
+  write_file(folder_ / "index.bin", bytes, written);
+  last_flush_ = now_ticks();
+}
+
+std::vector<TileKey> TileCache::order() const {
+  std::lock_guard lock(lru_mutex_);
+  return {lru_.list.begin(), lru_.list.end()};
+}
+
+}  // namespace lumbra2::widgets::visual::map_view
