@@ -68,6 +68,28 @@ ListView l 0,0,400,60 scroll=0,30 hovered=1
     Box r2-false-false 0,60,100,30' $'0 move 20 40\n1 press left\n2 release left\n3 wheel -100 pixels' \
   -- "$tool" widget replay --tree "$dir/rows.json" --size 400x400 --dump
 
+# Rebuilt with another provider of the same count (the element and its
+# hovered row stay): the new provider fills the band, its titles show.
+tree rebuilt '{"widget":"Reactive","name":"re","new":[{"signal":"v"}],"signals":{"v":0},"children":[
+ {"widget":"ListView","name":"l","new":[{"virtual":3,"prefix":"A"}],"calls":[["height",120]]},
+ {"widget":"ListView","name":"l","new":[{"virtual":3,"prefix":"B"}],"calls":[["height",120]]}]}'
+check_stdin rebuilt 0 're: build 0
+l: provider 0
+l: provider 1
+l: provider 2
+re: build 1
+l: provider 0
+l: provider 1
+l: provider 2
+Reactive re 0,0,300,120
+  ListView l 0,0,300,120 scroll=0,0 hovered=0 band=0..3 cached=3
+signal v 1
+main text 16,13,268,16 0.013702081,0.022173883,0.038204364,1 size=14 weight=400 align=4 "B0"
+main text 16,53,268,16 0.013702081,0.022173883,0.038204364,1 size=14 weight=400 align=4 "B1"
+main text 16,93,268,16 0.013702081,0.022173883,0.038204364,1 size=14 weight=400 align=4 "B2"' \
+  $'0 move 10 10\n100 signal v 1' \
+  -- sh -c "'$tool' widget replay --tree '$dir/rebuilt.json' --size 300x300 --dump --draw | grep -v -e rect -e clip"
+
 # A list no taller than its thumb grabs the bar but does not move.
 tree short '{"widget":"ListView","name":"l","new":[{"virtual":100,"prefix":"P"}],"calls":[["overscan",0],["width",300],["height",20]]}'
 check_stdin short 0 'l: provider 0

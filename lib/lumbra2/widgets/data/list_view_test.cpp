@@ -180,8 +180,9 @@ TEST(ListView, AListNoTallerThanItsThumbDoesNotDrag) {
 
 // The rectangles drawn at the bar's place.
 std::size_t bar_rects(ListViewElement& e) {
+  const dl::DisplayList list = drawn(e);
   std::size_t n = 0;
-  for (const dl::RoundedRect* r : rects(drawn(e))) n += r->rect.x >= 290 ? 1 : 0;
+  for (const dl::RoundedRect* r : rects(list)) n += r->rect.x >= 290 ? 1 : 0;
   return n;
 }
 
