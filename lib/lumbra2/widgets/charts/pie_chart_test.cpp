@@ -155,6 +155,31 @@ TEST(PieChart, OutsideLabelsLeaveAMarginButKeepARadiusOfAtLeastNine) {
   }
 }
 
+TEST(PieChart, OutsideLabelsHangOnLeaderLinesAwayFromTheCentre) {
+  auto e = laid_out(PieChart()
+                        .slice({"A", 1, std::nullopt})
+                        .slice({"B", 1, std::nullopt})
+                        .start_angle(45)
+                        .label_position(PieLabelPosition::Outside));
+  dl::DisplayList list;
+  e->build_display_list(list, {});
+  std::vector<const dl::LineStrip*> lines;
+  for (const auto& c : list.commands()) {
+    if (const auto* l = std::get_if<dl::LineStrip>(&c)) lines.push_back(l);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  // R = 0.45 x (268 - 140) = 57.6; the line runs from R + 8 to R + 24.
+  const float d = 81.6f * std::cos(kPi / 4);
+  EXPECT_NEAR(lines[0]->points[1].x, 150 - d, 1e-3);
+  EXPECT_NEAR(lines[0]->points[1].y, 150 - d, 1e-3);
+  EXPECT_FLOAT_EQ(lines[0]->color.a, 0.5f);
+  const std::vector<const dl::Text*> t = texts(list);
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_NEAR(t[0]->bounds.x, 150 - d - 6.6f, 1e-3);  // left of the line's end
+  EXPECT_NEAR(t[1]->bounds.x, 150 + d, 1e-3);         // right of it
+  EXPECT_EQ(t[0]->color, core::Color::from_hex("#64748b"));
+}
+
 TEST(PieChart, ALegendClickHidesASliceWhichAnUpdateKeepsHidden) {
   auto e = laid_out(two_slices().legend_position(LegendPosition::Bottom));
   dl::DisplayList list;
