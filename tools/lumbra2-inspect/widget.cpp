@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app_runner.hpp"
+#include "draw_form.hpp"
 #include "element_json.hpp"
 #include "event_script.hpp"
 #include "inspect.hpp"
@@ -322,4 +323,7 @@ int widget_main(std::span<const std::string_view> args) {
 const GroupRegistration kWidget("widget", kUsage, widget_main);
 
 }  // namespace
+
+void print_display_list(const dl::DisplayList& list) { print_list(list); }
+
 }  // namespace lumbra2_inspect

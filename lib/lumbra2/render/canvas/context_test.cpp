@@ -95,5 +95,23 @@ TEST(CanvasContext, FlushAppendsRectsThenLinesThenOneCanvas) {
   EXPECT_EQ(canvas.vertices[0].position, (Vec2{100, 50}));  // moved once
 }
 
+TEST(CanvasContext, SegmentsThatMeetJoinOneStripOfTheSameLook) {
+  CanvasContext context;
+  context.draw_line(0, 0, 10, 0);
+  context.draw_line(10, 0, 10, 10);  // joins
+  context.draw_line(10, 10, 20, 10);
+  context.line_width = 2;
+  context.draw_line(20, 10, 30, 10);  // another width
+  context.draw_line(0, 50, 5, 50);    // another start
+  context.color = kRed;
+  context.line_width = 2;
+  context.draw_line(5, 50, 9, 50);  // another colour
+  ASSERT_EQ(context.line_strips.size(), 4u);
+  EXPECT_EQ(context.line_strips[0].points, (std::vector<Point>{{0, 0}, {10, 0}, {10, 10}, {20, 10}}));
+  EXPECT_EQ(context.line_strips[1].points, (std::vector<Point>{{20, 10}, {30, 10}}));
+  EXPECT_EQ(context.line_strips[2].points, (std::vector<Point>{{0, 50}, {5, 50}}));
+  EXPECT_EQ(context.line_strips[3].color, kRed);
+}
+
 }  // namespace
 }  // namespace lumbra2::render::canvas
