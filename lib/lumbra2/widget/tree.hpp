@@ -280,6 +280,7 @@ class ElementTree : public zss::SelectorMatchContext {
   // Creates, inserts and mounts the element of `widget` under `parent`.
   ElementId create_child(ElementId parent, const Widget& widget);
   bool route_positional(ElementId root, const input::Event& event, Point position);
+  bool route_unpositioned(ElementId root, const input::Event& event, std::optional<ElementId> seen);
   bool track_hover(ElementId root, Point position);
   // The event moved into the element's content space (its ancestors'
   // scroll offsets added).

@@ -39,27 +39,44 @@ bool ElementTree::handle_event(ElementId root, const input::Event& event) {
   if (const std::optional<Point> position = tree::event_position(event)) {
     handled = route_positional(root, event, *position);
   } else {
-    const auto modal = std::find_if(overlay_stack.rbegin(), overlay_stack.rend(),
-                                    [](const OverlayEntry& entry) { return entry.modal; });
-    if (modal != overlay_stack.rend()) {
-      const ElementId element = modal->element;
-      handled = dispatch_event(element, in_content_space(element, event));
-    } else if (focused && storage.get(*focused)) {
-      // The focus chain: the focused element, then its ancestors.
-      std::vector<ElementId> chain;
-      for (std::optional<ElementId> id = focused; id;) {
-        const ElementNode* node = storage.get(*id);
-        if (!node) break;
-        chain.push_back(*id);
-        id = node->parent;
-      }
-      for (std::size_t i = 0; i < chain.size() && !handled; ++i) handled = dispatch_event_to(chain[i], event);
-    } else {
-      handled = dispatch_event(root, event);
+    // An open popup sees keys and characters before the focus chain, so that
+    // a list without focus of its own still answers arrows, Enter and Escape.
+    const bool keyboard = std::holds_alternative<input::KeyDown>(event) ||
+                          std::holds_alternative<input::KeyUp>(event) ||
+                          std::holds_alternative<input::CharInput>(event);
+    std::optional<ElementId> owner;
+    if (keyboard && !overlay_stack.empty() && !overlay_stack.back().modal &&
+        storage.get(overlay_stack.back().element)) {
+      owner = overlay_stack.back().element;
+      handled = dispatch_event_to(*owner, event);
     }
+    if (!handled) handled = route_unpositioned(root, event, owner);
   }
   if (std::holds_alternative<input::MouseUp>(event)) pressed.reset();
   return handled;
+}
+
+bool ElementTree::route_unpositioned(ElementId root, const input::Event& event, std::optional<ElementId> seen) {
+  const auto modal = std::find_if(overlay_stack.rbegin(), overlay_stack.rend(),
+                                  [](const OverlayEntry& entry) { return entry.modal; });
+  if (modal != overlay_stack.rend()) {
+    const ElementId element = modal->element;
+    return dispatch_event(element, in_content_space(element, event));
+  }
+  if (!focused || !storage.get(*focused)) return dispatch_event(root, event);
+  // The focus chain: the focused element, then its ancestors; `seen` was
+  // offered the event already.
+  std::vector<ElementId> chain;
+  for (std::optional<ElementId> id = focused; id;) {
+    const ElementNode* node = storage.get(*id);
+    if (!node) break;
+    chain.push_back(*id);
+    id = node->parent;
+  }
+  for (ElementId id : chain) {
+    if (id != seen && dispatch_event_to(id, event)) return true;
+  }
+  return false;
 }
 
 bool ElementTree::route_positional(ElementId root, const input::Event& event, Point p) {

@@ -122,6 +122,35 @@ TEST_F(RoutingTest, OverlaysComeFirst) {
   EXPECT_TRUE(tree.hover_path.empty());
 }
 
+TEST_F(RoutingTest, KeysAndCharactersGoToTheTopmostPopupBeforeTheFocusChain) {
+  const ElementId root = add(std::nullopt, {0, 0, 400, 400}, "root");
+  const ElementId field = add(root, {0, 0, 100, 40}, "field");
+  const ElementId list = add(root, {0, 0, 100, 40}, "list");
+  const ElementId menu = add(root, {200, 0, 100, 40}, "menu");
+  tree.focused = field;
+  tree.overlay_stack.push_back(OverlayEntry{{0, 0}, {100, 200}, list, false, false});
+  tree.overlay_stack.push_back(OverlayEntry{{200, 0}, {100, 200}, menu, false, false});
+
+  // Ignored by the topmost popup's owner: the focus chain follows.
+  EXPECT_FALSE(tree.handle_event(root, key()));
+  EXPECT_EQ(take_log(), (std::vector<std::string>{"menu KeyDown(Enter)", "field KeyDown(Enter)", "root KeyDown(Enter)"}));
+
+  // Handled there: nobody else sees it, characters included.
+  handle(menu, "CharInput");
+  EXPECT_TRUE(tree.handle_event(root, lumbra2::input::CharInput{U'a'}));
+  EXPECT_EQ(take_log(), (std::vector<std::string>{"menu CharInput('a')"}));
+
+  // The owner is offered a key once, even when it holds the focus.
+  tree.overlay_stack.pop_back();
+  tree.focused = list;
+  EXPECT_FALSE(tree.handle_event(root, key()));
+  EXPECT_EQ(take_log(), (std::vector<std::string>{"list KeyDown(Enter)", "root KeyDown(Enter)"}));
+
+  // Other events keep to the focus chain.
+  EXPECT_FALSE(tree.handle_event(root, lumbra2::input::FocusLost{}));
+  EXPECT_EQ(take_log(), (std::vector<std::string>{"list FocusLost", "root FocusLost"}));
+}
+
 TEST_F(RoutingTest, HoverTellsTheLeftElementAndTheNewPath) {
   const ElementId root = add(std::nullopt, {0, 0, 200, 100}, "root");
   const ElementId a = add(root, {0, 0, 100, 100}, "a");
