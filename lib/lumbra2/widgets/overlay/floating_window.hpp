@@ -85,6 +85,10 @@ class FloatingWindowElement final : public OverlayElement {
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   void post_build_display_list(render::DisplayList& list, const Rect& clip) override;
   EventResult handle(const input::Event& event, EventContext& ctx) override;
+  // On a hit path only through a child: the title bar, frame and content
+  // are reached through the overlay entry, and a press beside the window
+  // reaches the page.
+  bool passthrough_hit_test() const override { return true; }
   std::optional<widget::OverlayRequest> overlay_request() const override;
   widget::LayoutHint layout_hint() const override;
   widget::ExplicitDimensions explicit_dimensions(float parent_width, float parent_height) const override;

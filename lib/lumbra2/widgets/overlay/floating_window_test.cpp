@@ -7,6 +7,7 @@
 
 #include "lumbra2/testing/widget_fixtures.hpp"
 #include "lumbra2/widgets/containers/column.hpp"
+#include "lumbra2/widgets/containers/row.hpp"
 #include "lumbra2/widgets/overlay/floating_window.hpp"
 
 namespace lumbra2::widgets::overlay {
@@ -210,6 +211,32 @@ TEST(FloatingWindowUpdate, ARebuildKeepsTheUserSizeOnlyThroughTheSizeSignal) {
   widget::EventContext move;
   (void)e->handle_event(input::MouseDown{input::MouseButton::Left, {150, 200}}, move);
   EXPECT_TRUE(e->moving()) << "drag_anywhere stays as created";
+}
+
+// A button, and after it in the same column an open window elsewhere.
+struct PageWithWindow {
+  explicit PageWithWindow(bool resizable, float button_x)
+      : rig(containers::Column()
+                .child(containers::Row().child(Probe().size(button_x, 10)).child(
+                    Probe().size(60, 40).on_click([this] { ++clicks; })))
+                .child(FloatingWindow("w").open(signal::use_signal(true)).position(position).resizable(resizable))) {
+    (void)rig.frame(1280, 800);
+  }
+  int clicks = 0;
+  signal::RwSignal<Point> position = signal::use_signal(Point{100, 100});
+  WidgetRig rig;
+};
+
+TEST(FloatingWindowInThePage, APressBesideAnOpenWindowReachesThePage) {
+  PageWithWindow page(false, 500);
+  EXPECT_TRUE(page.rig.press(510, 20));
+  EXPECT_TRUE(page.rig.release(510, 20));
+  EXPECT_EQ(page.clicks, 1);
+
+  EXPECT_TRUE(page.rig.press(150, 110)) << "the title bar";
+  EXPECT_TRUE(page.rig.move(160, 130));
+  EXPECT_EQ(page.position.get_untracked(), (Point{110, 120}));
+  EXPECT_TRUE(page.rig.release(160, 130));
 }
 
 TEST(FloatingWindowInThePage, TheChildrenAreLaidOutInTheContentAreaAndClosedWindowsTakeNoPart) {
