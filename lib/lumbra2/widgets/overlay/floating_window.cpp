@@ -174,6 +174,12 @@ Rect FloatingWindowElement::close_button_rect() const {
   return {p.x + resolved_width() - 32, p.y + 4, 28, 28};
 }
 
+Rect FloatingWindowElement::overlay_rect() const {
+  const Rect r = window_rect();
+  if (!resizable_) return r;
+  return {r.x - kFrameBand, r.y - kFrameBand, r.width + 2 * kFrameBand, r.height + 2 * kFrameBand};
+}
+
 std::optional<ResizeEdge> FloatingWindowElement::hit_test_resize_edge(input::Point p) const {
   if (!resizable_) return std::nullopt;
   const Rect r = window_rect();

@@ -120,7 +120,9 @@ class FloatingWindowElement final : public OverlayElement {
 
  private:
   [[nodiscard]] float pad() const;
-  [[nodiscard]] Rect overlay_rect() const { return window_rect(); }
+  // The window rectangle, grown by the outer half of the frame band when the
+  // window is resizable: presses and moves there belong to the window.
+  [[nodiscard]] Rect overlay_rect() const;
   [[nodiscard]] input::Point position() const { return position_.get_untracked(); }
   void centre(float width, float height);
   // The move or resize step shared by mouse and touch.

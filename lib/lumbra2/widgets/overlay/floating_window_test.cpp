@@ -98,7 +98,7 @@ TEST(FloatingWindowFrame, DraggingAnEdgeResizesWithinTheLimitsAndKeepsTheOpposit
     EXPECT_TRUE(e->user_sized());
     EXPECT_EQ(size.get_untracked(), (widget::Size{c.window.width, c.window.height}));
     ASSERT_EQ(step.open_overlay, std::optional<bool>(false)) << "each step shows the overlay again";
-    EXPECT_EQ(step.overlay_position, (Point{c.window.x, c.window.y}));
+    EXPECT_EQ(step.overlay_position, (Point{c.window.x - 5, c.window.y - 5}));
     EXPECT_EQ(step.dirty, widget::kDirtyAll);
   }
 }
@@ -237,6 +237,20 @@ TEST(FloatingWindowInThePage, APressBesideAnOpenWindowReachesThePage) {
   EXPECT_TRUE(page.rig.move(160, 130));
   EXPECT_EQ(page.position.get_untracked(), (Point{110, 120}));
   EXPECT_TRUE(page.rig.release(160, 130));
+}
+
+TEST(FloatingWindowInThePage, ThePressOnTheOuterBandResizesAndReachesNothingBeneath) {
+  // The button's right part lies under the band left of the window.
+  PageWithWindow page(true, 50);
+  page.position.set({100, 10});
+  (void)page.rig.tree.animate(widget::TickDuration{0});
+  (void)page.rig.frame(1280, 800);
+  auto& window = page.rig.element<FloatingWindowElement>(page.rig.at({1}));
+  EXPECT_TRUE(page.rig.press(97, 30));
+  EXPECT_EQ(window.resize_edge(), ResizeEdge::Left);
+  EXPECT_EQ(page.rig.tree.cursor, core::CursorKind::WResize);
+  EXPECT_TRUE(page.rig.release(97, 30));
+  EXPECT_EQ(page.clicks, 0);
 }
 
 TEST(FloatingWindowInThePage, TheChildrenAreLaidOutInTheContentAreaAndClosedWindowsTakeNoPart) {
