@@ -1,5 +1,7 @@
 #include "lumbra2/widgets/overlay/overlay_element.hpp"
 
+#include "lumbra2/render/display_list/display_list.hpp"
+
 namespace lumbra2::widgets::overlay {
 
 Size OverlayElement::layout(const layout::Constraints& c) {
@@ -10,6 +12,10 @@ Size OverlayElement::layout(const layout::Constraints& c) {
 bool OverlayElement::animate(widget::TickDuration dt) {
   if (is_open() && placement() != hinted) mark_dirty(widget::kDirtyLayout);
   return animate_style(dt);
+}
+
+void OverlayElement::take_viewport(const render::DisplayList& list) {
+  if (list.viewport_width() > 0 && list.viewport_height() > 0) viewport = {list.viewport_width(), list.viewport_height()};
 }
 
 void OverlayElement::show(EventContext& ctx, const Rect& rect, bool modal) {

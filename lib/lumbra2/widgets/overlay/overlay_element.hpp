@@ -49,6 +49,8 @@ class OverlayElement : public WidgetElement {
   // page closed (answering false), or announces an open one once with
   // `announce` (rectangle and capture) and asks for `dirty`. True while open.
   bool sync_registration(EventContext& ctx, const Rect& announce, bool modal, widget::DirtyFlags dirty);
+  // The drawn window's size, when the display list knows it.
+  void take_viewport(const render::DisplayList& list);
   // Sends the show command again (the overlay moved or grew).
   static void show(EventContext& ctx, const Rect& rect, bool modal);
   // The placement `animate` compares; the element notes what it gave the
