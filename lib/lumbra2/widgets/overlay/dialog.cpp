@@ -149,6 +149,7 @@ std::optional<widget::OverlayRequest> DialogElement::overlay_request() const {
 }
 
 EventResult DialogElement::handle(const input::Event& event, EventContext& ctx) {
+  adopt_viewport(ctx);
   if (!sync_registration(ctx, {0, 0, viewport.width, viewport.height}, true, widget::kDirtyRender)) {
     return EventResult::Ignored;
   }

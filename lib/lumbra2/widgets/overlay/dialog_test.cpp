@@ -166,3 +166,20 @@ TEST(DialogInTheTree, AnOpenDialogCapturesTheWindowAndDimsIt) {
 
 }  // namespace
 }  // namespace lumbra2::widgets::overlay
+
+namespace lumbra2::widgets::overlay {
+namespace {
+
+TEST(DialogInput, AnEventBeforeTheFirstFrameFindsTheBoxWhereTheFrameWillDrawIt) {
+  const auto open = signal::use_signal(true);
+  std::vector<bool> results;
+  DialogElement e(ConfirmDialog::new_("t", "m", open, [&](bool a) { results.push_back(a); }));
+  widget::EventContext ctx;
+  ctx.viewport = {1280, 800};
+  EXPECT_TRUE(e.handle_event(input::MouseDown{input::MouseButton::Left, {750, 450}}, ctx));
+  EXPECT_EQ(ctx.overlay_size, (widget::Size{1280, 800})) << "announced over the whole window";
+  EXPECT_EQ(results, std::vector<bool>{true});
+}
+
+}  // namespace
+}  // namespace lumbra2::widgets::overlay

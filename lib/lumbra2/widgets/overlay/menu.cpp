@@ -194,6 +194,7 @@ void PopupMenuElement::highlight(std::optional<std::size_t> i, EventContext& ctx
 
 EventResult PopupMenuElement::handle(const input::Event& event, EventContext& ctx) {
   if (!is_open()) return EventResult::Ignored;
+  adopt_viewport(ctx);
   if (ctx.text_measure && !text_measure) {
     text_measure = ctx.text_measure;
     cached_width_.reset();

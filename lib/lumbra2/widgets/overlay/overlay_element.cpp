@@ -24,6 +24,12 @@ void OverlayElement::show(EventContext& ctx, const Rect& rect, bool modal) {
   ctx.open_overlay = modal;
 }
 
+void OverlayElement::adopt_viewport(const EventContext& ctx) {
+  if ((viewport.width <= 0 || viewport.height <= 0) && ctx.viewport.width > 0 && ctx.viewport.height > 0) {
+    viewport = ctx.viewport;
+  }
+}
+
 bool OverlayElement::sync_registration(EventContext& ctx, const Rect& announce, bool modal,
                                        widget::DirtyFlags dirty) {
   if (!is_open()) {

@@ -51,6 +51,10 @@ class OverlayElement : public WidgetElement {
   bool sync_registration(EventContext& ctx, const Rect& announce, bool modal, widget::DirtyFlags dirty);
   // The drawn window's size, when the display list knows it.
   void take_viewport(const render::DisplayList& list);
+  // Before any layout or frame told it, the window's size from the event
+  // context, so that an event before the first frame finds the overlay
+  // where that frame will draw it.
+  void adopt_viewport(const EventContext& ctx);
   // Sends the show command again (the overlay moved or grew).
   static void show(EventContext& ctx, const Rect& rect, bool modal);
   // The placement `animate` compares; the element notes what it gave the

@@ -111,6 +111,7 @@ widget::ExplicitDimensions PopupPanelElement::explicit_dimensions(float /*parent
 }
 
 EventResult PopupPanelElement::handle(const input::Event& event, EventContext& ctx) {
+  adopt_viewport(ctx);
   const bool was_registered = registered();
   if (!sync_registration(ctx, {0, 0, viewport.width, viewport.height}, true, widget::kDirtyAll)) {
     if (was_registered) ctx.dirty |= widget::kDirtyAll;

@@ -101,6 +101,7 @@ widget::ExplicitDimensions PortalElement::explicit_dimensions(float /*parent_wid
 void PortalElement::close(EventContext& ctx) { close_overlay(ctx); }
 
 EventResult PortalElement::handle(const input::Event& event, EventContext& ctx) {
+  adopt_viewport(ctx);
   const Rect announce = modal_ ? Rect{0, 0, viewport.width, viewport.height} : content_rect();
   if (!sync_registration(ctx, announce, modal_, widget::kDirtyAll)) return EventResult::Ignored;
   if (const auto* key = std::get_if<input::KeyDown>(&event); key && key->key == input::Key::Escape) {
