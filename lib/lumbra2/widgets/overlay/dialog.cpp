@@ -179,9 +179,10 @@ EventResult DialogElement::handle(const input::Event& event, EventContext& ctx) 
 }
 
 void DialogElement::build_display_list(render::DisplayList& list, const Rect& /*clip*/) {
+  // Also while closed: the page opens it into a known window.
+  take_viewport(list);
   if (!is_open()) return;
   list.begin_overlay();
-  take_viewport(list);
   const core::Color background = fields.background_color.value_or(core::Color{1, 1, 1, 1});
   const core::Color text = fields.color.value_or(core::Color::from_hex("#111827"));
   const core::Color border = fields.border_color.value_or(core::Color::from_hex("#E5E7EB"));

@@ -244,9 +244,10 @@ EventResult PopupMenuElement::handle(const input::Event& event, EventContext& ct
 }
 
 void PopupMenuElement::build_display_list(render::DisplayList& list, const Rect& /*clip*/) {
+  // Also while closed: the page opens it into a known window.
+  take_viewport(list);
   if (!is_open()) return;
   list.begin_overlay();
-  take_viewport(list);
   const core::Color background = popup_background_.value_or(fields.background_color.value_or(core::Color{1, 1, 1, 1}));
   const core::Color text = popup_color_.value_or(fields.color.value_or(core::Color::from_hex("#374151")));
   const core::Color border = popup_border_.value_or(fields.border_color.value_or(core::Color::from_hex("#E5E7EB")));

@@ -171,3 +171,20 @@ TEST(MenuInTheTree, AnOverlayOnlyOnceTheViewportIsKnownAndNoShowCommand) {
 
 }  // namespace
 }  // namespace lumbra2::widgets::overlay
+
+namespace lumbra2::widgets::overlay {
+namespace {
+
+TEST(MenuInTheTree, AMenuTheFramesDrewClosedOpensWithItsOverlayAtTheNextLayout) {
+  const auto open = signal::use_signal(false);
+  testing::WidgetRig rig(containers::Column().child(PopupMenu().items({entry("a")}).open(open)));
+  (void)rig.frame(1280, 800);
+  (void)rig.draw();
+  open.set(true);
+  (void)rig.frame(1280, 800);
+  ASSERT_EQ(rig.tree.overlay_stack.size(), 1u);
+  EXPECT_EQ(rig.tree.overlay_stack[0].size, (widget::Size{1280, 800}));
+}
+
+}  // namespace
+}  // namespace lumbra2::widgets::overlay

@@ -119,12 +119,12 @@ EventResult PortalElement::handle(const input::Event& event, EventContext& ctx) 
 }
 
 void PortalElement::build_display_list(render::DisplayList& list, const Rect& /*clip*/) {
+  take_viewport(list);
   if (!is_open()) {
     list.push_clip({0, 0, 0, 0});
     return;
   }
   list.begin_overlay_absolute();
-  take_viewport(list);
   if (backdrop_) list.push_rect({0, 0, viewport.width, viewport.height}, backdrop_color_, {0, 0, 0, 0});
 }
 
