@@ -93,6 +93,7 @@ void PopupMenuElement::update(const Widget& widget, widget::UpdateContext& /*ctx
   on_select_ = next->props.on_select;
   min_width_ = next->props.min_width;
   cached_width_.reset();
+  cached_height_.reset();
   mark_dirty(widget::kDirtyRender);
 }
 
@@ -134,8 +135,12 @@ float PopupMenuElement::menu_width() const {
 }
 
 Rect PopupMenuElement::menu_rect() const {
-  float h = 2 * kPadding;
-  for (const MenuItem& item : items_) h += entry_height(item);
+  if (!cached_height_) {
+    float sum = 2 * kPadding;
+    for (const MenuItem& item : items_) sum += entry_height(item);
+    cached_height_ = sum;
+  }
+  const float h = *cached_height_;
   const float w = menu_width();
   const Rect anchor = anchor_.get_untracked();
   input::Point at = position_.get_untracked();

@@ -105,6 +105,9 @@ class PopupMenuElement final : public OverlayElement {
   MenuPlacement placement_;
   std::optional<std::size_t> highlighted_;
   mutable std::optional<float> cached_width_;
+  // The sum of the entries' heights, kept with the width: pointer moves
+  // over a long menu need the rectangle for every event.
+  mutable std::optional<float> cached_height_;
   std::optional<core::Color> popup_background_;
   std::optional<core::Color> popup_color_;
   std::optional<core::Color> popup_border_;
