@@ -278,3 +278,27 @@ TEST(FloatingWindowInThePage, TheChildrenAreLaidOutInTheContentAreaAndClosedWind
 
 }  // namespace
 }  // namespace lumbra2::widgets::overlay
+
+namespace lumbra2::widgets::overlay {
+namespace {
+
+TEST(FloatingWindowInThePage, ADragStepLaysOutTheWindowAloneAndPlacesItsContentAnew) {
+  const auto position = signal::use_signal(Point{100, 100});
+  WidgetRig rig(containers::Column()
+                    .child(Probe().size(40, 10))
+                    .child(Probe().size(40, 10))
+                    .child(FloatingWindow("w").open(signal::use_signal(true)).position(position).child(
+                        Probe().size(50, 30))));
+  (void)rig.frame(1280, 800);
+  EXPECT_TRUE(rig.press(150, 110));
+  EXPECT_TRUE(rig.move(170, 150));
+  (void)rig.frame(1280, 800);
+  EXPECT_EQ(rig.tree.measured_in_pass, std::vector<std::uint32_t>{*rig.tree.storage.slot_of(rig.at({2}))})
+      << "the page around the window is not measured again";
+  expect_rect(rig.tree.get(rig.at({2, 0}))->bounds(), {132, 188, 50, 30});
+  ASSERT_EQ(rig.tree.overlay_stack.size(), 1u);
+  EXPECT_EQ(rig.tree.overlay_stack[0].position, (Point{120, 140}));
+}
+
+}  // namespace
+}  // namespace lumbra2::widgets::overlay
