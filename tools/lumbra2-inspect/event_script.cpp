@@ -1,5 +1,7 @@
 #include "event_script.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -326,8 +328,8 @@ std::optional<Step> parse_step(std::string_view line, bool signals, std::string*
       return bad("user show|hide|toggle|exit|activate|menu ID");
     }
   } else if (kind == "signal" && signals && n == 2) {
-    SignalSet s{w[2], 0};
-    if (split->quoted[2] || !number(w[3], s.value)) return bad("signal S V");
+    SignalSet s{w[2], w[3]};
+    if (split->quoted[2] || split->quoted[3] || !nlohmann::json::accept(w[3])) return bad("signal S V");
     step.event = std::move(s);
   } else if (kind == "navigate" && signals && n == 2) {
     if (split->quoted[2] || !text_at(3)) return bad("navigate ROUTER \"PATH\"");

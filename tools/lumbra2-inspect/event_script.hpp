@@ -18,10 +18,11 @@
 
 namespace lumbra2_inspect::script {
 
-// `MS signal S V`: the named signal set to V.
+// `MS signal S V`: the named signal set to V, a JSON value without blanks
+// (`5`, `true`, `[-30,40]`).
 struct SignalSet {
   std::string name;
-  std::size_t value = 0;
+  std::string value;
 };
 // `MS navigate R "PATH"`: the named router navigated to PATH.
 struct RouterNavigate {

@@ -80,7 +80,8 @@ content 1 120x80
   -- "$tool" layout --max 800x600 --then 'hide=2' --then 'show=2;dirty=3;hint=1:[1,1,1,1]'
 
 # Overlay kinds: a hidden relayout boundary still calls its layout; the
-# portal's content goes against the window corner once shown.
+# portal's content goes against the window corner once shown, and showing
+# it lays out the portal alone.
 check_stdin portal-floating 0 'pass 1 visits=4 cache_hits=0 grid_estimated=0
 1 Column x=0 y=0 w=0 h=0 calls=1
 2 Portal x=0 y=0 w=0 h=0 calls=1
@@ -88,8 +89,8 @@ check_stdin portal-floating 0 'pass 1 visits=4 cache_hits=0 grid_estimated=0
 4 FloatingWindow x=0 y=0 w=0 h=0 calls=1
 content 4 50x60
 5 Center x=30 y=40 w=50 h=60 calls=1
-pass 2 visits=4 cache_hits=1 grid_estimated=0
-1 Column x=0 y=0 w=0 h=0 calls=1
+pass 2 visits=3 cache_hits=1 grid_estimated=0
+1 Column x=0 y=0 w=0 h=0 calls=0
 2 Portal x=0 y=0 w=0 h=0 calls=1
 content 2 200x100
 3 Center x=576 y=484 w=200 h=100 calls=1

@@ -244,8 +244,13 @@ int replay(std::span<const std::string_view> args) {
   if (!steps) return fail(error);
   const auto& signals = widget_form::session().signals;
   for (const script::Step& step : *steps) {
-    if (const auto* set = std::get_if<script::SignalSet>(&step.event); set && !signals.contains(set->name)) {
-      return fail("unknown signal " + set->name);
+    if (const auto* set = std::get_if<script::SignalSet>(&step.event)) {
+      const auto it = signals.find(set->name);
+      if (it == signals.end()) return fail("unknown signal " + set->name);
+      // The value's form is checked before anything is played.
+      if (const std::optional<std::string> bad = widget_form::set_signal(it->second, set->value, false)) {
+        return fail("signal " + set->name + ": " + *bad);
+      }
     }
     if (const auto* nav = std::get_if<script::RouterNavigate>(&step.event);
         nav && !widget_form::session().routers.contains(nav->router)) {
@@ -288,7 +293,7 @@ int replay(std::span<const std::string_view> args) {
   if (clipboard) handler.clipboard->clipboard = std::make_unique<MemoryClipboard>(std::string(*clipboard));
 
   script::PlayHooks hooks;
-  hooks.signal = [&](const script::SignalSet& set) { signals.at(set.name).set(set.value); };
+  hooks.signal = [&](const script::SignalSet& set) { (void)widget_form::set_signal(signals.at(set.name), set.value); };
   hooks.before_frame = [&handler] { settle_decodes(handler.tree.image_store.get()); };
   hooks.navigate = [&](const script::RouterNavigate& nav) {
     const auto& shared = widget_form::session().routers.at(nav.router);
@@ -309,7 +314,16 @@ int replay(std::span<const std::string_view> args) {
   }
   if (parsed->has("--dump")) {
     if (handler.root) dump(handler.tree, *handler.root, 0);
-    for (const auto& [name, signal] : signals) out("signal " + name + " " + std::to_string(signal.get_untracked()));
+    for (const lumbra2::widget::OverlayEntry& entry : handler.tree.overlay_stack) {
+      std::string name = "-";
+      if (const lumbra2::widget::Element* element = handler.tree.get(entry.element)) {
+        if (const std::optional<std::string_view> n = elements::element_name(*element); n && !n->empty()) name = *n;
+      }
+      out("overlay " + name + " " +
+          rect_form({entry.position.x, entry.position.y, entry.size.width, entry.size.height}) +
+          (entry.modal ? " modal" : " -"));
+    }
+    for (const auto& [name, signal] : signals) out("signal " + name + " " + widget_form::signal_text(signal));
   }
   if (parsed->has("--draw")) print_list(handler.display_list);
   return 0;

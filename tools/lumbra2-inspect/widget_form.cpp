@@ -1,6 +1,8 @@
 #include "widget_form.hpp"
 
+#include <array>
 #include <cctype>
+#include <initializer_list>
 #include <cmath>
 #include <set>
 
@@ -91,9 +93,81 @@ Session& session() {
   return s;
 }
 
-SizeSignal Session::signal(std::string_view name) {
-  if (const auto it = signals.find(name); it != signals.end()) return it->second;
-  return signals.emplace(std::string(name), lumbra2::signal::use_signal<std::size_t>(0)).first->second;
+SizeSignal Session::signal(std::string_view name) { return typed<SizeSignal>(name); }
+
+namespace {
+
+// The value of JSON `v` for a signal of type T; the reason when it does not
+// fit.
+template <class T>
+std::optional<std::string> read_value(const json& v, T& out) {
+  const auto numbers = [&v](std::size_t n, std::array<float, 4>& into) {
+    if (!v.is_array() || v.size() != n) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!v[i].is_number()) return false;
+      into[i] = v[i].get<float>();
+    }
+    return true;
+  };
+  std::array<float, 4> f{};
+  if constexpr (std::is_same_v<T, std::size_t>) {
+    if (!v.is_number_unsigned()) return "a whole number";
+    out = v.get<std::size_t>();
+  } else if constexpr (std::is_same_v<T, bool>) {
+    if (!v.is_boolean()) return "true or false";
+    out = v.get<bool>();
+  } else if constexpr (std::is_same_v<T, lumbra2::input::Point>) {
+    if (!numbers(2, f)) return "[X,Y]";
+    out = {f[0], f[1]};
+  } else if constexpr (std::is_same_v<T, lumbra2::widget::Size>) {
+    if (!numbers(2, f)) return "[W,H]";
+    out = {f[0], f[1]};
+  } else {
+    if (!numbers(4, f)) return "[X,Y,W,H]";
+    out = {f[0], f[1], f[2], f[3]};
+  }
+  return std::nullopt;
+}
+
+std::string floats_list(std::initializer_list<float> values) {
+  std::string s = "[";
+  for (const float v : values) s += (s.size() > 1 ? "," : "") + support::format_f32(v);
+  return s + "]";
+}
+
+}  // namespace
+
+std::string signal_text(const AnySignal& signal) {
+  return std::visit(
+      [](const auto& s) -> std::string {
+        const auto v = s.get_untracked();
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, std::size_t>) {
+          return std::to_string(v);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          return v ? "true" : "false";
+        } else if constexpr (std::is_same_v<T, lumbra2::input::Point>) {
+          return floats_list({v.x, v.y});
+        } else if constexpr (std::is_same_v<T, lumbra2::widget::Size>) {
+          return floats_list({v.width, v.height});
+        } else {
+          return floats_list({v.x, v.y, v.width, v.height});
+        }
+      },
+      signal);
+}
+
+std::optional<std::string> set_signal(const AnySignal& signal, std::string_view value, bool apply) {
+  const json v = json::parse(value, nullptr, false);
+  if (v.is_discarded()) return "expected a JSON value, got " + std::string(value);
+  return std::visit(
+      [&v, apply](const auto& s) -> std::optional<std::string> {
+        typename std::decay_t<decltype(s)>::value_type read{};
+        if (const std::optional<std::string> want = read_value(v, read)) return "expected " + *want + ", got " + v.dump();
+        if (apply) s.set(read);
+        return std::nullopt;
+      },
+      signal);
 }
 
 void Session::say(std::string_view line) const {
@@ -134,10 +208,29 @@ NodeWidget make(const json& node, const elements::EventSink& sink) {
 void read_signals(json& root) {
   if (!root.is_object() || !root.contains("signals")) return;
   const json& signals = root["signals"];
-  if (!signals.is_object()) throw FormError("signals must be an object of whole numbers");
+  if (!signals.is_object()) throw FormError("signals must be an object of values");
+  Session& s = session();
   for (const auto& [name, value] : signals.items()) {
-    if (!value.is_number_unsigned()) throw FormError("signal " + name + " must be a whole number");
-    session().signal(name).set(value.get<std::size_t>());
+    // By the value's form; a widget taking the signal as a size turns a
+    // two-number point into one.
+    std::optional<AnySignal> made;
+    if (value.is_number_unsigned()) {
+      made = lumbra2::signal::use_signal(value.get<std::size_t>());
+    } else if (value.is_boolean()) {
+      made = lumbra2::signal::use_signal(value.get<bool>());
+    } else if (value.is_array() && value.size() == 2) {
+      made = lumbra2::signal::use_signal(lumbra2::input::Point{});
+    } else if (value.is_array() && value.size() == 4) {
+      made = lumbra2::signal::use_signal(lumbra2::core::Rect{});
+    }
+    if (made) {
+      if (const std::optional<std::string> bad = set_signal(*made, value.dump())) made.reset();
+    }
+    if (!made) {
+      throw FormError("signal " + name + " must be a whole number, true or false, [X,Y], [W,H] or [X,Y,W,H]");
+    }
+    s.signals.insert_or_assign(name, *made);
+    s.unclaimed.insert(name);
   }
   root.erase("signals");
 }
@@ -212,13 +305,15 @@ lumbra2::zss::Dimension Args::dimension(std::size_t i) const {
 
 NodeWidget Args::widget(std::size_t i) const { return make(at(i), sink_); }
 
-SizeSignal Args::signal(std::size_t i) const {
+std::string Args::signal_name(std::size_t i) const {
   const json& v = at(i);
   if (!v.is_object() || v.size() != 1 || !v.contains("signal") || !v["signal"].is_string()) {
     fail("expected {\"signal\": S}, got " + v.dump());
   }
-  return session().signal(v["signal"].get<std::string>());
+  return v["signal"].get<std::string>();
 }
+
+SizeSignal Args::signal(std::size_t i) const { return session().signal(signal_name(i)); }
 
 std::pair<SizeSignal, std::size_t> Args::signal_value(std::size_t i) const {
   const json& v = at(i);

@@ -23,16 +23,19 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "element_json.hpp"
 #include "lumbra2/core/color.hpp"
+#include "lumbra2/core/types.hpp"
 #include "lumbra2/signal/signal.hpp"
 #include "lumbra2/widget/widget.hpp"
 #include "lumbra2/zss/animation/easing.hpp"
@@ -48,11 +51,27 @@ namespace lumbra2_inspect::widget_form {
 
 using nlohmann::json;
 using SizeSignal = lumbra2::signal::RwSignal<std::size_t>;
+using BoolSignal = lumbra2::signal::RwSignal<bool>;
+using PointSignal = lumbra2::signal::RwSignal<lumbra2::input::Point>;
+using ExtentSignal = lumbra2::signal::RwSignal<lumbra2::widget::Size>;
+using RectSignal = lumbra2::signal::RwSignal<lumbra2::core::Rect>;
+// A named signal of the form: a whole number, a boolean, a point [X,Y], a
+// size [W,H] or a rectangle [X,Y,W,H].
+using AnySignal = std::variant<SizeSignal, BoolSignal, PointSignal, ExtentSignal, RectSignal>;
+
+// V as JSON (numbers by format_f32: [-30,40]).
+std::string signal_text(const AnySignal& signal);
+// Sets the signal from the JSON text V (with `apply` false only checks
+// it); the reason when V does not fit it.
+std::optional<std::string> set_signal(const AnySignal& signal, std::string_view value, bool apply = true);
 
 // What one run shares: the named signals, where callback lines go and the
 // names of the elements the nodes made.
 struct Session {
-  std::map<std::string, SizeSignal, std::less<>> signals;
+  std::map<std::string, AnySignal, std::less<>> signals;
+  // Signals given a value by the root's "signals" that no widget took yet:
+  // a two-number list may still be taken as a size.
+  std::set<std::string, std::less<>> unclaimed;
   // The routers the nodes named, shared by name as signals are.
   std::map<std::string, std::shared_ptr<lumbra2::widgets::navigation::SharedRouter>, std::less<>> routers;
   // Callback and build lines; stdout unless a subcommand interleaves them
@@ -70,9 +89,37 @@ struct Session {
 
   // The signal of that name, holding 0 when it is new.
   SizeSignal signal(std::string_view name);
+  // The signal of that name and kind, holding the kind's zero when it is
+  // new; throws elements::FormError when it holds another kind.
+  template <class S>
+  S typed(std::string_view name);
   void say(std::string_view line) const;
 };
 Session& session();
+
+namespace detail {
+[[noreturn]] void fail(std::string_view where, std::string_view reason);
+}  // namespace detail
+
+template <class S>
+S Session::typed(std::string_view name) {
+  const auto it = signals.find(name);
+  if (it == signals.end()) {
+    using T = typename S::value_type;
+    return std::get<S>(signals.emplace(std::string(name), lumbra2::signal::use_signal<T>(T{})).first->second);
+  }
+  const bool claimed = unclaimed.erase(std::string(name)) == 0;
+  if (const S* held = std::get_if<S>(&it->second)) return *held;
+  if constexpr (std::is_same_v<S, ExtentSignal>) {
+    // An unclaimed [W,H] was read as a point.
+    if (const PointSignal* point = std::get_if<PointSignal>(&it->second); point && !claimed) {
+      const lumbra2::input::Point p = point->get_untracked();
+      it->second = lumbra2::signal::use_signal(lumbra2::widget::Size{p.x, p.y});
+      return std::get<S>(it->second);
+    }
+  }
+  detail::fail("signal " + std::string(name), "holds another kind of value");
+}
 
 // A made node: forwards every operation to the widget its node made, and
 // names the elements it creates after the node.
@@ -190,6 +237,11 @@ class Args {
   // {"signal": S} and {"signal": S, "value": V}.
   SizeSignal signal(std::size_t i) const;
   std::pair<SizeSignal, std::size_t> signal_value(std::size_t i) const;
+  // {"signal": S} of a boolean, point, size or rectangle signal.
+  template <class S>
+  S typed_signal(std::size_t i) const {
+    return session().typed<S>(signal_name(i));
+  }
 
   // The closure a callback method gets: it logs "NODE: METHOD ARGS", then
   // with {"signal": S, "value": V} sets S to V, with {"signal": S} to its
@@ -206,6 +258,7 @@ class Args {
   [[noreturn]] void fail(std::string_view reason) const;
 
  private:
+  std::string signal_name(std::size_t i) const;
   std::string where_;
   std::string name_;
   const json& node_;

@@ -65,7 +65,8 @@ check_stdin tip-shown 0 'Tooltip t 0,0,40,20 hovered shown box=-24,-34,88,28
 check_stdin tip-rich 0 'Padding Padding 0,0,240,220
   Tooltip t 100,100,40,20 hovered shown box=146,72,116,76
     Box trigger 100,100,40,20
-    Box content 154,80,100,60' $'0 move 105 105\n200 move 106 105\n300 end' -- "$tool" widget replay --tree \
+    Box content 154,80,100,60
+overlay t 146,72,116,76 -' $'0 move 105 105\n200 move 106 105\n300 end' -- "$tool" widget replay --tree \
   <(printf '%s' '{"widget":"Padding","new":[100],"children":[{"widget":"Tooltip","name":"t","new":[
     {"type":"box","name":"trigger","size":[40,20]},{"type":"box","name":"content","size":[100,60]}],
     "calls":[["position","Right"],["delay_ms",100]]}]}') --dump
@@ -82,7 +83,8 @@ check_stdin sb-quick-clicks 0 'sb: on_change 6
 sb: on_change 7
 SpinBox sb 0,0,200,40 value=7 hovered=plus' $'0 move 186 20\n10 press left\n20 release left\n100 press left\n110 release left' \
   -- "$tool" widget replay --tree "$dir/sb.json" --dump
-check_stdin sb-editing 0 'SpinBox sb 0,0,200,40 value=5 editing text="57" caret=2' \
+check_stdin sb-editing 0 'SpinBox sb 0,0,200,40 value=5 editing text="57" caret=2
+overlay sb 0,0,200,40 -' \
   $'0 move 100 20\n10 press left\n20 release left\n30 text "7"\n40 end' -- "$tool" widget replay --tree "$dir/sb.json" --dump
 check_stdin sb-committed 0 'sb: on_change 10
 SpinBox sb 0,0,200,40 value=10' \

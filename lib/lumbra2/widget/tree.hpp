@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -277,6 +278,11 @@ class ElementTree : public zss::SelectorMatchContext {
   // measured); each pass's opening scan keeps those still invalid.
   std::vector<std::uint32_t> hidden_entries;
   Size placed_window;                          // window_size at the last placement
+  // The last constraints of each overlay that lays out its own children in
+  // window coordinates (Portal and FloatingWindow kinds, relayout
+  // boundaries): a layout change inside one re-measures it alone with these
+  // and places it where it was, leaving its ancestors' entries valid.
+  std::unordered_map<std::uint32_t, layout::Constraints> boundary_constraints;
 
  private:
   void rebuild_element(ElementId id);

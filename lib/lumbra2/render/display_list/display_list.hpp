@@ -99,6 +99,15 @@ class DisplayList {
   void begin_overlay_absolute();
   void end_overlay();
 
+  // The size of the window being drawn, set by the tree's drawing walk;
+  // overlays read it each frame. 0 x 0 until set.
+  void set_viewport_size(float width, float height) {
+    viewport_width_ = width;
+    viewport_height_ = height;
+  }
+  float viewport_width() const { return viewport_width_; }
+  float viewport_height() const { return viewport_height_; }
+
   const Commands& commands() const { return commands_; }
   const std::vector<Commands>& overlays() const { return overlays_; }
   const ClipRect& current_clip() const { return clip_stack_.back(); }
@@ -131,6 +140,8 @@ class DisplayList {
   std::vector<core::Transform> absolute_saved_transforms_;
   std::size_t overlay_depth_ = 0;
   core::Transform transform_;
+  float viewport_width_ = 0;
+  float viewport_height_ = 0;
 };
 
 // Radii limited to half the smaller side (never below 0; NaN stays NaN).

@@ -115,6 +115,7 @@ void ElementTree::build_display_list(ElementId root, render::DisplayList& list, 
   if (!node) return;
   Element& element = *node->element;
   const bool clip = element.clip_content();
+  list.set_viewport_size(viewport.width, viewport.height);
   element.build_display_list(list, viewport);
   Rect visible = viewport;
   if (clip) visible = intersect(viewport, push_element_clip(element, list));

@@ -176,6 +176,13 @@ void note_measured(ElementTree& tree, std::uint32_t slot) {
 
 using SlotRequests = std::vector<std::pair<std::uint32_t, OverlayRequest>>;
 
+// An overlay that takes no room and places its children in window
+// coordinates: what changes inside it changes nothing around it.
+bool is_overlay_boundary(const ElementNode& node) {
+  return (node.hint.is<LayoutHint::Portal>() || node.hint.is<LayoutHint::FloatingWindow>()) &&
+         node.element->is_relayout_boundary();
+}
+
 // After the pass every element's layout bit is clear and the overlay
 // requests are read in slot order. The opening scan read every element's
 // bit and request; since then only the elements the pass called can have
@@ -277,15 +284,29 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
     return layout_cache[*root_slot].size;
   }
 
+  // Overlay boundaries whose ancestors keep their entries: measured again
+  // with their last constraints and placed where they were, after the pass.
+  std::vector<std::uint32_t> boundaries;
   if (!collected.empty()) {
-    // Each ancestor chain stops at the first element already emptied.
+    // Each ancestor chain stops at the first element already emptied, or at
+    // an overlay boundary that was laid out before (it took no room).
     std::vector<bool> visited(storage.slot_count(), false);
     for (std::uint32_t slot : collected) {
       std::optional<std::uint32_t> at = slot;
       while (at && !visited[*at]) {
         visited[*at] = true;
-        if (*at < layout_cache.size()) layout_cache[*at] = LayoutCache{};
         const ElementNode* node = storage.at_slot(*at);
+        bool stop = false;
+        if (*at < layout_cache.size()) {
+          const LayoutCache& entry = layout_cache[*at];
+          stop = node && key == last_root_key && is_overlay_boundary(*node) && !entry.empty() &&
+                 entry.size == Size{} && layout_cache.placed(*at).pass != 0 && boundary_constraints.contains(*at);
+          layout_cache[*at] = LayoutCache{};
+        }
+        if (stop) {
+          boundaries.push_back(*at);
+          break;
+        }
         at = node && node->parent ? storage.slot_of(*node->parent) : std::nullopt;
       }
     }
@@ -304,6 +325,12 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
   if (root_slot) {
     result = measure_recursive_by_idx(*root_slot, constraints);
     position_recursive_by_idx(*root_slot, 0, 0);
+  }
+  for (std::uint32_t slot : boundaries) {
+    if (layout_cache.placed(slot).pass == layout_pass) continue;  // the pass reached it
+    const Point at = layout_cache.placed(slot).at;
+    (void)measure_recursive_by_idx(slot, boundary_constraints.at(slot));
+    position_recursive_by_idx(slot, at.x, at.y);
   }
   finish_pass(*this, collected, scanned, requests);
   for (ElementId id : own_children) {
@@ -336,6 +363,7 @@ Size ElementTree::measure_recursive_by_idx(std::uint32_t slot,
   const std::uint64_t key = key_memo.key(c);
   if (slot >= layout_cache.size()) layout_cache.resize(slot + 1);
 
+  if (node && is_overlay_boundary(*node)) boundary_constraints.insert_or_assign(slot, c);
   if (element && !element->is_visible()) {
     if (element->is_relayout_boundary()) {
       element->set_viewport_size(window_size.width, window_size.height);
