@@ -30,11 +30,13 @@ check_stdin rejected-edit 0 "PropertyGrid g 0,0,300,192 scroll=0,0 rows=[$rows] 
 
 # The picker opens below its row; the hue bar dragged past its end gives
 # red, and the row keeps its transparency.
-check_stdin picker 0 "PropertyGrid g 0,0,300,192 scroll=0,0 rows=[$rows] hovered_row=2 picker=2 hsv=30.11765,1,1" \
+check_stdin picker 0 "PropertyGrid g 0,0,300,192 scroll=0,0 rows=[$rows] hovered_row=2 picker=2 hsv=30.11765,1,1
+overlay g 100,0,188,262 -" \
   $'0 move 150 74\n10 press left\n20 release left' -- "$tool" widget replay --tree "$dir/grid.json" --dump
 check_stdin picker-drag 0 'g: on_change 2 Color(1,0.42745098,0,0.5)
 g: on_change 2 Color(1,0,0,0.5)
-PropertyGrid g 0,0,300,192 scroll=0,0 rows=[gap=Number(2.0),a=Bool(true),c=Color(1,0,0,0.5),k=Choice(1,["x","y"]),t=Text("hi")] picker=2 hsv=360,1,1' \
+PropertyGrid g 0,0,300,192 scroll=0,0 rows=[gap=Number(2.0),a=Bool(true),c=Color(1,0,0,0.5),k=Choice(1,["x","y"]),t=Text("hi")] picker=2 hsv=360,1,1
+overlay g 100,0,188,262 -' \
   $'0 move 150 74\n10 press left\n20 release left\n30 move 268 120\n40 press left\n50 move 268 300\n60 release left' \
   -- "$tool" widget replay --tree "$dir/grid.json" --dump
 

@@ -24,6 +24,7 @@ Dropdown d 0,0,200,40 focused scroll=0,0 value="b"' "$open"$'\n30 move 10 90\n40
 # Open: the field's border in the accent, then the list in its overlay layer,
 # the selected row marked, the disabled one shaded.
 check_stdin dd-open 0 'Dropdown d 0,0,200,40 focused open highlight=1 scroll=0,0 value="b" list=0,44,200,108
+overlay d 0,0,200,152 -
 main rect 0,0,200,40 1,1,1,1 r=6,6,6,6 border=2 0.043735027,0.22322798,0.92158204,1
 main text 12,0,20,40 0.0056053917,0.009134057,0.020288562,0.6 size=16 weight=400 align=5 "\u{e935}"
 main text 34,0,134,40 0.0056053917,0.009134057,0.020288562,1 size=14 weight=400 align=4 "b"
@@ -46,7 +47,8 @@ Dropdown d 0,0,200,40 hovered focused scroll=0,0 value="b"' \
   -- "$tool" widget replay --tree "$dir/dd.json" --dump
 # 108 high, the list fits above a field at 250 of 300 and not below it.
 check_stdin dd-upward 0 'Padding Padding 0,0,200,290
-  Dropdown d 0,250,200,40 hovered focused open upward scroll=0,0 list=0,138,200,108' $'0 move 10 260\n10 press left\n20 release left' \
+  Dropdown d 0,250,200,40 hovered focused open upward scroll=0,0 list=0,138,200,108
+overlay d 0,138,200,152 -' $'0 move 10 260\n10 press left\n20 release left' \
   -- "$tool" widget replay --size 400x300 --dump --tree <(printf '%s' '{"widget":"Padding","new":[0],"calls":[["top",250]],
     "children":[{"widget":"Dropdown","name":"d","new":[["a","b","c"]],"calls":[["width",200]]}]}')
 check_stdin dd-bad-item 1 '' '' -- "$tool" widget replay --tree \
@@ -54,7 +56,8 @@ check_stdin dd-bad-item 1 '' '' -- "$tool" widget replay --tree \
 
 tree cb '{"widget":"Combobox","name":"c","new":[],"calls":[["items",["Alpha","Beta","alps"]],["text","Al"],
   ["placeholder","Find"],["width",200],["on_change"]]}'
-check_stdin cb-open 0 'Combobox c 0,0,200,40 focused text="Al" caret=2 open scroll=0,0 filtered=[0,2] list=0,44,200,72' \
+check_stdin cb-open 0 'Combobox c 0,0,200,40 focused text="Al" caret=2 open scroll=0,0 filtered=[0,2] list=0,44,200,72
+overlay c 0,0,200,116 -' \
   "$open" -- "$tool" widget replay --tree "$dir/cb.json" --dump
 check_stdin cb-choose 0 'c: on_change "Alpha"
 Combobox c 0,0,200,40 focused text="Alpha" caret=5 scroll=0,0 filtered=[0,2]' \
@@ -65,7 +68,8 @@ tree cb-over '{"widget":"Column","children":[{"widget":"Combobox","name":"c","ca
 check_stdin cb-typed 0 'c: on_change "a"
 Column Column 0,0,200,340
   Combobox c 0,0,200,40 focused text="a" caret=1 open scroll=0,0 filtered=[0,1,2] list=0,44,200,108
-  Probe below 0,40,200,300' "$open"$'\n30 press left\n40 release left\n50 text "a"' \
+  Probe below 0,40,200,300
+overlay c 0,0,200,152 -' "$open"$'\n30 press left\n40 release left\n50 text "a"' \
   -- "$tool" widget replay --tree "$dir/cb-over.json" --dump
 check_stdin cb-typed-choose 0 'c: on_change "a"
 c: on_change "Beta"' "$open"$'\n30 press left\n40 release left\n50 text "a"\n60 move 10 90\n70 press left\n80 release left' \
@@ -77,13 +81,16 @@ msopen=$'0 move 100 10\n10 press left\n20 release left'
 # Rows start under the search row (46 + 40): row 1 clicked twice, slowly.
 check_stdin ms-toggle 0 'm: on_change [0,2,1]
 m: on_change [0,2]
-Multiselect m 0,0,300,42 open selected=[0,2] query="" highlight=1 scroll=0,0 shown=[0,1,2,3] list=0,46,300,184' \
+Multiselect m 0,0,300,42 open selected=[0,2] query="" highlight=1 scroll=0,0 shown=[0,1,2,3] list=0,46,300,184
+overlay m 0,0,300,230 -' \
   "$msopen"$'\n30 move 50 130\n40 press left\n50 release left\n1060 press left\n1070 release left' \
   -- "$tool" widget replay --tree "$dir/ms.json" --dump
 # Typed without focus: the open list takes the characters.
-check_stdin ms-search 0 'Multiselect m 0,0,300,42 open selected=[0,2] query="AB" scroll=0,0 shown=[0,1] list=0,46,300,112' \
+check_stdin ms-search 0 'Multiselect m 0,0,300,42 open selected=[0,2] query="AB" scroll=0,0 shown=[0,1] list=0,46,300,112
+overlay m 0,0,300,230 -' \
   "$msopen"$'\n30 text "A"\n40 text "B"' -- "$tool" widget replay --tree "$dir/ms.json" --dump
-check_stdin ms-search-back 0 'Multiselect m 0,0,300,42 open selected=[0,2] query="" scroll=0,0 shown=[0,1,2,3] list=0,46,300,184' \
+check_stdin ms-search-back 0 'Multiselect m 0,0,300,42 open selected=[0,2] query="" scroll=0,0 shown=[0,1,2,3] list=0,46,300,184
+overlay m 0,0,300,230 -' \
   "$msopen"$'\n30 text "A"\n40 text "B"\n50 key Backspace down\n60 key Backspace down' \
   -- "$tool" widget replay --tree "$dir/ms.json" --dump
 check_stdin ms-no-match 0 'overlay0 text 12,94,276,20 0.013702081,0.022173883,0.038204364,0.5 size=13 weight=400 align=4 "Ничего не найдено"' \
