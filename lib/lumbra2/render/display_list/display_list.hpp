@@ -99,6 +99,15 @@ class DisplayList {
   void begin_overlay_absolute();
   void end_overlay();
 
+  // The frame's size in logical pixels, set by whoever draws the frame;
+  // kept by clear(). Window-anchored overlays draw nothing while it is 0.
+  void set_logical_size(float width, float height) {
+    logical_width_ = width;
+    logical_height_ = height;
+  }
+  float logical_width() const { return logical_width_; }
+  float logical_height() const { return logical_height_; }
+
   const Commands& commands() const { return commands_; }
   const std::vector<Commands>& overlays() const { return overlays_; }
   const ClipRect& current_clip() const { return clip_stack_.back(); }
@@ -131,6 +140,8 @@ class DisplayList {
   std::vector<core::Transform> absolute_saved_transforms_;
   std::size_t overlay_depth_ = 0;
   core::Transform transform_;
+  float logical_width_ = 0;
+  float logical_height_ = 0;
 };
 
 // Radii limited to half the smaller side (never below 0; NaN stays NaN).
