@@ -1,56 +1,47 @@
 #pragma once
-// The developer panel's state as the application handler keeps it: open or
-// closed, picking, the event log (last 200) and the frame timings (last
-// 240). The panel draws nothing and takes no pointer input yet.
+// The developer panel's state, docked at the right edge of the main window
+// and drawn over the application: the four tabs, element picking, the event
+// log (last 200) and the frame timings (last 240). The application handler
+// owns it, routes pointer input to it and asks for its drawing.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <string>
 #include <unordered_set>
 
-#include "lumbra2/input/events.hpp"
 #include "lumbra2/core/element_id.hpp"
+#include "lumbra2/devtools/event_log.hpp"
+#include "lumbra2/devtools/profiler.hpp"
+#include "lumbra2/input/events.hpp"
+#include "lumbra2/render/display_list/display_list.hpp"
 
-namespace lumbra2::app {
+namespace lumbra2::widget {
+class ElementTree;
+}  // namespace lumbra2::widget
+namespace lumbra2::zss {
+class StyleEngine;
+}  // namespace lumbra2::zss
+
+namespace lumbra2::devtools {
 
 enum class DevToolsTab : std::uint8_t { Elements, Styles, Profiler, Events };
-
-// One frame as the profiler tab shows it; times in microseconds.
-struct FrameTiming {
-  std::uint64_t layout_us = 0;
-  std::uint64_t display_list_us = 0;
-  std::uint64_t render_us = 0;
-  std::uint64_t total_us = 0;  // the three above, added
-  std::uint64_t element_count = 0;
-  std::uint64_t draw_calls = 0;
-  std::uint64_t vertices = 0;
-  std::uint64_t glyphs = 0;
-  std::uint64_t atlas_kb = 0;
-  std::uint64_t dl_commands = 0;  // the main list and every overlay layer
-
-  friend bool operator==(const FrameTiming&, const FrameTiming&) = default;
-};
-
-struct EventLogEntry {
-  std::string event;
-  std::string result;  // "Ignored", "Handled" or "Captured"
-  double time_ms = 0;  // since the handler was created
-
-  friend bool operator==(const EventLogEntry&, const EventLogEntry&) = default;
-};
+inline constexpr std::size_t kDevToolsTabCount = 4;
+// "Elements", "Styles", "Profiler", "Events".
+[[nodiscard]] std::string_view to_string(DevToolsTab tab);
 
 struct DevTools {
   static constexpr std::size_t kFrameTimingCapacity = 240;
   static constexpr std::size_t kEventLogCapacity = 200;
+  static constexpr float kMinPanelWidth = 250;
+  static constexpr float kMaxPanelWidth = 600;
 
   std::optional<core::ElementId> selected;
-  std::optional<core::ElementId> hovered;
-  std::optional<core::ElementId> picking_hovered;
-  std::deque<FrameTiming> frame_timings;  // oldest first
-  std::deque<EventLogEntry> event_log;    // oldest first
+  std::optional<core::ElementId> hovered;          // the tree row under the pointer
+  std::optional<core::ElementId> picking_hovered;  // none whenever picking is off
+  std::deque<FrameTiming> frame_timings;           // oldest first
+  std::deque<EventLogEntry> event_log;             // oldest first
   std::unordered_set<core::ElementId> expanded;
-  float panel_width = 350;  // logical pixels, docked at the right edge
+  float panel_width = 350;  // logical pixels
   float elements_scroll = 0;
   float styles_scroll = 0;
   float events_scroll = 0;
@@ -59,14 +50,30 @@ struct DevTools {
   bool visible = false;
   bool picking = false;
   bool events_paused = false;
-  bool resizing = false;  // the splitter holds the pointer
+  bool resizing = false;
   DevToolsTab active_tab = DevToolsTab::Elements;
-  std::optional<input::Point> hover_position;  // the last pointer over the window
 
   static DevTools new_() { return {}; }
 
   bool is_open() const { return visible; }
   bool element_view_expanded() const { return !expanded.empty(); }
+
+  // A pointer event the handler routed to the panel, in a window of W x H
+  // logical pixels; true when the panel used it.
+  bool handle_mouse_event(const input::Event& event, float width, float height, const widget::ElementTree& tree);
+  // The highlights and the panel in one absolute overlay layer; nothing
+  // while hidden or in a frame of no logical size.
+  void build_display_list(render::display_list::DisplayList& list, const widget::ElementTree& tree,
+                          const zss::StyleEngine& engine) const;
+
+  // Marks `id` and its descendants with children expanded, down to
+  // depth < limit.
+  void expand_recursive(const widget::ElementTree& tree, core::ElementId id, int depth, int limit);
+  void auto_expand(const widget::ElementTree& tree, int limit);
+  void update_picking_hover(const widget::ElementTree& tree, float x, float y);
+  // Selects what lies under the point and opens its ancestors; ends picking
+  // whether or not anything was there.
+  void complete_pick(const widget::ElementTree& tree, float x, float y);
 
   // Dropped while the log is paused; the oldest entry goes at 200.
   void log_event(EventLogEntry entry);
@@ -74,4 +81,4 @@ struct DevTools {
   void record_frame_timing(const FrameTiming& timing);
 };
 
-}  // namespace lumbra2::app
+}  // namespace lumbra2::devtools
