@@ -141,12 +141,20 @@ std::string command_form(const dl::DisplayList::Commands& list, std::size_t inde
   return std::visit(Visitor{list, index}, list[index]);
 }
 
-void print_list(const dl::DisplayList& list) {
+void print_main(const dl::DisplayList& list) {
   for (std::size_t i = 0; i < list.commands().size(); ++i) out("main " + command_form(list.commands(), i));
+}
+
+void print_overlays(const dl::DisplayList& list) {
   for (std::size_t k = 0; k < list.overlays().size(); ++k) {
     const std::string head = "overlay" + std::to_string(k) + " ";
     for (std::size_t i = 0; i < list.overlays()[k].size(); ++i) out(head + command_form(list.overlays()[k], i));
   }
+}
+
+void print_list(const dl::DisplayList& list) {
+  print_main(list);
+  print_overlays(list);
 }
 
 }  // namespace lumbra2_inspect
