@@ -176,6 +176,26 @@ TEST(AppDevtools, TheHoveredBoxLosesItsHoverWhenThePointerEntersThePanel) {
   EXPECT_TRUE(rig.take().empty()) << "only the first move into the panel";
 }
 
+TEST(AppDevtools, TheLogTakesWhatTheTreeWasGiven) {
+  PanelRig rig;
+  rig.send(move_to(100, 100));
+  rig.send(press());
+  rig.send(release(MouseButton::Middle));
+  rig.send(key(input::scancode::kA));
+  ASSERT_EQ(rig.d().event_log.size(), 3u);
+  EXPECT_EQ(rig.d().event_log[0].event, "MouseDown(Left)");
+  EXPECT_EQ(rig.d().event_log[1].event, "MouseUp(Middle)");
+  EXPECT_EQ(rig.d().event_log[2].event, "KeyDown(A)");
+  EXPECT_EQ(rig.d().event_log[2].result, "Ignored");
+  rig.d().event_log.clear();
+  rig.handler->devtools_log_event("KeyDown(B)", true, rig.handler->started - std::chrono::seconds(1));
+  ASSERT_EQ(rig.d().event_log.size(), 1u);
+  EXPECT_EQ(rig.d().event_log[0].time_ms, 0.0) << "a clock before the start";
+  rig.handler->root.reset();
+  rig.handler->devtools_log_event("KeyDown(C)", true, rig.handler->started);
+  EXPECT_EQ(rig.d().event_log.size(), 1u) << "without a root nothing is logged";
+}
+
 TEST(AppDevtools, TheFrameDrawsTheOverlayThenThePanel) {
   PanelRig rig(page(), wide(app::AppBuilder::new_().with_debug_overlay(true)));
   rig.handler->render_main_frame();

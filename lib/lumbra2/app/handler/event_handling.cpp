@@ -442,8 +442,9 @@ void AppHandler::update_focus_from_click(input::Point point) {
 }
 
 void AppHandler::devtools_log_event(std::string_view text, bool handled, Clock::time_point now) {
-  if (!devtools.is_open() || devtools.events_paused) return;
-  const double ms = std::chrono::duration<double, std::milli>(now - started).count();
+  // Only what the tree was given: nothing reaches a tree without a root.
+  if (!root || !devtools.is_open() || devtools.events_paused) return;
+  const double ms = std::max(std::chrono::duration<double, std::milli>(now - started).count(), 0.0);
   devtools.log_event({std::string(text), handled ? "Handled" : "Ignored", ms});
 }
 

@@ -122,7 +122,8 @@ class AppHandler : public window::ApplicationHandler {
   // is empty); false when the focused element takes Tab as a key.
   bool tab_moves_focus();
   // Appends to the developer panel's event log while it is open and not
-  // paused; `now` is the loop's clock.
+  // paused and the tree has a root; `now` is the loop's clock (a time
+  // before the handler's creation counts as 0).
   void devtools_log_event(std::string_view text, bool handled, Clock::time_point now);
   // Gives the main window the pointer shape the tree asks for.
   void update_cursor();
