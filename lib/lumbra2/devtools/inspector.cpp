@@ -89,6 +89,9 @@ TreeHit hit_test_tree(const widget::ElementTree& tree, const ExpandedSet& expand
 
 void hit_test_node_recursive(const widget::ElementTree& tree, core::ElementId id, int depth, float& row_y,
                              float left_x, const ExpandedSet& expanded, float x, float y, TreeHit& hit) {
+  // Rows only go down: once one starts below the point nothing later can
+  // match, and the walk stops (row_y then stays there).
+  if (row_y > y) return;
   const widget::ElementNode* node = tree.storage.get(id);
   if (!node) return;
   const float t = row_y;

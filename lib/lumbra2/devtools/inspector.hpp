@@ -39,6 +39,9 @@ void render_node_recursive(render::display_list::DisplayList& list, const widget
 [[nodiscard]] std::size_t count_visible_nodes(const widget::ElementTree& tree, core::ElementId id,
                                               const ExpandedSet& expanded);
 
+// The rows walked as drawing walks them from the root; a later match
+// would overwrite an earlier one, so the recursion stops at the first row
+// below the point (`row_y` is then that row's top).
 [[nodiscard]] TreeHit hit_test_tree(const widget::ElementTree& tree, const ExpandedSet& expanded,
                                     const core::Rect& content, float scroll, float x, float y, bool picking);
 void hit_test_node_recursive(const widget::ElementTree& tree, core::ElementId id, int depth, float& row_y,
