@@ -10,6 +10,7 @@
 #include "lumbra2/zss/matching.hpp"
 #include "lumbra2/zss/style_engine.hpp"
 #include "support/number_text.hpp"
+#include "support/overloaded.hpp"
 #include "support/utf8.hpp"
 
 namespace lumbra2::devtools {
@@ -17,11 +18,6 @@ namespace lumbra2::devtools {
 namespace dl = render::display_list;
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 constexpr std::pair<widget::DirtyFlags, std::string_view> kDirtyNames[] = {
     {widget::kDirtyLayout, "LAYOUT"}, {widget::kDirtyRender, "RENDER"},     {widget::kDirtyPaint, "PAINT"},
@@ -44,7 +40,7 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 std::string format_style_value(const zss::StyleValue& value) {
   return std::visit(
-      Overloaded{
+      support::Overloaded{
           [](const zss::Color& c) {
             std::string s = fmt::format("#{:02X}{:02X}{:02X}", c.r, c.g, c.b);
             if (c.a != 255) s += fmt::format("{:02X}", c.a);
@@ -60,7 +56,7 @@ std::string format_style_value(const zss::StyleValue& value) {
             return s;
           },
           [](const core::Gradient& g) {
-            return std::visit(Overloaded{
+            return std::visit(support::Overloaded{
                                   [](const core::LinearGradient& l) {
                                     return "linear-gradient(" + support::format_f32(l.angle) + "deg, " +
                                            std::to_string(l.stops.size()) + " stops)";

@@ -7,6 +7,7 @@
 #include "lumbra2/layout/flex.hpp"
 #include "lumbra2/widget/widget.hpp"
 #include "support/number_text.hpp"
+#include "support/overloaded.hpp"
 
 namespace lumbra2::widget {
 namespace {
@@ -88,17 +89,12 @@ std::string_view tooltip_position_name(TooltipPosition p) {
   return "Below";
 }
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
 }  // namespace
 
 std::string to_string(const LayoutHint& hint) {
   using H = LayoutHint;
   return std::visit(
-      Overloaded{
+      support::Overloaded{
           [](const H::Center&) { return HintText("Center").done(); },
           [](const H::Column& c) {
             return HintText("Column")
