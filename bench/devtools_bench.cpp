@@ -15,6 +15,8 @@
 // and a row selected; Styles over a 1,000-rule sheet of which 20 match the
 // selected row; Profiler with a full ring; Events with 200 entries) against
 // the same frame with the panel hidden. Goal: at most 1.5 times its time.
+// The table's Time column is the wall time until glFinish (the software
+// rasteriser works on threads of its own); the goal lines compare CPU time.
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
