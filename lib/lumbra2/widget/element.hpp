@@ -205,6 +205,10 @@ struct LayoutHint {
   friend bool operator==(const LayoutHint&, const LayoutHint&) = default;
 };
 
+// The kind's name, and for kinds with fields `Name { field: value, … }`
+// (floats in their shortest form): "Row { gap: 8, offset_x: 0, … }".
+[[nodiscard]] std::string to_string(const LayoutHint& hint);
+
 // What an element asks while it wants to be in the overlay stack.
 struct OverlayRequest {
   Point position;

@@ -198,12 +198,13 @@ TEST_F(AppFrame, TheLoopIntervalsFillTheDebugOverlaysRingOf120) {
     app.advance(10ms);
     app.before_wait();
   }
-  ASSERT_TRUE(app.handler->frame_times);
-  EXPECT_EQ(app.handler->frame_times->size(), kFrameTimeCapacity);
-  EXPECT_FLOAT_EQ(app.handler->frame_times->back(), 0.01f);
+  ASSERT_TRUE(app.handler->debug_overlay);
+  EXPECT_EQ(app.handler->debug_overlay->frame_times.size(), 120u);
+  EXPECT_FLOAT_EQ(app.handler->debug_overlay->frame_times.back(), 0.01f);
   EXPECT_TRUE(app.frame_if_asked()) << "the overlay redraws on every iteration";
-  EXPECT_EQ(app.handler->frame_stats.command_count, 1u);
-  EXPECT_EQ(app.handler->frame_stats.element_count, 2u);
+  // The item, then the overlay's box and nine lines.
+  EXPECT_EQ(app.handler->debug_overlay->dl_commands, 11u);
+  EXPECT_EQ(app.handler->debug_overlay->elements, 2u);
 }
 
 // --- re-theming ----------------------------------------------------------

@@ -60,7 +60,8 @@ TEST_F(AppStart, MainWindowTakesItsWidthFromTheMonitorFraction) {
 }
 
 TEST_F(AppStart, ResumeCreatesTheWindowGpuAndRootAndAsksForTheFirstFrame) {
-  HeadlessApp app(App::new_().with_title("x").with_devtools_open(true), box_root());
+  HeadlessApp app(App::new_().with_title("x").with_devtools_open(true),
+                  root_factory([] { return std::make_unique<Box>(Box("root").with_child(std::make_unique<Box>("leaf"))); }));
   AppHandler& h = *app.handler;
   EXPECT_FALSE(h.gpu_ready);
   EXPECT_TRUE(h.devtools.is_open());

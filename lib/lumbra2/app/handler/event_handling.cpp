@@ -25,16 +25,6 @@ using window::ActiveEventLoop;
 constexpr std::uint32_t kScancodeF11 = input::scancode::kF1 + 10;
 constexpr std::uint32_t kScancodeC = input::scancode::kA + 2;
 
-// The innermost element under the point, for the developer panel's picking.
-std::optional<core::ElementId> element_under(const widget::ElementTree& tree, std::optional<core::ElementId> root,
-                                               Point p) {
-  if (!root) return std::nullopt;
-  std::vector<core::ElementId> path;
-  tree.hit_test_path(*root, p.x, p.y, path);
-  if (path.empty()) return std::nullopt;
-  return path.back();
-}
-
 // One main-window event; true when the tree was given an event, so that the
 // requests its elements made are carried out.
 struct MainEvents {
@@ -102,18 +92,8 @@ struct MainEvents {
 
   bool operator()(const window::CursorMoved& e) {
     h.pointer = {static_cast<float>(e.x / h.scale_factor), static_cast<float>(e.y / h.scale_factor)};
-    if (h.devtools.is_open()) {
-      h.devtools.hover_position = h.pointer;
-      const float edge = panel_edge();
-      if (h.devtools.picking && h.pointer.x < edge) {
-        h.devtools.picking_hovered = element_under(h.tree, h.root, h.pointer);
-        h.request_main_redraw();
-      }
-      if (h.pointer.x >= edge || h.devtools.resizing) {
-        h.request_main_redraw();  // the panel's own area
-        return false;
-      }
-    }
+    if (h.devtools.is_open() && route_move_to_panel()) return h.root.has_value();
+    h.pointer_over_panel = false;
     if (!h.root) return false;
     perf::incr(perf::PerfCounter::MouseMoveDispatches);
     const bool timed = perf::is_enabled();
@@ -130,6 +110,32 @@ struct MainEvents {
     return true;
   }
 
+  // The application keeps the pointer while one of its buttons is down or
+  // a drag runs, wherever the pointer goes.
+  bool application_holds_pointer() const { return h.app_button_down || h.tree.drag.has_value(); }
+
+  // True when the move went to the panel.
+  bool route_move_to_panel() {
+    const float edge = panel_edge();
+    if (h.devtools.picking && h.pointer.x < edge) {
+      h.devtools.update_picking_hover(h.tree, h.pointer.x, h.pointer.y);
+      h.request_main_redraw();
+    }
+    if (application_holds_pointer() && !h.devtools.resizing) return false;
+    if (h.pointer.x < edge && !h.devtools.resizing) return false;
+    // Leaving the application for the panel: what the pointer was over
+    // drops its hover, as when it leaves the window.
+    if (!h.pointer_over_panel && h.root) {
+      send(input::MouseMove{{-1, -1}});
+      h.update_cursor();
+    }
+    h.pointer_over_panel = true;
+    const widget::Size size = h.logical_viewport();
+    (void)h.devtools.handle_mouse_event(input::MouseMove{h.pointer}, size.width, size.height, h.tree);
+    h.request_main_redraw();
+    return true;
+  }
+
   bool operator()(const window::CursorLeft&) {
     if (!h.root) return false;
     send(input::MouseMove{{-1, -1}});
@@ -138,11 +144,13 @@ struct MainEvents {
   }
 
   bool operator()(const window::MouseWheel& e) {
+    const WheelPixels px = wheel_pixels(e);
     if (h.devtools.is_open() && h.pointer.x >= panel_edge()) {
+      const widget::Size size = h.logical_viewport();
+      (void)h.devtools.handle_mouse_event(input::MouseWheel{px.delta, 0, h.pointer}, size.width, size.height, h.tree);
       h.request_main_redraw();
       return false;
     }
-    const WheelPixels px = wheel_pixels(e);
     bool handled = false;
     const bool sent = send(input::MouseWheel{px.delta, px.delta_x, h.pointer}, &handled);
     if (handled) h.request_main_redraw();
@@ -157,17 +165,26 @@ struct MainEvents {
     if (h.devtools.is_open()) {
       const float edge = panel_edge();
       if (press && h.devtools.picking && h.pointer.x < edge) {
-        h.devtools.selected = element_under(h.tree, h.root, h.pointer);
-        h.devtools.picking = false;
-        h.devtools.picking_hovered.reset();
+        h.devtools.complete_pick(h.tree, h.pointer.x, h.pointer.y);
         h.request_main_redraw();
         return false;
       }
-      if (h.pointer.x >= edge || h.devtools.resizing) {
+      // The release of a press that began in the application is the
+      // application's.
+      const bool application_release = !press && application_holds_pointer();
+      if (!application_release && (h.pointer.x >= edge || h.devtools.resizing)) {
+        const input::MouseButton panel_button =
+            button == input::MouseButton::Right || button == input::MouseButton::Middle ? button
+                                                                                        : input::MouseButton::Left;
+        const widget::Size size = h.logical_viewport();
+        const input::Event routed = press ? input::Event(input::MouseDown{panel_button, h.pointer})
+                                          : input::Event(input::MouseUp{panel_button, h.pointer});
+        (void)h.devtools.handle_mouse_event(routed, size.width, size.height, h.tree);
         h.request_main_redraw();
         return false;
       }
     }
+    h.app_button_down = press;
     const Clock::time_point now = loop.now();
     if (!press) {
       if (h.tree.drag && h.root) {
@@ -249,13 +266,14 @@ struct MainEvents {
       return false;
     }
     if (k.scancode == input::scancode::kF12) {
-      DevTools& d = h.devtools;
+      lumbra2::devtools::DevTools& d = h.devtools;
       d.visible = !d.visible;
-      // Opening, the next frame expands the element view's first levels.
       if (!d.visible) {
         d.picking = false;
         d.picking_hovered.reset();
         d.resizing = false;
+      } else if (d.expanded.empty() && h.root) {
+        d.expand_recursive(h.tree, *h.root, 0, 4);
       }
       h.request_main_redraw();
       return false;
@@ -424,8 +442,9 @@ void AppHandler::update_focus_from_click(input::Point point) {
 }
 
 void AppHandler::devtools_log_event(std::string_view text, bool handled, Clock::time_point now) {
-  if (!devtools.is_open() || devtools.events_paused) return;
-  const double ms = std::chrono::duration<double, std::milli>(now - started).count();
+  // Only what the tree was given: nothing reaches a tree without a root.
+  if (!root || !devtools.is_open() || devtools.events_paused) return;
+  const double ms = std::max(std::chrono::duration<double, std::milli>(now - started).count(), 0.0);
   devtools.log_event({std::string(text), handled ? "Handled" : "Ignored", ms});
 }
 

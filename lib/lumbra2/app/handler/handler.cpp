@@ -37,7 +37,7 @@ AppHandler::AppHandler(AppBuilder config_in, RootFactory root_factory_in, zss::S
     : config(std::move(config_in)),
       size{config.width, config.height},
       root_factory(std::move(root_factory_in)),
-      devtools(DevTools::new_()),
+      devtools(lumbra2::devtools::DevTools::new_()),
       style_engine(std::move(style_engine_in)),
       pending_windows(std::move(config.secondary_windows)),
       snap_distance(config.snap_distance),
@@ -48,7 +48,7 @@ AppHandler::AppHandler(AppBuilder config_in, RootFactory root_factory_in, zss::S
       clear_color(to_array(config.background)) {
   config.secondary_windows.clear();
   devtools.visible = config.devtools_open;
-  if (config.debug_overlay) frame_times.emplace();
+  if (config.debug_overlay) debug_overlay = debug::DebugOverlay::new_();
 }
 
 AppHandler::~AppHandler() = default;

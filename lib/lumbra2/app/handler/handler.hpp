@@ -18,9 +18,10 @@
 #include "lumbra2/a11y/focus.hpp"
 #include "lumbra2/a11y/tree.hpp"
 #include "lumbra2/app/builder.hpp"
-#include "lumbra2/app/dev_tools.hpp"
 #include "lumbra2/app/single_instance/desktop.hpp"
 #include "lumbra2/app/tray/platform.hpp"
+#include "lumbra2/debug/overlay.hpp"
+#include "lumbra2/devtools/dev_tools.hpp"
 #include "lumbra2/gpu/context.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/widget/context.hpp"
@@ -40,19 +41,6 @@ class SecondaryWindow;  // secondary.hpp
 using window::Clock;
 using window::WindowId;
 
-// What the last frame drew, for the debug overlay.
-struct FrameStats {
-  std::uint64_t draws = 0;
-  std::uint64_t vertices = 0;
-  std::uint64_t element_count = 0;
-  std::uint64_t glyph_count = 0;
-  std::uint64_t atlas_kb = 0;
-  std::uint64_t command_count = 0;
-  friend bool operator==(const FrameStats&, const FrameStats&) = default;
-};
-
-// Loop intervals the debug overlay keeps.
-inline constexpr std::size_t kFrameTimeCapacity = 120;
 // Rebuild calls a frame makes at most; what is still dirty waits.
 inline constexpr int kMaxFrameRebuilds = 8;
 // Commands the display list has room for from the start.
@@ -134,7 +122,8 @@ class AppHandler : public window::ApplicationHandler {
   // is empty); false when the focused element takes Tab as a key.
   bool tab_moves_focus();
   // Appends to the developer panel's event log while it is open and not
-  // paused; `now` is the loop's clock.
+  // paused and the tree has a root; `now` is the loop's clock (a time
+  // before the handler's creation counts as 0).
   void devtools_log_event(std::string_view text, bool handled, Clock::time_point now);
   // Gives the main window the pointer shape the tree asks for.
   void update_cursor();
@@ -196,7 +185,7 @@ class AppHandler : public window::ApplicationHandler {
   std::optional<WindowId> main_window_id;
   std::shared_ptr<window::Window> main_window;
   double scale_factor = 1.0;
-  DevTools devtools;
+  lumbra2::devtools::DevTools devtools;
   std::optional<single_instance::SingleInstanceLock> single_instance;
   std::optional<window::EventLoopProxy> proxy;
   std::optional<gpu::GpuContext> gpu;
@@ -211,16 +200,19 @@ class AppHandler : public window::ApplicationHandler {
   std::vector<std::set<WindowId>> sticky_groups;
   std::map<WindowId, window::PhysicalPosition> last_positions;
   std::optional<float> snap_distance;
-  // Seconds between loop iterations, oldest first; only with the debug
-  // overlay.
-  std::optional<std::deque<float>> frame_times;
-  FrameStats frame_stats;
+  // Only with the builder's option.
+  std::optional<debug::DebugOverlay> debug_overlay;
   std::optional<tray::TrayManager> tray_manager;
   Clock::time_point last_tick;
   // The last animation pass asked for another frame.
   bool animating = false;
   Clock::time_point started;
   input::Point pointer;  // logical pixels
+  // A button pressed in the application is down: its moves and release go
+  // to the application, over the developer panel too.
+  bool app_button_down = false;
+  // The last move went to the developer panel, not to the application.
+  bool pointer_over_panel = false;
   std::optional<Clock::time_point> last_click_time;
   std::optional<input::Point> last_click_position;
   std::shared_ptr<widget::SharedClipboard> clipboard;

@@ -34,16 +34,6 @@ std::size_t command_count(const render::DisplayList& list) {
   return n;
 }
 
-// The element view opens with the root's first levels expanded.
-void expand_recursive(DevTools& devtools, const widget::ElementTree& tree, core::ElementId id, int depth,
-                      int max_depth) {
-  if (depth >= max_depth) return;
-  const widget::ElementNode* node = tree.storage.get(id);
-  if (!node) return;
-  devtools.expanded.insert(id);
-  for (core::ElementId child : node->children()) expand_recursive(devtools, tree, child, depth + 1, max_depth);
-}
-
 }  // namespace
 
 bool merge_theme_sheet(zss::StyleEngine& engine, std::expected<zss::StyleSheet, zss::ParseError> parsed) {
@@ -130,11 +120,16 @@ void AppHandler::render_main_frame() {
   const widget::Size logical = logical_viewport();
   started_at = Clock::now();
   display_list.clear();
+  display_list.set_viewport_size(logical.width, logical.height);
   tree.build_display_list(*root, display_list, core::Rect{0, 0, logical.width, logical.height});
   tree.build_drag_overlay(display_list);
   times.display_list = Clock::now() - started_at;
 
-  if (devtools.is_open() && !devtools.element_view_expanded()) expand_recursive(devtools, tree, *root, 0, 4);
+  if (debug_overlay) debug_overlay->build_display_list(display_list);
+  if (devtools.visible) {
+    if (devtools.expanded.empty()) devtools.auto_expand(tree, 4);
+    devtools.build_display_list(display_list, tree, style_engine);
+  }
 
   started_at = Clock::now();
   const gpu::FrameCounts counts = renderer->render(*gpu, *gpu->surface, display_list, clear_color);
@@ -143,8 +138,13 @@ void AppHandler::render_main_frame() {
 
   const std::uint64_t commands = command_count(display_list);
   const std::uint64_t atlas_kb = atlas.total_bytes / 1024;
-  if (frame_times) {
-    frame_stats = {counts.draws, counts.indices, tree.storage.size(), atlas.glyph_count, atlas_kb, commands};
+  if (debug_overlay) {
+    debug_overlay->draw_calls = counts.draws;
+    debug_overlay->vertices = counts.indices;
+    debug_overlay->elements = tree.storage.size();
+    debug_overlay->glyphs = atlas.glyph_count;
+    debug_overlay->atlas_kb = atlas_kb;
+    debug_overlay->dl_commands = commands;
   }
   perf::record_frame({times.rebuild, times.layout, times.display_list, times.render, counts.draws, counts.indices,
                       commands});
@@ -172,10 +172,7 @@ void AppHandler::before_wait(window::ActiveEventLoop& loop) {
   const Clock::time_point now = loop.now();
   const Clock::duration dt = std::max(now - last_tick, Clock::duration::zero());
   last_tick = now;
-  if (frame_times) {
-    if (frame_times->size() >= kFrameTimeCapacity) frame_times->pop_front();
-    frame_times->push_back(std::chrono::duration<float>(dt).count());
-  }
+  if (debug_overlay) debug_overlay->record_frame(std::chrono::duration<float>(dt).count());
 
   if (config.dark_mode) {
     const bool wanted = config.dark_mode->get_untracked();
@@ -211,7 +208,7 @@ void AppHandler::before_wait(window::ActiveEventLoop& loop) {
   // that window's frame.
   if (holds_dirty_element(tree)) request_main_redraw();
   request_dirty_secondary_redraws();
-  if (frame_times || devtools.is_open()) request_main_redraw();
+  if (debug_overlay || devtools.is_open()) request_main_redraw();
 }
 
 void AppHandler::apply_theme(std::string text) {

@@ -26,6 +26,15 @@ TEST(DisplayList, StartsEmptyWithRoomFor1024) {
   EXPECT_EQ(list.stats(), (DisplayList::Stats{0, 0, 1024}));
   EXPECT_EQ(list.current_clip(), ClipRect::unbounded());
   EXPECT_TRUE(list.transform().is_identity());
+  EXPECT_EQ(list.viewport_width(), 0.0f);
+}
+
+TEST(DisplayList, TheViewportSizeSurvivesClear) {
+  DisplayList list;
+  list.set_viewport_size(800, 600);
+  list.clear();
+  EXPECT_EQ(list.viewport_width(), 800.0f);
+  EXPECT_EQ(list.viewport_height(), 600.0f);
 }
 
 TEST(DisplayList, RadiiAreClampedToHalfTheSmallerSide) {
