@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dravik_quorin/config/token_store.hpp"
+#include "dravik_quorin/auth/session_ops.hpp"
 #include "dravik_quorin/live_updates.hpp"
 #include "dravik_quorin/pages/login/auth_flow.hpp"
 #include "dravik_quorin/platform/tasks.hpp"
@@ -232,6 +233,49 @@ TEST_F(BackgroundTest, NoRefreshTaskForZero) {
   start();
   loop_->run_for(milliseconds(300));
   EXPECT_EQ(requests_to("/api/devices"), 0u);
+}
+
+TEST_F(BackgroundTest, TraceLoggingShowsNoSecret) {
+  testing::LogCapture log;
+  const char* old = std::getenv("SPDLOG_LEVEL");
+  const std::string saved_level = old ? old : "";
+  ::setenv("SPDLOG_LEVEL", "trace", 1);
+  support::log::install_from_env(support::log::Level::Error, {{"dravik_quorin", support::log::Level::Info}});
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  make("test-token");
+  {
+    auto s = app_->settings->lock();
+    s->servers[0].accounts.push_back(SavedAccount{"a2", "op", {}, "other-token"});
+  }
+  // Nothing may stop the test while the output is captured.
+  std::vector<bool> steps;
+  start();
+  steps.push_back(wait([&] { return auth_->session.get_untracked().has_value(); }));
+  steps.push_back(server_.wait_ws_log([](const auto& l) { return !l.empty(); }, kBound));
+  // The fake server does not know this token: the switch is refused.
+  auth::choose_account(*app_, *auth_, "s1:a2");
+  steps.push_back(wait([&] { return !auth_->loading.get_untracked(); }));
+  pages::login::do_auth(*auth_, app_->settings, use_signal<std::string>("admin"), use_signal<std::string>("admin123"),
+                        use_signal<std::string>(""), use_signal(server_.base_url()), false);
+  steps.push_back(wait([&] {
+    return auth_->session.get_untracked() && auth_->session.get_untracked()->token != "other-token";
+  }));
+  const auto fresh = auth_->session.get_untracked() ? auth_->session.get_untracked()->token : "";
+  steps.push_back(wait([&] { return !app_->devices.get_untracked()->empty(); }));
+  loop_->run_for(milliseconds(300));
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  if (old) ::setenv("SPDLOG_LEVEL", saved_level.c_str(), 1);
+  else ::unsetenv("SPDLOG_LEVEL");
+  EXPECT_THAT(steps, ::testing::Each(true));
+  ASSERT_FALSE(fresh.empty());
+  std::string all = out + err;
+  for (const auto& line : log.lines) all += line + "\n";
+  EXPECT_THAT(all, HasSubstr("Авторизация успешна"));
+  for (const std::string secret : {"test-token", "other-token", "admin123", "Authorization", "Bearer"})
+    EXPECT_THAT(all, ::testing::Not(HasSubstr(secret))) << secret;
+  EXPECT_THAT(all, ::testing::Not(HasSubstr(fresh)));
 }
 
 }  // namespace
