@@ -15,6 +15,7 @@
 #include "dravik_quorin/i18n/translations.hpp"
 #include "inspect.hpp"
 #include "lumbra2/app/tray.hpp"
+#include "support/log.hpp"
 #include "support/number_text.hpp"
 
 namespace dravik_quorin_inspect {
@@ -112,6 +113,20 @@ int startup(bool sheet) {
   return 0;
 }
 
+int log_filter(std::span<const std::string_view> pairs) {
+  if (pairs.size() % 2 != 0) return usage_error("shell", "log-filter takes TARGET LEVEL pairs");
+  dravik_quorin::app::install_logging();
+  const auto installed = support::log::installed();
+  out(std::string("colour ") + (installed.colour ? "true" : "false"));
+  for (std::size_t i = 0; i < pairs.size(); i += 2) {
+    auto level = support::log::parse_level(pairs[i + 1]);
+    if (!level) return usage_error("shell", "unknown level " + std::string(pairs[i + 1]));
+    out(std::string(pairs[i]) + " " + std::string(pairs[i + 1]) + " " +
+        (installed.filter.enabled(pairs[i], *level) ? "on" : "off"));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int shell_group(Args args) {
@@ -121,6 +136,7 @@ int shell_group(Args args) {
   if (!split) return usage_error("shell", error);
   const auto& pos = split->positional;
   if (args[0] == "page" && pos.size() == 1) return page(pos[0]);
+  if (args[0] == "log-filter") return log_filter(args.subspan(1));
   if (args[0] == "server-check" && pos.empty()) {
     std::uint64_t ms = 2000;
     if (auto v = split->value("--timeout-ms")) {

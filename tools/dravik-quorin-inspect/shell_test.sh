@@ -46,6 +46,20 @@ if [ "$("$tool" shell startup --sheet | md5sum)" = "$dark_sheet" ]; then
   echo "FAIL light sheet equals the dark one"; failures=$((failures + 1))
 fi
 
+check filter-default 0 'colour true
+dravik_quorin info on
+dravik_quorin debug off
+dravik_quorin::pages::login info on
+other warn off
+other error on' -- env -u SPDLOG_LEVEL -u NO_COLOR "$tool" shell log-filter dravik_quorin info dravik_quorin debug dravik_quorin::pages::login info other warn other error
+check filter-env 0 'colour false
+dravik_quorin debug off
+dravik_quorin info on
+dravik_quorin::api debug on
+other warn on' -- env SPDLOG_LEVEL='dravik_quorin=debug,dravik_quorin::api=debug,other=warn' NO_COLOR=1 "$tool" shell log-filter dravik_quorin debug dravik_quorin info dravik_quorin::api debug other warn
+check filter-empty-no-color 0 'colour true' -- env -u SPDLOG_LEVEL NO_COLOR= "$tool" shell log-filter
+check filter-odd 2 '' -- "$tool" shell log-filter dravik_quorin
+
 check page-devices 0 '"Приборы" "Аспаптар" "Devices" U+E1B1' -- "$tool" shell page devices
 check page-dashboard-icon 0 'U+E871' -- bash -c "\"$tool\" shell page dashboard | awk '{print \$NF}'"
 check page-admin 0 '"admin" "admin" "admin" U+E88E' -- "$tool" shell page admin

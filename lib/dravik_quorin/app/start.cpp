@@ -60,8 +60,12 @@ lumbra2::app::AppBuilder configure_builder(const config::Settings& settings,
       .with_tray(std::move(tray));
 }
 
-PreparedApp prepare_app(std::function<config::Settings()> load, BackgroundOptions options) {
+void install_logging() {
   support::log::install_from_env(support::log::Level::Error, {{std::string(kAppTarget), support::log::Level::Info}});
+}
+
+PreparedApp prepare_app(std::function<config::Settings()> load, BackgroundOptions options) {
+  install_logging();
   support::log::info(kAppTarget, "Dravik Quorin запуск");
   config::Settings settings = load ? load() : config::Settings::load();
   const auto server = settings.active_connection().first;

@@ -19,6 +19,10 @@ struct PreparedApp {
   lumbra2::app::RootFactory root;
 };
 
+// Errors of every target plus the environment's filter directives, and the
+// client's own lines from info up whatever those say; colour unless NO_COLOR.
+void install_logging();
+
 // The start-up sheet: "custom" builds on its stored theme (or the dark
 // one), "light" is the light palette, anything else the dark one.
 [[nodiscard]] std::string theme_sheet(const config::Settings& settings);
