@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree: build.sh DIR [cmake options...]
-# BUILD_TARGET=name builds that target only.
+# BUILD_TARGET="name..." builds those targets only (separated by spaces).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$1"; shift
@@ -15,4 +15,6 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 cmake -S "$root" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
-cmake --build "$dir" ${BUILD_TARGET:+--target "$BUILD_TARGET"} -- -j"${JOBS:-$(nproc)}"
+targets=()
+[ -n "${BUILD_TARGET:-}" ] && read -r -a targets <<<"$BUILD_TARGET"
+cmake --build "$dir" ${targets[0]:+--target "${targets[@]}"} -- -j"${JOBS:-$(nproc)}"

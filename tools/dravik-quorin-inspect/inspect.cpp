@@ -39,6 +39,8 @@ constexpr Group kGroups[] = {
     {"files", "files download NAME < BYTES\nfiles pick TITLE [NAME:ext,ext]...", files_group},
     {"ws", "ws session [--token T] [--idle-ms N] [--debug] BASE < STEPS", ws_group},
     {"listen", "listen [--token T] [--wait-ms N] [--changes N] [--for MS] [--stop] BASE [DEVICE...]", listen_group},
+    {"shell", "shell startup [--sheet]\nshell log-filter [TARGET LEVEL]...\nshell page ID\nshell server-check [--timeout-ms N]\nshell demo-config URL",
+     shell_group},
 };
 
 void err_line(std::string_view text) {

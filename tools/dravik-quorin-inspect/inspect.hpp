@@ -36,6 +36,7 @@ int settings_group(Args args);
 int files_group(Args args);
 int ws_group(Args args);
 int listen_group(Args args);
+int shell_group(Args args);
 
 // `text` and a newline on stdout.
 void out(std::string_view text);

@@ -20,6 +20,7 @@
 #include "quorin_common/models/poll_config.hpp"
 #include "quorin_common/models/reading.hpp"
 #include "quorin_common/models/reading_override.hpp"
+#include "quorin_common/models/reading_status.hpp"
 #include "quorin_common/models/role.hpp"
 #include "quorin_common/models/schedule.hpp"
 #include "quorin_common/models/scheduler_config.hpp"
@@ -182,6 +183,11 @@ class ApiClient {
   [[nodiscard]] Task<quorin_common::protocol::admin::UserListResponse> list_users() const;
   // The session check: a refused answer is always Auth.
   [[nodiscard]] Task<quorin_common::protocol::auth::UserInfo> me() const;
+  // GET /api/status without the session header: true on 200. Logs its
+  // outcome.
+  [[nodiscard]] boost::asio::awaitable<bool> ping() const;
+  [[nodiscard]] Task<std::vector<quorin_common::models::DeviceReadingStatus>> get_reading_statuses(
+      std::int32_t year, std::uint32_t month) const;
 
   // The readings and their overrides, both requests in flight at once; each
   // result stands on its own.
