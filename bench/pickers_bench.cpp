@@ -9,24 +9,18 @@
 // arithmetic). CPU side only: neither side's frame is rendered.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <chrono>
 #include <string>
 
 #include "frame_times.hpp"
 #include "imgui_peer.hpp"
-#include "lumbra2/app/handler/styling.hpp"
-#include "lumbra2/render/display_list/display_list.hpp"
-#include "lumbra2/widget/tree.hpp"
+#include "widget_window.hpp"
 #include "lumbra2/widgets/input/color_picker.hpp"
 #include "lumbra2/widgets/input/date_picker.hpp"
-#include "lumbra2/zss/style_engine.hpp"
 
 namespace {
 
 using namespace lumbra2;
-using widget::ElementId;
-using widget::ElementTree;
 namespace wi = lumbra2::widgets::input;
 
 constexpr float kWidth = 1280;
@@ -35,29 +29,7 @@ constexpr float kHeight = 800;
 constexpr float kSquareX = 16;
 constexpr float kSquareY = 60;
 
-struct Window {
-  explicit Window(const widget::Widget& root_widget) {
-    tree.window_size = {kWidth, kHeight};
-    root = tree.insert_with_type_id_and_inline(root_widget.create_element(), std::nullopt, root_widget.type_id(), {});
-    root_widget.mount(tree, root);
-    frame();
-  }
-  void frame() {
-    tree.rebuild_if_needed(root);
-    std::array<float, 4> clear{};
-    (void)app::handler::apply_styles(tree, engine, clear);
-    (void)tree.layout(root, {kWidth, kHeight, 0, kWidth, 0, kHeight});
-    list.clear();
-    tree.build_display_list(root, list, {0, 0, kWidth, kHeight});
-    benchmark::DoNotOptimize(list.overlays().data());
-  }
-  void press(float x, float y) { (void)tree.handle_event(root, input::MouseDown{input::MouseButton::Left, {x, y}}); }
-  void release(float x, float y) { (void)tree.handle_event(root, input::MouseUp{input::MouseButton::Left, {x, y}}); }
-  ElementTree tree;
-  zss::StyleEngine engine;
-  render::DisplayList list;
-  ElementId root = 0;
-};
+using Window = bench_window::WidgetWindow;
 
 // A point on a loop through the square, so every move changes the colour.
 ImVec2 drag_point(std::size_t n, float x0, float y0) {
@@ -69,7 +41,7 @@ void BM_OursColorPickerDrag(benchmark::State& state) {
   wi::ColorValue picked;
   const wi::ColorPicker picker =
       wi::ColorPicker(wi::ColorValue{59, 130, 246, 255}).on_change([&picked](wi::ColorValue c) { picked = c; });
-  Window window{picker};
+  Window window{picker, kWidth, kHeight};
   window.press(10, 10);
   window.release(10, 10);
   window.press(kSquareX + 100, kSquareY + 100);
@@ -117,7 +89,7 @@ BENCHMARK(BM_ImGuiColorPickerDrag);
 
 void BM_OursDatePickerNext(benchmark::State& state) {
   const wi::DatePicker picker = wi::DatePicker().value(wi::Date{2026, 3, 5});
-  Window window{picker};
+  Window window{picker, kWidth, kHeight};
   window.press(10, 10);
   window.release(10, 10);
   window.frame();

@@ -7,7 +7,6 @@
 // with the same font file. CPU side only: neither side's frame is rendered.
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,18 +14,13 @@
 #include "font_measure.hpp"
 #include "frame_times.hpp"
 #include "imgui_peer.hpp"
-#include "lumbra2/app/handler/styling.hpp"
-#include "lumbra2/render/display_list/display_list.hpp"
-#include "lumbra2/widget/tree.hpp"
+#include "widget_window.hpp"
 #include "lumbra2/widgets/data/property_grid.hpp"
 #include "lumbra2/widgets/data/property_grid/element.hpp"
-#include "lumbra2/zss/style_engine.hpp"
 
 namespace {
 
 using namespace lumbra2;
-using widget::ElementId;
-using widget::ElementTree;
 namespace wd = lumbra2::widgets::data;
 
 constexpr float kWidth = 1280;
@@ -34,29 +28,7 @@ constexpr float kHeight = 800;
 constexpr int kRows = 42;
 constexpr float kRowHeight = 36;
 
-struct Window {
-  explicit Window(const widget::Widget& root_widget) {
-    tree.window_size = {kWidth, kHeight};
-    tree.text_measure = bench_font::font_measure();
-    root = tree.insert_with_type_id_and_inline(root_widget.create_element(), std::nullopt, root_widget.type_id(), {});
-    root_widget.mount(tree, root);
-    frame();
-  }
-  void frame() {
-    tree.rebuild_if_needed(root);
-    std::array<float, 4> clear{};
-    (void)app::handler::apply_styles(tree, engine, clear);
-    (void)tree.layout(root, {kWidth, kHeight, 0, kWidth, 0, kHeight});
-    list.clear();
-    tree.build_display_list(root, list, {0, 0, kWidth, kHeight});
-    benchmark::DoNotOptimize(list.commands().data());
-  }
-  void send(const input::Event& event) { (void)tree.handle_event(root, event); }
-  ElementTree tree;
-  zss::StyleEngine engine;
-  render::DisplayList list;
-  ElementId root = 0;
-};
+using Window = bench_window::WidgetWindow;
 
 std::vector<wd::Property> theme_rows() {
   std::vector<wd::Property> rows;
@@ -92,7 +64,7 @@ wd::PropertyGrid theme_grid(wd::PropertyValue* changed) {
 
 void BM_OursTypeIntoValue(benchmark::State& state) {
   wd::PropertyValue changed;
-  Window window{theme_grid(&changed)};
+  Window window{theme_grid(&changed), kWidth, kHeight, bench_font::font_measure()};
   // Row 3 holds a text: its value cell starts at 180.
   window.send(input::MouseDown{input::MouseButton::Left, {300, 3 * kRowHeight + 10}});
   window.frame();
@@ -171,7 +143,7 @@ ImVec2 drag_point(std::size_t n, float x0, float y0, float side) {
 
 void BM_OursPickerDrag(benchmark::State& state) {
   wd::PropertyValue changed;
-  Window window{theme_grid(&changed)};
+  Window window{theme_grid(&changed), kWidth, kHeight, bench_font::font_measure()};
   // Row 0 holds a colour: a press on its value opens the picker below it;
   // the square is at (180 + 12, 36 + 2 + 12), 140 on a side.
   window.send(input::MouseDown{input::MouseButton::Left, {300, 10}});
