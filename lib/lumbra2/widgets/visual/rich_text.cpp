@@ -42,15 +42,28 @@ float RichTextElement::width_of(const TextSpan& span) const {
 
 float RichTextElement::size_of(const TextSpan& span) const { return span.props.size.value_or(props.font_size); }
 
+std::vector<float> RichTextElement::run_widths() const {
+  std::vector<float> widths;
+  // Without wrapping the lines need no widths.
+  if (!props.wrap) return widths;
+  widths.reserve(props.spans.size());
+  for (const TextSpan& span : props.spans) widths.push_back(width_of(span));
+  return widths;
+}
+
 std::vector<RichTextElement::Line> RichTextElement::compute_lines(float max_width) const {
+  return compute_lines(max_width, run_widths());
+}
+
+std::vector<RichTextElement::Line> RichTextElement::compute_lines(float max_width,
+                                                                  const std::vector<float>& widths) const {
   std::vector<Line> lines;
   if (props.spans.empty()) return lines;
   lines.emplace_back();
   float running = 0;
   for (std::size_t i = 0; i < props.spans.size(); ++i) {
-    const TextSpan& span = props.spans[i];
     if (props.wrap) {
-      const float w = width_of(span);
+      const float w = widths[i];
       // Only a strictly greater sum breaks; a run wider than the line still
       // joins an empty one.
       if (running > 0 && running + w > max_width) {
@@ -59,7 +72,7 @@ std::vector<RichTextElement::Line> RichTextElement::compute_lines(float max_widt
       }
       running += w;
     }
-    lines.back().push_back({i, 0, span.props.text.size()});
+    lines.back().push_back({i, 0, props.spans[i].props.text.size()});
   }
   return lines;
 }
@@ -70,12 +83,12 @@ float RichTextElement::line_height_of(const Line& line) const {
   return props.line_height * largest;
 }
 
-float RichTextElement::wrap_width(float max_width) const {
+float RichTextElement::wrap_width(float max_width, const std::vector<float>& widths) const {
   if (!props.width) {
     if (std::isfinite(max_width) || !props.wrap) return max_width;
     // Wrapping with nothing to wrap at: one line, so the element stays finite.
     float sum = 0;
-    for (const TextSpan& span : props.spans) sum += width_of(span);
+    for (float w : widths) sum += w;
     return sum;
   }
   float width = 0;
@@ -89,12 +102,14 @@ float RichTextElement::wrap_width(float max_width) const {
 }
 
 widget::Size RichTextElement::layout(const layout::Constraints& c) {
-  const float wrap_at = wrap_width(c.max_width);
+  // Each run is measured once a pass; nothing is kept between passes.
+  const std::vector<float> widths = run_widths();
+  const float wrap_at = wrap_width(c.max_width, widths);
   float height = 0, widest = 0;
-  for (const Line& line : compute_lines(wrap_at)) {
+  for (const Line& line : compute_lines(wrap_at, widths)) {
     height += line_height_of(line);
     float width = 0;
-    for (const LineEntry& entry : line) width += width_of(props.spans[entry.run]);
+    for (const LineEntry& entry : line) width += widths.empty() ? width_of(props.spans[entry.run]) : widths[entry.run];
     widest = std::max(widest, width);
   }
   if (height == 0) height = props.font_size * props.line_height;
@@ -108,14 +123,15 @@ void RichTextElement::build_display_list(render::DisplayList& list, const widget
   if (props.spans.empty()) return;
   const core::Color base = fields.color.value_or(props.color);
   float top = bounds_.y;
-  for (const Line& line : compute_lines(bounds_.width)) {
+  const std::vector<float> widths = run_widths();
+  for (const Line& line : compute_lines(bounds_.width, widths)) {
     const float height = line_height_of(line);
     float x = bounds_.x;
     for (const LineEntry& entry : line) {
       const TextSpan& span = props.spans[entry.run];
       const float size = size_of(span);
       const core::Color colour = span.props.color.value_or(base);
-      const float width = width_of(span);
+      const float width = widths.empty() ? width_of(span) : widths[entry.run];
       const float text_top = top + (height - size) * 0.5f;
       const std::string_view text = std::string_view(span.props.text).substr(entry.start, entry.end - entry.start);
       list.push_text_aligned(text, {x, text_top, width, 0}, colour, size,

@@ -135,9 +135,12 @@ class RichTextElement final : public WidgetElement {
 
  private:
   [[nodiscard]] float width_of(const TextSpan& span) const;
+  // Every run's width when wrapping (the breaks need them), else none.
+  [[nodiscard]] std::vector<float> run_widths() const;
+  [[nodiscard]] std::vector<Line> compute_lines(float max_width, const std::vector<float>& widths) const;
   [[nodiscard]] float size_of(const TextSpan& span) const;
   [[nodiscard]] float line_height_of(const Line& line) const;
-  [[nodiscard]] float wrap_width(float max_width) const;
+  [[nodiscard]] float wrap_width(float max_width, const std::vector<float>& widths) const;
 };
 
 }  // namespace lumbra2::widgets::visual
