@@ -314,7 +314,7 @@ void PropertyGridElement::draw_value(render::DisplayList& list, std::size_t row,
   }
 }
 
-void PropertyGridElement::draw_overlays(render::DisplayList& list) const {
+void PropertyGridElement::draw_overlays(render::DisplayList& list) {
   const core::Color background = fields.background_color.value_or(core::Color{1, 1, 1, 1});
   const core::Color border = fields.border_color.value_or(core::Color::from_hex("#E5E7EB"));
   const core::Color text = fields.color.value_or(core::Color::from_hex("#374151"));
@@ -341,12 +341,21 @@ void PropertyGridElement::draw_overlays(render::DisplayList& list) const {
     list.push_shadow(p, {0, 0, 0, 0.15f}, 12, 0, 4, {8, 8, 8, 8});
     list.push_rect_bordered(p, background, {8, 8, 8, 8}, {border, 1});
     list.push_rect_bordered(sq, clear, {4, 4, 4, 4}, {border, 1});
+    // A drag in the square keeps the hue: the cells are made again only
+    // when it changes.
+    if (!(cell_hue_ == picker_hue)) {
+      for (int j = 0; j < 14; ++j) {
+        for (int k = 0; k < 14; ++k) {
+          cells_[static_cast<std::size_t>(j * 14 + k)] = hsv_to_color(
+              picker_hue, (static_cast<float>(k) + 0.5f) / 14.0f, 1 - (static_cast<float>(j) + 0.5f) / 14.0f);
+        }
+      }
+      cell_hue_ = picker_hue;
+    }
     for (int j = 0; j < 14; ++j) {
       for (int k = 0; k < 14; ++k) {
-        const core::Color cell = hsv_to_color(picker_hue, (static_cast<float>(k) + 0.5f) / 14.0f,
-                                              1 - (static_cast<float>(j) + 0.5f) / 14.0f);
         list.push_rect({sq.x + 10.0f * static_cast<float>(k), sq.y + 10.0f * static_cast<float>(j), 10.5f, 10.5f},
-                       cell, {0, 0, 0, 0});
+                       cells_[static_cast<std::size_t>(j * 14 + k)], {0, 0, 0, 0});
       }
     }
     const widget::Rect marker{sq.x + picker_saturation * kSquare - 5, sq.y + (1 - picker_value) * kSquare - 5, 10, 10};

@@ -3,8 +3,10 @@
 // (hover, a value edit, the add row with its completions, the colour
 // picker, the scroll offset), the geometry that drawing and input share,
 // measuring and drawing. Input is in interaction.cpp.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,7 +99,11 @@ class PropertyGridElement final : public WidgetElement {
   EventResult add_row_key(input::Key key);
   EventResult edit_key(input::Key key);
   void draw_value(render::DisplayList& list, std::size_t row, float top) const;
-  void draw_overlays(render::DisplayList& list) const;
+  void draw_overlays(render::DisplayList& list);
+
+  // The picker square's cells for the hue they were made for.
+  std::array<core::Color, 196> cells_{};
+  float cell_hue_ = std::numeric_limits<float>::quiet_NaN();
 };
 
 }  // namespace lumbra2::widgets::data::property_grid

@@ -340,3 +340,31 @@ TEST(PropertyGrid, AnUpdateKeepsTheInteractionState) {
 
 }  // namespace
 }  // namespace lumbra2::widgets::data::property_grid
+
+namespace lumbra2::widgets::data::property_grid {
+namespace {
+
+TEST(PropertyGrid, ThePickerSquareFollowsTheHue) {
+  Rig rig(PropertyGrid().properties({{"c", PropertyValue::color({1, 0, 0, 1})}}));
+  rig.press(200, 10);
+  const auto top_right_cell = [&] {
+    render::DisplayList list;
+    rig.element->build_display_list(list, {0, 0, 300, 400});
+    const widget::Rect sq = rig.grid().picker_square();
+    for (const auto& cmd : list.overlays().at(0)) {
+      const auto* r = std::get_if<dl::RoundedRect>(&cmd);
+      if (r && r->rect == core::Rect{sq.x + 130, sq.y, 10.5f, 10.5f}) return r->color;
+    }
+    ADD_FAILURE() << "no cell";
+    return core::Color{};
+  };
+  // Saturation and value 27/28: red, then green once the hue moves to 120.
+  EXPECT_EQ(top_right_cell(), hsv_to_color(0, 27.0f / 28, 27.0f / 28));
+  rig.grid().picker_hue = 120;
+  const core::Color green = top_right_cell();
+  EXPECT_EQ(green, hsv_to_color(120, 27.0f / 28, 27.0f / 28));
+  EXPECT_GT(green.g, green.r);
+}
+
+}  // namespace
+}  // namespace lumbra2::widgets::data::property_grid
