@@ -493,11 +493,12 @@ TEST_F(ApiTest, JointReadingsLoadHasBothRequestsInFlight) {
   const Uuid device = *Uuid::parse(kDevice1);
   const DateTime from = time("2025-02-28T00:00:00Z");
   const DateTime to = time("2025-03-01T00:00:00Z");
-  fault(R"({"endpoint":"GET /api/readings","delay_ms":1500})");
-  fault(R"({"endpoint":"GET /api/readings/overrides","delay_ms":1500})");
+  fault(R"({"endpoint":"GET /api/readings","delay_ms":2500})");
+  fault(R"({"endpoint":"GET /api/readings/overrides","delay_ms":2500})");
   clear_requests();
-  // One after the other would take 3 s.
-  auto both = run(client_.readings_with_overrides(device, from, to, std::nullopt), std::chrono::milliseconds(2800));
+  // One after the other would take 5 s; the rest of the bound is room for
+  // a loaded machine.
+  auto both = run(client_.readings_with_overrides(device, from, to, std::nullopt), std::chrono::milliseconds(4800));
   EXPECT_TRUE(both.readings);
   EXPECT_TRUE(both.overrides);
   const auto sent = targets();
