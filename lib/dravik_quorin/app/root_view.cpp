@@ -5,6 +5,7 @@
 
 #include "dravik_quorin/auth/auth_ctx.hpp"
 #include "dravik_quorin/context/app_ctx.hpp"
+#include "dravik_quorin/pages/login/login_page.hpp"
 #include "lumbra2/context_provider/context_provider.hpp"
 #include "lumbra2/widget/basic.hpp"
 #include "lumbra2/widget/styled.hpp"
@@ -32,9 +33,6 @@ template <class W>
 BoxedWidget in_box(std::string_view cls, W&& child) {
   return boxed(styled(DecoratedBox().child(std::forward<W>(child))).class_(cls));
 }
-
-// Until the login page exists: the program's name.
-BoxedWidget login_slot() { return boxed(lumbra2::widget::Center().child(lumbra2::widget::Text("Dravik Quorin"))); }
 
 // The frame's parts whose own widgets are not there yet: empty boxes, so the
 // frame keeps its shape.
@@ -69,7 +67,7 @@ lumbra2::widgets::navigation::RouterView build_content() {
 
 std::unique_ptr<lumbra2::widget::Widget> build_root_view() {
   auto auth = lumbra2::context_provider::use_context<auth::AuthCtx>();
-  return in_box("grow", [auth] { return auth.session.get() ? build_frame() : in_box("grow", login_slot()); });
+  return in_box("grow", [auth] { return auth.session.get() ? build_frame() : in_box("grow", pages::login::build_login_page()); });
 }
 
 }  // namespace dravik_quorin::app

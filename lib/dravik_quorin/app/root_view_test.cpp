@@ -10,10 +10,10 @@
 #include "dravik_quorin/auth/auth_ctx.hpp"
 #include "dravik_quorin/context/app_ctx.hpp"
 #include "dravik_quorin/testing/config_home.hpp"
+#include "dravik_quorin/testing/element_outline.hpp"
 #include "lumbra2/context_provider/context_provider.hpp"
 #include "lumbra2/testing/reactive.hpp"
 #include "lumbra2/testing/widget_fixtures.hpp"
-#include "lumbra2/widget/basic.hpp"
 
 namespace dravik_quorin::app {
 namespace {
@@ -25,19 +25,7 @@ using ::testing::Not;
 
 constexpr lumbra2::widget::TickDuration kFrame = std::chrono::milliseconds(16);
 
-// One line per element, two spaces a level: type, classes (".a.b" or "-")
-// and a text element's text.
-void outline(const lumbra2::widget::ElementTree& tree, lumbra2::core::ElementId id, int depth, std::string& out) {
-  const auto* node = tree.storage.get(id);
-  const lumbra2::widget::Element* e = node->element.get();
-  out += std::string(2 * depth, ' ') + std::string(e->element_type_name()) + " ";
-  std::string classes;
-  for (const std::string& c : e->get_classes()) classes += "." + c;
-  out += classes.empty() ? "-" : classes;
-  if (const auto* text = dynamic_cast<const lumbra2::widget::TextElement*>(e)) out += " \"" + text->text + "\"";
-  out += "\n";
-  for (lumbra2::core::ElementId child : node->children()) outline(tree, child, depth + 1, out);
-}
+using testing::outline;
 
 class RootViewTest : public lumbra2::testing::ReactiveTest {
  protected:
