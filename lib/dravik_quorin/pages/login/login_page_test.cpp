@@ -19,10 +19,12 @@
 #include "dravik_quorin/testing/fake_server/fake_server.hpp"
 #include "dravik_quorin/testing/log_capture.hpp"
 #include "dravik_quorin/testing/ui_loop.hpp"
+#include "dravik_quorin/theme_data/palette.hpp"
 #include "lumbra2/context_provider/context_provider.hpp"
 #include "lumbra2/testing/reactive.hpp"
 #include "lumbra2/testing/widget_fixtures.hpp"
 #include "lumbra2/widgets/buttons/button.hpp"
+#include "lumbra2/widgets/buttons/tool_button.hpp"
 #include "lumbra2/widgets/input/dropdown.hpp"
 #include "lumbra2/widgets/input/text_field.hpp"
 
@@ -211,6 +213,34 @@ TEST_F(LoginPageTest, RegistrationAddsTheDisplayName) {
   mode(ev::Key::Left);
   EXPECT_EQ(all("TextField").size(), 2u);
   EXPECT_EQ(button_label(), "Войти");
+}
+
+// The theme switch saves and shows its glyph at once; the language cycle
+// changes the signal only.
+TEST_F(LoginPageTest, ThemeAndLanguageSwitches) {
+  open();
+  const auto glyph = [&] {
+    return rig_->element<lumbra2::widgets::buttons::ToolButtonElement>(all("ToolButton").at(0)).props().icon;
+  };
+  ASSERT_TRUE(app_->is_dark.get_untracked());
+  EXPECT_EQ(glyph(), "\ue518");
+  click(all("ToolButton").at(0));
+  frame();
+  EXPECT_FALSE(app_->is_dark.get_untracked());
+  EXPECT_EQ(glyph(), "\ue51c");
+  EXPECT_EQ(app_->theme_css.get_untracked(), theme_data::kLightTheme.to_zss());
+  EXPECT_EQ(Settings::load(store_).theme, "light");
+  click(all("ToolButton").at(0));
+  frame();
+  EXPECT_EQ(glyph(), "\ue518");
+  EXPECT_EQ(Settings::load(store_).theme, "dark");
+
+  for (const char* code : {"KZ", "EN", "RU"}) {
+    click(all("GestureDetector").back());
+    EXPECT_THAT(frame(), HasSubstr(std::string(".login-theme-btn \"") + code + "\"")) << code;
+  }
+  EXPECT_EQ(app_->lang.get_untracked(), i18n::Lang::Ru);
+  EXPECT_EQ(Settings::load(store_).language, config::Settings{}.language) << "not saved";
 }
 
 // Leaving a filled password field sends nothing; a submit while a request
