@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "dravik_quorin/auth/auth_ctx.hpp"
+#include "dravik_quorin/components/status_bar.hpp"
 #include "dravik_quorin/context/app_ctx.hpp"
 #include "dravik_quorin/pages/login/login_page.hpp"
 #include "lumbra2/context_provider/context_provider.hpp"
@@ -34,7 +35,7 @@ BoxedWidget in_box(std::string_view cls, W&& child) {
   return boxed(styled(DecoratedBox().child(std::forward<W>(child))).class_(cls));
 }
 
-// The frame's parts whose own widgets are not there yet: empty boxes, so the
+// The sidebar and header until their widgets exist: empty boxes, so the
 // frame keeps its shape.
 BoxedWidget empty_slot() { return boxed(DecoratedBox()); }
 
@@ -42,7 +43,7 @@ BoxedWidget build_frame() {
   BoxedWidget sidebar = empty_slot();
   BoxedWidget header = empty_slot();
   BoxedWidget content = in_box("grow", in_box("content-area", build_content()));
-  BoxedWidget status_bar = empty_slot();
+  BoxedWidget status_bar = boxed(components::build_status_bar());
   BoxedWidget main = in_box("grow", Column().child(std::move(header)).child(std::move(content)).child(std::move(status_bar)));
   return in_box("grow", Row().child(std::move(sidebar)).child(std::move(main)));
 }

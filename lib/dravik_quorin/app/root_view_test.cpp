@@ -64,8 +64,8 @@ class RootViewTest : public lumbra2::testing::ReactiveTest {
   std::optional<WidgetRig> rig_;
 };
 
-// The frame around the routed page: sidebar, header and status bar are
-// empty boxes for now.
+// The frame around the routed page up to the status bar: sidebar and header
+// are empty boxes for now.
 std::string frame_tree(const std::string& title) {
   return "DecoratedBox .grow\n"
          "  Reactive -\n"
@@ -82,7 +82,14 @@ std::string frame_tree(const std::string& title) {
                         : "                  Padding -\n"
                           "                    Reactive -\n"
                           "                      Text .page-title \"" + title + "\"\n") +
-         "            DecoratedBox -\n";
+         "            DecoratedBox .status-bar\n";
+}
+
+// The outline up to the status bar's own line.
+std::string cut(const std::string& tree) {
+  const std::string bar = "            DecoratedBox .status-bar\n";
+  const std::size_t at = tree.find(bar);
+  return at == std::string::npos ? tree : tree.substr(0, at + bar.size());
 }
 
 TEST_F(RootViewTest, TheSessionChoosesBetweenLoginAndFrame) {
@@ -92,10 +99,12 @@ TEST_F(RootViewTest, TheSessionChoosesBetweenLoginAndFrame) {
 
   log_in();
   const std::string dashboard = frame();
-  EXPECT_EQ(dashboard, frame_tree("Dashboard"));
+  EXPECT_EQ(cut(dashboard), frame_tree("Dashboard"));
+  EXPECT_THAT(dashboard, HasSubstr("\"Версия 0.1.2\""));
+  EXPECT_THAT(login, Not(HasSubstr("status-bar")));
 
   go("settings");
-  EXPECT_EQ(frame(), frame_tree("Настройки")) << "the frame stays, the page changes";
+  EXPECT_EQ(cut(frame()), frame_tree("Настройки")) << "the frame stays, the page changes";
 
   auth_->session.set(std::nullopt);
   EXPECT_EQ(frame(), login);
@@ -106,16 +115,16 @@ TEST_F(RootViewTest, EveryRouteShowsItsTitle) {
   log_in();
   for (const std::string& page : context::page_ids()) {
     go(page);
-    EXPECT_EQ(frame(), frame_tree(context::page_label(page, i18n::Lang::Ru))) << page;
+    EXPECT_EQ(cut(frame()), frame_tree(context::page_label(page, i18n::Lang::Ru))) << page;
   }
   app_->lang.set(i18n::Lang::En);
-  EXPECT_EQ(frame(), frame_tree(context::page_label(context::page_ids().back(), i18n::Lang::En)));
+  EXPECT_EQ(cut(frame()), frame_tree(context::page_label(context::page_ids().back(), i18n::Lang::En)));
 }
 
 TEST_F(RootViewTest, AnUnknownRouteLeavesTheContentAreaEmpty) {
   log_in();
   go("nowhere");
-  EXPECT_EQ(frame(), frame_tree(""));
+  EXPECT_EQ(cut(frame()), frame_tree(""));
 }
 
 }  // namespace
