@@ -41,6 +41,8 @@ const Registration<TextField> kTextField =
         .method("placeholder", [](TextField w, const Args& a) { return std::move(w).placeholder(text_of(a)); })
         .method("password", [](TextField w, const Args& a) { return std::move(w).password(flag_of(a)); })
         .method("read_only", [](TextField w, const Args& a) { return std::move(w).read_only(flag_of(a)); })
+        .method("submit_on_focus_loss",
+                [](TextField w, const Args& a) { return std::move(w).submit_on_focus_loss(flag_of(a)); })
         .method("disabled", [](TextField w, const Args& a) { return std::move(w).disabled(flag_of(a)); })
         .method("width",
                 [](TextField w, const Args& a) {

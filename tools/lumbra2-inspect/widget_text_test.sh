@@ -31,6 +31,17 @@ Column col 0,0,1280,116
   "$click"$'3 mods ctrl\n4 key KeyA down\n5 mods\n6 text "ab"\n7 key Enter down\n8 key Tab down' \
   -- "$tool" widget replay --tree "$dir/form.json" --dump
 
+# Without submit on focus loss only Enter submits: Tab away sends nothing more.
+tree enter-only '{"widget":"Column","name":"col","children":[
+  {"widget":"TextField","name":"f","new":["v"],"calls":[["width",300],["submit_on_focus_loss",false],["on_submit"]]},
+  {"widget":"TextField","name":"g","new":[""],"calls":[["width",300]]}]}'
+check_stdin field-enter-only 0 'f: on_submit "v"
+Column col 0,0,300,80
+  TextField f 0,0,300,40 hovered text="v" caret=0 scroll=0,0
+  TextField g 0,40,300,40 focused text="" caret=0 scroll=0,0' \
+  "$click"$'3 key Enter down\n4 key Tab down' \
+  -- "$tool" widget replay --tree "$dir/enter-only.json" --dump
+
 tree field '{"widget":"TextField","name":"f","new":["hello"],"calls":[["width",300],["prefix_icon","\ue8b6"],["on_change"]]}'
 check_stdin field-shift-select 0 'TextField f 0,0,300,40 hovered focused text="hello" caret=2 selection=0..2 scroll=0,0' \
   "$click"$'3 mods shift\n4 key ArrowRight down\n5 key ArrowRight down' \

@@ -11,10 +11,6 @@
 
 namespace dravik_quorin::app {
 
-// What the root view shows until the frame exists: the user's name with a
-// session, the program's name without.
-[[nodiscard]] std::unique_ptr<lumbra2::widget::Widget> build_root_view();
-
 // UI thread, once: provides AppCtx then AuthCtx, starts the tasks and
 // returns the root view.
 [[nodiscard]] std::unique_ptr<lumbra2::widget::Widget> build_app(const config::Settings& settings,

@@ -65,6 +65,7 @@ void TextFieldElement::take(const TextField& field) {
   disabled = field.disabled_;
   read_only = field.read_only_;
   password = field.password_;
+  submit_on_focus_loss = field.submit_on_focus_loss_;
   prefix_widget = field.prefix;
   suffix_widget = field.suffix_;
   prefix = prefix_widget ? prefix_widget->create_element() : nullptr;
@@ -243,7 +244,7 @@ EventResult TextFieldElement::handle(const lumbra2::input::Event& event, widget:
     ctx.ime_allowed = false;
     selection.anchor.reset();
     selection.dragging = false;
-    call_if_set(on_submit, std::string_view(text));
+    if (submit_on_focus_loss) call_if_set(on_submit, std::string_view(text));
     repaint(ctx);
     return EventResult::Handled;
   }

@@ -65,6 +65,11 @@ class TextField final : public widget::Widget {
     on_submit_.emplace(std::move(f));
     return std::move(*this);
   }
+  // Off: only Enter submits, leaving the field does not.
+  TextField submit_on_focus_loss(bool on) && {
+    submit_on_focus_loss_ = on;
+    return std::move(*this);
+  }
 
   std::unique_ptr<widget::Element> create_element() const override;
   bool can_update(const widget::Element& element) const override;
@@ -81,6 +86,7 @@ class TextField final : public widget::Widget {
   bool disabled_ = false;
   bool read_only_ = false;
   bool password_ = false;
+  bool submit_on_focus_loss_ = true;
 };
 
 class TextFieldElement final : public WidgetElement {
@@ -129,6 +135,7 @@ class TextFieldElement final : public WidgetElement {
   float scroll_x = 0;
   bool read_only = false;
   bool password = false;
+  bool submit_on_focus_loss = true;
 
  private:
   void take(const TextField& field);

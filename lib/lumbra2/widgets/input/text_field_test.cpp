@@ -231,6 +231,14 @@ TEST(TextField, EnterAndTheLossOfFocusSubmit) {
   EXPECT_EQ(*f.submits, (std::vector<std::string>{"v", "v"}));
   EXPECT_FALSE(f.e->focused);
   EXPECT_EQ(f.ctx.ime_allowed, false);
+
+  Field enter_only(TextField::with_text("v").submit_on_focus_loss(false));
+  enter_only.focus();
+  enter_only.send(ev::FocusLost{});
+  EXPECT_TRUE(enter_only.submits->empty());
+  enter_only.focus();
+  EXPECT_TRUE(enter_only.key(Key::Enter));
+  EXPECT_EQ(*enter_only.submits, (std::vector<std::string>{"v"}));
 }
 
 TEST(TextField, APressThatIsNotALeftPressInsideDropsFocusAndSelection) {
