@@ -224,8 +224,11 @@ TEST_F(ListenerTest, WithoutDeviceIdsNothingIsSubscribedAndEventsStillApply) {
 
 TEST_F(ListenerTest, AfterTheServerClosesItConnectsAgainWithTheSameTokenAndSubscription) {
   testing::LogCapture logs;
-  testing::ws_control(base_, "queue?kind=close&code=1001&reason=restart");
   start({kDev1}, kOddToken);
+  // Closed only once the subscription is read: a close sent first makes
+  // the server drop the frame that crosses it.
+  ASSERT_TRUE(wait_log(R"("text")", 1));
+  testing::ws_control(base_, "push?kind=close&code=1001&reason=restart");
   ASSERT_TRUE(wait_log(R"("text")", 2));
   const auto log = server_.ws_log();
   std::vector<std::string> opens, texts;
