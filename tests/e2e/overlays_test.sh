@@ -68,6 +68,8 @@ side_pixel() {
 }
 side_is() { [ "$(side_pixel "$1" "$2")" = "$3" ]; }
 # 320 x 240: the window at (200, 150) shows its title bar's left part.
+# Pressed only once the secondary window is on top and drawn.
+wait_for 10 side_is 230 200 "$white"
 xdotool mousemove --window "$side" 230 160 mousedown 1
 for step in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove --window "$side" $((230 - 15 * step)) $((160 - 10 * step)); done
 xdotool mouseup 1
