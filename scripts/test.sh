@@ -9,15 +9,9 @@ cd "$root"
 
 jobs="${JOBS:-$(nproc)}"
 export JOBS="$jobs"
-# A test that fails is run once more before the run counts as failed, so
-# that one stall on a loaded machine does not sink the whole run; the first
-# failure still shows in the output. Known: the live-update listener's
-# reconnection after a server close stalls about once in fifty runs.
-retry=(--repeat until-pass:2)
-
 echo "== normal build"
 ./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd build && ctest --output-on-failure "${retry[@]}" -j"$jobs")
+(cd build && ctest --output-on-failure -j"$jobs")
 
 echo "== fuzz smoke run"
 ./scripts/fuzz.sh --smoke "${FUZZ_RUNS:-10000}"
@@ -25,4 +19,4 @@ echo "== fuzz smoke run"
 echo "== sanitizer build"
 ./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=ON -DQUORIN_BENCH=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-   ctest --output-on-failure "${retry[@]}" -j"$jobs")
+   ctest --output-on-failure -j"$jobs")
