@@ -30,6 +30,7 @@
 #include "lumbra2/widgets/visual/map_view/provider.hpp"
 #include "lumbra2/widgets/visual/map_view/tile_cache.hpp"
 #include "lumbra2/widgets/visual/map_view/tile_math.hpp"
+#include "draw_form.hpp"
 #include "map_forms.hpp"
 #include "support/debug_text.hpp"
 #include "support/number_text.hpp"
@@ -51,6 +52,7 @@ constexpr std::string_view kUsage =
     "map marker --at S,... < MARKER\n"
     "map cache [--max-tiles N] [--max-bytes B] DIR < OPS\n"
     "map cell [--atlas KEY,...] KEY\n"
+    "map draw [--size WxH] [--atlas KEY,...] [--marker M]... [--now S] LAT LON Z\n"
     "map fetch [--cache DIR] [--again] TEMPLATE KEY...\n"
     "map serve DIR";
 
@@ -137,6 +139,14 @@ int grid(std::span<const std::string_view> args) {
   return 0;
 }
 
+// The markers' times count from here, as in `map marker`.
+mv::Instant marker_origin() { return mv::Instant{} + std::chrono::hours(1); }
+
+mv::Instant at_seconds(std::string_view text) {
+  return marker_origin() +
+         std::chrono::duration_cast<mv::Instant::duration>(std::chrono::duration<double>(number_of<double>(text, "time")));
+}
+
 int marker(std::span<const std::string_view> args) {
   static constexpr OptionSpec kSpecs[] = {{"--at", true}};
   std::string error;
@@ -144,12 +154,9 @@ int marker(std::span<const std::string_view> args) {
   if (!parsed || !parsed->positional().empty() || !parsed->value("--at")) return usage_error("map", error);
   const nlohmann::json v = nlohmann::json::parse(read_stdin(), nullptr, false);
   if (v.is_discarded()) throw Bad("the marker is not JSON");
-  const mv::Instant origin = mv::Instant{} + std::chrono::hours(1);
-  const mv::MapMarker m = read_marker(v, origin, [](const std::string& why) { throw Bad(why); });
+  const mv::MapMarker m = read_marker(v, marker_origin(), [](const std::string& why) { throw Bad(why); });
   for (const std::string& s : split(*parsed->value("--at"), ',')) {
-    const double seconds = number_of<double>(s, "time");
-    const mv::Instant t =
-        origin + std::chrono::duration_cast<mv::Instant::duration>(std::chrono::duration<double>(seconds));
+    const mv::Instant t = at_seconds(s);
     out(s + " scale=" + format_f32(m.current_scale(t)) + " opacity=" + format_f32(m.current_opacity(t)) +
         " expired=" + (m.is_expired(t) ? "true" : "false") + " animating=" + (m.is_animating(t) ? "true" : "false"));
   }
@@ -315,6 +322,53 @@ bool settle(const mv::TileLoader& loader) {
   return true;
 }
 
+// One frame of a map view of WxH: the built-in provider's look, its
+// downloads sent to a closed loopback port so nothing leaves the machine.
+int draw(std::span<const std::string_view> args) {
+  static constexpr OptionSpec kSpecs[] = {{"--size", true}, {"--atlas", true}, {"--marker", true}, {"--now", true}};
+  std::string error;
+  const auto parsed = parse_args(args, kSpecs, &error);
+  if (!parsed || parsed->positional().size() != 3) return usage_error("map", error);
+  const auto [w, h] = size_of(parsed->value("--size").value_or("800x600"));
+  const double lat = number_of<double>(parsed->positional()[0], "latitude");
+  const double lon = number_of<double>(parsed->positional()[1], "longitude");
+  const std::uint8_t zoom = zoom_of(parsed->positional()[2]);
+  std::vector<mv::MapMarker> markers;
+  for (const std::string_view text : parsed->values("--marker")) {
+    const nlohmann::json v = nlohmann::json::parse(text, nullptr, false);
+    if (v.is_discarded()) throw Bad("the marker is not JSON: " + std::string(text));
+    markers.push_back(read_marker(v, marker_origin(), [](const std::string& why) { throw Bad(why); }));
+  }
+  const mv::Instant now = at_seconds(parsed->value("--now").value_or("0"));
+  mv::TileProvider provider = mv::TileProvider::openstreetmap();
+  provider.url_template = "http://127.0.0.1:1/{z}/{x}/{y}.png";
+  Atlas a;
+  auto shared = std::make_shared<lumbra2::gpu::SharedTileAtlas>(*a.context.device, *a.context.queue);
+  if (const auto held = parsed->value("--atlas")) {
+    const std::vector<std::uint8_t> pixels(lumbra2::gpu::kTileBytes, 128);
+    std::lock_guard lock(shared->mutex);
+    for (const std::string& k : split(*held, ',')) (void)shared->atlas.insert_tile(key_of(k), pixels);
+  }
+  const auto view = lumbra2::widgets::visual::MapView(lat, lon).zoom(zoom).provider(provider).markers(std::move(markers));
+  std::unique_ptr<lumbra2::widget::Element> made = view.create_element();
+  auto& e = static_cast<lumbra2::widgets::visual::MapViewElement&>(*made);
+  e.clock = [now] { return now; };
+  e.set_atlas(shared);
+  (void)e.layout(lumbra2::layout::Constraints{.min_width = w, .max_width = w, .min_height = h, .max_height = h});
+  lumbra2::render::display_list::DisplayList list;
+  {
+    // The failed downloads' warnings are not the frame.
+    const support::log::Installed was = support::log::installed();
+    support::log::install(support::log::Filter(support::log::Level::Off), false);
+    QuietStdout quiet;
+    e.build_display_list(list, e.bounds());
+    (void)settle(*e.loader());
+    support::log::install(was.filter, was.colour);
+  }
+  print_display_list(list);
+  return 0;
+}
+
 int fetch(std::span<const std::string_view> args) {
   static constexpr OptionSpec kSpecs[] = {{"--cache", true}, {"--again", false}};
   std::string error;
@@ -414,6 +468,7 @@ int map_main(std::span<const std::string_view> args) {
     if (sub == "marker") return marker(rest);
     if (sub == "cache") return cache(rest);
     if (sub == "cell") return cell(rest);
+    if (sub == "draw") return draw(rest);
     if (sub == "fetch") return fetch(rest);
     if (sub == "serve") return serve(rest);
   } catch (const Bad& e) {

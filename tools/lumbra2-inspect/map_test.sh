@@ -75,6 +75,32 @@ check_stdin cache-bad 1 '' "put 1/2 $dir/four" -- "$tool" map cache "$dir/c4"
 check cell-held 0 'atlas uv=0.125,0,0.125,0.125' -- "$tool" map cell --atlas 9/9/9,0/0/1 0/0/1
 check cell-ancestor 0 'ancestor 0/0/1@0 uv=0.09375,0.09375,0.03125,0.03125' -- "$tool" map cell --atlas 0/0/1 3/3/3
 check cell-far 0 'placeholder' -- "$tool" map cell --atlas 0/0/1 0/0/5
+
+# One frame at zoom 1: water, the held tile 1/0/1 in its slot wherever the
+# columns wrap, grey placeholders elsewhere, then above the barrier the
+# marker at 0.2 s into its appearance and the attribution strip.
+check draw 0 'main clip 0,0,256,256
+main rect 0,0,256,256 0.678,0.847,0.902,1
+main image 0 -384,-128,256,256 uv=0,0,0.125,0.125 tint=1,1,1,1
+main rect -128,-128,256,256 0.9,0.9,0.9,1
+main image 0 128,-128,256,256 uv=0,0,0.125,0.125 tint=1,1,1,1
+main rect 384,-128,256,256 0.9,0.9,0.9,1
+main image 0 640,-128,256,256 uv=0,0,0.125,0.125 tint=1,1,1,1
+main rect -384,128,256,256 0.9,0.9,0.9,1
+main rect -128,128,256,256 0.9,0.9,0.9,1
+main rect 128,128,256,256 0.9,0.9,0.9,1
+main rect 384,128,256,256 0.9,0.9,0.9,1
+main rect 640,128,256,256 0.9,0.9,0.9,1
+main zbarrier
+main rect 122.375,122.375,11.25,11.25 0.9,0.2,0.2,0.875 r=5.625,5.625,5.625,5.625
+main rect 125.75,125.75,4.5,4.5 1,1,1,0.875 r=2.25,2.25,2.25,2.25
+main rect 0,238,256,18 1,1,1,0.7
+main text 4,240,248,14 0.2,0.2,0.2,1 size=10 weight=400 align=4 "© OpenStreetMap contributors"
+main pop_clip' -- "$tool" map draw --size 256x256 --atlas 1/0/1 --marker '{"lat":0,"lon":0,"created_at":0}' --now 0.2 0 0 1
+# A tile one level up stands in for the missing ones below it.
+check draw-ancestor 0 'main image 0 -128,-128,256,256 uv=0.0625,0.0625,0.0625,0.0625 tint=1,1,1,1' -- \
+  bash -c '"$1" map draw --size 256x256 --atlas 0/0/1 0 0 2 | grep -- "-128,-128,"' _ "$tool"
+check draw-bad-marker 1 '' -- "$tool" map draw --marker '{"lon":1}' 0 0 1
 check cell-other-provider 0 'placeholder' -- "$tool" map cell --atlas 0/0/1 1/1/2@4
 check cell-root 0 'ancestor 0/0/0@0 uv=0.0625,0.0625,0.0625,0.0625' -- "$tool" map cell --atlas 0/0/0 1/1/1
 
