@@ -66,6 +66,7 @@ std::size_t load_all(mv::TileLoader& loader, const std::string& base) {
   std::uint32_t left = kTiles;
   std::size_t most = 0;
   while (left > 0) {
+    loader.begin_frame();
     for (std::uint32_t i = 0; i < kTiles; ++i) {
       if (ready[i]) continue;
       const TileKey k = key_of(i);

@@ -117,13 +117,82 @@ TEST_F(TileLoaderTest, EightDownloadsAtOnce) {
   const TileKey ninth{50, 0, 5, 0};
   EXPECT_EQ(loader.request_tile(ninth, url(ninth)).state, State::Pending);
   EXPECT_FALSE(loader.has_entry(ninth));
-  // The quick one fails and frees a slot for the ninth.
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (loader.downloads() > 7 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(loader.request_tile(ninth, url(ninth)).state, State::Pending);
-  EXPECT_TRUE(loader.has_entry(ninth));
-  EXPECT_EQ(loader.downloads(), 8u);
+  // The quick one fails, and its thread takes the ninth up with no further
+  // request.
   EXPECT_TRUE(server.wait_for_requests(9));
+  EXPECT_TRUE(loader.has_entry(ninth));
+  EXPECT_EQ(loader.request_tile(ninth, url(ninth)).state, State::Pending);
+  EXPECT_EQ(loader.downloads(), 8u);
+  server.stop();
+  EXPECT_TRUE(settle(loader));
+}
+
+// Seven downloads that never end and one held: when it is let go, its
+// thread works through the wanted tiles alone, so the server sees them in
+// the order taken.
+TEST_F(TileLoaderTest, WantedTilesFollowTheLatestFrame) {
+  TileLoader loader;
+  server.otherwise({200, tile_png(1, 1, 1)});
+  for (std::uint32_t i = 0; i < 7; ++i) server.script(path_of({i, 0, 6, 0}), {{200, {}, 0ms, true}});
+  const TileKey held{7, 0, 6, 0};
+  TileReply release_later{200, tile_png(2, 2, 2)};
+  release_later.hold = true;
+  server.script(path_of(held), {release_later});
+  for (std::uint32_t i = 0; i < 8; ++i) ASSERT_EQ(loader.request_tile({i, 0, 6, 0}, url({i, 0, 6, 0})).state, State::Pending);
+  const TileKey c{1, 1, 6, 0}, d{2, 1, 6, 0}, e{3, 1, 6, 0}, gone{4, 1, 6, 0};
+  const auto ask = [&](std::initializer_list<TileKey> keys) {
+    loader.begin_frame();
+    for (const TileKey& k : keys) EXPECT_EQ(loader.request_tile(k, url(k)).state, State::Pending);
+  };
+  ask({c, d, gone});
+  ask({d, e});
+  // `gone` was not asked by the last frame: scrolled away.
+  ask({e, c});
+  EXPECT_EQ(loader.downloads(), 8u);
+  EXPECT_EQ(loader.wanted_count(), 3u);
+  EXPECT_FALSE(loader.has_entry(c));
+  ASSERT_TRUE(server.wait_for_requests(8));
+  server.release();
+  ASSERT_TRUE(server.wait_for_requests(11));
+  // Still 7 running: the held one's thread took e, c, then d, which the
+  // frame before asked.
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!loader.has_entry(d) || loader.request_tile(d, url(d)).state == State::Pending) {
+    ASSERT_LT(std::chrono::steady_clock::now(), until);
+    std::this_thread::sleep_for(1ms);
+  }
+  std::vector<std::string> taken;
+  for (const auto& r : server.requests()) taken.push_back(r.path);
+  taken.erase(taken.begin(), taken.begin() + 8);
+  EXPECT_THAT(taken, ElementsAre(path_of(e), path_of(c), path_of(d)));
+  EXPECT_EQ(loader.request_tile(c, url(c)).state, State::Ready);
+  EXPECT_EQ(server.count(path_of(gone)), 0u);
+  EXPECT_FALSE(loader.has_entry(gone));
+  EXPECT_EQ(loader.downloads(), 7u);
+  server.stop();
+  EXPECT_TRUE(settle(loader));
+  EXPECT_EQ(server.count(path_of(gone)), 0u);
+}
+
+TEST_F(TileLoaderTest, WantedTilesAreBounded) {
+  TileLoader loader;
+  server.otherwise({200, {}, 0ms, true});
+  for (std::uint32_t i = 0; i < 8; ++i) (void)loader.request_tile({i, 0, 10, 0}, url({i, 0, 10, 0}));
+  for (std::uint32_t i = 0; i < 300; ++i) (void)loader.request_tile({i, 1, 10, 0}, url({i, 1, 10, 0}));
+  EXPECT_EQ(loader.wanted_count(), 256u);
+  // A new frame's tiles push out the previous frame's last ones.
+  loader.begin_frame();
+  for (std::uint32_t i = 0; i < 10; ++i) (void)loader.request_tile({i, 2, 10, 0}, url({i, 2, 10, 0}));
+  EXPECT_EQ(loader.wanted_count(), 256u);
+  // None of them asked again: only the newest frame's stay.
+  loader.begin_frame();
+  EXPECT_EQ(loader.wanted_count(), 10u);
+  // A changed provider takes its wanted tiles too.
+  (void)loader.request_tile({0, 3, 10, 1}, url({0, 3, 10, 1}));
+  loader.clear_provider(0);
+  EXPECT_EQ(loader.wanted_count(), 1u);
+  EXPECT_EQ(loader.downloads(), 8u);
+  EXPECT_EQ(loader.entry_count(), 0u);
   server.stop();
   EXPECT_TRUE(settle(loader));
 }
