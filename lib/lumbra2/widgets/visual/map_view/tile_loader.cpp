@@ -23,6 +23,7 @@ struct TileLoader::Table {
     std::uint32_t failures = 0;           // in a row, for the back-off
     Clock::time_point failed_at{};        // Failed only
     std::list<TileKey>::iterator answered;  // Ready only: its place in `ready`
+    bool seen = false;                      // Ready only: answered since recorded
   };
   // A tile asked while every download ran; its URL is built once, when it
   // joins.
@@ -40,6 +41,7 @@ struct TileLoader::Table {
   std::unordered_map<TileKey, Slot, gpu::TileKeyHash> tiles;
   std::list<TileKey> ready;  // Ready keys, least recently answered first
   std::size_t ready_budget = 0;
+  std::size_t unseen = 0;  // Ready entries not answered yet
   // Wanted tiles, taken from the front: this frame's asks in order, then
   // the previous frame's not asked again yet.
   WantedList asked_now, asked_before;
@@ -47,7 +49,9 @@ struct TileLoader::Table {
   std::uint64_t frame = 0;
 
   void drop_ready(Slot& slot) {
-    if (slot.entry.state == TileEntry::State::Ready) ready.erase(slot.answered);
+    if (slot.entry.state != TileEntry::State::Ready) return;
+    ready.erase(slot.answered);
+    if (!slot.seen) --unseen;
   }
   // Records a thread's outcome, replacing whatever entry the key has.
   void record(const TileKey& key, TileEntry entry, Clock::time_point now) {
@@ -63,9 +67,11 @@ struct TileLoader::Table {
     if (slot.entry.state != TileEntry::State::Ready) return;
     ready.push_back(key);
     slot.answered = std::prev(ready.end());
+    slot.seen = false;
+    ++unseen;
     while (ready.size() > ready_budget) {
-      const TileKey oldest = ready.front();
-      ready.pop_front();
+      const auto oldest = tiles.find(ready.front());
+      drop_ready(oldest->second);
       tiles.erase(oldest);
     }
   }
@@ -91,8 +97,11 @@ struct TileLoader::Table {
     (it->second.frame == frame ? asked_now : asked_before).erase(it->second.at);
     wanted.erase(it);
   }
-  // The next wanted tile still without a download, marked Pending.
+  // The next wanted tile still without a download, marked Pending. None
+  // while a budget of Ready tiles waits unanswered: more would push out
+  // tiles the view has not taken yet, to be fetched again.
   std::optional<Wanted> take_wanted() {
+    if (unseen >= ready_budget) return std::nullopt;
     for (;;) {
       WantedList& from = asked_now.empty() ? asked_before : asked_now;
       if (from.empty()) return std::nullopt;
@@ -196,6 +205,10 @@ TileEntry TileLoader::request_tile(const TileKey& key, support::FunctionRef<std:
     Table::Slot& slot = it->second;
     if (slot.entry.state == TileEntry::State::Ready) {
       table_->ready.splice(table_->ready.end(), table_->ready, slot.answered);
+      if (!slot.seen) {
+        slot.seen = true;
+        --table_->unseen;
+      }
       return slot.entry;
     }
     if (slot.entry.state == TileEntry::State::Pending) return slot.entry;

@@ -13,7 +13,9 @@
 // not ask again (scrolled out of view).
 //
 // Ready tiles are kept up to the options' budget (least recently answered
-// out first); a failed tile is fetched again when asked after its back-off.
+// out first), and a thread takes a wanted tile only while fewer than that
+// wait unanswered; a failed tile is fetched again when asked after its
+// back-off.
 #include <atomic>
 #include <chrono>
 #include <cstddef>

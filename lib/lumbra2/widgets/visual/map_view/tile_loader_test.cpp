@@ -68,6 +68,19 @@ std::string path_of(const TileKey& k) {
 class TileLoaderTest : public ::testing::Test {
  protected:
   std::string url(const TileKey& k) const { return server.url(path_of(k)); }
+  // Fills the loader's 8 downloads at zoom z: 7 that never end and one
+  // held until `server.release()`, whose thread then works alone through
+  // the wanted tiles, which every other path answers at once. The held key.
+  TileKey seven_stalled_one_held(TileLoader& loader, std::uint8_t z) {
+    server.otherwise({200, tile_png(1, 1, 1)});
+    for (std::uint32_t i = 0; i < 7; ++i) server.script(path_of({i, 0, z, 0}), {{200, {}, 0ms, true}});
+    const TileKey held{7, 0, z, 0};
+    TileReply release_later{200, tile_png(2, 2, 2)};
+    release_later.hold = true;
+    server.script(path_of(held), {release_later});
+    for (std::uint32_t i = 0; i < 8; ++i) EXPECT_EQ(loader.request_tile({i, 0, z, 0}, url({i, 0, z, 0})).state, State::Pending);
+    return held;
+  }
   // Asks until the answer is no longer Pending.
   TileEntry fetched(TileLoader& loader, const TileKey& k) {
     TileEntry e = loader.request_tile(k, url(k));
@@ -127,18 +140,11 @@ TEST_F(TileLoaderTest, EightDownloadsAtOnce) {
   EXPECT_TRUE(settle(loader));
 }
 
-// Seven downloads that never end and one held: when it is let go, its
-// thread works through the wanted tiles alone, so the server sees them in
+// One thread works through the wanted tiles, so the server sees them in
 // the order taken.
 TEST_F(TileLoaderTest, WantedTilesFollowTheLatestFrame) {
   TileLoader loader;
-  server.otherwise({200, tile_png(1, 1, 1)});
-  for (std::uint32_t i = 0; i < 7; ++i) server.script(path_of({i, 0, 6, 0}), {{200, {}, 0ms, true}});
-  const TileKey held{7, 0, 6, 0};
-  TileReply release_later{200, tile_png(2, 2, 2)};
-  release_later.hold = true;
-  server.script(path_of(held), {release_later});
-  for (std::uint32_t i = 0; i < 8; ++i) ASSERT_EQ(loader.request_tile({i, 0, 6, 0}, url({i, 0, 6, 0})).state, State::Pending);
+  (void)seven_stalled_one_held(loader, 6);
   const TileKey c{1, 1, 6, 0}, d{2, 1, 6, 0}, e{3, 1, 6, 0}, gone{4, 1, 6, 0};
   const auto ask = [&](std::initializer_list<TileKey> keys) {
     loader.begin_frame();
@@ -172,6 +178,38 @@ TEST_F(TileLoaderTest, WantedTilesFollowTheLatestFrame) {
   server.stop();
   EXPECT_TRUE(settle(loader));
   EXPECT_EQ(server.count(path_of(gone)), 0u);
+}
+
+// The one working thread takes wanted tiles until a budget of 4 Ready ones
+// waits unanswered, so none is pushed out before the view takes it.
+TEST_F(TileLoaderTest, ThreadsRunNoFurtherAheadThanTheReadyBudget) {
+  TileFetchOptions options;
+  options.ready_budget = 4;
+  TileLoader loader(nullptr, options);
+  const TileKey first = seven_stalled_one_held(loader, 7);
+  std::vector<TileKey> wanted;
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    wanted.push_back({i, 1, 7, 0});
+    EXPECT_EQ(loader.request_tile(wanted.back(), url(wanted.back())).state, State::Pending);
+  }
+  server.release();
+  const auto wait_for = [&](auto done) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    return done();
+  };
+  ASSERT_TRUE(wait_for([&] { return loader.downloads() == 7; }));
+  EXPECT_EQ(loader.wanted_count(), 3u);
+  EXPECT_EQ(loader.request_tile(first, url(first)).state, State::Ready);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(loader.request_tile(wanted[i], url(wanted[i])).state, State::Ready) << i;
+  // Taken: the next request starts a download, whose thread goes on with
+  // the rest.
+  for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(loader.request_tile(wanted[i], url(wanted[i])).state, State::Pending) << i;
+  ASSERT_TRUE(wait_for([&] { return loader.downloads() == 7; }));
+  for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(loader.request_tile(wanted[i], url(wanted[i])).state, State::Ready) << i;
+  for (const TileKey& k : wanted) EXPECT_EQ(server.count(path_of(k)), 1u) << k.x;
+  server.stop();
+  EXPECT_TRUE(settle(loader));
 }
 
 TEST_F(TileLoaderTest, WantedTilesAreBounded) {
