@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -125,11 +126,19 @@ class TileServer {
     return changed_.wait_for(lock, timeout, [&] { return log_.size() >= n; });
   }
 
-  // Lets every held reply, waiting or still to come, go out.
+  // Lets every held reply, waiting or still to come, go out; or only
+  // PATH's.
   void release() {
     {
       std::lock_guard lock(mutex_);
       released_ = true;
+    }
+    changed_.notify_all();
+  }
+  void release(std::string path) {
+    {
+      std::lock_guard lock(mutex_);
+      released_paths_.insert(std::move(path));
     }
     changed_.notify_all();
   }
@@ -250,7 +259,9 @@ class TileServer {
       std::unique_lock lock(mutex_);
       if (reply.delay.count() > 0) changed_.wait_for(lock, reply.delay, [&] { return stopping_; });
       if (reply.stall) changed_.wait(lock, [&] { return stopping_; });
-      if (reply.hold) changed_.wait(lock, [&] { return stopping_ || released_; });
+      if (reply.hold) {
+        changed_.wait(lock, [&] { return stopping_ || released_ || released_paths_.contains(request.path); });
+      }
     }
     if (!reply.close && !reply.stall) {
       std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
@@ -272,6 +283,7 @@ class TileServer {
   mutable std::condition_variable changed_;
   bool stopping_ = false;
   bool released_ = false;
+  std::set<std::string, std::less<>> released_paths_;
   std::vector<std::thread> connections_;
   std::map<std::string, std::pair<std::vector<TileReply>, std::size_t>, std::less<>> scripts_;
   TileReply otherwise_{404};

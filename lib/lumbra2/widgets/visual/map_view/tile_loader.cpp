@@ -24,6 +24,7 @@ struct TileLoader::Table {
     Clock::time_point failed_at{};        // Failed only
     std::list<TileKey>::iterator answered;  // Ready only: its place in `ready`
     bool seen = false;                      // Ready only: answered since recorded
+    std::uint64_t recorded_in = 0;          // Ready only: the frame it arrived in
   };
   // A tile asked while every download ran; its URL is built once, when it
   // joins.
@@ -41,7 +42,9 @@ struct TileLoader::Table {
   std::unordered_map<TileKey, Slot, gpu::TileKeyHash> tiles;
   std::list<TileKey> ready;  // Ready keys, least recently answered first
   std::size_t ready_budget = 0;
-  std::size_t unseen = 0;  // Ready entries not answered yet
+  // Ready entries not answered yet, but for those the view stopped asking
+  // for (scrolled away before they arrived).
+  std::size_t unseen = 0;
   // Wanted tiles, taken from the front: this frame's asks in order, then
   // the previous frame's not asked again yet.
   WantedList asked_now, asked_before;
@@ -68,6 +71,7 @@ struct TileLoader::Table {
     ready.push_back(key);
     slot.answered = std::prev(ready.end());
     slot.seen = false;
+    slot.recorded_in = frame;
     ++unseen;
     while (ready.size() > ready_budget) {
       const auto oldest = tiles.find(ready.front());
@@ -120,6 +124,15 @@ struct TileLoader::Table {
     for (const Wanted& w : asked_before) wanted.erase(w.key);
     asked_before.clear();
     asked_before.splice(asked_before.end(), asked_now);
+    // Arrived before the last frame and not asked by it: no longer awaited.
+    if (unseen > 0) {
+      for (const TileKey& k : ready) {
+        Slot& slot = tiles.find(k)->second;
+        if (slot.seen || slot.recorded_in >= frame) continue;
+        slot.seen = true;
+        --unseen;
+      }
+    }
     ++frame;
   }
   void drop_wanted_if(auto drop) {

@@ -51,6 +51,14 @@ class Warnings {
   std::vector<std::string> lines_;
 };
 
+// Waits, with a bound, until `done` holds.
+template <class Done>
+bool wait_until(Done done) {
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  return done();
+}
+
 // Waits, with a bound, until no download of the loader runs.
 bool settle(const TileLoader& loader, std::chrono::milliseconds bound = 10s) {
   const auto until = std::chrono::steady_clock::now() + bound;
@@ -162,11 +170,7 @@ TEST_F(TileLoaderTest, WantedTilesFollowTheLatestFrame) {
   ASSERT_TRUE(server.wait_for_requests(11));
   // Still 7 running: the held one's thread took e, c, then d, which the
   // frame before asked.
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (!loader.has_entry(d) || loader.request_tile(d, url(d)).state == State::Pending) {
-    ASSERT_LT(std::chrono::steady_clock::now(), until);
-    std::this_thread::sleep_for(1ms);
-  }
+  ASSERT_TRUE(wait_until([&] { return loader.downloads() == 7 && loader.has_entry(d); }));
   std::vector<std::string> taken;
   for (const auto& r : server.requests()) taken.push_back(r.path);
   taken.erase(taken.begin(), taken.begin() + 8);
@@ -193,21 +197,46 @@ TEST_F(TileLoaderTest, ThreadsRunNoFurtherAheadThanTheReadyBudget) {
     EXPECT_EQ(loader.request_tile(wanted.back(), url(wanted.back())).state, State::Pending);
   }
   server.release();
-  const auto wait_for = [&](auto done) {
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-    return done();
-  };
-  ASSERT_TRUE(wait_for([&] { return loader.downloads() == 7; }));
+  ASSERT_TRUE(wait_until([&] { return loader.downloads() == 7; }));
   EXPECT_EQ(loader.wanted_count(), 3u);
   EXPECT_EQ(loader.request_tile(first, url(first)).state, State::Ready);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(loader.request_tile(wanted[i], url(wanted[i])).state, State::Ready) << i;
   // Taken: the next request starts a download, whose thread goes on with
   // the rest.
   for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(loader.request_tile(wanted[i], url(wanted[i])).state, State::Pending) << i;
-  ASSERT_TRUE(wait_for([&] { return loader.downloads() == 7; }));
+  ASSERT_TRUE(wait_until([&] { return loader.downloads() == 7; }));
   for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(loader.request_tile(wanted[i], url(wanted[i])).state, State::Ready) << i;
   for (const TileKey& k : wanted) EXPECT_EQ(server.count(path_of(k)), 1u) << k.x;
+  server.stop();
+  EXPECT_TRUE(settle(loader));
+}
+
+// Tiles that arrived and were not asked for by the next frame (scrolled
+// away) no longer count as awaited by the view.
+TEST_F(TileLoaderTest, TilesTheViewStoppedAskingForDoNotHoldThreadsBack) {
+  TileFetchOptions options;
+  options.ready_budget = 2;
+  TileLoader loader(nullptr, options);
+  loader.begin_frame();
+  const TileKey held = seven_stalled_one_held(loader, 9);
+  const TileKey a{0, 1, 9, 0}, b{1, 1, 9, 0}, c{2, 1, 9, 0};
+  TileReply later{200, tile_png(5, 5, 5)};
+  later.hold = true;
+  server.script(path_of(c), {later});
+  EXPECT_EQ(loader.request_tile(a, url(a)).state, State::Pending);
+  server.release(path_of(held));
+  // The held tile and a arrive; two wait unanswered, so the thread ends.
+  ASSERT_TRUE(wait_until([&] { return loader.downloads() == 7 && loader.has_entry(a); }));
+  loader.begin_frame();
+  EXPECT_EQ(loader.request_tile(c, url(c)).state, State::Pending);
+  EXPECT_EQ(loader.request_tile(b, url(b)).state, State::Pending);
+  EXPECT_FALSE(loader.has_entry(b));
+  loader.begin_frame();
+  EXPECT_EQ(loader.request_tile(b, url(b)).state, State::Pending);
+  // c's thread goes on with b.
+  server.release(path_of(c));
+  ASSERT_TRUE(wait_until([&] { return loader.downloads() == 7 && loader.has_entry(b); }));
+  EXPECT_EQ(loader.request_tile(b, url(b)).state, State::Ready);
   server.stop();
   EXPECT_TRUE(settle(loader));
 }
