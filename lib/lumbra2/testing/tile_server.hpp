@@ -1,9 +1,9 @@
 #pragma once
 // A loopback HTTP server for tile downloads in tests: serves a folder's
 // files, or scripted replies per path (status, body, delay, a stall that
-// holds the connection silent, a close without reply), and logs every
-// request with its headers. One thread per connection; nothing leaves
-// 127.0.0.1.
+// holds the connection silent, a reply held until released, a close
+// without reply), and logs every request with its headers. One thread per
+// connection; nothing leaves 127.0.0.1.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -40,6 +41,7 @@ struct TileReply {
   std::chrono::milliseconds delay{0};
   bool stall = false;  // read the request, then say nothing until the server stops
   bool close = false;  // close the connection without a reply
+  bool hold = false;   // reply only once `release` is called (or the server stops)
 };
 
 struct TileRequest {
@@ -122,6 +124,23 @@ class TileServer {
   bool wait_for_requests(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return log_.size() >= n; });
+  }
+
+  // Lets every held reply, waiting or still to come, go out; or only
+  // PATH's.
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
+  void release(std::string path) {
+    {
+      std::lock_guard lock(mutex_);
+      released_paths_.insert(std::move(path));
+    }
+    changed_.notify_all();
   }
 
   void stop() {
@@ -240,6 +259,9 @@ class TileServer {
       std::unique_lock lock(mutex_);
       if (reply.delay.count() > 0) changed_.wait_for(lock, reply.delay, [&] { return stopping_; });
       if (reply.stall) changed_.wait(lock, [&] { return stopping_; });
+      if (reply.hold) {
+        changed_.wait(lock, [&] { return stopping_ || released_ || released_paths_.contains(request.path); });
+      }
     }
     if (!reply.close && !reply.stall) {
       std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) +
@@ -260,6 +282,8 @@ class TileServer {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool stopping_ = false;
+  bool released_ = false;
+  std::set<std::string, std::less<>> released_paths_;
   std::vector<std::thread> connections_;
   std::map<std::string, std::pair<std::vector<TileReply>, std::size_t>, std::less<>> scripts_;
   TileReply otherwise_{404};

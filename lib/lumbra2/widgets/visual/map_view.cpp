@@ -81,6 +81,7 @@ TileCellDraw resolve_tile_cell(dl::DisplayList& list, gpu::TileAtlas& atlas, Til
 
 void draw_tiles(dl::DisplayList& list, gpu::TileAtlas& atlas, TileLoader& loader, const TileProvider& provider,
                 const std::vector<map_view::TileCell>& cells, const core::Rect& bounds) {
+  loader.begin_frame();
   const auto draw = [&](const map_view::TileCell& c, bool may_load) {
     return resolve_tile_cell(list, atlas, loader, provider, {c.x, c.y, c.z, provider.id},
                              {c.left, c.top, 256, 256}, may_load);

@@ -140,7 +140,8 @@ TileCellDraw resolve_tile_cell(render::display_list::DisplayList& list, gpu::Til
 // Every cell of the grid. Up to the atlas's 64 slots the cells go in grid
 // order; beyond, the cells meeting `bounds` go first, and once 64 distinct
 // atlas tiles are drawn the rest draw only what the atlas holds, so no
-// tile drawn this frame loses its slot.
+// tile drawn this frame loses its slot. One call is one frame's requests
+// for the loader.
 void draw_tiles(render::display_list::DisplayList& list, gpu::TileAtlas& atlas, TileLoader& loader,
                 const TileProvider& provider, const std::vector<map_view::TileCell>& cells,
                 const core::Rect& bounds);

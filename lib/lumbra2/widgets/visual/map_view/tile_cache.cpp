@@ -95,13 +95,6 @@ void TileCache::Lru::pop_front() { (void)erase_first(list.front()); }
 TileCache::TileCache(fs::path folder) : folder_(std::move(folder)), last_flush_(now_ticks()) {
   const std::optional<std::vector<TileKey>> index = read_index(folder_);
   for (const TileKey& key : index.value_or(std::vector<TileKey>{})) lru_.push_back(key);
-  for (const auto& [key, places] : lru_.where) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(tile_path_for(key), ec);
-    if (ec) continue;
-    sizes_[key] = size;
-    for (std::size_t i = 0; i < places.size(); ++i) add_to_total(size);
-  }
   std::optional<fs::file_time_type> index_time;
   if (index) {
     std::error_code ec;
@@ -109,6 +102,14 @@ TileCache::TileCache(fs::path folder) : folder_(std::move(folder)), last_flush_(
     if (!ec) index_time = t;
   }
   find_unlisted_files(index_time);
+  for (const auto& [key, places] : lru_.where) {
+    if (sizes_.contains(key)) continue;  // found unlisted, counted
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(tile_path_for(key), ec);
+    if (ec) continue;
+    sizes_[key] = size;
+    for (std::size_t i = 0; i < places.size(); ++i) add_to_total(size);
+  }
 }
 
 TileCache::~TileCache() { flush(); }
@@ -121,7 +122,9 @@ void TileCache::add_to_total(std::uint64_t n) {
 
 // Without a sound index, or when a tile folder changed after it was
 // written, the tile files it does not list join at the oldest end, oldest
-// file first.
+// file first. With a sound index, a file as new as the index or newer was
+// written after its flush and never synced: a crash of the system may have
+// left it torn, so it is deleted (a listed key stays, as a miss).
 void TileCache::find_unlisted_files(std::optional<fs::file_time_type> index_time) {
   struct Found {
     fs::file_time_type time;
@@ -148,10 +151,16 @@ void TileCache::find_unlisted_files(std::optional<fs::file_time_type> index_time
     std::error_code ec2;
     for (const auto& f : fs::directory_iterator(dir, ec2)) {
       const auto key = key_of(names.first, names.second, f.path().filename().string());
-      if (!key || lru_.where.contains(*key) || !f.is_regular_file(ec2)) continue;
+      if (!key || !f.is_regular_file(ec2)) continue;
       std::error_code ec3;
-      const std::uintmax_t size = f.file_size(ec3);
       const auto time = f.last_write_time(ec3);
+      if (ec3) continue;
+      if (index_time && time >= *index_time) {
+        fs::remove(f.path(), ec3);
+        continue;
+      }
+      if (lru_.where.contains(*key)) continue;
+      const std::uintmax_t size = f.file_size(ec3);
       if (ec3) continue;
       found.push_back({time, *key, size});
     }
@@ -182,29 +191,55 @@ std::vector<TileKey> TileCache::load_index_from_disk(const fs::path& folder) {
   return read_index(folder).value_or(std::vector<TileKey>{});
 }
 
-// Writes beside the target, syncs and renames over it, so a crash leaves
-// the old file or the new one whole.
-void TileCache::write_file(const fs::path& path, std::span<const std::uint8_t> bytes, bool& ok) {
-  ok = false;
+// Writes beside the target and renames over it, so a reader finds the old
+// file or the new one whole; `durable` syncs before the rename.
+bool TileCache::write_file(const fs::path& path, std::span<const std::uint8_t> bytes, bool durable) {
   const fs::path temp = path.string() + "." + std::to_string(temp_counter_.fetch_add(1)) + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   std::size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  const bool synced = done == bytes.size() && ::fsync(fd) == 0;
+  const bool written = done == bytes.size() && (!durable || ::fsync(fd) == 0);
   const bool closed = ::close(fd) == 0;
   std::error_code ec;
-  if (synced && closed) fs::rename(temp, path, ec);
-  if (!synced || !closed || ec) {
+  if (written && closed) fs::rename(temp, path, ec);
+  if (!written || !closed || ec) {
     fs::remove(temp, ec);
-    return;
+    return false;
   }
-  ok = true;
+  return true;
 }
+
+namespace {
+
+// Makes the files' bytes durable. Writeback of a group is started first,
+// so each sync waits on writes already under way rather than one by one.
+void sync_files(std::vector<fs::path> paths) {
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+  constexpr std::size_t kGroup = 64;
+  std::vector<int> fds;
+  for (std::size_t at = 0; at < paths.size(); at += kGroup) {
+    fds.clear();
+    for (std::size_t i = at; i < std::min(paths.size(), at + kGroup); ++i) {
+      // Evicted or replaced since: nothing, or a later batch's file.
+      const int fd = ::open(paths[i].c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+      fds.push_back(fd);
+    }
+    for (const int fd : fds) {
+      ::fsync(fd);
+      ::close(fd);
+    }
+  }
+}
+
+}  // namespace
 
 std::optional<TilePixels> TileCache::get(const TileKey& key) {
   const auto bytes = read_whole(tile_path_for(key));
@@ -224,10 +259,15 @@ std::optional<TilePixels> TileCache::get(const TileKey& key) {
 void TileCache::put(const TileKey& key, std::span<const std::uint8_t> bytes) {
   const fs::path path = tile_path_for(key);
   std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
-  bool written = false;
-  write_file(path, bytes, written);
-  if (!written) return;
+  {
+    // No sync here: `flush` syncs every file written before it, and only
+    // then writes the index that vouches for them.
+    std::shared_lock writing(write_gate_);
+    fs::create_directories(path.parent_path(), ec);
+    if (!write_file(path, bytes, false)) return;
+    std::lock_guard lock(unsynced_mutex_);
+    unsynced_.push_back(path);
+  }
   std::vector<fs::path> evicted;
   {
     std::lock_guard lru_lock(lru_mutex_);
@@ -251,13 +291,29 @@ void TileCache::put(const TileKey& key, std::span<const std::uint8_t> bytes) {
     dirty_ = true;
   }
   for (const fs::path& p : evicted) fs::remove(p, ec);
-  const auto since = std::chrono::steady_clock::duration(now_ticks() - last_flush_.load());
-  if (since >= flush_interval) flush();
+  // One of the threads storing at the time flushes.
+  auto last = last_flush_.load();
+  const auto now = now_ticks();
+  if (std::chrono::steady_clock::duration(now - last) >= flush_interval && last_flush_.compare_exchange_strong(last, now)) {
+    flush();
+  }
 }
 
 void TileCache::flush() {
-  std::lock_guard writing(flush_mutex_);
+  std::lock_guard flushing(flush_mutex_);
   if (!dirty_) return;
+  const auto take_written = [this] {
+    std::vector<fs::path> written;
+    std::lock_guard lock(unsynced_mutex_);
+    written.swap(unsynced_);
+    return written;
+  };
+  // The bulk while downloads go on storing; then, with tile writes held
+  // off, the few written meanwhile and the index, so that every tile file
+  // older than the index is synced.
+  sync_files(take_written());
+  std::unique_lock writing(write_gate_);
+  sync_files(take_written());
   std::vector<std::uint8_t> bytes;
   {
     std::lock_guard lock(lru_mutex_);
@@ -272,8 +328,7 @@ void TileCache::flush() {
   }
   std::error_code ec;
   fs::create_directories(folder_, ec);
-  bool written = false;
-  write_file(folder_ / "index.bin", bytes, written);
+  (void)write_file(folder_ / "index.bin", bytes, true);
   last_flush_ = now_ticks();
 }
 

@@ -6,10 +6,14 @@
 // oldest tiles first. Shared by std::shared_ptr between the owner, the
 // loaders and their download threads; the last handle's drop flushes.
 //
-// Files are written beside their place and renamed over it after an fsync,
-// and `put` rewrites the index when it is older than `flush_interval`, so a
-// crash loses at most that much order. Tile files the index does not list
-// (a crash before any flush, a damaged index) are found again by `new`.
+// Files are written beside their place and renamed over it, and `put`
+// rewrites the index when it is older than `flush_interval`, so a crash
+// loses at most that much order. Tile files are not synced one by one:
+// `flush` syncs those written since the last one, then writes the index
+// (synced, renamed into place). Tile files the index does not list (a crash
+// before any flush, a damaged index) are found again by `new`; files newer
+// than a sound index were never synced and may be torn, so `new` deletes
+// them.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +21,8 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -77,7 +83,7 @@ class TileCache {
 
   void add_to_total(std::uint64_t n);
   void find_unlisted_files(std::optional<std::filesystem::file_time_type> index_time);
-  void write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, bool& ok);
+  [[nodiscard]] bool write_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, bool durable);
 
   std::filesystem::path folder_;
   mutable std::mutex lru_mutex_;
@@ -87,6 +93,11 @@ class TileCache {
   std::atomic<std::uint64_t> total_{0};
   std::atomic<bool> dirty_{false};
   std::mutex flush_mutex_;  // one index write at a time
+  // Held shared by tile writes, alone by `flush` while it syncs and writes
+  // the index.
+  std::shared_mutex write_gate_;
+  std::mutex unsynced_mutex_;
+  std::vector<std::filesystem::path> unsynced_;  // written since the last flush
   std::atomic<std::chrono::steady_clock::rep> last_flush_;
   std::atomic<std::uint64_t> temp_counter_{0};
 };

@@ -193,6 +193,40 @@ TEST_F(TileCacheTest, DamagedIndexFindsTheFilesOldestFirst) {
   EXPECT_TRUE(fs::exists(dir.path() / "0" / "7" / "notes.txt"));
 }
 
+// Tiles are synced only by the flush before each index: after a crash of
+// the system, a file as new as the index may be torn and is never served.
+// JPEG, as its decoder fills a cut file out instead of failing.
+TEST_F(TileCacheTest, TilesWrittenAfterTheLastIndexAreNotTrusted) {
+  const Bytes whole = lumbra2_testing::encode_jpeg(256, 256, lumbra2_testing::solid_rgba(256, 256, 9, 90, 200));
+  const Bytes cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2));
+  {
+    TileCache cache(dir.path());
+    cache.put(kA, whole);
+    cache.put(kB, whole);
+  }
+  const auto index_time = fs::last_write_time(index());
+  const auto path = [&](const TileKey& k) {
+    return dir.path() / "0" / "3" / (std::to_string(k.x) + "_" + std::to_string(k.y) + ".png");
+  };
+  // B rewritten and C written after the index, both cut short; D whole
+  // and older than the index, unlisted.
+  for (const auto& [key, bytes, at] : {std::tuple{kB, cut, index_time + std::chrono::seconds(1)},
+                                       std::tuple{kC, cut, index_time + std::chrono::seconds(2)},
+                                       std::tuple{kD, whole, index_time - std::chrono::seconds(60)}}) {
+    write_bytes(path(key), bytes);
+    fs::last_write_time(path(key), at);
+  }
+  fs::last_write_time(dir.path() / "0" / "3", index_time + std::chrono::seconds(2));
+  TileCache cache(dir.path());
+  EXPECT_FALSE(fs::exists(path(kB)));
+  EXPECT_FALSE(fs::exists(path(kC)));
+  // D joins at the old end; B stays listed without its file.
+  EXPECT_THAT(cache.order(), ElementsAre(kD, kA, kB));
+  EXPECT_EQ(cache.total(), 2 * whole.size());
+  for (const TileKey& k : {kA, kD}) EXPECT_TRUE(cache.get(k)) << k.x;
+  for (const TileKey& k : {kB, kC}) EXPECT_FALSE(cache.get(k)) << k.x;
+}
+
 TEST_F(TileCacheTest, ConcurrentPutsKeepTheLimit) {
   TileCache cache(dir.path());
   cache.max_tiles = 10;

@@ -6,8 +6,16 @@
 // 256 x 256 RGBA, stores the bytes in the cache and records the result.
 // Threads hold only shared handles, so they may outlive the loader.
 //
+// A tile asked while 8 run waits in a bounded list of wanted tiles, and a
+// thread that finishes takes the next one at once instead of ending, so no
+// slot idles until the next frame. The tiles the latest frame asked go
+// first, in the order asked; `begin_frame` drops those the frame before did
+// not ask again (scrolled out of view).
+//
 // Ready tiles are kept up to the options' budget (least recently answered
-// out first); a failed tile is fetched again when asked after its back-off.
+// out first), and a thread takes a wanted tile only while fewer than that
+// wait unanswered; a failed tile is fetched again when asked after its
+// back-off.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -27,6 +35,8 @@
 namespace lumbra2::widgets::visual::map_view {
 
 inline constexpr std::size_t kMaxDownloads = 8;
+// Wanted tiles kept beyond the running downloads: more than a 4K view's cells.
+inline constexpr std::size_t kMaxWanted = 256;
 inline constexpr std::string_view kTileLoaderTarget = "lumbra2::widgets::visual::map_view::tile_loader";
 
 struct TileEntry {
@@ -47,23 +57,35 @@ class TileLoader {
   TileLoader() : TileLoader(nullptr) {}
   explicit TileLoader(std::shared_ptr<TileCache> cache, TileFetchOptions options = {});
   [[nodiscard]] static TileLoader with_cache(std::shared_ptr<TileCache> cache) { return TileLoader(std::move(cache)); }
+  TileLoader(const TileLoader&) = delete;
+  TileLoader& operator=(const TileLoader&) = delete;
+  TileLoader(TileLoader&&) noexcept = default;
+  TileLoader& operator=(TileLoader&& other) noexcept;
+  // Running downloads finish; nothing wanted is started any more.
+  ~TileLoader();
 
   // The tile's state; starts a download when the table has no entry (or a
-  // failed one past its back-off) and fewer than 8 run. `url` is called
-  // only then.
+  // failed one past its back-off) and fewer than 8 run, else marks it
+  // wanted. `url` is called only when a download starts or the tile joins
+  // the wanted list.
   [[nodiscard]] TileEntry request_tile(const TileKey& key, support::FunctionRef<std::string()> url);
   [[nodiscard]] TileEntry request_tile(const TileKey& key, const std::string& url) {
     return request_tile(key, [&url] { return url; });
   }
   // While any download thread of this loader runs.
   [[nodiscard]] bool has_pending() const { return in_flight_->load() > 0; }
-  // Forgets every entry of the provider; a running download records again.
+  // Forgets every entry and wanted tile of the provider; a running download
+  // records again.
   void clear_provider(std::uint8_t id);
+  // Called by the view before a frame's requests: the wanted tiles the
+  // previous frame did not ask for are dropped.
+  void begin_frame();
 
   // For tests and the inspection tool.
   [[nodiscard]] std::size_t downloads() const { return in_flight_->load(); }
   [[nodiscard]] bool has_entry(const TileKey& key) const;
   [[nodiscard]] std::size_t entry_count() const;
+  [[nodiscard]] std::size_t wanted_count() const;
 
   // The table shared with the download threads.
   struct Table;

@@ -51,6 +51,14 @@ class Warnings {
   std::vector<std::string> lines_;
 };
 
+// Waits, with a bound, until `done` holds.
+template <class Done>
+bool wait_until(Done done) {
+  const auto until = std::chrono::steady_clock::now() + 10s;
+  while (!done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+  return done();
+}
+
 // Waits, with a bound, until no download of the loader runs.
 bool settle(const TileLoader& loader, std::chrono::milliseconds bound = 10s) {
   const auto until = std::chrono::steady_clock::now() + bound;
@@ -68,6 +76,19 @@ std::string path_of(const TileKey& k) {
 class TileLoaderTest : public ::testing::Test {
  protected:
   std::string url(const TileKey& k) const { return server.url(path_of(k)); }
+  // Fills the loader's 8 downloads at zoom z: 7 that never end and one
+  // held until `server.release()`, whose thread then works alone through
+  // the wanted tiles, which every other path answers at once. The held key.
+  TileKey seven_stalled_one_held(TileLoader& loader, std::uint8_t z) {
+    server.otherwise({200, tile_png(1, 1, 1)});
+    for (std::uint32_t i = 0; i < 7; ++i) server.script(path_of({i, 0, z, 0}), {{200, {}, 0ms, true}});
+    const TileKey held{7, 0, z, 0};
+    TileReply release_later{200, tile_png(2, 2, 2)};
+    release_later.hold = true;
+    server.script(path_of(held), {release_later});
+    for (std::uint32_t i = 0; i < 8; ++i) EXPECT_EQ(loader.request_tile({i, 0, z, 0}, url({i, 0, z, 0})).state, State::Pending);
+    return held;
+  }
   // Asks until the answer is no longer Pending.
   TileEntry fetched(TileLoader& loader, const TileKey& k) {
     TileEntry e = loader.request_tile(k, url(k));
@@ -117,13 +138,128 @@ TEST_F(TileLoaderTest, EightDownloadsAtOnce) {
   const TileKey ninth{50, 0, 5, 0};
   EXPECT_EQ(loader.request_tile(ninth, url(ninth)).state, State::Pending);
   EXPECT_FALSE(loader.has_entry(ninth));
-  // The quick one fails and frees a slot for the ninth.
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (loader.downloads() > 7 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
-  EXPECT_EQ(loader.request_tile(ninth, url(ninth)).state, State::Pending);
-  EXPECT_TRUE(loader.has_entry(ninth));
-  EXPECT_EQ(loader.downloads(), 8u);
+  // The quick one fails, and its thread takes the ninth up with no further
+  // request.
   EXPECT_TRUE(server.wait_for_requests(9));
+  EXPECT_TRUE(loader.has_entry(ninth));
+  EXPECT_EQ(loader.request_tile(ninth, url(ninth)).state, State::Pending);
+  EXPECT_EQ(loader.downloads(), 8u);
+  server.stop();
+  EXPECT_TRUE(settle(loader));
+}
+
+// One thread works through the wanted tiles, so the server sees them in
+// the order taken.
+TEST_F(TileLoaderTest, WantedTilesFollowTheLatestFrame) {
+  TileLoader loader;
+  (void)seven_stalled_one_held(loader, 6);
+  const TileKey c{1, 1, 6, 0}, d{2, 1, 6, 0}, e{3, 1, 6, 0}, gone{4, 1, 6, 0};
+  const auto ask = [&](std::initializer_list<TileKey> keys) {
+    loader.begin_frame();
+    for (const TileKey& k : keys) EXPECT_EQ(loader.request_tile(k, url(k)).state, State::Pending);
+  };
+  ask({c, d, gone});
+  ask({d, e});
+  // `gone` was not asked by the last frame: scrolled away.
+  ask({e, c});
+  EXPECT_EQ(loader.downloads(), 8u);
+  EXPECT_EQ(loader.wanted_count(), 3u);
+  EXPECT_FALSE(loader.has_entry(c));
+  ASSERT_TRUE(server.wait_for_requests(8));
+  server.release();
+  ASSERT_TRUE(server.wait_for_requests(11));
+  // Still 7 running: the held one's thread took e, c, then d, which the
+  // frame before asked.
+  ASSERT_TRUE(wait_until([&] { return loader.downloads() == 7 && loader.has_entry(d); }));
+  std::vector<std::string> taken;
+  for (const auto& r : server.requests()) taken.push_back(r.path);
+  taken.erase(taken.begin(), taken.begin() + 8);
+  EXPECT_THAT(taken, ElementsAre(path_of(e), path_of(c), path_of(d)));
+  EXPECT_EQ(loader.request_tile(c, url(c)).state, State::Ready);
+  EXPECT_EQ(server.count(path_of(gone)), 0u);
+  EXPECT_FALSE(loader.has_entry(gone));
+  EXPECT_EQ(loader.downloads(), 7u);
+  server.stop();
+  EXPECT_TRUE(settle(loader));
+  EXPECT_EQ(server.count(path_of(gone)), 0u);
+}
+
+// The one working thread takes wanted tiles until a budget of 4 Ready ones
+// waits unanswered, so none is pushed out before the view takes it.
+TEST_F(TileLoaderTest, ThreadsRunNoFurtherAheadThanTheReadyBudget) {
+  TileFetchOptions options;
+  options.ready_budget = 4;
+  TileLoader loader(nullptr, options);
+  const TileKey first = seven_stalled_one_held(loader, 7);
+  std::vector<TileKey> wanted;
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    wanted.push_back({i, 1, 7, 0});
+    EXPECT_EQ(loader.request_tile(wanted.back(), url(wanted.back())).state, State::Pending);
+  }
+  server.release();
+  ASSERT_TRUE(wait_until([&] { return loader.downloads() == 7; }));
+  EXPECT_EQ(loader.wanted_count(), 3u);
+  EXPECT_EQ(loader.request_tile(first, url(first)).state, State::Ready);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(loader.request_tile(wanted[i], url(wanted[i])).state, State::Ready) << i;
+  // Taken: the next request starts a download, whose thread goes on with
+  // the rest.
+  for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(loader.request_tile(wanted[i], url(wanted[i])).state, State::Pending) << i;
+  ASSERT_TRUE(wait_until([&] { return loader.downloads() == 7; }));
+  for (std::size_t i = 3; i < 6; ++i) EXPECT_EQ(loader.request_tile(wanted[i], url(wanted[i])).state, State::Ready) << i;
+  for (const TileKey& k : wanted) EXPECT_EQ(server.count(path_of(k)), 1u) << k.x;
+  server.stop();
+  EXPECT_TRUE(settle(loader));
+}
+
+// Tiles that arrived and were not asked for by the next frame (scrolled
+// away) no longer count as awaited by the view.
+TEST_F(TileLoaderTest, TilesTheViewStoppedAskingForDoNotHoldThreadsBack) {
+  TileFetchOptions options;
+  options.ready_budget = 2;
+  TileLoader loader(nullptr, options);
+  loader.begin_frame();
+  const TileKey held = seven_stalled_one_held(loader, 9);
+  const TileKey a{0, 1, 9, 0}, b{1, 1, 9, 0}, c{2, 1, 9, 0};
+  TileReply later{200, tile_png(5, 5, 5)};
+  later.hold = true;
+  server.script(path_of(c), {later});
+  EXPECT_EQ(loader.request_tile(a, url(a)).state, State::Pending);
+  server.release(path_of(held));
+  // The held tile and a arrive; two wait unanswered, so the thread ends.
+  ASSERT_TRUE(wait_until([&] { return loader.downloads() == 7 && loader.has_entry(a); }));
+  loader.begin_frame();
+  EXPECT_EQ(loader.request_tile(c, url(c)).state, State::Pending);
+  EXPECT_EQ(loader.request_tile(b, url(b)).state, State::Pending);
+  EXPECT_FALSE(loader.has_entry(b));
+  loader.begin_frame();
+  EXPECT_EQ(loader.request_tile(b, url(b)).state, State::Pending);
+  // c's thread goes on with b.
+  server.release(path_of(c));
+  ASSERT_TRUE(wait_until([&] { return loader.downloads() == 7 && loader.has_entry(b); }));
+  EXPECT_EQ(loader.request_tile(b, url(b)).state, State::Ready);
+  server.stop();
+  EXPECT_TRUE(settle(loader));
+}
+
+TEST_F(TileLoaderTest, WantedTilesAreBounded) {
+  TileLoader loader;
+  server.otherwise({200, {}, 0ms, true});
+  for (std::uint32_t i = 0; i < 8; ++i) (void)loader.request_tile({i, 0, 10, 0}, url({i, 0, 10, 0}));
+  for (std::uint32_t i = 0; i < 300; ++i) (void)loader.request_tile({i, 1, 10, 0}, url({i, 1, 10, 0}));
+  EXPECT_EQ(loader.wanted_count(), 256u);
+  // A new frame's tiles push out the previous frame's last ones.
+  loader.begin_frame();
+  for (std::uint32_t i = 0; i < 10; ++i) (void)loader.request_tile({i, 2, 10, 0}, url({i, 2, 10, 0}));
+  EXPECT_EQ(loader.wanted_count(), 256u);
+  // None of them asked again: only the newest frame's stay.
+  loader.begin_frame();
+  EXPECT_EQ(loader.wanted_count(), 10u);
+  // A changed provider takes its wanted tiles too.
+  (void)loader.request_tile({0, 3, 10, 1}, url({0, 3, 10, 1}));
+  loader.clear_provider(0);
+  EXPECT_EQ(loader.wanted_count(), 1u);
+  EXPECT_EQ(loader.downloads(), 8u);
+  EXPECT_EQ(loader.entry_count(), 0u);
   server.stop();
   EXPECT_TRUE(settle(loader));
 }
