@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,35 @@ TEST_F(HeaderTest, TheAccountMenuListsServersAndAccounts) {
   EXPECT_EQ(at.y, bounds(chip).y + bounds(chip).height);
   click(chip);
   EXPECT_FALSE(menu().open.get_untracked());
+}
+
+// A holder that failed midway leaves the lock poisoned: nothing is read
+// from the record.
+TEST_F(HeaderTest, APoisonedLockShowsNoAccounts) {
+  open([](config::Settings& s) {
+    s.servers = {SavedServer{"s1", "One", "http://one.invalid", {SavedAccount{"a1", "ann", {}, {}}}, "a1"},
+                 SavedServer{"s2", "Two", "http://two.invalid", {SavedAccount{"b1", "cid", {}, {}}}, std::nullopt}};
+    s.active_server_id = "s1";
+    s.fullscreen = true;
+  });
+  try {
+    auto guard = app_->settings->lock();
+    throw std::runtime_error("holder failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(lines(account_menu_items(*app_, i18n::Lang::En)),
+            (std::vector<std::string>{"|", "manage Manage accounts \ue8b8", "logout Logout \ue9ba"}));
+  log_in({}, "ann");
+  show();
+  const std::string tree = frame(1280, 56);
+  EXPECT_THAT(tree, HasSubstr("Text .account-chip-text \"ann\"\n              Text .t-muted \"\"\n"));
+  EXPECT_THAT(tree, HasSubstr("DecoratedBox .fullscreen-btn"));
+  std::vector<ElementId> icons;
+  testing::find_all(rig_->tree, with_class("DecoratedBox", "fullscreen-btn").at(0), "Icon", icons);
+  EXPECT_EQ(glyph(icons.at(0)), "\ue5d0") << "no setting read: windowed";
+  select_account(*app_, *auth_, "s2:b1");
+  EXPECT_EQ(app_->active_server_id.get_untracked(), "s1") << "choosing an account does nothing";
+  EXPECT_TRUE(auth_->session.get_untracked().has_value());
 }
 
 TEST_F(HeaderTest, ManageAndLogOut) {
