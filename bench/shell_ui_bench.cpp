@@ -14,7 +14,11 @@
 // frame of a fresh window less an empty window's first frame (what opening
 // the window costs, the same for both). Goal: at most 1.3 times the floor.
 //
-// The idle goal (5 s without input in a real window) is not measured here.
+// Idle (a real window: run under xvfb-run; skipped without a display): the
+// client logged in at its default intervals, after the frame after log-in,
+// 5 s without input: the frames drawn (goal 0) and the process's CPU time
+// beside a bare SDL_WaitEvent loop with one window (goal at most 2 times).
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
@@ -26,6 +30,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
+#include <variant>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +40,11 @@
 #include <vector>
 
 #include "dravik_quorin/app/start.hpp"
+#include "idle_timer.hpp"
+#include "imgui_peer.hpp"
+#include "lumbra2/app/handler/handler.hpp"
+#include "lumbra2/app/run_entry.hpp"
+#include "lumbra2/signal/runtime.hpp"
 #include "dravik_quorin/auth/auth_ctx.hpp"
 #include "dravik_quorin/config/settings.hpp"
 #include "dravik_quorin/context/app_ctx.hpp"
@@ -413,6 +424,117 @@ void BM_EmptyWindow(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(first_frame(plain_builder(), [] { return box("grow", boxed(DecoratedBox())); }));
 }
 
+
+// --- idle in a real window --------------------------------------------------------
+
+using namespace std::chrono_literals;
+constexpr std::chrono::milliseconds kSettle = 300ms;
+constexpr std::chrono::milliseconds kIdle = 5000ms;
+
+bool skipped_without_display(benchmark::State& state) {
+  const std::string error = imgui_peer::display_error();
+  if (!error.empty()) state.SkipWithError(error.c_str());
+  return !error.empty();
+}
+
+void report_idle(benchmark::State& state, const idle_timer::IdleFigures& f) {
+  state.counters["cpu_ms"] = f.cpu_ms;
+  state.counters["frames"] = static_cast<double>(f.frames);
+}
+
+// The client's own handler; once the login page is on screen it sets the
+// session, and once that frame is drawn the idle span starts.
+class IdleDriver final : public lumbra2::window::ApplicationHandler {
+ public:
+  explicit IdleDriver(lumbra2::app::handler::AppHandler& app) : app_(app) {}
+
+  void on_resume(lumbra2::window::ActiveEventLoop& loop) override { app_.on_resume(loop); }
+  void on_window_event(lumbra2::window::ActiveEventLoop& loop, lumbra2::window::WindowId id,
+                       const lumbra2::window::WindowEvent& event) override {
+    if (std::holds_alternative<lumbra2::window::RedrawRequested>(event)) ++frames_;
+    app_.on_window_event(loop, id, event);
+  }
+  void on_user_event(lumbra2::window::ActiveEventLoop& loop, lumbra2::window::LumbraUserEvent event) override {
+    if (timer_ && timer_->done) {
+      loop.exit();
+      return;
+    }
+    app_.on_user_event(loop, std::move(event));
+  }
+  void before_wait(lumbra2::window::ActiveEventLoop& loop) override {
+    app_.before_wait(loop);
+    if (!logged_in_ && frames_.load() > 0) {
+      quorin_common::protocol::auth::UserInfo user;
+      user.username = "admin";
+      lumbra2::context_provider::use_context<dq::auth::AuthCtx>().session.set(dq::auth::revalidated_session("t", user));
+      logged_in_ = true;
+      frames_at_login_ = frames_.load();
+    } else if (logged_in_ && !timer_ && frames_.load() > frames_at_login_) {
+      timer_ = std::make_unique<idle_timer::IdleTimer>(
+          frames_, [proxy = loop.create_proxy()] { (void)proxy.send_event(lumbra2::window::ExitEvent{}); }, kSettle,
+          kIdle);
+    }
+  }
+
+  idle_timer::IdleFigures idle() const { return timer_ ? timer_->figures : idle_timer::IdleFigures{}; }
+  bool framed() const { return app_.tree.storage.size() > 100; }
+
+ private:
+  lumbra2::app::handler::AppHandler& app_;
+  std::atomic<long> frames_{0};  // before the timer that reads it
+  std::unique_ptr<idle_timer::IdleTimer> timer_;
+  bool logged_in_ = false;
+  long frames_at_login_ = 0;
+};
+
+void BM_IdleOurs(benchmark::State& state) {
+  if (skipped_without_display(state)) return;
+  static const bool claimed = (lumbra2::signal::claim_main_thread(), true);
+  (void)claimed;
+  for (auto _ : state) {
+    dq::app::PreparedApp prepared = dq::app::prepare_app(one_server);
+    lumbra2::app::AppBuilder config = without_tray(std::move(prepared.builder));
+    lumbra2::app::InitialStyle style = lumbra2::app::initial_style(config);
+    lumbra2::window::EventLoop loop = lumbra2::app::create_event_loop_or_stop();
+    auto handler = lumbra2::app::handler::AppHandler::new_(std::move(config), std::move(prepared.root),
+                                                            std::move(style.engine), style.dark, loop.active().now());
+    handler->proxy = loop.create_proxy();
+    IdleDriver driver(*handler);
+    lumbra2::app::run_event_loop_or_stop(loop, driver);
+    if (!driver.framed()) state.SkipWithError("the frame is not built");
+    report_idle(state, driver.idle());
+  }
+}
+
+void BM_IdleBareWaitLoop(benchmark::State& state) {
+  if (skipped_without_display(state)) return;
+  imgui_peer::SdlWindow w(1280, 800, false);
+  idle_timer::IdleFigures figures;
+  for (auto _ : state) {
+    std::atomic<long> frames{0};
+    idle_timer::IdleTimer timer(
+        frames,
+        [] {
+          SDL_Event quit{};
+          quit.type = SDL_QUIT;
+          SDL_PushEvent(&quit);
+        },
+        kSettle, kIdle);
+    SDL_Event e;
+    while (SDL_WaitEvent(&e) != 0) {
+      if (e.type == SDL_QUIT && timer.done) break;
+    }
+    while (!timer.done) std::this_thread::yield();
+    std::this_thread::sleep_for(1ms);  // the figures are final once it has posted
+    figures = timer.figures;
+  }
+  report_idle(state, figures);
+}
+
+BENCHMARK(BM_IdleOurs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleBareWaitLoop)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The real windows first: a GLX context made after the headless EGL ones
+// is refused.
 BENCHMARK(BM_FirstFrameOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FirstFrameFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AfterLoginOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -424,8 +546,14 @@ class Goals : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (!run.error_occurred) ms_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      ms_[run.run_name.function_name] = run.GetAdjustedRealTime();
+      for (const char* counter : {"cpu_ms", "frames"}) {
+        if (const auto it = run.counters.find(counter); it != run.counters.end())
+          counters_[run.run_name.function_name + "." + counter] = it->second.value;
+      }
+    }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
@@ -441,10 +569,18 @@ class Goals : public benchmark::ConsoleReporter {
       std::printf("%-44s %10.2f %10.2f %6.2fx %6s\n", "frame after log-in (floor less an empty window)",
                   get("BM_AfterLoginOurs"), frame, get("BM_AfterLoginOurs") / frame, "1.3");
     }
+    if (counters_.count("BM_IdleOurs.cpu_ms") && counters_.count("BM_IdleBareWaitLoop.cpu_ms")) {
+      const double ours = counters_["BM_IdleOurs.cpu_ms"], bare = counters_["BM_IdleBareWaitLoop.cpu_ms"];
+      std::printf("%-44s %10.2f %10.2f %6.2fx %6s\n", "idle 5 s, process CPU ms (bare SDL_WaitEvent)", ours, bare,
+                  bare > 0 ? ours / bare : 0.0, "2.0");
+      std::printf("%-44s %10.0f %10s %7s %6s\n", "idle 5 s, frames drawn", counters_["BM_IdleOurs.frames"], "-", "-",
+                  "0");
+    }
   }
 
  private:
   std::map<std::string, double> ms_;
+  std::map<std::string, double> counters_;
 };
 
 }  // namespace
