@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "idle_timer.hpp"
 #include "imgui_peer.hpp"
 #include "lumbra2/app/builder.hpp"
 #include "lumbra2/app/handler/handler.hpp"
@@ -72,15 +72,6 @@ std::string label(int i, int generation) {
   return text;
 }
 
-double process_cpu_ms() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  const auto ms = [](const timeval& t) {
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
-  };
-  return ms(u.ru_utime) + ms(u.ru_stime);
-}
-
 using imgui_peer::display_error;
 
 // True, with the benchmark skipped, when no window can be opened.
@@ -90,36 +81,13 @@ bool skipped_without_display(benchmark::State& state) {
   return !error.empty();
 }
 
-struct IdleFigures {
-  double cpu_ms = 0;
-  long frames = 0;
-};
+using idle_timer::IdleFigures;
 
-// Measures the process's CPU and the frames for kIdle after kSettle, then
-// calls `quit` (from its own thread).
-class IdleTimer {
+// The idle span after kSettle.
+class IdleTimer : public idle_timer::IdleTimer {
  public:
   IdleTimer(const std::atomic<long>& frames, std::function<void()> quit)
-      : thread_([this, &frames, quit = std::move(quit)] {
-          std::this_thread::sleep_for(kSettle);
-          const long f0 = frames.load();
-          const double c0 = process_cpu_ms();
-          std::this_thread::sleep_for(kIdle);
-          figures.cpu_ms = process_cpu_ms() - c0;
-          figures.frames = frames.load() - f0;
-          done = true;
-          quit();
-        }) {}
-  ~IdleTimer() { thread_.join(); }
-  IdleTimer(const IdleTimer&) = delete;
-  IdleTimer& operator=(const IdleTimer&) = delete;
-
-  // Final once `done`.
-  IdleFigures figures;
-  std::atomic<bool> done{false};
-
- private:
-  std::thread thread_;
+      : idle_timer::IdleTimer(frames, std::move(quit), kSettle, kIdle) {}
 };
 
 void push_quit() {

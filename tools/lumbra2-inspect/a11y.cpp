@@ -7,20 +7,16 @@
 
 #include "element_json.hpp"
 #include "inspect.hpp"
+#include "lumbra2/a11y/dump.hpp"
 #include "lumbra2/a11y/focus.hpp"
 #include "lumbra2/a11y/tree.hpp"
 #include "lumbra2/widget/tree.hpp"
-#include "support/debug_text.hpp"
 
 namespace lumbra2_inspect {
 namespace {
 
-using lumbra2::a11y::A11yId;
-using lumbra2::a11y::A11yNode;
 using lumbra2::a11y::A11yTree;
 using lumbra2::a11y::FocusManager;
-using lumbra2::a11y::NodeProperties;
-using lumbra2::input::Point;
 using lumbra2::core::ElementId;
 using lumbra2::widget::ElementTree;
 
@@ -56,40 +52,6 @@ std::string name_of(const ElementTree& tree, ElementId id) {
   return name && !name->empty() ? std::string(*name) : "-";
 }
 
-std::string flags_of(const NodeProperties& p) {
-  std::string out;
-  const auto add = [&out](bool on, std::string_view name) {
-    if (!on) return;
-    if (!out.empty()) out += ',';
-    out += name;
-  };
-  add(p.disabled, "disabled");
-  add(p.focused, "focused");
-  add(p.hidden, "hidden");
-  add(p.pressed, "pressed");
-  add(p.selected, "selected");
-  add(p.checked == true, "checked");
-  add(p.checked == false, "unchecked");
-  add(p.expanded == true, "expanded");
-  add(p.expanded == false, "collapsed");
-  return out.empty() ? "-" : out;
-}
-
-// "(x, y, w, h)" with the numbers as a point prints them.
-std::string rect_text(const lumbra2::core::Rect& r) {
-  const std::string origin = lumbra2::input::to_string(Point{r.x, r.y});
-  const std::string size = lumbra2::input::to_string(Point{r.width, r.height});
-  return origin.substr(0, origin.size() - 1) + ", " + size.substr(1);
-}
-
-void print_node(const ElementTree& tree, const A11yTree& mirror, A11yId id, std::size_t depth) {
-  const A11yNode& node = mirror.nodes.at(id);
-  const NodeProperties& p = node.properties;
-  out(std::string(depth * 2, ' ') + lumbra2::widget::to_string(p.role) + " " + name_of(tree, node.element) + " " +
-      (p.label ? support::debug_quote(*p.label) : "-") + " " + flags_of(p) + " " + rect_text(p.bounds));
-  for (const A11yId child : node.children) print_node(tree, mirror, child, depth + 1);
-}
-
 int focus_main(std::span<const std::string_view> args) {
   if (args.empty() || args[0] != "order") return usage_error("focus");
   Loaded loaded;
@@ -106,7 +68,9 @@ int a11y_main(std::span<const std::string_view> args) {
   if (const std::optional<int> rc = load("a11y", args.subspan(1), loaded)) return *rc;
   A11yTree mirror;
   mirror.sync(loaded.tree, loaded.root);
-  if (mirror.root) print_node(loaded.tree, mirror, *mirror.root, 0);
+  const std::string text =
+      lumbra2::a11y::mirror_text(mirror.nodes, mirror.root, [&](ElementId id) { return name_of(loaded.tree, id); });
+  if (!text.empty()) out(text.substr(0, text.size() - 1));
   return 0;
 }
 

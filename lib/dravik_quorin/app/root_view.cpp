@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "dravik_quorin/auth/auth_ctx.hpp"
+#include "dravik_quorin/components/header.hpp"
+#include "dravik_quorin/components/sidebar.hpp"
 #include "dravik_quorin/components/status_bar.hpp"
 #include "dravik_quorin/context/app_ctx.hpp"
 #include "dravik_quorin/pages/login/login_page.hpp"
@@ -35,13 +37,9 @@ BoxedWidget in_box(std::string_view cls, W&& child) {
   return boxed(styled(DecoratedBox().child(std::forward<W>(child))).class_(cls));
 }
 
-// The sidebar and header until their widgets exist: empty boxes, so the
-// frame keeps its shape.
-BoxedWidget empty_slot() { return boxed(DecoratedBox()); }
-
 BoxedWidget build_frame() {
-  BoxedWidget sidebar = empty_slot();
-  BoxedWidget header = empty_slot();
+  BoxedWidget sidebar = boxed(components::build_sidebar());
+  BoxedWidget header = boxed(components::build_header());
   BoxedWidget content = in_box("grow", in_box("content-area", build_content()));
   BoxedWidget status_bar = boxed(components::build_status_bar());
   BoxedWidget main = in_box("grow", Column().child(std::move(header)).child(std::move(content)).child(std::move(status_bar)));

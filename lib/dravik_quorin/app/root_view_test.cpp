@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "dravik_quorin/auth/auth_ctx.hpp"
@@ -64,32 +65,58 @@ class RootViewTest : public lumbra2::testing::ReactiveTest {
   std::optional<WidgetRig> rig_;
 };
 
-// The frame around the routed page up to the status bar: sidebar and header
-// are empty boxes for now.
-std::string frame_tree(const std::string& title) {
-  return "DecoratedBox .grow\n"
-         "  Reactive -\n"
-         "    DecoratedBox .grow\n"
-         "      Row -\n"
-         "        DecoratedBox -\n"
-         "        DecoratedBox .grow\n"
-         "          Column -\n"
-         "            DecoratedBox -\n"
-         "            DecoratedBox .grow\n"
-         "              DecoratedBox .content-area\n"
-         "                RouterView -\n" +
-         (title.empty() ? std::string()
-                        : "                  Padding -\n"
-                          "                    Reactive -\n"
-                          "                      Text .page-title \"" + title + "\"\n") +
-         "            DecoratedBox .status-bar\n";
+// The frame's outline down to its slots: sidebar, header, content, status bar.
+constexpr const char* kFrameOutline =
+    "DecoratedBox .grow\n"
+    "  Reactive -\n"
+    "    DecoratedBox .grow\n"
+    "      Row -\n"
+    "        Sidebar .icon-rail\n"
+    "          Column -\n"
+    "            Padding -\n"
+    "            Padding -\n"
+    "          DecoratedBox .grow\n"
+    "            Reactive -\n"
+    "          Reactive -\n"
+    "            Tooltip .sidebar-tooltip\n"
+    "        DecoratedBox .grow\n"
+    "          Column -\n"
+    "            TopAppBar .app-header\n"
+    "            DecoratedBox .grow\n"
+    "            DecoratedBox .status-bar\n";
+
+std::size_t indent(std::string_view line) { return line.find_first_not_of(' '); }
+
+// The lines of the outline at most `depth` levels deep.
+std::string shallow(const std::string& tree, std::size_t depth) {
+  std::string out;
+  std::istringstream in(tree);
+  for (std::string line; std::getline(in, line);)
+    if (indent(line) <= 2 * depth) out += line + "\n";
+  return out;
 }
 
-// The outline up to the status bar's own line.
-std::string cut(const std::string& tree) {
-  const std::string bar = "            DecoratedBox .status-bar\n";
-  const std::size_t at = tree.find(bar);
-  return at == std::string::npos ? tree : tree.substr(0, at + bar.size());
+// The routed page: the content area's subtree, unindented to it.
+std::string content(const std::string& tree) {
+  std::istringstream in(tree);
+  std::string out;
+  std::size_t base = std::string::npos;
+  for (std::string line; std::getline(in, line);) {
+    if (base == std::string::npos) {
+      if (line.find("DecoratedBox .content-area") != std::string::npos) base = indent(line);
+      continue;
+    }
+    if (indent(line) <= base) break;
+    out += line.substr(base + 2) + "\n";
+  }
+  return out;
+}
+
+std::string page(const std::string& title) {
+  return "RouterView -\n"
+         "  Padding -\n"
+         "    Reactive -\n"
+         "      Text .page-title \"" + title + "\"\n";
 }
 
 TEST_F(RootViewTest, TheSessionChoosesBetweenLoginAndFrame) {
@@ -97,14 +124,21 @@ TEST_F(RootViewTest, TheSessionChoosesBetweenLoginAndFrame) {
   EXPECT_THAT(login, HasSubstr("DecoratedBox .grow\n  Reactive -\n    DecoratedBox .grow\n"));
   EXPECT_THAT(login, Not(HasSubstr("RouterView")));
 
+  EXPECT_THAT(login, Not(HasSubstr("status-bar")));
+  EXPECT_THAT(login, Not(HasSubstr("TopAppBar")));
+  EXPECT_THAT(login, Not(HasSubstr("Sidebar")));
+
   log_in();
   const std::string dashboard = frame();
-  EXPECT_EQ(cut(dashboard), frame_tree("Dashboard"));
+  EXPECT_EQ(shallow(dashboard, 6), kFrameOutline);
+  EXPECT_EQ(content(dashboard), page("Dashboard"));
   EXPECT_THAT(dashboard, HasSubstr("\"Версия 0.1.2\""));
-  EXPECT_THAT(login, Not(HasSubstr("status-bar")));
+  EXPECT_THAT(dashboard, HasSubstr("Text .account-chip-text \"admin\""));
 
   go("settings");
-  EXPECT_EQ(cut(frame()), frame_tree("Настройки")) << "the frame stays, the page changes";
+  const std::string settings = frame();
+  EXPECT_EQ(shallow(settings, 6), kFrameOutline) << "the frame stays, the page changes";
+  EXPECT_EQ(content(settings), page("Настройки"));
 
   auth_->session.set(std::nullopt);
   EXPECT_EQ(frame(), login);
@@ -113,18 +147,20 @@ TEST_F(RootViewTest, TheSessionChoosesBetweenLoginAndFrame) {
 // Every route has its page, each titled in the current language.
 TEST_F(RootViewTest, EveryRouteShowsItsTitle) {
   log_in();
-  for (const std::string& page : context::page_ids()) {
-    go(page);
-    EXPECT_EQ(cut(frame()), frame_tree(context::page_label(page, i18n::Lang::Ru))) << page;
+  for (const std::string& id : context::page_ids()) {
+    go(id);
+    EXPECT_EQ(content(frame()), page(context::page_label(id, i18n::Lang::Ru))) << id;
   }
   app_->lang.set(i18n::Lang::En);
-  EXPECT_EQ(cut(frame()), frame_tree(context::page_label(context::page_ids().back(), i18n::Lang::En)));
+  EXPECT_EQ(content(frame()), page(context::page_label(context::page_ids().back(), i18n::Lang::En)));
 }
 
 TEST_F(RootViewTest, AnUnknownRouteLeavesTheContentAreaEmpty) {
   log_in();
   go("nowhere");
-  EXPECT_EQ(cut(frame()), frame_tree(""));
+  const std::string tree = frame();
+  EXPECT_EQ(shallow(tree, 6), kFrameOutline);
+  EXPECT_EQ(content(tree), "RouterView -\n");
 }
 
 }  // namespace

@@ -77,15 +77,26 @@ void clear_window() {
   }
 }
 
+namespace {
+
+std::shared_ptr<MainWindow> main_window() {
+  PrimaryWindowCell::Shared cell;
+  return cell->window;
+}
+
+}  // namespace
+
 void toggle_fullscreen() {
-  std::shared_ptr<MainWindow> window;
-  {
-    PrimaryWindowCell::Shared cell;
-    window = cell->window;
-  }
+  const std::shared_ptr<MainWindow> window = main_window();
   if (!window) return;
   window->set_fullscreen(!window->is_fullscreen());
   window->request_redraw();
+}
+
+std::optional<bool> main_window_is_fullscreen() {
+  const std::shared_ptr<MainWindow> window = main_window();
+  if (!window) return std::nullopt;
+  return window->is_fullscreen();
 }
 
 }  // namespace lumbra2::signal

@@ -2,6 +2,7 @@
 // The windows asked for a frame when a signal changes, and the UI thread's
 // main window.
 #include <memory>
+#include <optional>
 
 #include "lumbra2/async_runtime/redraw_notifier.hpp"
 
@@ -35,5 +36,7 @@ void remove_notifier(const RedrawNotifier* notifier);
 void clear_window();
 // Switches the main window between windowed and borderless full screen.
 void toggle_fullscreen();
+// Whether the main window is in full screen now; nothing without one.
+[[nodiscard]] std::optional<bool> main_window_is_fullscreen();
 
 }  // namespace lumbra2::signal

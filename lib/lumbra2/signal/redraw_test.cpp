@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "lumbra2/signal/signal.hpp"
 #include "lumbra2/testing/reactive.hpp"
@@ -55,6 +56,7 @@ TEST_F(RedrawNotifiers, AfterClearWindowChangesStillMarkButWakeNobody) {
   EXPECT_EQ(window->redraws, 0);
   toggle_fullscreen();
   EXPECT_EQ(window->switches, 0);
+  EXPECT_EQ(main_window_is_fullscreen(), std::nullopt);
 }
 
 TEST_F(RedrawNotifiers, ToggleFullscreenSwitchesAndRedraws) {
@@ -69,6 +71,21 @@ TEST_F(RedrawNotifiers, ToggleFullscreenSwitchesAndRedraws) {
   window->fullscreen = true;  // e.g. exclusive full screen: back to windowed first
   toggle_fullscreen();
   EXPECT_FALSE(window->fullscreen);
+}
+
+// What the window itself says, also after a switch made elsewhere (F11).
+TEST_F(RedrawNotifiers, MainWindowIsFullscreenAsksTheWindow) {
+  EXPECT_EQ(main_window_is_fullscreen(), std::nullopt) << "no window yet";
+  auto window = std::make_shared<CountingWindow>();
+  set_window(window);
+  EXPECT_EQ(main_window_is_fullscreen(), false);
+  window->fullscreen = true;
+  EXPECT_EQ(main_window_is_fullscreen(), true);
+  toggle_fullscreen();
+  EXPECT_EQ(main_window_is_fullscreen(), false);
+  add_notifier(std::make_shared<CountingWindow>());
+  EXPECT_EQ(main_window_is_fullscreen(), false) << "a further notifier is no main window";
+  EXPECT_EQ(window->redraws, 1) << "asking wakes nobody";
 }
 
 }  // namespace

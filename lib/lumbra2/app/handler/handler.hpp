@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "lumbra2/a11y/dump.hpp"
 #include "lumbra2/a11y/focus.hpp"
 #include "lumbra2/a11y/tree.hpp"
 #include "lumbra2/app/builder.hpp"
@@ -181,7 +182,7 @@ class AppHandler : public window::ApplicationHandler {
   widget::ElementTree tree;
   std::optional<core::ElementId> root;
   a11y::FocusManager focus;  // the main window's Tab order
-  a11y::A11yTree a11y;
+  a11y::A11yTree a11y{a11y::installed_adapter()};
   std::optional<WindowId> main_window_id;
   std::shared_ptr<window::Window> main_window;
   double scale_factor = 1.0;

@@ -74,7 +74,7 @@ void AppHandler::hide_main_window() {
   gpu.reset();
   main_window.reset();
   main_window_id.reset();
-  a11y = a11y::A11yTree();
+  a11y = a11y::A11yTree(a11y::installed_adapter());
   needs_a11y_sync = true;
   visible = false;
 }

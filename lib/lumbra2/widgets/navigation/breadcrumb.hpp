@@ -71,7 +71,7 @@ class BreadcrumbElement final : public WidgetElement {
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   std::string_view element_type_name() const override { return "Breadcrumb"; }
 
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const lumbra2::input::Event& event, EventContext& ctx) override;
 
   [[nodiscard]] const Breadcrumb::Props& props() const { return props_; }
   [[nodiscard]] std::optional<std::size_t> hovered_item() const { return hovered_; }
