@@ -10,6 +10,8 @@
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/widget/basic.hpp"
 #include "lumbra2/widget/styled.hpp"
+#include "lumbra2/zss/color.hpp"
+#include "lumbra2/zss/style_value.hpp"
 #include "lumbra2/widgets/containers/column.hpp"
 #include "lumbra2/widgets/containers/decorated_box.hpp"
 #include "lumbra2/widgets/containers/gesture_detector.hpp"
@@ -50,7 +52,13 @@ bool is_hex_colour(std::string_view text) {
 BoxedWidget swatch(const theme_data::CustomTheme& theme, std::string_view key) {
   const std::optional<std::string_view> value = theme.get(key);
   auto box = styled(DecoratedBox().child(styled(Text("")).style("font-size", 0.1f)));
-  if (value && is_hex_colour(*value)) box = std::move(box).style("background", lumbra2::core::Color::from_hex(*value));
+  // The theme's own bytes: a linear colour would be stored unencoded and
+  // show darker than the theme.
+  if (value && is_hex_colour(*value)) {
+    if (const auto colour = lumbra2::zss::Color::parse(*value)) {
+      box = std::move(box).style("background", lumbra2::zss::StyleValue{*colour});
+    }
+  }
   return boxed(std::move(box).style("min-width", 14).style("min-height", 14).style("border-radius", 3));
 }
 

@@ -158,14 +158,20 @@ TEST_F(ThemeMenuTest, SavedOverridesAreStoredOnlyWhenTheyHoldSomething) {
   EXPECT_EQ(config::Settings::load(store_).active_theme_id, "empty");
 }
 
-// A colour a hand-edited file got wrong draws an empty swatch.
-TEST_F(ThemeMenuTest, SwatchesOfBadColoursStayEmpty) {
+// A swatch shows the theme's colour byte for byte; one a hand-edited file
+// got wrong draws an empty swatch.
+TEST_F(ThemeMenuTest, SwatchesShowTheThemesBytesAndBadColoursStayEmpty) {
   struct Case {
     std::optional<std::string> bg;
-    bool filled;
+    std::optional<lumbra2::zss::Color> fill;
   };
-  const Case cases[] = {{"#102030", true}, {"#10203040", true}, {"#1020", false}, {"red", false},
-                        {"##102030", false}, {"#10203g", false}, {std::nullopt, false}};
+  const Case cases[] = {{"#102030", lumbra2::zss::Color{0x10, 0x20, 0x30, 0xFF}},
+                        {"#10203040", lumbra2::zss::Color{0x10, 0x20, 0x30, 0x40}},
+                        {"#1020", std::nullopt},
+                        {"red", std::nullopt},
+                        {"##102030", std::nullopt},
+                        {"#10203g", std::nullopt},
+                        {std::nullopt, std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bg.value_or("(missing)"));
     NamedTheme t = saved("x", "X", "dark");
@@ -177,9 +183,15 @@ TEST_F(ThemeMenuTest, SwatchesOfBadColoursStayEmpty) {
     std::vector<ElementId> boxes;
     testing::find_all(rig_->tree, entry("X"), "DecoratedBox", boxes);
     swatch = boxes.at(1);  // the item's own box, then the two swatches
-    bool filled = false;
-    for (const auto& [name, value] : rig_->tree.storage.get(swatch)->inline_styles) filled |= name == "background";
-    EXPECT_EQ(filled, c.filled);
+    std::optional<lumbra2::zss::StyleValue> fill;
+    for (const auto& [name, value] : rig_->tree.storage.get(swatch)->inline_styles) {
+      if (name == "background") fill = value;
+    }
+    if (c.fill) {
+      EXPECT_EQ(fill, lumbra2::zss::StyleValue{*c.fill});
+    } else {
+      EXPECT_EQ(fill, std::nullopt);
+    }
   }
 }
 

@@ -22,7 +22,7 @@ void append_classes(std::vector<std::string>& classes, std::string_view names);
 
 // Inline style values: a number is a length in pixels; a colour keeps its
 // channels, each × 255, clamped and truncated (not sRGB-encoded: the
-// property grid and theme swatches convert colours the same way).
+// property grid converts colours the same way).
 [[nodiscard]] zss::StyleValue style_value(float pixels);
 [[nodiscard]] zss::StyleValue style_value(const core::Color& color);
 [[nodiscard]] inline zss::StyleValue style_value(zss::StyleValue value) { return value; }
