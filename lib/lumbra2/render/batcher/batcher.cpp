@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "lumbra2/render/batcher/quad.hpp"
 #include "support/fatal.hpp"
 #include "support/siphash.hpp"
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::size_t kBucketVertices = 256;
 constexpr std::size_t kBucketIndices = 384;
+constexpr std::size_t kScannedBuckets = 8;
 
 std::uint64_t process_seed() {
   static const std::uint64_t seed = [] {
@@ -116,6 +118,7 @@ std::vector<RenderOp> Batcher::process(const display_list::DisplayList& list, te
   check_generation(atlas);
   std::swap(sizes_, last_sizes_);
   sizes_.clear();
+  ops_.reserve(last_op_count_);
 
   ++frame_;
   if (frame_ % 4 == 0) {
@@ -128,25 +131,44 @@ std::vector<RenderOp> Batcher::process(const display_list::DisplayList& list, te
     for (const auto& command : layer) process_command(command, atlas);
     flush_all_buckets();
   }
+  last_op_count_ = ops_.size();
   return std::exchange(ops_, {});
 }
 
 void Batcher::ensure_batch(PipelineKind pipeline, TextureId texture, const ClipRect& clip) {
   const BatchKey key{texture, clip, pipeline};
   if (current_key_ && *current_key_ == key) return;
-  auto [it, inserted] = bucket_index_.try_emplace(key, buckets_.size());
-  if (inserted) {
-    Bucket& bucket = buckets_.emplace_back(Bucket{key, {}});
-    SizeHint hint{kBucketVertices, kBucketIndices};
-    if (auto last = last_sizes_.find(key); last != last_sizes_.end()) {
-      hint.vertices = std::max(hint.vertices, last->second.vertices);
-      hint.indices = std::max(hint.indices, last->second.indices);
+  // A group has a handful of buckets: comparing keys costs less than
+  // hashing one. The map only serves groups with many (image textures).
+  std::size_t index = buckets_.size();
+  if (buckets_.size() <= kScannedBuckets) {
+    for (std::size_t i = 0; i < buckets_.size(); ++i) {
+      if (buckets_[i].key == key) {
+        index = i;
+        break;
+      }
     }
-    bucket.state.vertices.reserve(hint.vertices);
-    bucket.state.indices.reserve(hint.indices);
+  } else if (auto it = bucket_index_.find(key); it != bucket_index_.end()) {
+    index = it->second;
+  }
+  if (index == buckets_.size()) {
+    if (buckets_.size() == kScannedBuckets) {
+      for (std::size_t i = 0; i < buckets_.size(); ++i) bucket_index_.emplace(buckets_[i].key, i);
+    }
+    if (buckets_.size() >= kScannedBuckets) bucket_index_.emplace(key, index);
+    Bucket& bucket = buckets_.emplace_back(Bucket{key, {}, {}, sizes_.size()});
+    BucketSize& size = sizes_.emplace_back(BucketSize{key});
+    size.vertices = kBucketVertices;
+    size.indices = kBucketIndices;
+    if (bucket.ordinal < last_sizes_.size() && last_sizes_[bucket.ordinal].key == key) {
+      size.vertices = last_sizes_[bucket.ordinal].vertices;
+      size.indices = last_sizes_[bucket.ordinal].indices;
+    }
+    bucket.state.vertices.reserve(size.vertices);
+    bucket.state.indices.reserve(size.indices);
   }
   current_key_ = key;
-  current_ = it->second;
+  current_ = index;
 }
 
 BatchState& Batcher::current_batch() {
@@ -154,11 +176,28 @@ BatchState& Batcher::current_batch() {
   return buckets_[current_].state;
 }
 
+BatchState& Batcher::room_for(std::size_t vertices) {
+  BatchState& state = current_batch();
+  if (state.vertices.empty() || state.vertices.size() + vertices <= kMaxDrawVertices) return state;
+  Bucket& bucket = buckets_[current_];
+  bucket.full.push_back(std::move(bucket.state));
+  bucket.state = {};
+  return bucket.state;
+}
+
 void Batcher::push_quad(BatchState& batch, const std::array<Vertex, 4>& corners) {
   const auto k = static_cast<std::uint32_t>(batch.vertices.size());
   batch.vertices.insert(batch.vertices.end(), corners.begin(), corners.end());
-  const std::uint32_t quad[6] = {k, k + 1, k + 2, k, k + 2, k + 3};
-  batch.indices.insert(batch.indices.end(), std::begin(quad), std::end(quad));
+  // One at a time: copying the six from a small array on the stack read
+  // them back before their stores had landed, a stall on every quad.
+  auto& indices = batch.indices;
+  reserve_more(indices, 6);
+  indices.push_back(k);
+  indices.push_back(k + 1);
+  indices.push_back(k + 2);
+  indices.push_back(k);
+  indices.push_back(k + 2);
+  indices.push_back(k + 3);
 }
 
 void Batcher::map_corners(float x0, float y0, float x1, float y1, core::Point (&out)[4]) const {
@@ -171,16 +210,21 @@ void Batcher::map_corners(float x0, float y0, float x1, float y1, core::Point (&
 void Batcher::flush_all_buckets() {
   // Sorted by position in creation order, so equal keys keep that order
   // whatever the map's hashing did.
-  std::vector<std::size_t> order(buckets_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
+  order_.resize(buckets_.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  std::stable_sort(order_.begin(), order_.end(),
                    [&](std::size_t a, std::size_t b) { return draws_before(buckets_[a].key, buckets_[b].key); });
-  for (std::size_t i : order) {
+  for (std::size_t i : order_) {
     Bucket& bucket = buckets_[i];
+    // What the bucket's first chunk held is what it reserves next frame.
+    const BatchState& first = bucket.full.empty() ? bucket.state : bucket.full.front();
+    sizes_[bucket.ordinal].vertices = first.vertices.size();
+    sizes_[bucket.ordinal].indices = first.indices.size();
+    for (BatchState& chunk : bucket.full) {
+      ops_.emplace_back(Draw{std::move(chunk.vertices), std::move(chunk.indices), bucket.key.texture, bucket.key.clip,
+                             bucket.key.pipeline});
+    }
     if (bucket.state.vertices.empty()) continue;
-    SizeHint& size = sizes_[bucket.key];
-    size.vertices = std::max(size.vertices, bucket.state.vertices.size());
-    size.indices = std::max(size.indices, bucket.state.indices.size());
     if (bucket.state.vertices.size() <= kMaxDrawVertices) {
       ops_.emplace_back(Draw{std::move(bucket.state.vertices), std::move(bucket.state.indices), bucket.key.texture,
                              bucket.key.clip, bucket.key.pipeline});
@@ -189,7 +233,7 @@ void Batcher::flush_all_buckets() {
     }
   }
   buckets_.clear();
-  bucket_index_.clear();
+  if (!bucket_index_.empty()) bucket_index_.clear();
   current_key_.reset();
 }
 

@@ -90,6 +90,9 @@ class Batcher {
   struct Bucket {
     BatchKey key;
     BatchState state;
+    // Chunks already at the vertex limit, drawn before `state` in order.
+    std::vector<BatchState> full;
+    std::size_t ordinal = 0;  // creation order in the frame
   };
 
   // Command kinds, by emitter file.
@@ -108,6 +111,9 @@ class Batcher {
   void draw_text_selection(const display_list::TextSelection& command, text::GlyphShaper& atlas);
 
   BatchState& current_batch();
+  // The current bucket's chunk with room for `vertices` more; a chunk that
+  // has not is closed first (unless empty), so no chunk passes the limit.
+  BatchState& room_for(std::size_t vertices);
   core::Point map(core::Point p) const { return identity_ ? p : transform_.apply(p); }
   core::Color faded(const core::Color& c) const { return {c.r, c.g, c.b, c.a * opacity_}; }
   // Four corners top-left, top-right, bottom-right, bottom-left (already
@@ -125,14 +131,20 @@ class Batcher {
   std::vector<RenderOp> ops_;
   std::vector<Bucket> buckets_;  // in creation order
   std::unordered_map<BatchKey, std::size_t, KeyHash> bucket_index_;
-  // Bucket sizes of this frame and the last: a bucket that comes back
-  // reserves what it needed last time instead of growing again.
-  struct SizeHint {
+  std::vector<std::size_t> order_;  // the flush's sort, kept for its capacity
+  // The sizes of this frame's buckets and the last frame's, by creation
+  // order: the n-th bucket, when it has the key the n-th had last frame,
+  // reserves what that one needed, neither growing again nor taking the
+  // room of a larger bucket of the same key (a shadow's group holds a
+  // quad or two, the page's main group thousands).
+  struct BucketSize {
+    BatchKey key;
     std::size_t vertices = 0;
     std::size_t indices = 0;
   };
-  std::unordered_map<BatchKey, SizeHint, KeyHash> sizes_;
-  std::unordered_map<BatchKey, SizeHint, KeyHash> last_sizes_;
+  std::vector<BucketSize> sizes_;
+  std::vector<BucketSize> last_sizes_;
+  std::size_t last_op_count_ = 0;
   std::optional<BatchKey> current_key_;
   std::size_t current_ = 0;
   core::Transform transform_;

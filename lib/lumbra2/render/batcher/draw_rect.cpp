@@ -89,14 +89,14 @@ void Batcher::draw_canvas(const dl::Canvas& c) {
   ensure_batch(PipelineKind::Rect, TextureId::none(), c.clip);
   BatchState& batch = current_batch();
   const auto base = static_cast<std::uint32_t>(batch.vertices.size());
-  batch.vertices.reserve(batch.vertices.size() + c.vertices.size());
+  reserve_more(batch.vertices, c.vertices.size());
   for (Vertex v : c.vertices) {
     const Point p = map({v.position[0], v.position[1]});
     v.position = {p.x, p.y};
     v.color[3] *= opacity_;
     batch.vertices.push_back(v);
   }
-  batch.indices.reserve(batch.indices.size() + c.indices.size());
+  reserve_more(batch.indices, c.indices.size());
   for (std::uint32_t i : c.indices) batch.indices.push_back(i + base);
 }
 
