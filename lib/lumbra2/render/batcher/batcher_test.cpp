@@ -322,6 +322,31 @@ TEST_F(BatcherTest, ManyImageTexturesEachGatherTheirQuads) {
   }
 }
 
+// A long strip fills whole draws of quads, its segments in order.
+TEST_F(BatcherTest, LongLineStripsFillDrawsUpToTheLimit) {
+  for (const std::size_t segments : {std::size_t{16384}, std::size_t{40000}}) {
+    std::vector<Point> points;
+    for (std::size_t i = 0; i <= segments; ++i) points.push_back({float(i), float(i % 2)});
+    list.clear();
+    list.push_rect({0, 0, 1, 1}, kRed, {});
+    list.push_line_strip(points, kBlue, 1);
+    const auto ops = run();
+    std::size_t next = 0;
+    for (std::size_t i = 1; i < ops.size(); ++i) {
+      const Draw& d = draw(ops, i);
+      EXPECT_EQ(d.pipeline, PipelineKind::Line);
+      EXPECT_EQ(d.vertices.size(), std::min<std::size_t>(kMaxDrawVertices, (segments - next) * 4));
+      ASSERT_EQ(d.indices.size(), d.vertices.size() / 4 * 6);
+      for (std::size_t q = 0; q < d.vertices.size() / 4; ++q, ++next) {
+        EXPECT_EQ(d.vertices[4 * q].data2[0], float(next)) << "segment " << next;
+        EXPECT_EQ(d.indices[6 * q + 5], 4 * q + 3);
+      }
+    }
+    EXPECT_EQ(next, segments);
+    EXPECT_EQ(ops.size(), 1 + (segments * 4 + kMaxDrawVertices - 1) / kMaxDrawVertices);
+  }
+}
+
 TEST_F(BatcherTest, TransformAndOpacityApplyWhenVerticesAreMade) {
   list.pop_opacity();  // nothing to pop: stays 1
   list.push_rect({0, 0, 10, 10}, kRed, {});

@@ -100,27 +100,38 @@ void Batcher::draw_canvas(const dl::Canvas& c) {
   for (std::uint32_t i : c.indices) batch.indices.push_back(i + base);
 }
 
+// A whole strip goes into the bucket's chunks at once: each chunk is sized
+// for the segments it takes, and a full one is closed instead of split later.
 void Batcher::draw_line_strip(const dl::LineStrip& c) {
   if (c.points.size() < 2) return;
   ensure_batch(PipelineKind::Line, TextureId::none(), c.clip);
-  BatchState& batch = current_batch();
-  const std::size_t segments = c.points.size() - 1;
-  batch.vertices.reserve(batch.vertices.size() + segments * 4);
-  batch.indices.reserve(batch.indices.size() + segments * 6);
   const Vec4 color = rgba(faded(c.color));
   const Vec4 data = {c.width, 1, 0, 0};
   const float e = c.width / 2 + 1;
-  for (std::size_t i = 0; i < segments; ++i) {
-    const Point a = c.points[i], b = c.points[i + 1];
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float length = std::sqrt(dx * dx + dy * dy);
-    if (!(length >= 0.001f)) continue;
-    const Point dir{dx / length, dy / length};
-    const Point n{-dir.y * e, dir.x * e};
-    const Point p[4] = {map({a.x - dir.x + n.x, a.y - dir.y + n.y}), map({b.x + dir.x + n.x, b.y + dir.y + n.y}),
-                        map({b.x + dir.x - n.x, b.y + dir.y - n.y}), map({a.x - dir.x - n.x, a.y - dir.y - n.y})};
-    const Point ta = map(a), tb = map(b);
-    push_quad(batch, make_quad(p, 0, 0, 0, 0, color, data, {ta.x, ta.y, tb.x, tb.y}));
+  const Point* points = c.points.data();
+  const std::size_t segments = c.points.size() - 1;
+  std::size_t i = 0;
+  while (i < segments) {
+    BatchState& batch = room_for(4);
+    const std::size_t take = std::min(segments - i, (kMaxDrawVertices - batch.vertices.size()) / 4);
+    reserve_more(batch.vertices, take * 4);
+    reserve_more(batch.indices, take * 6);
+    auto k = static_cast<std::uint32_t>(batch.vertices.size());
+    for (const std::size_t end = i + take; i < end; ++i) {
+      const Point a = points[i], b = points[i + 1];
+      const float dx = b.x - a.x, dy = b.y - a.y;
+      const float length = std::sqrt(dx * dx + dy * dy);
+      if (!(length >= 0.001f)) continue;
+      const Point dir{dx / length, dy / length};
+      const Point n{-dir.y * e, dir.x * e};
+      const Point ta = map(a), tb = map(b);
+      const Vec4 ends = {ta.x, ta.y, tb.x, tb.y};
+      const Point p[4] = {map({a.x - dir.x + n.x, a.y - dir.y + n.y}), map({b.x + dir.x + n.x, b.y + dir.y + n.y}),
+                          map({b.x + dir.x - n.x, b.y + dir.y - n.y}), map({a.x - dir.x - n.x, a.y - dir.y - n.y})};
+      for (const Point& corner : p) batch.vertices.push_back(Vertex{{corner.x, corner.y}, {0, 0}, color, data, ends});
+      for (const std::uint32_t index : {k, k + 1, k + 2, k, k + 2, k + 3}) batch.indices.push_back(index);
+      k += 4;
+    }
   }
 }
 
