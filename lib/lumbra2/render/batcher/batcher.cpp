@@ -7,7 +7,6 @@
 #include <tuple>
 #include <utility>
 
-#include "lumbra2/render/batcher/quad.hpp"
 #include "support/fatal.hpp"
 #include "support/siphash.hpp"
 
@@ -69,18 +68,26 @@ std::size_t Batcher::KeyHash::operator()(const BatchKey& key) const {
   return static_cast<std::size_t>(h);
 }
 
+std::uint64_t ShapedTextKey::hash_text(std::string_view text) {
+  support::SipHasher13 hasher;
+  hasher.write(text);
+  hasher.write_u8(0xFF);
+  return hasher.finish();
+}
+
+std::uint64_t ShapedTextKey::hash_family(std::optional<std::string_view> family) {
+  support::SipHasher13 hasher;
+  hasher.write_u64(family ? 1 : 0);
+  if (family) {
+    hasher.write(*family);
+    hasher.write_u8(0xFF);
+  }
+  return hasher.finish();
+}
+
 ShapedTextKey ShapedTextKey::make(std::string_view text, std::optional<std::string_view> family,
                                   std::uint16_t size_px, float max_width, bool bold, float letter_spacing) {
-  support::SipHasher13 text_hasher;
-  text_hasher.write(text);
-  text_hasher.write_u8(0xFF);
-  support::SipHasher13 family_hasher;
-  family_hasher.write_u64(family ? 1 : 0);
-  if (family) {
-    family_hasher.write(*family);
-    family_hasher.write_u8(0xFF);
-  }
-  return {text_hasher.finish(), family_hasher.finish(), size_px, max_width, bold, letter_spacing};
+  return {hash_text(text), hash_family(family), size_px, max_width, bold, letter_spacing};
 }
 
 float pack_color(const core::Color& color) {
@@ -185,21 +192,6 @@ BatchState& Batcher::room_for(std::size_t vertices) {
   return bucket.state;
 }
 
-void Batcher::push_quad(BatchState& batch, const std::array<Vertex, 4>& corners) {
-  const auto k = static_cast<std::uint32_t>(batch.vertices.size());
-  batch.vertices.insert(batch.vertices.end(), corners.begin(), corners.end());
-  // One at a time: copying the six from a small array on the stack read
-  // them back before their stores had landed, a stall on every quad.
-  auto& indices = batch.indices;
-  reserve_more(indices, 6);
-  indices.push_back(k);
-  indices.push_back(k + 1);
-  indices.push_back(k + 2);
-  indices.push_back(k);
-  indices.push_back(k + 2);
-  indices.push_back(k + 3);
-}
-
 void Batcher::map_corners(float x0, float y0, float x1, float y1, core::Point (&out)[4]) const {
   out[0] = map({x0, y0});
   out[1] = map({x1, y0});
@@ -277,7 +269,13 @@ void Batcher::split_into_draws(Bucket& bucket) {
 GlyphRun Batcher::shape_text_cached_spacing(text::GlyphShaper& atlas, std::string_view text, std::uint16_t size_px,
                                             float max_width, bool bold, std::optional<std::string_view> family,
                                             float letter_spacing) {
-  const ShapedTextKey key = ShapedTextKey::make(text, family, size_px, max_width, bold, letter_spacing);
+  // Most runs name no family or the one the last run named: its hash is
+  // kept instead of computed again for every run.
+  if (!last_family_hash_ || last_family_ != family) {
+    last_family_hash_ = ShapedTextKey::hash_family(family);
+    last_family_ = family ? std::optional<std::string>(*family) : std::nullopt;
+  }
+  const ShapedTextKey key{ShapedTextKey::hash_text(text), *last_family_hash_, size_px, max_width, bold, letter_spacing};
   if (auto* entry = shaped_cache_.find(key)) {
     entry->last_used = frame_;
     return entry->glyphs;

@@ -4,10 +4,13 @@
 // becomes one draw, and a group's buckets are drawn by clip, pipeline
 // priority and texture. Vertices are made once, in their final layout, with
 // the current transform and opacity already applied.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -118,7 +121,23 @@ class Batcher {
   core::Color faded(const core::Color& c) const { return {c.r, c.g, c.b, c.a * opacity_}; }
   // Four corners top-left, top-right, bottom-right, bottom-left (already
   // mapped) and the quad's six indices.
-  static void push_quad(BatchState& batch, const std::array<Vertex, 4>& corners);
+  // Inline and element by element: a quad is too small for a copy call.
+  static void push_quad(BatchState& batch, const std::array<Vertex, 4>& corners) {
+    auto& vertices = batch.vertices;
+    auto& indices = batch.indices;
+    if (vertices.size() + 4 > vertices.capacity()) vertices.reserve(std::max<std::size_t>(8, 2 * vertices.capacity()));
+    if (indices.size() + 6 > indices.capacity()) indices.reserve(std::max<std::size_t>(12, 2 * indices.capacity()));
+    const auto k = static_cast<std::uint32_t>(vertices.size());
+    for (const Vertex& v : corners) vertices.push_back(v);
+    // One at a time: copying the six from a small array on the stack read
+    // them back before their stores had landed, a stall on every quad.
+    indices.push_back(k);
+    indices.push_back(k + 1);
+    indices.push_back(k + 2);
+    indices.push_back(k);
+    indices.push_back(k + 2);
+    indices.push_back(k + 3);
+  }
   // The box's corners through the current transform.
   void map_corners(float x0, float y0, float x1, float y1, core::Point (&out)[4]) const;
   void map_corners(const core::Rect& r, core::Point (&out)[4]) const {
@@ -153,6 +172,8 @@ class Batcher {
   float opacity_ = 1.0f;
   std::vector<float> opacity_stack_;
   ShapedRunCache shaped_cache_;
+  std::optional<std::string> last_family_;
+  std::optional<std::uint64_t> last_family_hash_;
   std::optional<std::uint64_t> atlas_generation_;
   std::uint64_t frame_ = 0;
 };

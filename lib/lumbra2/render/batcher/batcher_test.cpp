@@ -426,6 +426,20 @@ TEST_F(BatcherTest, ShapedRunsLiveTwoFramesPastTheirLastUse) {
   EXPECT_FALSE(batcher.is_cached(key("six")));
 }
 
+// Runs of one text in several families, in turn: each family its own run.
+TEST_F(BatcherTest, ShapedRunsOfOneTextAreKeptPerFamily) {
+  const std::optional<std::string_view> families[] = {"Icons", std::nullopt, "Mono", "Icons", std::nullopt, "Mono"};
+  std::vector<GlyphRun> runs;
+  for (const auto family : families) runs.push_back(batcher.shape_text_cached_spacing(atlas, "ab", 12, 0, false, family, 0));
+  EXPECT_EQ(atlas.shape_calls, 3);
+  EXPECT_EQ(batcher.cached_runs(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(runs[i], runs[i + 3]) << i;
+    EXPECT_TRUE(batcher.is_cached(ShapedTextKey::make("ab", families[i], 12, 0, false, 0))) << i;
+  }
+  EXPECT_NE(runs[0], runs[2]);
+}
+
 TEST_F(BatcherTest, AnAtlasResetDropsTheCache) {
   run();
   batcher.shape_text_cached_spacing(atlas, "a", 12, 0, false, std::nullopt, 0);
