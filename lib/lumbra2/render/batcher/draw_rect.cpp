@@ -117,6 +117,17 @@ void Batcher::draw_line_strip(const dl::LineStrip& c) {
     reserve_more(batch.vertices, take * 4);
     reserve_more(batch.indices, take * 6);
     auto k = static_cast<std::uint32_t>(batch.vertices.size());
+    // Quads are made in a small array that stays in the first-level cache
+    // and go into the bucket a block at a time.
+    constexpr std::size_t kStaged = 64;
+    Vertex staged_vertices[kStaged * 4];
+    std::uint32_t staged_indices[kStaged * 6];
+    std::size_t staged = 0;
+    const auto drain = [&] {
+      batch.vertices.insert(batch.vertices.end(), staged_vertices, staged_vertices + staged * 4);
+      batch.indices.insert(batch.indices.end(), staged_indices, staged_indices + staged * 6);
+      staged = 0;
+    };
     for (const std::size_t end = i + take; i < end; ++i) {
       const Point a = points[i], b = points[i + 1];
       const float dx = b.x - a.x, dy = b.y - a.y;
@@ -128,10 +139,19 @@ void Batcher::draw_line_strip(const dl::LineStrip& c) {
       const Vec4 ends = {ta.x, ta.y, tb.x, tb.y};
       const Point p[4] = {map({a.x - dir.x + n.x, a.y - dir.y + n.y}), map({b.x + dir.x + n.x, b.y + dir.y + n.y}),
                           map({b.x + dir.x - n.x, b.y + dir.y - n.y}), map({a.x - dir.x - n.x, a.y - dir.y - n.y})};
-      for (const Point& corner : p) batch.vertices.push_back(Vertex{{corner.x, corner.y}, {0, 0}, color, data, ends});
-      for (const std::uint32_t index : {k, k + 1, k + 2, k, k + 2, k + 3}) batch.indices.push_back(index);
+      Vertex* v = staged_vertices + staged * 4;
+      for (int corner = 0; corner < 4; ++corner) v[corner] = Vertex{{p[corner].x, p[corner].y}, {0, 0}, color, data, ends};
+      std::uint32_t* q = staged_indices + staged * 6;
+      q[0] = k;
+      q[1] = k + 1;
+      q[2] = k + 2;
+      q[3] = k;
+      q[4] = k + 2;
+      q[5] = k + 3;
       k += 4;
+      if (++staged == kStaged) drain();
     }
+    drain();
   }
 }
 
