@@ -45,13 +45,21 @@ bool draws_before(const BatchKey& a, const BatchKey& b) {
 
 }  // namespace
 
-bool operator==(const BatchKey& a, const BatchKey& b) {
-  if (a.texture != b.texture || a.pipeline != b.pipeline) return false;
-  const ClipRect &x = a.clip, &y = b.clip;
+namespace {
+
+// The key's fields compared in place: building a key to compare copies the
+// clip through the stack on every command.
+bool has_key(const BatchKey& a, PipelineKind pipeline, const TextureId& texture, const ClipRect& y) {
+  if (a.pipeline != pipeline || a.texture != texture) return false;
+  const ClipRect& x = a.clip;
   return x.x == y.x && x.y == y.y && x.width == y.width && x.height == y.height && x.bounded == y.bounded &&
          same_bits(x.corner_radii[0], y.corner_radii[0]) && same_bits(x.corner_radii[1], y.corner_radii[1]) &&
          same_bits(x.corner_radii[2], y.corner_radii[2]) && same_bits(x.corner_radii[3], y.corner_radii[3]);
 }
+
+}  // namespace
+
+bool operator==(const BatchKey& a, const BatchKey& b) { return has_key(a, b.pipeline, b.texture, b.clip); }
 
 bool operator==(const ShapedTextKey& a, const ShapedTextKey& b) {
   return a.text_hash == b.text_hash && a.family_hash == b.family_hash && a.size_px == b.size_px &&
@@ -117,7 +125,7 @@ std::vector<RenderOp> Batcher::process(const display_list::DisplayList& list, te
   ops_.clear();
   buckets_.clear();
   bucket_index_.clear();
-  current_key_.reset();
+  has_current_ = false;
   transform_stack_.clear();
   opacity_stack_.clear();
   opacity_ = 1.0f;
@@ -143,22 +151,22 @@ std::vector<RenderOp> Batcher::process(const display_list::DisplayList& list, te
 }
 
 void Batcher::ensure_batch(PipelineKind pipeline, TextureId texture, const ClipRect& clip) {
-  const BatchKey key{texture, clip, pipeline};
-  if (current_key_ && *current_key_ == key) return;
+  if (has_current_ && has_key(buckets_[current_].key, pipeline, texture, clip)) return;
   // A group has a handful of buckets: comparing keys costs less than
   // hashing one. The map only serves groups with many (image textures).
   std::size_t index = buckets_.size();
   if (buckets_.size() <= kScannedBuckets) {
     for (std::size_t i = 0; i < buckets_.size(); ++i) {
-      if (buckets_[i].key == key) {
+      if (has_key(buckets_[i].key, pipeline, texture, clip)) {
         index = i;
         break;
       }
     }
-  } else if (auto it = bucket_index_.find(key); it != bucket_index_.end()) {
+  } else if (auto it = bucket_index_.find(BatchKey{texture, clip, pipeline}); it != bucket_index_.end()) {
     index = it->second;
   }
   if (index == buckets_.size()) {
+    const BatchKey key{texture, clip, pipeline};
     if (buckets_.size() == kScannedBuckets) {
       for (std::size_t i = 0; i < buckets_.size(); ++i) bucket_index_.emplace(buckets_[i].key, i);
     }
@@ -174,12 +182,12 @@ void Batcher::ensure_batch(PipelineKind pipeline, TextureId texture, const ClipR
     bucket.state.vertices.reserve(size.vertices);
     bucket.state.indices.reserve(size.indices);
   }
-  current_key_ = key;
+  has_current_ = true;
   current_ = index;
 }
 
 BatchState& Batcher::current_batch() {
-  QUORIN_CHECK(current_key_.has_value(), "batcher: drawing without a current bucket");
+  QUORIN_CHECK(has_current_, "batcher: drawing without a current bucket");
   return buckets_[current_].state;
 }
 
@@ -226,7 +234,7 @@ void Batcher::flush_all_buckets() {
   }
   buckets_.clear();
   if (!bucket_index_.empty()) bucket_index_.clear();
-  current_key_.reset();
+  has_current_ = false;
 }
 
 // Whole triangles only, in their order: a chunk ends before the triangle

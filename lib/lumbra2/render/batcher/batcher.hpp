@@ -164,8 +164,8 @@ class Batcher {
   std::vector<BucketSize> sizes_;
   std::vector<BucketSize> last_sizes_;
   std::size_t last_op_count_ = 0;
-  std::optional<BatchKey> current_key_;
-  std::size_t current_ = 0;
+  bool has_current_ = false;
+  std::size_t current_ = 0;  // the current bucket, when there is one
   core::Transform transform_;
   bool identity_ = true;
   std::vector<core::Transform> transform_stack_;
