@@ -220,17 +220,8 @@ void Batcher::flush_all_buckets() {
     const BatchState& first = bucket.full.empty() ? bucket.state : bucket.full.front();
     sizes_[bucket.ordinal].vertices = first.vertices.size();
     sizes_[bucket.ordinal].indices = first.indices.size();
-    for (BatchState& chunk : bucket.full) {
-      ops_.emplace_back(Draw{std::move(chunk.vertices), std::move(chunk.indices), bucket.key.texture, bucket.key.clip,
-                             bucket.key.pipeline});
-    }
-    if (bucket.state.vertices.empty()) continue;
-    if (bucket.state.vertices.size() <= kMaxDrawVertices) {
-      ops_.emplace_back(Draw{std::move(bucket.state.vertices), std::move(bucket.state.indices), bucket.key.texture,
-                             bucket.key.clip, bucket.key.pipeline});
-    } else {
-      split_into_draws(bucket);
-    }
+    for (BatchState& chunk : bucket.full) emit_draws(bucket.key, chunk);
+    emit_draws(bucket.key, bucket.state);
   }
   buckets_.clear();
   if (!bucket_index_.empty()) bucket_index_.clear();
@@ -240,17 +231,26 @@ void Batcher::flush_all_buckets() {
 // Whole triangles only, in their order: a chunk ends before the triangle
 // that would take it past the limit, and a triangle that refers back to an
 // earlier vertex (a fan's centre) gets a copy of it in its chunk.
-void Batcher::split_into_draws(Bucket& bucket) {
-  const auto& vertices = bucket.state.vertices;
-  const auto& indices = bucket.state.indices;
+void Batcher::emit_draws(const BatchKey& key, BatchState& state) {
+  if (state.vertices.empty()) return;
+  if (state.vertices.size() <= kMaxDrawVertices) {
+    ops_.emplace_back(Draw{std::move(state.vertices), std::move(state.indices), key.texture, key.clip, key.pipeline});
+  } else {
+    split_into_draws(key, state);
+  }
+}
+
+void Batcher::split_into_draws(const BatchKey& key, BatchState& state) {
+  const auto& vertices = state.vertices;
+  const auto& indices = state.indices;
   constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
   std::vector<std::uint32_t> local(vertices.size(), kUnset);
   std::vector<std::uint32_t> touched;
-  Draw chunk{{}, {}, bucket.key.texture, bucket.key.clip, bucket.key.pipeline};
+  Draw chunk{{}, {}, key.texture, key.clip, key.pipeline};
   const auto close_chunk = [&] {
     for (std::uint32_t v : touched) local[v] = kUnset;
     touched.clear();
-    ops_.emplace_back(std::exchange(chunk, Draw{{}, {}, bucket.key.texture, bucket.key.clip, bucket.key.pipeline}));
+    ops_.emplace_back(std::exchange(chunk, Draw{{}, {}, key.texture, key.clip, key.pipeline}));
   };
   for (std::size_t t = 0; t + 3 <= indices.size(); t += 3) {
     const std::uint32_t tri[3] = {indices[t], indices[t + 1], indices[t + 2]};
@@ -271,7 +271,7 @@ void Batcher::split_into_draws(Bucket& bucket) {
     }
   }
   if (!chunk.vertices.empty()) close_chunk();
-  bucket.state = {};
+  state = {};
 }
 
 GlyphRun Batcher::shape_text_cached_spacing(text::GlyphShaper& atlas, std::string_view text, std::uint16_t size_px,

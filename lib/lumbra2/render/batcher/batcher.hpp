@@ -145,7 +145,9 @@ class Batcher {
   }
   void set_transform(const core::Transform& t);
   void check_generation(const text::GlyphShaper& atlas);
-  void split_into_draws(Bucket& bucket);
+  // One chunk's draws: itself when within the vertex limit, else split.
+  void emit_draws(const BatchKey& key, BatchState& state);
+  void split_into_draws(const BatchKey& key, BatchState& state);
 
   std::vector<RenderOp> ops_;
   std::vector<Bucket> buckets_;  // in creation order
