@@ -305,6 +305,26 @@ TEST_F(BatcherTest, ShadowsKeepPaintersOrderWhereShapesOverlap) {
   }
 }
 
+// A bucket reserves what the bucket in its place held last frame: the
+// page's big group its thousands of vertices, each small group after a
+// shadow its own quad, not the big one's room.
+TEST_F(BatcherTest, BucketsReserveWhatTheirPlaceHeldLastFrame) {
+  for (int i = 0; i < 1000; ++i) list.push_rect({float(i), 0, 1, 1}, kRed, {});
+  for (int card = 0; card < 3; ++card) {
+    list.push_shadow({float(card) * 30, 100, 20, 20}, kBlue, 4, 0, 1, {});
+    list.push_rect({float(card) * 30, 100, 20, 20}, kRed, {});
+  }
+  (void)run();
+  const auto ops = run();
+  ASSERT_EQ(ops.size(), 7u);
+  EXPECT_EQ(draw(ops, 0).vertices.capacity(), 4000u);
+  EXPECT_EQ(draw(ops, 0).indices.capacity(), 6000u);
+  for (std::size_t i = 1; i < ops.size(); ++i) {
+    EXPECT_EQ(draw(ops, i).vertices.capacity(), 4u) << i;
+    EXPECT_EQ(draw(ops, i).indices.capacity(), 6u) << i;
+  }
+}
+
 // More textures than a group usually holds: every key still finds its own
 // bucket, and the draws come in texture order.
 TEST_F(BatcherTest, ManyImageTexturesEachGatherTheirQuads) {
