@@ -228,9 +228,6 @@ void Batcher::flush_all_buckets() {
   has_current_ = false;
 }
 
-// Whole triangles only, in their order: a chunk ends before the triangle
-// that would take it past the limit, and a triangle that refers back to an
-// earlier vertex (a fan's centre) gets a copy of it in its chunk.
 void Batcher::emit_draws(const BatchKey& key, BatchState& state) {
   if (state.vertices.empty()) return;
   if (state.vertices.size() <= kMaxDrawVertices) {
@@ -240,6 +237,9 @@ void Batcher::emit_draws(const BatchKey& key, BatchState& state) {
   }
 }
 
+// Whole triangles only, in their order: a chunk ends before the triangle
+// that would take it past the limit, and a triangle that refers back to an
+// earlier vertex (a fan's centre) gets a copy of it in its chunk.
 void Batcher::split_into_draws(const BatchKey& key, BatchState& state) {
   const auto& vertices = state.vertices;
   const auto& indices = state.indices;
@@ -279,11 +279,15 @@ GlyphRun Batcher::shape_text_cached_spacing(text::GlyphShaper& atlas, std::strin
                                             float letter_spacing) {
   // Most runs name no family or the one the last run named: its hash is
   // kept instead of computed again for every run.
-  if (!last_family_hash_ || last_family_ != family) {
-    last_family_hash_ = ShapedTextKey::hash_family(family);
-    last_family_ = family ? std::optional<std::string>(*family) : std::nullopt;
+  const bool same_family = last_family_.known && last_family_.present == family.has_value() &&
+                           (!family || last_family_.name == *family);
+  if (!same_family) {
+    last_family_.known = true;
+    last_family_.present = family.has_value();
+    last_family_.name.assign(family.value_or(std::string_view{}));
+    last_family_.hash = ShapedTextKey::hash_family(family);
   }
-  const ShapedTextKey key{ShapedTextKey::hash_text(text), *last_family_hash_, size_px, max_width, bold, letter_spacing};
+  const ShapedTextKey key{ShapedTextKey::hash_text(text), last_family_.hash, size_px, max_width, bold, letter_spacing};
   if (auto* entry = shaped_cache_.find(key)) {
     entry->last_used = frame_;
     return entry->glyphs;

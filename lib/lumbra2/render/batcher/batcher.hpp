@@ -120,8 +120,8 @@ class Batcher {
   core::Point map(core::Point p) const { return identity_ ? p : transform_.apply(p); }
   core::Color faded(const core::Color& c) const { return {c.r, c.g, c.b, c.a * opacity_}; }
   // Four corners top-left, top-right, bottom-right, bottom-left (already
-  // mapped) and the quad's six indices.
-  // Inline and element by element: a quad is too small for a copy call.
+  // mapped) and the quad's six indices; inline and element by element, a
+  // quad being too small for a copy call.
   static void push_quad(BatchState& batch, const std::array<Vertex, 4>& corners) {
     auto& vertices = batch.vertices;
     auto& indices = batch.indices;
@@ -174,8 +174,13 @@ class Batcher {
   float opacity_ = 1.0f;
   std::vector<float> opacity_stack_;
   ShapedRunCache shaped_cache_;
-  std::optional<std::string> last_family_;
-  std::optional<std::uint64_t> last_family_hash_;
+  struct FamilyHash {
+    bool known = false;
+    bool present = false;
+    std::string name;
+    std::uint64_t hash = 0;
+  };
+  FamilyHash last_family_;  // the family of the last shaped run
   std::optional<std::uint64_t> atlas_generation_;
   std::uint64_t frame_ = 0;
 };
