@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::size_t kBucketVertices = 256;
 constexpr std::size_t kBucketIndices = 384;
+constexpr std::size_t kScannedBuckets = 8;
 
 std::uint64_t process_seed() {
   static const std::uint64_t seed = [] {
@@ -44,13 +45,21 @@ bool draws_before(const BatchKey& a, const BatchKey& b) {
 
 }  // namespace
 
-bool operator==(const BatchKey& a, const BatchKey& b) {
-  if (a.texture != b.texture || a.pipeline != b.pipeline) return false;
-  const ClipRect &x = a.clip, &y = b.clip;
+namespace {
+
+// The key's fields compared in place: building a key to compare copies the
+// clip through the stack on every command.
+bool has_key(const BatchKey& a, PipelineKind pipeline, const TextureId& texture, const ClipRect& y) {
+  if (a.pipeline != pipeline || a.texture != texture) return false;
+  const ClipRect& x = a.clip;
   return x.x == y.x && x.y == y.y && x.width == y.width && x.height == y.height && x.bounded == y.bounded &&
          same_bits(x.corner_radii[0], y.corner_radii[0]) && same_bits(x.corner_radii[1], y.corner_radii[1]) &&
          same_bits(x.corner_radii[2], y.corner_radii[2]) && same_bits(x.corner_radii[3], y.corner_radii[3]);
 }
+
+}  // namespace
+
+bool operator==(const BatchKey& a, const BatchKey& b) { return has_key(a, b.pipeline, b.texture, b.clip); }
 
 bool operator==(const ShapedTextKey& a, const ShapedTextKey& b) {
   return a.text_hash == b.text_hash && a.family_hash == b.family_hash && a.size_px == b.size_px &&
@@ -67,18 +76,26 @@ std::size_t Batcher::KeyHash::operator()(const BatchKey& key) const {
   return static_cast<std::size_t>(h);
 }
 
+std::uint64_t ShapedTextKey::hash_text(std::string_view text) {
+  support::SipHasher13 hasher;
+  hasher.write(text);
+  hasher.write_u8(0xFF);
+  return hasher.finish();
+}
+
+std::uint64_t ShapedTextKey::hash_family(std::optional<std::string_view> family) {
+  support::SipHasher13 hasher;
+  hasher.write_u64(family ? 1 : 0);
+  if (family) {
+    hasher.write(*family);
+    hasher.write_u8(0xFF);
+  }
+  return hasher.finish();
+}
+
 ShapedTextKey ShapedTextKey::make(std::string_view text, std::optional<std::string_view> family,
                                   std::uint16_t size_px, float max_width, bool bold, float letter_spacing) {
-  support::SipHasher13 text_hasher;
-  text_hasher.write(text);
-  text_hasher.write_u8(0xFF);
-  support::SipHasher13 family_hasher;
-  family_hasher.write_u64(family ? 1 : 0);
-  if (family) {
-    family_hasher.write(*family);
-    family_hasher.write_u8(0xFF);
-  }
-  return {text_hasher.finish(), family_hasher.finish(), size_px, max_width, bold, letter_spacing};
+  return {hash_text(text), hash_family(family), size_px, max_width, bold, letter_spacing};
 }
 
 float pack_color(const core::Color& color) {
@@ -108,7 +125,7 @@ std::vector<RenderOp> Batcher::process(const display_list::DisplayList& list, te
   ops_.clear();
   buckets_.clear();
   bucket_index_.clear();
-  current_key_.reset();
+  has_current_ = false;
   transform_stack_.clear();
   opacity_stack_.clear();
   opacity_ = 1.0f;
@@ -116,6 +133,7 @@ std::vector<RenderOp> Batcher::process(const display_list::DisplayList& list, te
   check_generation(atlas);
   std::swap(sizes_, last_sizes_);
   sizes_.clear();
+  ops_.reserve(last_op_count_);
 
   ++frame_;
   if (frame_ % 4 == 0) {
@@ -128,37 +146,58 @@ std::vector<RenderOp> Batcher::process(const display_list::DisplayList& list, te
     for (const auto& command : layer) process_command(command, atlas);
     flush_all_buckets();
   }
+  last_op_count_ = ops_.size();
   return std::exchange(ops_, {});
 }
 
 void Batcher::ensure_batch(PipelineKind pipeline, TextureId texture, const ClipRect& clip) {
-  const BatchKey key{texture, clip, pipeline};
-  if (current_key_ && *current_key_ == key) return;
-  auto [it, inserted] = bucket_index_.try_emplace(key, buckets_.size());
-  if (inserted) {
-    Bucket& bucket = buckets_.emplace_back(Bucket{key, {}});
-    SizeHint hint{kBucketVertices, kBucketIndices};
-    if (auto last = last_sizes_.find(key); last != last_sizes_.end()) {
-      hint.vertices = std::max(hint.vertices, last->second.vertices);
-      hint.indices = std::max(hint.indices, last->second.indices);
+  if (has_current_ && has_key(buckets_[current_].key, pipeline, texture, clip)) return;
+  // A group has a handful of buckets: comparing keys costs less than
+  // hashing one. The map only serves groups with many (image textures).
+  std::size_t index = buckets_.size();
+  if (buckets_.size() <= kScannedBuckets) {
+    for (std::size_t i = 0; i < buckets_.size(); ++i) {
+      if (has_key(buckets_[i].key, pipeline, texture, clip)) {
+        index = i;
+        break;
+      }
     }
-    bucket.state.vertices.reserve(hint.vertices);
-    bucket.state.indices.reserve(hint.indices);
+  } else if (auto it = bucket_index_.find(BatchKey{texture, clip, pipeline}); it != bucket_index_.end()) {
+    index = it->second;
   }
-  current_key_ = key;
-  current_ = it->second;
+  if (index == buckets_.size()) {
+    const BatchKey key{texture, clip, pipeline};
+    if (buckets_.size() == kScannedBuckets) {
+      for (std::size_t i = 0; i < buckets_.size(); ++i) bucket_index_.emplace(buckets_[i].key, i);
+    }
+    if (buckets_.size() >= kScannedBuckets) bucket_index_.emplace(key, index);
+    Bucket& bucket = buckets_.emplace_back(Bucket{key, {}, {}, sizes_.size()});
+    BucketSize& size = sizes_.emplace_back(BucketSize{key});
+    size.vertices = kBucketVertices;
+    size.indices = kBucketIndices;
+    if (bucket.ordinal < last_sizes_.size() && last_sizes_[bucket.ordinal].key == key) {
+      size.vertices = last_sizes_[bucket.ordinal].vertices;
+      size.indices = last_sizes_[bucket.ordinal].indices;
+    }
+    bucket.state.vertices.reserve(size.vertices);
+    bucket.state.indices.reserve(size.indices);
+  }
+  has_current_ = true;
+  current_ = index;
 }
 
 BatchState& Batcher::current_batch() {
-  QUORIN_CHECK(current_key_.has_value(), "batcher: drawing without a current bucket");
+  QUORIN_CHECK(has_current_, "batcher: drawing without a current bucket");
   return buckets_[current_].state;
 }
 
-void Batcher::push_quad(BatchState& batch, const std::array<Vertex, 4>& corners) {
-  const auto k = static_cast<std::uint32_t>(batch.vertices.size());
-  batch.vertices.insert(batch.vertices.end(), corners.begin(), corners.end());
-  const std::uint32_t quad[6] = {k, k + 1, k + 2, k, k + 2, k + 3};
-  batch.indices.insert(batch.indices.end(), std::begin(quad), std::end(quad));
+BatchState& Batcher::room_for(std::size_t vertices) {
+  BatchState& state = current_batch();
+  if (state.vertices.empty() || state.vertices.size() + vertices <= kMaxDrawVertices) return state;
+  Bucket& bucket = buckets_[current_];
+  bucket.full.push_back(std::move(bucket.state));
+  bucket.state = {};
+  return bucket.state;
 }
 
 void Batcher::map_corners(float x0, float y0, float x1, float y1, core::Point (&out)[4]) const {
@@ -171,42 +210,47 @@ void Batcher::map_corners(float x0, float y0, float x1, float y1, core::Point (&
 void Batcher::flush_all_buckets() {
   // Sorted by position in creation order, so equal keys keep that order
   // whatever the map's hashing did.
-  std::vector<std::size_t> order(buckets_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
+  order_.resize(buckets_.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  std::stable_sort(order_.begin(), order_.end(),
                    [&](std::size_t a, std::size_t b) { return draws_before(buckets_[a].key, buckets_[b].key); });
-  for (std::size_t i : order) {
+  for (std::size_t i : order_) {
     Bucket& bucket = buckets_[i];
-    if (bucket.state.vertices.empty()) continue;
-    SizeHint& size = sizes_[bucket.key];
-    size.vertices = std::max(size.vertices, bucket.state.vertices.size());
-    size.indices = std::max(size.indices, bucket.state.indices.size());
-    if (bucket.state.vertices.size() <= kMaxDrawVertices) {
-      ops_.emplace_back(Draw{std::move(bucket.state.vertices), std::move(bucket.state.indices), bucket.key.texture,
-                             bucket.key.clip, bucket.key.pipeline});
-    } else {
-      split_into_draws(bucket);
-    }
+    // What the bucket's first chunk held is what it reserves next frame.
+    const BatchState& first = bucket.full.empty() ? bucket.state : bucket.full.front();
+    sizes_[bucket.ordinal].vertices = first.vertices.size();
+    sizes_[bucket.ordinal].indices = first.indices.size();
+    for (BatchState& chunk : bucket.full) emit_draws(bucket.key, chunk);
+    emit_draws(bucket.key, bucket.state);
   }
   buckets_.clear();
-  bucket_index_.clear();
-  current_key_.reset();
+  if (!bucket_index_.empty()) bucket_index_.clear();
+  has_current_ = false;
+}
+
+void Batcher::emit_draws(const BatchKey& key, BatchState& state) {
+  if (state.vertices.empty()) return;
+  if (state.vertices.size() <= kMaxDrawVertices) {
+    ops_.emplace_back(Draw{std::move(state.vertices), std::move(state.indices), key.texture, key.clip, key.pipeline});
+  } else {
+    split_into_draws(key, state);
+  }
 }
 
 // Whole triangles only, in their order: a chunk ends before the triangle
 // that would take it past the limit, and a triangle that refers back to an
 // earlier vertex (a fan's centre) gets a copy of it in its chunk.
-void Batcher::split_into_draws(Bucket& bucket) {
-  const auto& vertices = bucket.state.vertices;
-  const auto& indices = bucket.state.indices;
+void Batcher::split_into_draws(const BatchKey& key, BatchState& state) {
+  const auto& vertices = state.vertices;
+  const auto& indices = state.indices;
   constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
   std::vector<std::uint32_t> local(vertices.size(), kUnset);
   std::vector<std::uint32_t> touched;
-  Draw chunk{{}, {}, bucket.key.texture, bucket.key.clip, bucket.key.pipeline};
+  Draw chunk{{}, {}, key.texture, key.clip, key.pipeline};
   const auto close_chunk = [&] {
     for (std::uint32_t v : touched) local[v] = kUnset;
     touched.clear();
-    ops_.emplace_back(std::exchange(chunk, Draw{{}, {}, bucket.key.texture, bucket.key.clip, bucket.key.pipeline}));
+    ops_.emplace_back(std::exchange(chunk, Draw{{}, {}, key.texture, key.clip, key.pipeline}));
   };
   for (std::size_t t = 0; t + 3 <= indices.size(); t += 3) {
     const std::uint32_t tri[3] = {indices[t], indices[t + 1], indices[t + 2]};
@@ -227,13 +271,23 @@ void Batcher::split_into_draws(Bucket& bucket) {
     }
   }
   if (!chunk.vertices.empty()) close_chunk();
-  bucket.state = {};
+  state = {};
 }
 
 GlyphRun Batcher::shape_text_cached_spacing(text::GlyphShaper& atlas, std::string_view text, std::uint16_t size_px,
                                             float max_width, bool bold, std::optional<std::string_view> family,
                                             float letter_spacing) {
-  const ShapedTextKey key = ShapedTextKey::make(text, family, size_px, max_width, bold, letter_spacing);
+  // Most runs name no family or the one the last run named: its hash is
+  // kept instead of computed again for every run.
+  const bool same_family = last_family_.known && last_family_.present == family.has_value() &&
+                           (!family || last_family_.name == *family);
+  if (!same_family) {
+    last_family_.known = true;
+    last_family_.present = family.has_value();
+    last_family_.name.assign(family.value_or(std::string_view{}));
+    last_family_.hash = ShapedTextKey::hash_family(family);
+  }
+  const ShapedTextKey key{ShapedTextKey::hash_text(text), last_family_.hash, size_px, max_width, bold, letter_spacing};
   if (auto* entry = shaped_cache_.find(key)) {
     entry->last_used = frame_;
     return entry->glyphs;

@@ -4,10 +4,13 @@
 // becomes one draw, and a group's buckets are drawn by clip, pipeline
 // priority and texture. Vertices are made once, in their final layout, with
 // the current transform and opacity already applied.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -90,6 +93,9 @@ class Batcher {
   struct Bucket {
     BatchKey key;
     BatchState state;
+    // Chunks already at the vertex limit, drawn before `state` in order.
+    std::vector<BatchState> full;
+    std::size_t ordinal = 0;  // creation order in the frame
   };
 
   // Command kinds, by emitter file.
@@ -108,11 +114,30 @@ class Batcher {
   void draw_text_selection(const display_list::TextSelection& command, text::GlyphShaper& atlas);
 
   BatchState& current_batch();
+  // The current bucket's chunk with room for `vertices` more; a chunk that
+  // has not is closed first (unless empty), so no chunk passes the limit.
+  BatchState& room_for(std::size_t vertices);
   core::Point map(core::Point p) const { return identity_ ? p : transform_.apply(p); }
   core::Color faded(const core::Color& c) const { return {c.r, c.g, c.b, c.a * opacity_}; }
   // Four corners top-left, top-right, bottom-right, bottom-left (already
-  // mapped) and the quad's six indices.
-  static void push_quad(BatchState& batch, const std::array<Vertex, 4>& corners);
+  // mapped) and the quad's six indices; inline and element by element, a
+  // quad being too small for a copy call.
+  static void push_quad(BatchState& batch, const std::array<Vertex, 4>& corners) {
+    auto& vertices = batch.vertices;
+    auto& indices = batch.indices;
+    if (vertices.size() + 4 > vertices.capacity()) vertices.reserve(std::max<std::size_t>(8, 2 * vertices.capacity()));
+    if (indices.size() + 6 > indices.capacity()) indices.reserve(std::max<std::size_t>(12, 2 * indices.capacity()));
+    const auto k = static_cast<std::uint32_t>(vertices.size());
+    for (const Vertex& v : corners) vertices.push_back(v);
+    // One at a time: copying the six from a small array on the stack read
+    // them back before their stores had landed, a stall on every quad.
+    indices.push_back(k);
+    indices.push_back(k + 1);
+    indices.push_back(k + 2);
+    indices.push_back(k);
+    indices.push_back(k + 2);
+    indices.push_back(k + 3);
+  }
   // The box's corners through the current transform.
   void map_corners(float x0, float y0, float x1, float y1, core::Point (&out)[4]) const;
   void map_corners(const core::Rect& r, core::Point (&out)[4]) const {
@@ -120,27 +145,42 @@ class Batcher {
   }
   void set_transform(const core::Transform& t);
   void check_generation(const text::GlyphShaper& atlas);
-  void split_into_draws(Bucket& bucket);
+  // One chunk's draws: itself when within the vertex limit, else split.
+  void emit_draws(const BatchKey& key, BatchState& state);
+  void split_into_draws(const BatchKey& key, BatchState& state);
 
   std::vector<RenderOp> ops_;
   std::vector<Bucket> buckets_;  // in creation order
   std::unordered_map<BatchKey, std::size_t, KeyHash> bucket_index_;
-  // Bucket sizes of this frame and the last: a bucket that comes back
-  // reserves what it needed last time instead of growing again.
-  struct SizeHint {
+  std::vector<std::size_t> order_;  // the flush's sort, kept for its capacity
+  // The sizes of this frame's buckets and the last frame's, by creation
+  // order: the n-th bucket, when it has the key the n-th had last frame,
+  // reserves what that one needed, neither growing again nor taking the
+  // room of a larger bucket of the same key (a shadow's group holds a
+  // quad or two, the page's main group thousands).
+  struct BucketSize {
+    BatchKey key;
     std::size_t vertices = 0;
     std::size_t indices = 0;
   };
-  std::unordered_map<BatchKey, SizeHint, KeyHash> sizes_;
-  std::unordered_map<BatchKey, SizeHint, KeyHash> last_sizes_;
-  std::optional<BatchKey> current_key_;
-  std::size_t current_ = 0;
+  std::vector<BucketSize> sizes_;
+  std::vector<BucketSize> last_sizes_;
+  std::size_t last_op_count_ = 0;
+  bool has_current_ = false;
+  std::size_t current_ = 0;  // the current bucket, when there is one
   core::Transform transform_;
   bool identity_ = true;
   std::vector<core::Transform> transform_stack_;
   float opacity_ = 1.0f;
   std::vector<float> opacity_stack_;
   ShapedRunCache shaped_cache_;
+  struct FamilyHash {
+    bool known = false;
+    bool present = false;
+    std::string name;
+    std::uint64_t hash = 0;
+  };
+  FamilyHash last_family_;  // the family of the last shaped run
   std::optional<std::uint64_t> atlas_generation_;
   std::uint64_t frame_ = 0;
 };

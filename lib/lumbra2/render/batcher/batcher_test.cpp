@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <string>
 
 #include "lumbra2/render/batcher/batcher.hpp"
 #include "lumbra2/testing/fake_glyph_shaper.hpp"
@@ -187,6 +190,183 @@ TEST_F(BatcherTest, SplitKeepsWholeTrianglesInOrder) {
   }
 }
 
+// Each colour's first and last triangle in the order the draws paint them.
+std::map<std::string, std::pair<std::size_t, std::size_t>> paint_spans(
+    const std::vector<RenderOp>& ops, const std::vector<std::pair<std::string, Color>>& names) {
+  std::map<std::string, std::pair<std::size_t, std::size_t>> spans;
+  std::size_t n = 0;
+  for (const RenderOp& op : ops) {
+    const auto* d = std::get_if<Draw>(&op);
+    if (d == nullptr) continue;
+    for (std::size_t i = 0; i + 2 < d->indices.size(); i += 3, ++n) {
+      const auto& c = d->vertices.at(d->indices[i]).color;
+      for (const auto& [name, colour] : names) {
+        if (c == std::array<float, 4>{colour.r, colour.g, colour.b, colour.a}) {
+          auto [it, fresh] = spans.try_emplace(name, n, n);
+          it->second.second = n;
+        }
+      }
+    }
+  }
+  return spans;
+}
+
+// A shadow paints over what it overlaps of the shapes before it and under
+// what it overlaps of those after it, whatever their pipelines (a glow over
+// both); and shapes on either side of a shadow keep their order where they
+// overlap.
+TEST_F(BatcherTest, ShadowsKeepPaintersOrderWhereShapesOverlap) {
+  enum class Kind { Box, Inset, Glow };
+  const std::vector<std::pair<std::string, Color>> names = {
+      {"A", {1, 0, 0, 1}},   {"B", {0, 0, 1, 1}},   {"S", {0, 1, 0, 0.5f}}, {"T", {1, 1, 0, 1}},
+      {"S0", {0, 0.1f, 0, 0.5f}}, {"S1", {0, 0.2f, 0, 0.5f}}, {"S2", {0, 0.3f, 0, 0.5f}},
+      {"R0", {0.1f, 0, 0, 1}}, {"R1", {0.2f, 0, 0, 1}}, {"R2", {0.3f, 0, 0, 1}}};
+  const auto colour = [&](const std::string& name) {
+    for (const auto& [n, c] : names) {
+      if (n == name) return c;
+    }
+    ADD_FAILURE() << "no colour " << name;
+    return Color{};
+  };
+  const auto shadow = [&](Kind kind, const Rect& r, const std::string& name) {
+    if (kind == Kind::Box) list.push_shadow(r, colour(name), 4, 0, 1, {});
+    if (kind == Kind::Inset) list.push_inner_shadow(r, colour(name), 4, 0, 1, {});
+    if (kind == Kind::Glow) list.push_glow_shadow(r, colour(name), 4, 0, 0, {});
+  };
+  const auto rect = [&](const Rect& r, const std::string& name) { list.push_rect(r, colour(name), {4, 4, 4, 4}); };
+  struct Case {
+    const char* name;
+    std::function<void(Kind)> build;
+    std::vector<std::pair<std::string, std::string>> before;  // first paints before second
+  };
+  const Case cases[] = {
+      {"over the shape before, under the shape after",
+       [&](Kind k) {
+         rect({0, 0, 20, 20}, "A");
+         shadow(k, {10, 10, 20, 20}, "S");
+         rect({20, 20, 20, 20}, "B");
+       },
+       {{"A", "S"}, {"S", "B"}}},
+      {"a row of cards two pixels apart, each shadow reaching the card before",
+       [&](Kind k) {
+         for (int i = 0; i < 3; ++i) {
+           const Rect card{22.0f * float(i), 0, 20, 20};
+           shadow(k, card, "S" + std::to_string(i));
+           rect(card, "R" + std::to_string(i));
+         }
+       },
+       {{"S0", "R0"}, {"R0", "S1"}, {"S1", "R1"}, {"R1", "S2"}, {"S2", "R2"}}},
+      {"text before and after the shadow",
+       [&](Kind k) {
+         list.push_text("abc", {0, 0, 40, 20}, colour("T"), 12);
+         shadow(k, {0, 0, 40, 20}, "S");
+         list.push_text("abc", {0, 0, 40, 20}, colour("A"), 12);
+       },
+       {{"T", "S"}, {"S", "A"}}},
+      {"a rect over an earlier text, with a shadow elsewhere between them",
+       [&](Kind k) {
+         list.push_text("abc", {0, 0, 40, 20}, colour("T"), 12);
+         shadow(k, {400, 400, 20, 20}, "S");
+         rect({0, 0, 40, 20}, "B");
+       },
+       {{"T", "B"}}},
+      {"an earlier image under a later shadow and rect",
+       [&](Kind k) {
+         list.push_image({0, 0, 20, 20}, 7, {0, 0, 1, 1}, colour("A"));
+         shadow(k, {300, 300, 20, 20}, "S");
+         rect({5, 5, 20, 20}, "B");
+       },
+       {{"A", "B"}}},
+      {"overlapping only once moved by the transform",
+       [&](Kind k) {
+         rect({100, 0, 20, 20}, "A");
+         list.push_transform(Transform::translate(100, 0));
+         shadow(k, {0, 0, 20, 20}, "S");
+         list.pop_transform();
+         list.push_transform(Transform::translate(-100, 0));
+         rect({200, 0, 20, 20}, "B");
+         list.pop_transform();
+       },
+       {{"A", "S"}, {"S", "B"}}},
+  };
+  for (const Case& c : cases) {
+    for (const Kind kind : {Kind::Box, Kind::Inset, Kind::Glow}) {
+      list.clear();
+      c.build(kind);
+      const auto spans = paint_spans(run(), names);
+      for (const auto& [first, second] : c.before) {
+        // A glow draws last in its group, over the shapes after it too.
+        if (kind == Kind::Glow && first[0] == 'S') continue;
+        ASSERT_TRUE(spans.contains(first) && spans.contains(second)) << c.name;
+        EXPECT_LT(spans.at(first).second, spans.at(second).first)
+            << c.name << " (kind " << int(kind) << "): " << first << " before " << second;
+      }
+    }
+  }
+}
+
+// A bucket reserves what the bucket in its place held last frame: the
+// page's big group its thousands of vertices, each small group after a
+// shadow its own quad, not the big one's room.
+TEST_F(BatcherTest, BucketsReserveWhatTheirPlaceHeldLastFrame) {
+  for (int i = 0; i < 1000; ++i) list.push_rect({float(i), 0, 1, 1}, kRed, {});
+  for (int card = 0; card < 3; ++card) {
+    list.push_shadow({float(card) * 30, 100, 20, 20}, kBlue, 4, 0, 1, {});
+    list.push_rect({float(card) * 30, 100, 20, 20}, kRed, {});
+  }
+  (void)run();
+  const auto ops = run();
+  ASSERT_EQ(ops.size(), 7u);
+  EXPECT_EQ(draw(ops, 0).vertices.capacity(), 4000u);
+  EXPECT_EQ(draw(ops, 0).indices.capacity(), 6000u);
+  for (std::size_t i = 1; i < ops.size(); ++i) {
+    EXPECT_EQ(draw(ops, i).vertices.capacity(), 4u) << i;
+    EXPECT_EQ(draw(ops, i).indices.capacity(), 6u) << i;
+  }
+}
+
+// More textures than a group usually holds: every key still finds its own
+// bucket, and the draws come in texture order.
+TEST_F(BatcherTest, ManyImageTexturesEachGatherTheirQuads) {
+  for (int round = 0; round < 2; ++round) {
+    for (std::uint32_t t = 12; t > 0; --t) list.push_image({float(t), float(round), 1, 1}, t, {0, 0, 1, 1}, kRed);
+  }
+  const auto ops = run();
+  ASSERT_EQ(ops.size(), 12u);
+  for (std::uint32_t t = 1; t <= 12; ++t) {
+    const Draw& d = draw(ops, t - 1);
+    EXPECT_EQ(d.texture, TextureId::image_id(t));
+    ASSERT_EQ(d.vertices.size(), 8u);
+    EXPECT_EQ(d.vertices[0].position, (std::array<float, 2>{float(t), 0}));
+    EXPECT_EQ(d.vertices[4].position, (std::array<float, 2>{float(t), 1}));
+  }
+}
+
+// A long strip fills whole draws of quads, its segments in order.
+TEST_F(BatcherTest, LongLineStripsFillDrawsUpToTheLimit) {
+  for (const std::size_t segments : {std::size_t{16384}, std::size_t{40000}}) {
+    std::vector<Point> points;
+    for (std::size_t i = 0; i <= segments; ++i) points.push_back({float(i), float(i % 2)});
+    list.clear();
+    list.push_rect({0, 0, 1, 1}, kRed, {});
+    list.push_line_strip(points, kBlue, 1);
+    const auto ops = run();
+    std::size_t next = 0;
+    for (std::size_t i = 1; i < ops.size(); ++i) {
+      const Draw& d = draw(ops, i);
+      EXPECT_EQ(d.pipeline, PipelineKind::Line);
+      EXPECT_EQ(d.vertices.size(), std::min<std::size_t>(kMaxDrawVertices, (segments - next) * 4));
+      ASSERT_EQ(d.indices.size(), d.vertices.size() / 4 * 6);
+      for (std::size_t q = 0; q < d.vertices.size() / 4; ++q, ++next) {
+        EXPECT_EQ(d.vertices[4 * q].data2[0], float(next)) << "segment " << next;
+        EXPECT_EQ(d.indices[6 * q + 5], 4 * q + 3);
+      }
+    }
+    EXPECT_EQ(next, segments);
+    EXPECT_EQ(ops.size(), 1 + (segments * 4 + kMaxDrawVertices - 1) / kMaxDrawVertices);
+  }
+}
+
 TEST_F(BatcherTest, TransformAndOpacityApplyWhenVerticesAreMade) {
   list.pop_opacity();  // nothing to pop: stays 1
   list.push_rect({0, 0, 10, 10}, kRed, {});
@@ -264,6 +444,20 @@ TEST_F(BatcherTest, ShapedRunsLiveTwoFramesPastTheirLastUse) {
   EXPECT_TRUE(batcher.is_cached(key("six")));
   run();  // 12
   EXPECT_FALSE(batcher.is_cached(key("six")));
+}
+
+// Runs of one text in several families, in turn: each family its own run.
+TEST_F(BatcherTest, ShapedRunsOfOneTextAreKeptPerFamily) {
+  const std::optional<std::string_view> families[] = {"Icons", std::nullopt, "Mono", "Icons", std::nullopt, "Mono"};
+  std::vector<GlyphRun> runs;
+  for (const auto family : families) runs.push_back(batcher.shape_text_cached_spacing(atlas, "ab", 12, 0, false, family, 0));
+  EXPECT_EQ(atlas.shape_calls, 3);
+  EXPECT_EQ(batcher.cached_runs(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(runs[i], runs[i + 3]) << i;
+    EXPECT_TRUE(batcher.is_cached(ShapedTextKey::make("ab", families[i], 12, 0, false, 0))) << i;
+  }
+  EXPECT_NE(runs[0], runs[2]);
 }
 
 TEST_F(BatcherTest, AnAtlasResetDropsTheCache) {

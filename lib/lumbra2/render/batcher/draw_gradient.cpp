@@ -127,7 +127,7 @@ void Batcher::draw_gradient_mesh(const dl::GradientRect& c, const std::vector<co
   BatchState& batch = current_batch();
   const auto k = static_cast<std::uint32_t>(batch.vertices.size());
   batch.vertices.insert(batch.vertices.end(), mesh.begin(), mesh.end());
-  batch.indices.reserve(batch.indices.size() + std::size_t{n} * n * 6);
+  reserve_more(batch.indices, std::size_t{n} * n * 6);
   for (std::uint32_t i = 0; i < n; ++i) {
     for (std::uint32_t j = 0; j < n; ++j) {
       const std::uint32_t a = k + i * (n + 1) + j;

@@ -19,8 +19,8 @@ void Batcher::add_shadow(const core::Rect& rect, const core::Color& color, float
             make_quad(p, 0, 0, 1, 1, rgba(faded(color)), {blur, mean(radii), rect.width, rect.height}, {}));
 }
 
-// Shadows and glows start a new group so they draw over what came before
-// and under what follows.
+// Shadows and glows start a new group so they draw over what came before;
+// a shadow draws under what follows, a glow (last in its group) over it.
 void Batcher::draw_box_shadow(const dl::BoxShadow& c) {
   if (!buckets_.empty()) flush_all_buckets();
   if (!c.inset) {

@@ -98,8 +98,8 @@ void Batcher::draw_text(const dl::Text& c, text::GlyphShaper& atlas) {
   ensure_batch(PipelineKind::Text, TextureId::none(), c.clip);
   BatchState& batch = current_batch();
   const std::size_t passes = c.shadow ? 2 : 1;
-  batch.vertices.reserve(batch.vertices.size() + glyphs.size() * 4 * passes);
-  batch.indices.reserve(batch.indices.size() + glyphs.size() * 6 * passes);
+  reserve_more(batch.vertices, glyphs.size() * 4 * passes);
+  reserve_more(batch.indices, glyphs.size() * 6 * passes);
   const auto emit = [&](const Color& color, float dx, float dy) {
     const Vec4 rgba_color = rgba(faded(color));
     for (const auto& g : glyphs) {

@@ -1,7 +1,10 @@
 #pragma once
 // Vertex helpers shared by the batcher's emitters.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/core/types.hpp"
@@ -20,6 +23,14 @@ inline Quad make_quad(const core::Point (&p)[4], float u0, float v0, float u1, f
           Vertex{{p[1].x, p[1].y}, {u1, v0}, color, data, data2},
           Vertex{{p[2].x, p[2].y}, {u1, v1}, color, data, data2},
           Vertex{{p[3].x, p[3].y}, {u0, v1}, color, data, data2}};
+}
+
+// Room for n more elements, growing at least twofold: reserving the exact
+// size before every command would move the whole array each time.
+template <class T>
+void reserve_more(std::vector<T>& v, std::size_t n) {
+  const std::size_t need = v.size() + n;
+  if (need > v.capacity()) v.reserve(std::max(need, 2 * v.capacity()));
 }
 
 inline Vec4 rgba(const core::Color& c) { return {c.r, c.g, c.b, c.a}; }

@@ -22,6 +22,10 @@ struct ShapedTextKey {
   bool bold = false;
   float letter_spacing = 0;  // compared by bits
 
+  // SipHash-1-3 with zero keys of the text and its terminator; of the
+  // family's presence, then its name and terminator.
+  static std::uint64_t hash_text(std::string_view text);
+  static std::uint64_t hash_family(std::optional<std::string_view> family);
   static ShapedTextKey make(std::string_view text, std::optional<std::string_view> family, std::uint16_t size_px,
                             float max_width, bool bold, float letter_spacing);
 };
