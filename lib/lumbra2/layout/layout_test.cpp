@@ -206,6 +206,41 @@ TEST(LayoutPass, ElementsKeepingTheLayoutBitsAreFoundWhenMarked) {
   EXPECT_EQ(t[fresh].layout_calls, 1);
 }
 
+// Thousands of reporting leaves, so their bits span several groups of
+// words: a leaf marked in any of them is found, also once more after the
+// pass that found it, and two far apart in one pass.
+TEST(LayoutPass, MarkedLeavesAreFoundAcrossThousandsOfSlots) {
+  LayoutTree t;
+  const ElementId root = t.add(std::nullopt, LayoutHint::Column{});
+  std::vector<ElementId> leaves;
+  for (int r = 0; r < 3; ++r) {
+    const ElementId row = t.add(root, LayoutHint::Row{});
+    for (int i = 0; i < 3000; ++i) {
+      leaves.push_back(t.tree.insert_with_type_id(std::make_unique<ReportingLeaf>(LayoutHint{}, Size{0.01F, 10}),
+                                                  row, std::type_index(typeid(ReportingLeaf))));
+    }
+  }
+  EXPECT_EQ(t.run(200, 100).height, 30);
+  EXPECT_EQ(t.run(200, 100).height, 30);
+  struct Step {
+    std::vector<std::size_t> marked;
+    float height;  // of the leaves' row
+  };
+  const std::vector<Step> steps{{{8999}, 12}, {{8999}, 14}, {{10}, 16}, {{4500, 5}, 20}, {{8999}, 22}};
+  std::vector<float> row_height{10, 10, 10};
+  for (const Step& step : steps) {
+    for (std::size_t i : step.marked) {
+      t[leaves[i]].own = {0.01F, step.height};
+      t[leaves[i]].mark_dirty(widget::kDirtyLayout);
+      row_height[i / 3000] = step.height;
+    }
+    const float total = row_height[0] + row_height[1] + row_height[2];
+    EXPECT_EQ(t.run(200, 100).height, total) << step.height;
+    for (std::size_t i : step.marked) EXPECT_FALSE(t[leaves[i]].is_dirty(widget::kDirtyLayout));
+    EXPECT_EQ(t.run(200, 100).height, total);  // a clean pass in between
+  }
+}
+
 TEST(LayoutPass, HiddenRelayoutBoundaryStillGetsViewportAndLayout) {
   LayoutTree t;
   const ElementId root = t.add(std::nullopt, LayoutHint::Column{});

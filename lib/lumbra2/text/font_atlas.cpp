@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "support/log.hpp"
@@ -275,6 +276,41 @@ struct FontAtlas::FlatTables {
   FlatMap<CachedGlyph> glyphs;
 };
 
+// Tables live at fixed addresses, so a measure holding one survives a
+// glyph rasterised part-way that empties them. NaN: not looked up yet.
+struct FontAtlas::AdvanceTables {
+  static constexpr char32_t kChars = 0x500;
+  static constexpr std::size_t kTables = 8;
+  struct Table {
+    std::uint16_t size_px = 0;  // 0: unused
+    bool bold = false;
+    std::array<float, kChars> advance{};
+  };
+  std::array<Table, kTables> tables;
+  std::size_t next = 0;  // the table a new size and weight takes
+};
+
+float* FontAtlas::advance_table(std::uint16_t size_px, bool bold) {
+  if (!advance_tables_) advance_tables_ = std::make_unique<AdvanceTables>();
+  AdvanceTables& t = *advance_tables_;
+  for (AdvanceTables::Table& table : t.tables) {
+    if (table.size_px == size_px && table.bold == bold) return table.advance.data();
+  }
+  AdvanceTables::Table& table = t.tables[t.next];
+  t.next = (t.next + 1) % AdvanceTables::kTables;
+  table.size_px = size_px;
+  table.bold = bold;
+  table.advance.fill(std::numeric_limits<float>::quiet_NaN());
+  return table.advance.data();
+}
+
+void FontAtlas::forget_advances() {
+  if (!advance_tables_) return;
+  for (AdvanceTables::Table& table : advance_tables_->tables) {
+    table.advance.fill(std::numeric_limits<float>::quiet_NaN());
+  }
+}
+
 FontAtlas::FontAtlas(FontData primary, FontData bold, FontData emoji, FamilyResolver resolver)
     : ft_(std::make_unique<FreeType>()),
       resolver_(std::move(resolver)),
@@ -410,6 +446,8 @@ void FontAtlas::set_icon_font_data(std::vector<std::uint8_t> bytes) {
   // Glyph ids of the old icon font mean nothing in the new one.
   tables_->charmap.erase_if([](std::uint64_t key) { return (key & 0xFF) == kIconFont; });
   tables_->glyphs.erase_if([](std::uint64_t key) { return ((key >> 32) & 0xFF) == kIconFont; });
+  // The icon font is in the default chain.
+  forget_advances();
 }
 
 void FontAtlas::set_scale_factor(float factor) { scale_factor_ = std::clamp(factor, 0.1f, 8.0f); }
@@ -457,6 +495,7 @@ bool FontAtlas::oversized(const GlyphKey& key, float advance, std::uint32_t widt
 void FontAtlas::clear_glyph_area() {
   std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
   tables_->glyphs.clear();
+  forget_advances();
   cursor_x_ = 1;
   cursor_y_ = 1;
   row_height_ = 0;
@@ -723,7 +762,22 @@ float FontAtlas::measure_text_width_styled(std::string_view text, std::uint16_t 
   float width = 0;
   CharReader reader(text);
   char32_t c = 0;
-  for (std::size_t n = 0; n < char_limit && reader.next(c); ++n) width += glyph_advance(c, size_px, bold, family);
+  if (family) {
+    for (std::size_t n = 0; n < char_limit && reader.next(c); ++n) width += glyph_advance(c, size_px, bold, family);
+    return width;
+  }
+  float* table = advance_table(size_px, bold);
+  for (std::size_t n = 0; n < char_limit && reader.next(c); ++n) {
+    if (c >= AdvanceTables::kChars) {
+      width += glyph_advance(c, size_px, bold, std::nullopt);
+      continue;
+    }
+    if (std::isnan(table[c])) {
+      const float advance = glyph_advance(c, size_px, bold, std::nullopt);
+      table[c] = advance;
+    }
+    width += table[c];
+  }
   return width;
 }
 

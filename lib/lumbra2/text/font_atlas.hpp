@@ -179,6 +179,15 @@ class FontAtlas final : public GlyphShaper {
   struct FlatTables;
   std::unique_ptr<FlatTables> tables_;  // charmap cache and glyphs
 
+  // The default fonts' advances of the first characters (Latin, Greek,
+  // Cyrillic) at the few pixel sizes and weights most recently measured,
+  // so measuring such text costs an array read a character instead of the
+  // fallback chain's lookups. Emptied wherever a glyph table entry may go.
+  struct AdvanceTables;
+  std::unique_ptr<AdvanceTables> advance_tables_;
+  float* advance_table(std::uint16_t size_px, bool bold);
+  void forget_advances();
+
   std::vector<std::uint8_t> pixels_;
   std::uint32_t cursor_x_ = 1;
   std::uint32_t cursor_y_ = 1;

@@ -240,6 +240,72 @@ TEST_F(Atlas, HitTestSplitsEachCharacterAtItsMidpoint) {
   EXPECT_EQ(ogham_only.hit_test_char_position("\u1681ж", 16, 1000, std::nullopt), 1u);
 }
 
+// ---- measuring ----
+
+// Measured widths are the sums of the advances whatever was measured
+// before: texts inside and outside the kept range of characters, both
+// weights, and more sizes than the atlas keeps tables for, each measured
+// twice and after the others.
+TEST_F(Atlas, MeasuredWidthIsTheAdvanceSumAcrossSizesWeightsAndTexts) {
+  auto fresh = make_atlas();
+  const auto sum = [&](std::string_view text, std::uint16_t px, bool bold, std::size_t limit) {
+    float width = 0;
+    for (std::size_t at = 0, n = 0; at < text.size() && n < limit; ++n) {
+      const auto d = support::utf8::decode(text, at);
+      width += fresh->glyph_advance(d->code_point, px, bold, std::nullopt);
+      at += d->length;
+    }
+    return width;
+  };
+  struct Case {
+    std::string_view text;
+    std::size_t limit;
+  };
+  const std::vector<Case> cases{{"abc", 3}, {"Привет, мир", 11}, {"a\u2014b", 3}, {"Ab\U0001F600", 3}, {"abcdef", 2}};
+  for (int round = 0; round < 2; ++round) {
+    for (std::uint16_t px = 9; px <= 20; ++px) {
+      for (bool bold : {false, true}) {
+        for (const Case& c : cases) {
+          EXPECT_EQ(atlas->measure_text_width_styled(c.text, px, c.limit, bold, std::nullopt),
+                    sum(c.text, px, bold, c.limit))
+              << c.text << " " << px << " " << bold << " " << round;
+        }
+      }
+    }
+  }
+  EXPECT_NE(atlas->measure_text_width_styled("abc", 13, 3, true, std::nullopt),
+            atlas->measure_text_width_styled("abc", 13, 3, false, std::nullopt));
+}
+
+// A new icon font changes what the default chain finds for a character
+// the other fonts lack; measuring follows at once.
+TEST_F(Atlas, MeasuringFollowsAReplacedIconFont) {
+  FontAtlas a({}, {}, {});
+  const auto width = [&] { return a.measure_text_width("a", 20, 1, std::nullopt); };
+  EXPECT_EQ(width(), 0.0f);
+  a.set_icon_font_data(file(kIcons).bytes);
+  const float icon = width();
+  EXPECT_GT(icon, 0.0f);
+  EXPECT_EQ(icon, a.glyph_advance('a', 20, false, std::nullopt));
+  a.set_icon_font_data(file(kOgham).bytes);
+  EXPECT_EQ(width(), a.glyph_advance('a', 20, false, std::nullopt));
+  EXPECT_NE(width(), icon);
+}
+
+// After the atlas starts over, measuring a text measured before gives the
+// same width and puts its glyphs into the new atlas again.
+TEST(AtlasLimits, MeasuringAfterTheAtlasStartsOverRasterisesAgain) {
+  LogCapture log;
+  auto atlas = make_atlas();
+  const float before = atlas->measure_text_width("Hello", 24, 5, std::nullopt);
+  char32_t c = U'A';
+  while (atlas->generation() == 0 && c < U'\u0500') (void)atlas->ensure_glyph(c++, 500);
+  ASSERT_EQ(atlas->generation(), 1u);
+  const std::size_t glyphs = atlas->stats().glyph_count;
+  EXPECT_EQ(atlas->measure_text_width("Hello", 24, 5, std::nullopt), before);
+  EXPECT_EQ(atlas->stats().glyph_count, glyphs + 4);  // H, e, l, o
+}
+
 // ---- TextMeasure ----
 
 TEST(FontTextMeasure, ConvertsLogicalSizesThroughTheScaleFactor) {

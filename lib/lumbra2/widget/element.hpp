@@ -257,11 +257,15 @@ using TickDuration = std::chrono::nanoseconds;
 // nothing to do skips 64 clean elements at once. Elements in the tree keep
 // `dirty` current from mark_dirty and clear_dirty; `unreported` marks the
 // elements that do not (or whose visibility or overlay request may change),
-// which every pass reads one by one. Each live set of bits holds one of a
-// small number of process-wide numbers, by which its elements find it.
+// which every pass reads one by one. `words_in_use` holds a bit per word of
+// the two, set whenever a bit of that word is set and cleared by the pass
+// that finds the word empty, so a pass over a large clean tree reads one
+// word per 4,096 slots. Each live set of bits holds one of a small number
+// of process-wide numbers, by which its elements find it.
 struct LayoutBits {
   std::vector<std::uint64_t> dirty;
   std::vector<std::uint64_t> unreported;
+  std::vector<std::uint64_t> words_in_use;
   // 0 when every number is taken: the elements then stay unlinked.
   std::uint32_t number = 0;
 
@@ -270,10 +274,27 @@ struct LayoutBits {
   LayoutBits(const LayoutBits&) = delete;
   LayoutBits& operator=(const LayoutBits&) = delete;
 
-  static void put(std::vector<std::uint64_t>& words, std::uint32_t slot, bool on) {
+  // Room for `slots` slots in all three.
+  void reserve_slots(std::size_t slots) {
+    const std::size_t words = slots / 64 + 1;
+    if (dirty.size() < words) {
+      dirty.resize(words, 0);
+      unreported.resize(words, 0);
+      words_in_use.resize(words / 64 + 1, 0);
+    }
+  }
+  void put_dirty(std::uint32_t slot, bool on) { put(dirty, slot, on); }
+  void put_unreported(std::uint32_t slot, bool on) { put(unreported, slot, on); }
+
+ private:
+  void put(std::vector<std::uint64_t>& words, std::uint32_t slot, bool on) {
     const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
-    if (on) words[slot / 64] |= bit;
-    else words[slot / 64] &= ~bit;
+    if (on) {
+      words[slot / 64] |= bit;
+      words_in_use[slot / 4096] |= std::uint64_t{1} << (slot / 64 % 64);
+    } else {
+      words[slot / 64] &= ~bit;
+    }
   }
 };
 

@@ -119,14 +119,15 @@ thread_local KeyMemo key_memo;
 
 // The opening scan reads an element only while its slot's layout bit is set
 // or it does not keep that bit (LayoutBits), and the elements of `extra`
-// (sorted slots); 64 clean slots cost one word. The elements it reads are
-// fetched a few ahead, which hides most of the memory latency.
+// (sorted slots); 4,096 clean slots cost one word of `words_in_use`. The
+// elements it reads are fetched a few ahead, which hides most of the memory
+// latency.
 constexpr std::uint32_t kPrefetchAhead = 16;
 
 // Calls `visit(slot, element)` for those elements in slot order.
 template <class Visit>
-void scan_marked(const ElementStorage& storage, const std::vector<std::uint32_t>& extra, Visit&& visit) {
-  const LayoutBits* bits = storage.layout_bits();
+void scan_marked(ElementStorage& storage, const std::vector<std::uint32_t>& extra, Visit&& visit) {
+  LayoutBits* bits = storage.layout_bits();
   if (!bits) return;
   const std::vector<Element*>& elements = storage.elements();
   const auto n = static_cast<std::uint32_t>(elements.size());
@@ -144,16 +145,32 @@ void scan_marked(const ElementStorage& storage, const std::vector<std::uint32_t>
     at = slot;
     ++queued;
   };
-  auto next_extra = extra.cbegin();
+  const std::uint64_t* dirty = bits->dirty.data();
+  const std::uint64_t* unreported = bits->unreported.data();
   const std::size_t words = bits->dirty.size();
-  for (std::size_t w = 0; w < words; ++w) {
-    std::uint64_t word = bits->dirty[w] | bits->unreported[w];
-    for (; next_extra != extra.cend() && *next_extra / 64 <= w; ++next_extra) {
-      if (*next_extra / 64 == w) word |= std::uint64_t{1} << (*next_extra % 64);
+  // The words to read: those in use and those holding a slot of `extra`.
+  std::vector<std::uint64_t>& in_use = bits->words_in_use;
+  auto group_extra = extra.cbegin();
+  auto next_extra = extra.cbegin();
+  for (std::size_t g = 0; g < in_use.size(); ++g) {
+    std::uint64_t group = in_use[g];
+    for (; group_extra != extra.cend() && *group_extra / 4096 <= g; ++group_extra) {
+      if (*group_extra / 4096 == g && *group_extra / 64 < words) group |= std::uint64_t{1} << (*group_extra / 64 % 64);
     }
-    while (word != 0) {
-      take(static_cast<std::uint32_t>(w * 64 + std::countr_zero(word)));
-      word &= word - 1;
+    while (group != 0) {
+      const std::size_t w = g * 64 + static_cast<std::size_t>(std::countr_zero(group));
+      group &= group - 1;
+      std::uint64_t word = dirty[w] | unreported[w];
+      // The word holds no marked slot any more: its mark goes until a bit of
+      // it is set again.
+      if (word == 0) in_use[g] &= ~(std::uint64_t{1} << (w % 64));
+      for (; next_extra != extra.cend() && *next_extra / 64 <= w; ++next_extra) {
+        if (*next_extra / 64 == w) word |= std::uint64_t{1} << (*next_extra % 64);
+      }
+      while (word != 0) {
+        take(static_cast<std::uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(word))));
+        word &= word - 1;
+      }
     }
   }
   const std::uint32_t first = queued > kPrefetchAhead ? queued - kPrefetchAhead : 0;

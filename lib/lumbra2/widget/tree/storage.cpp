@@ -81,11 +81,7 @@ std::optional<std::uint32_t> ElementStorage::slot_of(ElementId id) const {
 
 void ElementStorage::link(std::uint32_t slot) {
   if (!bits_) bits_ = std::make_unique<LayoutBits>();
-  const std::size_t words = slots_.size() / 64 + 1;
-  if (bits_->dirty.size() < words) {
-    bits_->dirty.resize(words, 0);
-    bits_->unreported.resize(words, 0);
-  }
+  bits_->reserve_slots(slots_.size());
   Element* element = slot < elements_.size() ? elements_[slot] : nullptr;
   bool dirty = false;
   bool unreported = false;
@@ -95,8 +91,8 @@ void ElementStorage::link(std::uint32_t slot) {
     dirty = element->is_dirty(kDirtyLayout);
     unreported = !linked || !element->reports_layout_bit();
   }
-  LayoutBits::put(bits_->dirty, slot, dirty);
-  LayoutBits::put(bits_->unreported, slot, unreported);
+  bits_->put_dirty(slot, dirty);
+  bits_->put_unreported(slot, unreported);
 }
 
 void ElementStorage::unlink(ElementNode& node) {

@@ -231,6 +231,8 @@ class ElementStorage {
   // The layout bits of the slots, which the stored elements keep current;
   // null before the first insertion.
   [[nodiscard]] const LayoutBits* layout_bits() const { return bits_.get(); }
+  // The layout pass clears the marks of words it found empty.
+  [[nodiscard]] LayoutBits* layout_bits() { return bits_.get(); }
 
   // The live nodes in slot order.
   [[nodiscard]] iterator begin() { return {this, 0}; }

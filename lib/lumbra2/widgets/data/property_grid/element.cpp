@@ -66,6 +66,19 @@ std::optional<int> read_pair(char a, char b) {
 
 const dl::TextAlign kLeftMiddle = dl::TextAlign::make(dl::TextAlign::kLeft, dl::TextAlign::kMiddle);
 
+// The grid's colours: the style's, else the defaults (read from their
+// texts once, not on every frame).
+struct Palette {
+  core::Color background, border, text, accent;
+};
+Palette palette(const zss::ZssFields& fields) {
+  static const core::Color border = core::Color::from_hex("#E5E7EB");
+  static const core::Color text = core::Color::from_hex("#374151");
+  static const core::Color accent = core::Color::from_hex("#3B82F6");
+  return {fields.background_color.value_or(core::Color{1, 1, 1, 1}), fields.border_color.value_or(border),
+          fields.color.value_or(text), fields.accent_color.value_or(accent)};
+}
+
 }  // namespace
 
 core::Color hsv_to_color(float hue, float saturation, float value) {
@@ -232,10 +245,7 @@ void PropertyGridElement::fire_remove(std::size_t row, std::string_view name) co
 }
 
 void PropertyGridElement::build_display_list(render::DisplayList& list, const widget::Rect& /*clip*/) {
-  const core::Color background = fields.background_color.value_or(core::Color{1, 1, 1, 1});
-  const core::Color border = fields.border_color.value_or(core::Color::from_hex("#E5E7EB"));
-  const core::Color text = fields.color.value_or(core::Color::from_hex("#374151"));
-  const core::Color accent = fields.accent_color.value_or(core::Color::from_hex("#3B82F6"));
+  const auto [background, border, text, accent] = palette(fields);
   const float x = bounds_.x, w = bounds_.width, h = bounds_.height, rh = props.row_height;
   const float rx = std::round(x), n = name_column();
 
@@ -286,10 +296,7 @@ void PropertyGridElement::build_display_list(render::DisplayList& list, const wi
 }
 
 void PropertyGridElement::draw_value(render::DisplayList& list, std::size_t row, float top) const {
-  const core::Color background = fields.background_color.value_or(core::Color{1, 1, 1, 1});
-  const core::Color border = fields.border_color.value_or(core::Color::from_hex("#E5E7EB"));
-  const core::Color text = fields.color.value_or(core::Color::from_hex("#374151"));
-  const core::Color accent = fields.accent_color.value_or(core::Color::from_hex("#3B82F6"));
+  const auto [background, border, text, accent] = palette(fields);
   const float n = name_column(), v = value_x(), w = bounds_.width, rh = props.row_height;
   const float text_top = top + (rh - 13) / 2;
   const PropertyValue& value = props.properties[row].value;
@@ -315,10 +322,7 @@ void PropertyGridElement::draw_value(render::DisplayList& list, std::size_t row,
 }
 
 void PropertyGridElement::draw_overlays(render::DisplayList& list) {
-  const core::Color background = fields.background_color.value_or(core::Color{1, 1, 1, 1});
-  const core::Color border = fields.border_color.value_or(core::Color::from_hex("#E5E7EB"));
-  const core::Color text = fields.color.value_or(core::Color::from_hex("#374151"));
-  const core::Color accent = fields.accent_color.value_or(core::Color::from_hex("#3B82F6"));
+  const auto [background, border, text, accent] = palette(fields);
   const core::Color clear{0, 0, 0, 0};
   if (suggestions_open && !filtered_suggestions.empty()) {
     const widget::Rect l = completion_list();
@@ -362,9 +366,14 @@ void PropertyGridElement::draw_overlays(render::DisplayList& list) {
     list.push_rect_bordered(marker, clear, {5, 5, 5, 5}, {core::Color{1, 1, 1, 1}, 2});
     list.push_rect_bordered(marker, clear, {5, 5, 5, 5}, {core::Color{0, 0, 0, 0.3f}, 1});
     list.push_rect_bordered(bar, clear, {4, 4, 4, 4}, {border, 1});
+    static const std::array<core::Color, 12> bands = [] {
+      std::array<core::Color, 12> out;
+      for (std::size_t k = 0; k < out.size(); ++k) out[k] = hsv_to_color(30.0f * static_cast<float>(k), 1, 1);
+      return out;
+    }();
     for (int k = 0; k < 12; ++k) {
       list.push_rect({bar.x, bar.y + 11.666667f * static_cast<float>(k), 16, 12.166667f},
-                     hsv_to_color(30.0f * static_cast<float>(k), 1, 1), {0, 0, 0, 0});
+                     bands[static_cast<std::size_t>(k)], {0, 0, 0, 0});
     }
     list.push_rect_bordered({bar.x - 1, bar.y + picker_hue / 360.0f * kSquare - 2, 18, 4}, clear, {2, 2, 2, 2},
                             {core::Color{1, 1, 1, 1}, 2});
