@@ -17,10 +17,18 @@ check no-second-window 1 '' -- xdotool search --name '^lumbra e2e second$'
 wait_for 10 grep -qx 'user: Activate' "$work/app.out"
 check activated 0 'user: Activate' -- grep -x 'user: Activate' "$work/app.out"
 
+# The secondary window may map after the main one.
+wait_for 10 xdotool search --name '^secondary$'
 side="$(xdotool search --name '^secondary$' | head -n1)"
 check secondary-open 0 'secondary' -- xdotool getwindowname "$side"
-# The window manager's close (WM_DELETE_WINDOW), as the title bar's button sends it.
-xdotool windowactivate --sync "$side" >/dev/null 2>&1
+# The window manager's close (WM_DELETE_WINDOW), as the title bar's button
+# sends it; only once the secondary window has the focus, or the main one
+# would get it.
+side_active() {
+  xdotool windowactivate --sync "$side" >/dev/null 2>&1
+  [ "$(xdotool getactivewindow)" = "$side" ]
+}
+wait_for 10 side_active
 xdotool key --clearmodifiers alt+F4
 wait_for 10 sh -c "! xdotool search --name '^secondary\$' >/dev/null"
 check secondary-gone 1 '' -- xdotool search --name '^secondary$'
