@@ -38,10 +38,11 @@ need() {
   done
 }
 
-# Xvfb on a free display it picks itself, then openbox managing it.
+# e2e_start [WxH]: Xvfb on a free display it picks itself, with a screen of
+# that size (1024x768 by default), then openbox managing it.
 e2e_start() {
   need Xvfb openbox xdotool timeout
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+  Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
   e2e_pids+=($!)
   if ! wait_for 10 test -s "$work/display"; then
     echo "skip: Xvfb did not start: $(head -c 300 "$work/xvfb.err")"
