@@ -15,7 +15,10 @@ e2e_start 1280x1024
 # demo settings beside that folder.
 mkdir -p "$work/bin" "$work/run"
 chmod 700 "$work/run"
-for p in dravik-quorin quorin-fake-server dravik-quorin-inspect; do ln -s "$bin_dir/$p" "$work/bin/$p"; done
+for p in dravik-quorin quorin-fake-server dravik-quorin-inspect; do
+  [ -x "$bin_dir/$p" ] || { echo "FAIL $bin_dir/$p is not built"; exit 1; }
+  ln -s "$bin_dir/$p" "$work/bin/$p"
+done
 export XDG_RUNTIME_DIR="$work/run" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 launch="$(cd "$(dirname "$0")/../../scripts" && pwd)/launch-client.sh"
 
