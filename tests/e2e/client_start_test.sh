@@ -66,10 +66,11 @@ close_window() { xdotool windowactivate --sync "$1" && xdotool key --clearmodifi
 "$launch" "$work/bin" >"$work/launch.out" 2>"$work/launch.err" &
 launch_pid=$!
 e2e_pids+=($launch_pid)
+# The script's three lines, then the client's own log on the same output.
 wait_for 30 grep -q '^Demo settings:' "$work/launch.out"
 check launch-lines 0 "No reachable server in the settings: starting the demo server at http://127.0.0.1:PORT
 Log in as admin / admin123 (all permissions) or operator / operator123.
-Demo settings: $work/demo-config/dravik-quorin/config.json" -- sed -E 's/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/' "$work/launch.out"
+Demo settings: $work/demo-config/dravik-quorin/config.json" -- sh -c "head -n 3 '$work/launch.out' | sed -E 's/127\.0\.0\.1:[0-9]+/127.0.0.1:PORT/'"
 check user-settings-untouched 1 "" -- test -e "$work/config"
 wait_for 30 has_window || { echo "FAIL no client window: $(tail -c 500 "$work/launch.err")"; exit 1; }
 window="$(shown | head -n1)"
