@@ -6,9 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+
+#include "dravik_quorin/config/settings.hpp"
+#include "quorin_common/wire/decode.hpp"
 
 namespace dravik_quorin_inspect {
 
@@ -39,7 +43,8 @@ constexpr Group kGroups[] = {
     {"files", "files download NAME < BYTES\nfiles pick TITLE [NAME:ext,ext]...", files_group},
     {"ws", "ws session [--token T] [--idle-ms N] [--debug] BASE < STEPS", ws_group},
     {"listen", "listen [--token T] [--wait-ms N] [--changes N] [--for MS] [--stop] BASE [DEVICE...]", listen_group},
-    {"shell", "shell startup [--sheet]\nshell log-filter [TARGET LEVEL]...\nshell page ID\nshell server-check [--timeout-ms N]\nshell demo-config URL",
+    {"shell", "shell startup [--sheet]\nshell log-filter [TARGET LEVEL]...\nshell page ID\nshell server-check [--timeout-ms N]\nshell demo-config URL\n"
+              "shell run [--store memory|unavailable] [--log F] [--trace] < STEPS",
      shell_group},
 };
 
@@ -100,18 +105,21 @@ LogTap::~LogTap() {
   ::close(real_);
 }
 
-void LogTap::flush() {
+std::vector<std::string> LogTap::take() {
   std::vector<std::string>& full = buffers_[active_];
   active_ = 1 - active_;
   // Once the capture has moved on, nothing writes to `full` any more.
   support::log::set_capture(&buffers_[active_]);
-  for (const std::string& l : full) {
+  return std::exchange(full, {});
+}
+
+void LogTap::flush() {
+  for (const std::string& l : take()) {
     // "level target: text"
     const std::size_t space = l.find(' ');
     const std::size_t colon = l.find(": ", space);
     line("log " + l.substr(0, space) + " " + l.substr(colon + 2));
   }
-  full.clear();
 }
 
 void LogTap::line(std::string text) const {
@@ -122,6 +130,84 @@ void LogTap::line(std::string text) const {
     if (n <= 0) return;
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+std::string code_point(std::string_view glyph) {
+  // One character of the private-use area: three UTF-8 bytes.
+  std::uint32_t cp = 0;
+  if (glyph.size() == 3)
+    cp = ((glyph[0] & 0x0F) << 12) | ((glyph[1] & 0x3F) << 6) | (glyph[2] & 0x3F);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", cp);
+  return buf;
+}
+
+std::optional<std::vector<std::string>> split_step(std::string_view line, std::string& error) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (true) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) return words;
+    if (line[i] == '"') {
+      std::size_t end = i + 1;
+      while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+      if (end >= line.size()) {
+        error = "unterminated string";
+        return std::nullopt;
+      }
+      auto text = quorin_common::wire::from_json<std::string>(line.substr(i, end + 1 - i));
+      if (!text) {
+        error = text.error().to_string();
+        return std::nullopt;
+      }
+      words.push_back(std::move(*text));
+      i = end + 1;
+    } else {
+      std::size_t end = i;
+      while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+      words.emplace_back(line.substr(i, end - i));
+      i = end;
+    }
+  }
+}
+
+std::optional<std::size_t> number_of(std::string_view text) {
+  std::size_t n = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return n;
+}
+
+std::optional<SavedRef> saved_ref(const dravik_quorin::config::Settings& s, std::string_view word,
+                                  std::string& error) {
+  const std::string_view ref = word.substr(word.starts_with('@') ? 1 : 0);
+  const std::size_t dot = ref.find('.');
+  auto n = number_of(ref.substr(0, dot));
+  auto m = dot == std::string_view::npos ? std::optional<std::size_t>(0) : number_of(ref.substr(dot + 1));
+  if (!n || !m || *n == 0 || *n > s.servers.size()) {
+    error = "no server " + std::string(word);
+    return std::nullopt;
+  }
+  const auto& server = s.servers[*n - 1];
+  if (dot == std::string_view::npos) return SavedRef{&server, nullptr};
+  if (*m == 0 || *m > server.accounts.size()) {
+    error = "no account " + std::string(word);
+    return std::nullopt;
+  }
+  return SavedRef{&server, &server.accounts[*m - 1]};
+}
+
+std::optional<std::string> saved_ref_name(const dravik_quorin::config::Settings& s, std::string_view id) {
+  for (std::size_t n = 0; n < s.servers.size(); ++n) {
+    if (s.servers[n].id == id) return "@" + std::to_string(n + 1);
+  }
+  for (std::size_t n = 0; n < s.servers.size(); ++n) {
+    const auto& accounts = s.servers[n].accounts;
+    for (std::size_t m = 0; m < accounts.size(); ++m) {
+      if (accounts[m].id == id) return "@" + std::to_string(n + 1) + "." + std::to_string(m + 1);
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string_view> SplitArgs::value(std::string_view name) const {

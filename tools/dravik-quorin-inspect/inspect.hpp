@@ -19,6 +19,12 @@
 #include "lumbra2/async_runtime/runtime.hpp"
 #include "support/log.hpp"
 
+namespace dravik_quorin::config {
+struct Settings;
+struct SavedServer;
+struct SavedAccount;
+}  // namespace dravik_quorin::config
+
 namespace dravik_quorin_inspect {
 
 // Each group gets the words after its name and returns the exit code: 0
@@ -37,6 +43,8 @@ int files_group(Args args);
 int ws_group(Args args);
 int listen_group(Args args);
 int shell_group(Args args);
+// `shell run`: the words after "run".
+int shell_run(Args args);
 
 // `text` and a newline on stdout.
 void out(std::string_view text);
@@ -45,6 +53,28 @@ int fail(std::string_view reason);
 // The group's usage lines on stderr, after an optional reason; returns 2.
 int usage_error(std::string_view group, std::string_view reason = {});
 std::string read_stdin();
+
+// An icon-font glyph as U+XXXX.
+[[nodiscard]] std::string code_point(std::string_view glyph);
+
+// A step of a script: bare words, or JSON strings for texts with spaces and
+// the empty text.
+[[nodiscard]] std::optional<std::vector<std::string>> split_step(std::string_view line, std::string& error);
+// A whole decimal number.
+[[nodiscard]] std::optional<std::size_t> number_of(std::string_view text);
+
+// `@N` names the N-th saved server, `@N.M` its M-th account (both from 1);
+// `account` is null for `@N`.
+struct SavedRef {
+  const dravik_quorin::config::SavedServer* server = nullptr;
+  const dravik_quorin::config::SavedAccount* account = nullptr;
+};
+[[nodiscard]] std::optional<SavedRef> saved_ref(const dravik_quorin::config::Settings& settings, std::string_view word,
+                                                std::string& error);
+// The `@N` of a saved server's id or the `@N.M` of an account's; absent
+// when no saved one has it.
+[[nodiscard]] std::optional<std::string> saved_ref_name(const dravik_quorin::config::Settings& settings,
+                                                        std::string_view id);
 
 // Options come before positional arguments; the first positional argument,
 // or "--", ends them.
@@ -71,6 +101,9 @@ class LogTap {
   ~LogTap();
   // Prints the lines logged so far, from any thread, in order.
   void flush();
+  // The lines logged since the last take or flush, as the capture holds
+  // them ("level target: text"), instead of printing them.
+  [[nodiscard]] std::vector<std::string> take();
   // One line of the subcommand's own output.
   void line(std::string text) const;
 

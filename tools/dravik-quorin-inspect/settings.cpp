@@ -1,7 +1,6 @@
 // dravik-quorin-inspect settings: a script of steps over the settings file,
 // the saved servers and accounts, the token store and mutate_settings, in
 // the $XDG_CONFIG_HOME of the caller.
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -10,7 +9,6 @@
 #include "dravik_quorin/config/changes.hpp"
 #include "dravik_quorin/config/mutate.hpp"
 #include "inspect.hpp"
-#include "quorin_common/wire/decode.hpp"
 #include "support/log.hpp"
 
 namespace dravik_quorin_inspect {
@@ -18,43 +16,6 @@ namespace dravik_quorin_inspect {
 namespace {
 
 using namespace dravik_quorin::config;
-
-// Bare words, or JSON strings for texts with spaces and the empty text.
-std::optional<std::vector<std::string>> split_step(std::string_view line, std::string& error) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (true) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size()) return words;
-    if (line[i] == '"') {
-      std::size_t end = i + 1;
-      while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
-      if (end >= line.size()) {
-        error = "unterminated string";
-        return std::nullopt;
-      }
-      auto text = quorin_common::wire::from_json<std::string>(line.substr(i, end + 1 - i));
-      if (!text) {
-        error = text.error().to_string();
-        return std::nullopt;
-      }
-      words.push_back(std::move(*text));
-      i = end + 1;
-    } else {
-      std::size_t end = i;
-      while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-      words.emplace_back(line.substr(i, end - i));
-      i = end;
-    }
-  }
-}
-
-std::optional<std::size_t> number_of(std::string_view text) {
-  std::size_t n = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return n;
-}
 
 class Script {
  public:
@@ -138,30 +99,13 @@ class Script {
     return word;
   }
 
-  // @N is the id of the N-th server, @N.M of its M-th account (from 1).
+  // "@N.M" in a pair of words names the server and the account.
   bool resolve(const Settings& s, std::vector<std::string>& words) {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-      std::string& w = words[i];
+    for (std::string& w : words) {
       if (!w.starts_with('@')) continue;
-      const std::string_view ref = std::string_view(w).substr(1);
-      const std::size_t dot = ref.find('.');
-      auto n = number_of(ref.substr(0, dot));
-      auto m = dot == std::string_view::npos ? std::optional<std::size_t>(0) : number_of(ref.substr(dot + 1));
-      if (!n || !m || *n == 0 || *n > s.servers.size()) {
-        *error_ = "no server " + w;
-        return false;
-      }
-      const SavedServer& server = s.servers[*n - 1];
-      if (dot == std::string_view::npos) {
-        w = server.id;
-        continue;
-      }
-      if (*m == 0 || *m > server.accounts.size()) {
-        *error_ = "no account " + w;
-        return false;
-      }
-      // "@N.M" in a pair of words names the server and the account.
-      w = server.accounts[*m - 1].id;
+      auto ref = saved_ref(s, w, *error_);
+      if (!ref) return false;
+      w = ref->account ? ref->account->id : ref->server->id;
     }
     return true;
   }

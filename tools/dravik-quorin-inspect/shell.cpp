@@ -26,16 +26,6 @@ using dravik_quorin::config::Settings;
 
 constexpr std::string_view kDemoName = "Демо-сервер";
 
-std::string code_point(std::string_view glyph) {
-  // One character of the private-use area: three UTF-8 bytes.
-  std::uint32_t cp = 0;
-  if (glyph.size() == 3)
-    cp = ((glyph[0] & 0x0F) << 12) | ((glyph[1] & 0x3F) << 6) | (glyph[2] & 0x3F);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", cp);
-  return buf;
-}
-
 std::string text_quoted(std::string_view text) {
   std::string out = "\"";
   for (char c : text) {
@@ -131,6 +121,7 @@ int log_filter(std::span<const std::string_view> pairs) {
 
 int shell_group(Args args) {
   if (args.empty()) return usage_error("shell");
+  if (args[0] == "run") return shell_run(args.subspan(1));
   std::string error;
   auto split = split_args(args.subspan(1), {"--timeout-ms"}, {"--sheet"}, error);
   if (!split) return usage_error("shell", error);

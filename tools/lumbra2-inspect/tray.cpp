@@ -1,5 +1,11 @@
-// tray: the tray menu as the notification area's host is served it.
+// tray: the tray menu as the notification area's host is served it, and
+// a stand-in for that host on the session bus.
+#include <signal.h>
+
+#include <cstdio>
 #include <string>
+
+#include <sdbus-c++/sdbus-c++.h>
 
 #include "inspect.hpp"
 #include "lumbra2/app/tray/menu.hpp"
@@ -10,7 +16,7 @@ namespace {
 
 namespace app = lumbra2::app;
 
-constexpr char kUsage[] = "tray menu [--no-toggle] < ITEMS";
+constexpr char kUsage[] = "tray menu [--no-toggle] < ITEMS\ntray host";
 
 // "show|hide|exit LABEL", "separator" or "custom ID LABEL".
 std::optional<app::TrayMenuItem> parse_item(std::string_view line, std::string* error) {
@@ -37,7 +43,39 @@ std::optional<app::TrayMenuItem> parse_item(std::string_view line, std::string* 
   return std::nullopt;
 }
 
+// The notification area's watcher on the session bus, so that tray icons
+// start there: each registration prints, until SIGTERM or SIGINT.
+int host() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTERM);
+  sigaddset(&stop, SIGINT);
+  // The bus thread inherits the mask: the signal waits for sigwait.
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  try {
+    auto connection = sdbus::createSessionBusConnection("org.kde.StatusNotifierWatcher");
+    auto watcher = sdbus::createObject(*connection, "/StatusNotifierWatcher");
+    watcher->registerMethod("RegisterStatusNotifierItem")
+        .onInterface("org.kde.StatusNotifierWatcher")
+        .implementedAs([](const std::string& name) {
+          out("registered " + name);
+          std::fflush(stdout);
+        });
+    watcher->finishRegistration();
+    connection->enterEventLoopAsync();
+    out("ready");
+    std::fflush(stdout);
+    int got = 0;
+    sigwait(&stop, &got);
+    connection->leaveEventLoop();
+  } catch (const sdbus::Error& e) {
+    return fail(e.getName() + ": " + e.getMessage());
+  }
+  return 0;
+}
+
 int tray_main(std::span<const std::string_view> args) {
+  if (args.size() == 1 && args[0] == "host") return host();
   if (args.empty() || args[0] != "menu") return usage_error("tray");
   static constexpr OptionSpec kOptions[] = {{"--no-toggle", false}};
   std::string error;

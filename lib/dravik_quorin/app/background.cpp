@@ -48,6 +48,16 @@ bool refused(const api::ApiError& error) {
   return a && (a->error.code == proto::AuthErrorCode::InvalidToken || a->error.code == proto::AuthErrorCode::TokenExpired);
 }
 
+// auth::device_ids_of, inlined here: with a call out of this file in the
+// check's coroutine, g++ 12 warns of a mismatched delete in Asio's frame
+// allocator that is not there.
+std::vector<Uuid> ids_of(const std::vector<Device>& devices) {
+  std::vector<Uuid> ids;
+  ids.reserve(devices.size());
+  for (const auto& device : devices) ids.push_back(device.id);
+  return ids;
+}
+
 std::pair<std::int32_t, std::uint32_t> current_month() {
   const auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
   const std::chrono::year_month_day ymd{days};
@@ -90,10 +100,11 @@ boost::asio::awaitable<void> token_check(context::AppCtx app, auth::AuthCtx auth
   }
   auto recent = logged(co_await auth.api.get_recent_readings(kRecentReadingsLimit), "последних показаний",
                        "Не удалось загрузить последние показания: ");
+  auto device_ids = ids_of(devices);
   run_on_main_thread([app, auth, gen, token = std::move(token), user = std::move(*user), devices = std::move(devices),
                       facilities = std::move(facilities), status_map = std::move(status_map),
-                      schedules = std::move(schedules), config = std::move(config),
-                      recent = std::move(recent)]() mutable {
+                      schedules = std::move(schedules), config = std::move(config), recent = std::move(recent),
+                      device_ids = std::move(device_ids)]() mutable {
     if (!auth.still(gen)) return;
     auth.session.set(auth::revalidated_session(std::move(token), std::move(user)));
     app.devices.set(SharedValue<std::vector<Device>>(std::move(devices)));
@@ -102,7 +113,7 @@ boost::asio::awaitable<void> token_check(context::AppCtx app, auth::AuthCtx auth
     app.schedules.set(std::move(schedules));
     app.recent_readings.set(std::move(recent));
     if (config) app.scheduler_config.set(std::move(*config));
-    auth::resume_live_updates(app, auth, gen);
+    auth::resume_live_updates(app, auth, gen, std::move(device_ids));
   });
 }
 

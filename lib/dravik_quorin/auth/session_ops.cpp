@@ -95,11 +95,22 @@ void choose_account(const context::AppCtx& app, const AuthCtx& auth, std::string
   platform::spawn(reload_after_switch(app, auth, gen));
 }
 
+std::vector<quorin_common::wire::Uuid> device_ids_of(const std::vector<Device>& devices) {
+  std::vector<quorin_common::wire::Uuid> ids;
+  ids.reserve(devices.size());
+  for (const auto& device : devices) ids.push_back(device.id);
+  return ids;
+}
+
 void resume_live_updates(const context::AppCtx& app, const AuthCtx& auth, std::uint64_t generation) {
   if (!auth.still(generation) || !auth.session.get_untracked()) return;
-  std::vector<quorin_common::wire::Uuid> ids;
-  for (const auto& device : *app.devices.get_untracked()) ids.push_back(device.id);
-  start_ws_listener(auth.api, std::move(ids), app.recent_readings, app.devices, app.scheduler_journal,
+  resume_live_updates(app, auth, generation, device_ids_of(*app.devices.get_untracked()));
+}
+
+void resume_live_updates(const context::AppCtx& app, const AuthCtx& auth, std::uint64_t generation,
+                         std::vector<quorin_common::wire::Uuid> device_ids) {
+  if (!auth.still(generation) || !auth.session.get_untracked()) return;
+  start_ws_listener(auth.api, std::move(device_ids), app.recent_readings, app.devices, app.scheduler_journal,
                     app.reading_statuses);
 }
 

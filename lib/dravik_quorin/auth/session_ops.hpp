@@ -4,6 +4,7 @@
 // a session is in place.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "dravik_quorin/auth/auth_ctx.hpp"
 #include "dravik_quorin/context/app_ctx.hpp"
@@ -18,8 +19,17 @@ void log_out(const context::AppCtx& app, const AuthCtx& auth);
 // active and reloads the shared lists. Anything else does nothing.
 void choose_account(const context::AppCtx& app, const AuthCtx& auth, std::string_view item_id);
 
+// The devices' ids in list order, as the listener subscribes to them.
+[[nodiscard]] std::vector<quorin_common::wire::Uuid> device_ids_of(
+    const std::vector<quorin_common::models::Device>& devices);
+
 // UI thread: starts the listener with the loaded devices, only while
 // `generation` is current and holds a session.
 void resume_live_updates(const context::AppCtx& app, const AuthCtx& auth, std::uint64_t generation);
+// The same with the ids of the devices just loaded (device_ids_of), collected
+// by the task that loaded them: the UI thread does not walk a list it has
+// not touched.
+void resume_live_updates(const context::AppCtx& app, const AuthCtx& auth, std::uint64_t generation,
+                         std::vector<quorin_common::wire::Uuid> device_ids);
 
 }  // namespace dravik_quorin::auth

@@ -1,0 +1,48 @@
+#pragma once
+// The client as the program starts it, on the headless platform: the
+// builder and root of prepare_app drive an application handler whose loop
+// runs only when asked, for a bound of real time or until a condition
+// holds. The loop's clock follows the real one, so animations end.
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "dravik_quorin/app/start.hpp"
+#include "lumbra2/app/handler/handler.hpp"
+#include "lumbra2/window/headless.hpp"
+
+namespace dravik_quorin_inspect {
+
+class ClientLoop {
+ public:
+  // The tray and the single-instance lock belong to a desktop session: the
+  // headless client has neither.
+  ClientLoop(dravik_quorin::app::PreparedApp prepared, lumbra2::window::Monitor monitor);
+  ClientLoop(const ClientLoop&) = delete;
+  ClientLoop& operator=(const ClientLoop&) = delete;
+  ~ClientLoop();
+
+  // Opens the window and builds the first frame (the root builder runs and
+  // starts the background tasks); nothing they post is applied yet.
+  void start();
+  // Turns of the loop until `done` holds (checked before each) or `bound`
+  // has passed; whether it holds. A bound of zero is one turn that waits for
+  // nothing.
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds bound);
+  void run_for(std::chrono::milliseconds span) { (void)run_until([] { return false; }, span); }
+
+  lumbra2::app::handler::AppHandler& handler() { return *handler_; }
+  lumbra2::window::HeadlessPlatform& platform() { return *platform_; }
+  [[nodiscard]] bool ended() { return loop_.active().exiting(); }
+
+ private:
+  void turn(std::chrono::milliseconds wait);
+  void deliver(std::vector<lumbra2::window::PlatformEvent>& events);
+
+  std::shared_ptr<lumbra2::window::HeadlessPlatform> platform_;
+  lumbra2::window::EventLoop loop_;
+  std::unique_ptr<lumbra2::app::handler::AppHandler> handler_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+}  // namespace dravik_quorin_inspect
