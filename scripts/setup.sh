@@ -16,6 +16,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libgif-dev
   libstb-dev  # stb_image: a benchmark peer only, never linked into the program
   libepoxy-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri xvfb imagemagick xdotool xclip openbox
+  x11-utils procps  # xprop and pgrep for the client's end-to-end tests
   libfreetype-dev libfontconfig-dev
   librsvg2-dev
   liblitehtml-dev
