@@ -86,6 +86,12 @@ bool scene_draws_only(const EffectPlan& plan) {
 
 }  // namespace
 
+bool Renderer::stands_for_scene(const api::Texture& texture) const {
+  const auto& d = texture.descriptor();
+  return (d.usage & api::TextureUsage::RenderAttachment) != 0 && d.format == surface_format_ &&
+         d.size.width == std::max(physical_width_, 1u) && d.size.height == std::max(physical_height_, 1u);
+}
+
 std::optional<Scissor> batch_scissor(const render::ClipRect& clip, float scale, std::uint32_t target_w,
                                      std::uint32_t target_h) {
   if (!clip.bounded) return Scissor{0, 0, target_w, target_h};
@@ -315,10 +321,12 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
 
   // 11-13. Plan the effect layers, record every step, give the pool its
   // textures back. A frame that only draws into the scene over an opaque
-  // clear draws straight into a window: the scene texture would hold the
-  // same pixels and cost a full-window copy.
+  // clear draws straight into the surface (a window, or a headless texture
+  // the scene's size and format): the scene texture would hold the same
+  // pixels and cost a full-window copy.
   const EffectPlan plan = plan_effects(ops, clear_color, t, *pool_, device);
-  const bool direct = frame->window && clear_color[3] >= 1 && scene_draws_only(plan);
+  const bool direct = (frame->window || stands_for_scene(*frame->texture)) && clear_color[3] >= 1 &&
+                      scene_draws_only(plan);
   scene_target_ = direct ? surface_view : scene_view_;
   for (const auto& step : plan.steps) record_step(encoder, step, s);
   scene_target_.reset();

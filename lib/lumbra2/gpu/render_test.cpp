@@ -15,7 +15,9 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 namespace dl = render::display_list;
 
 const core::Color kRed{1, 0, 0, 1};
@@ -102,16 +104,16 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
 
 TEST(RenderTrace, EmptyListClearsTheSceneAndBlits) {
   Traced t;
-  const auto lines = t.frame(dl::DisplayList{}, {0.25f, 0.5f, 0, 1});
+  const auto lines = t.frame(dl::DisplayList{}, {0.25f, 0.5f, 0, 0.5f});
   EXPECT_THAT(Traced::starting(lines, "pass"),
-              ElementsAre("pass \"Clear Pass\" \"Scene Texture\" clear 0.25,0.5,0,1",
+              ElementsAre("pass \"Clear Pass\" \"Scene Texture\" clear 0.25,0.5,0,0.5",
                           "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"));
   EXPECT_EQ(t.counts, (FrameCounts{0, 0}));
   EXPECT_EQ(lines.back(), "present");
   EXPECT_EQ(t.renderer.texture_pool().frame(), 1u);
 }
 
-TEST(RenderTrace, AWindowGetsTheSceneStraightUnlessEffectsOrAClearAlphaNeedIt) {
+TEST(RenderTrace, TheSurfaceGetsTheSceneStraightUnlessEffectsAClearAlphaOrItsSizeNeedIt) {
   dl::DisplayList rect;
   rect.push_rect({0, 0, 10, 10}, kRed, {0, 0, 0, 0});
   dl::DisplayList layer = rect;
@@ -124,6 +126,8 @@ TEST(RenderTrace, AWindowGetsTheSceneStraightUnlessEffectsOrAClearAlphaNeedIt) {
     const dl::DisplayList* list;
     std::array<float, 4> clear;
     std::vector<std::string> passes;
+    // The renderer's own size when not the surface's.
+    std::uint32_t renderer_size = 64;
   };
   const dl::DisplayList empty;
   const Case cases[] = {
@@ -136,11 +140,20 @@ TEST(RenderTrace, AWindowGetsTheSceneStraightUnlessEffectsOrAClearAlphaNeedIt) {
        {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1", "pass \"Draw Pass\" \"TexturePool Entry\" clear 0,0,0,0",
         "pass \"PostProcess Pass\" \"TexturePool Entry\" clear 0,0,0,0",
         "pass \"Composite Pass\" \"Scene Texture\" load", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"}},
-      {"headless", false, &rect, {0, 0, 0, 1},
-       {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"}},
+      {"headless", false, &rect, {0, 0, 0, 1}, {"pass \"Draw Pass\" \"Surface Texture\" clear 0,0,0,1"}},
+      {"headless, a translucent clear", false, &rect, {0, 0, 0, 0.5f},
+       {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,0.5", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"}},
+      {"headless, an effect layer", false, &layer, {0, 0, 0, 1},
+       {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1", "pass \"Draw Pass\" \"TexturePool Entry\" clear 0,0,0,0",
+        "pass \"PostProcess Pass\" \"TexturePool Entry\" clear 0,0,0,0",
+        "pass \"Composite Pass\" \"Scene Texture\" load", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"}},
+      {"headless, a surface of another size", false, &rect, {0, 0, 0, 1},
+       {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"},
+       32},
   };
   for (const Case& c : cases) {
     Traced t(64, 64, c.window);
+    if (c.renderer_size != 64) t.renderer.resize(*t.context.device, c.renderer_size, c.renderer_size, c.renderer_size, c.renderer_size);
     const auto lines = t.frame(*c.list, c.clear);
     EXPECT_EQ(Traced::starting(lines, "pass"), c.passes) << c.name;
     EXPECT_EQ(lines.back(), "present") << c.name;
@@ -156,10 +169,10 @@ TEST(RenderTrace, DrawPassSetsStateOnlyOnChange) {
   list.push_shadow({10, 10, 10, 10}, kRed, 2, 0, 0, {0, 0, 0, 0});
   list.pop_clip();
   const auto lines = t.frame(list);
-  auto first = std::find(lines.begin(), lines.end(), "pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1");
+  auto first = std::find(lines.begin(), lines.end(), "pass \"Draw Pass\" \"Surface Texture\" clear 0,0,0,1");
   ASSERT_NE(first, lines.end());
-  auto blit = std::find_if(first, lines.end(), [](const std::string& l) { return l.starts_with("pass \"Blit"); });
-  std::vector<std::string> pass(first + 1, blit);
+  auto submit = std::find_if(first, lines.end(), [](const std::string& l) { return l.starts_with("submit"); });
+  std::vector<std::string> pass(first + 1, submit);
   // Same pipeline, new clip: only the uniform slot is bound again.
   EXPECT_THAT(pass, ElementsAre("pipeline \"Rect Pipeline\"", "bind 0 \"Uniform BG\" offset 0", "scissor 0 0 64 64",
                                 "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",
@@ -179,7 +192,7 @@ TEST(RenderTrace, BatchOutsideTheTargetIsCountedButNotDrawn) {
   list.push_rect({100, 0, 10, 10}, kRed, {0, 0, 0, 0});
   list.pop_clip();
   const auto lines = t.frame(list);
-  EXPECT_THAT(Traced::starting(lines, "draw"), ElementsAre("draw 6"));  // the blit only
+  EXPECT_TRUE(Traced::starting(lines, "draw").empty());
   EXPECT_EQ(t.counts, (FrameCounts{1, 6}));
 }
 
@@ -355,7 +368,7 @@ TEST(RetainedFrame, AnyChangeDrawsAndPresentsAgain) {
     c.change(t, list, clear);
     const auto lines = t.frame(list, clear);
     EXPECT_TRUE(presented(lines)) << c.name;
-    EXPECT_THAT(lines, Contains("pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0")) << c.name;
+    EXPECT_THAT(lines, Contains(AllOf(StartsWith("pass"), HasSubstr("\"Surface Texture\"")))) << c.name;
   }
 }
 

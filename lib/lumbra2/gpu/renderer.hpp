@@ -121,6 +121,9 @@ class Renderer {
   // One planned step into the encoder; `scale` is device per logical pixel.
   void record_step(api::CommandEncoder& encoder, const EffectRenderStep& step, float scale);
   const std::shared_ptr<api::TextureView>& target_view(const EffectTarget& target) const;
+  // An offscreen surface texture the scene could be: drawable, of its
+  // format and size, so the blit would copy it unchanged.
+  bool stands_for_scene(const api::Texture& texture) const;
 
   std::shared_ptr<api::Device> device_;
   std::shared_ptr<api::Queue> queue_;
