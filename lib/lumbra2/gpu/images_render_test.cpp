@@ -107,7 +107,7 @@ TEST_F(ImagesTrace, ImageBatchLeavesItsKindCurrentSoTheNextRectSetsItsPipeline) 
     auto last_draw = std::find(pass.rbegin(), pass.rend(), "draw 6");
     auto last_pipeline = std::find_if(last_draw, pass.rend(), [](auto& l) { return l.starts_with("pipeline"); });
     ASSERT_NE(last_pipeline, pass.rend()) << uploaded;
-    EXPECT_EQ(*last_pipeline, "pipeline \"Rect Pipeline\"") << uploaded;
+    EXPECT_EQ(*last_pipeline, "pipeline \"Rect Fill Pipeline\"") << uploaded;
     EXPECT_EQ(starting(pass, "draw").size(), uploaded ? 3u : 2u);
     EXPECT_EQ(std::count(pass.begin(), pass.end(), "bind 1 \"Image BG\""), uploaded ? 1 : 0);
   }
@@ -121,7 +121,7 @@ TEST_F(ImagesTrace, ImageIsUploadedOnceAndItsTextureReusedAtTheSameSize) {
   EXPECT_THAT(starting(lines, "texture \"Image"), ElementsAre("texture \"Image Texture\" 3x2 Rgba8UnormSrgb"));
   EXPECT_THAT(starting(lines, "write-texture \"Image"), ElementsAre("write-texture \"Image Texture\" 3x2 24"));
   EXPECT_THAT(starting(lines, "bind-group \"Image"), ElementsAre("bind-group \"Image BG\""));
-  EXPECT_THAT(draw_pass(lines), ElementsAre("pipeline \"Rect Pipeline\"", "pipeline \"Image Pipeline\"",
+  EXPECT_THAT(draw_pass(lines), ElementsAre("pipeline \"Image Pipeline\"",
                                             "bind 0 \"Uniform BG\" offset 0", "bind 1 \"Image BG\"",
                                             "scissor 0 0 64 64", "vertex 0 \"Vertex Buffer\" 256",
                                             "index \"Index Buffer\" 24", "draw 6"));

@@ -3,12 +3,14 @@
 // has the vertex stage "vs_main" and the fragment stage "fs_main" and lists
 // its uniform blocks and samplers with their group and binding.
 #include "lumbra2/gpu/api/types.hpp"
+#include "lumbra2/gpu/rect_modes.hpp"
 
 namespace lumbra2::gpu {
 
 // Drawing programs: group 0 binding 0 is the `Uniforms` slot; the Text
 // program also reads group 1 (texture 0, sampler 1).
-api::ShaderModuleDescriptor rect_program();
+// The Rect program of one mode; Any is the general one.
+api::ShaderModuleDescriptor rect_program(RectMode mode = RectMode::Any);
 api::ShaderModuleDescriptor text_program();
 api::ShaderModuleDescriptor shadow_program();
 api::ShaderModuleDescriptor inner_shadow_program();

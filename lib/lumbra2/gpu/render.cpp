@@ -124,7 +124,13 @@ const std::shared_ptr<api::RenderPipeline>& Renderer::pipeline_for(render::Pipel
     case K::Image:
       break;
   }
-  return rect_pipeline_;
+  return rect_pipelines_[0];
+}
+
+const std::shared_ptr<api::RenderPipeline>& Renderer::rect_pipeline(const GpuBatchBuffers& batch,
+                                                                   std::size_t run) const {
+  if (!rect_modes_ || run >= batch.rect_runs.size()) return rect_pipelines_[0];
+  return rect_pipelines_[static_cast<std::size_t>(batch.rect_runs[run].mode)];
 }
 
 std::shared_ptr<api::BindGroup> Renderer::image_bind_group(const render::TextureId& texture) const {
@@ -134,51 +140,65 @@ std::shared_ptr<api::BindGroup> Renderer::image_bind_group(const render::Texture
 }
 
 void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale) {
-  pass.set_pipeline(rect_pipeline_);
-  render::PipelineKind kind = render::PipelineKind::Rect;
+  // What the pass holds: the pipeline set last, group 0's offset since then
+  // and the image in group 1. Pipelines are set when a batch is reached.
+  const api::RenderPipeline* bound = nullptr;
   std::optional<std::uint32_t> offset;
-  std::optional<std::uint32_t> bound_image;  // the image group 1 holds now
+  std::optional<std::uint32_t> bound_image;
+  const auto bind_uniforms = [&](std::uint32_t at) {
+    const std::uint32_t offsets[] = {at};
+    pass.set_bind_group(0, uniform_bind_group_, offsets);
+    offset = at;
+  };
+  // Sets the pipeline and group 0 where they differ; true when the
+  // pipeline was set.
+  const auto use = [&](const std::shared_ptr<api::RenderPipeline>& pipeline, std::uint32_t at) {
+    if (pipeline.get() != bound) {
+      pass.set_pipeline(pipeline);
+      bound = pipeline.get();
+      bound_image.reset();
+      bind_uniforms(at);
+      return true;
+    }
+    if (offset != at) bind_uniforms(at);
+    return false;
+  };
   const std::uint32_t w = physical_width_, h = physical_height_;
   for (std::size_t i = first; i < end && i < batch_buffers_.size(); ++i) {
     const GpuBatchBuffers& b = batch_buffers_[i];
     if (b.pipeline == render::PipelineKind::Image) {
-      if (kind != render::PipelineKind::Image || !bound_image || bound_image != b.texture.image) {
-        pass.set_pipeline(image_pipeline_);
-        const std::uint32_t offsets[] = {b.uniform_offset};
-        pass.set_bind_group(0, uniform_bind_group_, offsets);
-        // The pipeline is set: the kind is Image even if the batch is
-        // skipped, so a later batch of another kind sets its own.
-        kind = render::PipelineKind::Image;
-        offset = b.uniform_offset;
-        bound_image.reset();
+      if (bound != image_pipeline_.get() || !bound_image || bound_image != b.texture.image) {
+        // Set again for another image; a skipped batch leaves no image
+        // bound, so the next image batch sets both groups again.
+        bound = nullptr;
+        use(image_pipeline_, b.uniform_offset);
         const auto group = image_bind_group(b.texture);
         if (!group) continue;
         pass.set_bind_group(1, group);
         bound_image = b.texture.image;
       } else if (offset != b.uniform_offset) {
-        const std::uint32_t offsets[] = {b.uniform_offset};
-        pass.set_bind_group(0, uniform_bind_group_, offsets);
-        offset = b.uniform_offset;
+        bind_uniforms(b.uniform_offset);
       }
-    } else if (b.pipeline != kind) {
-      pass.set_pipeline(pipeline_for(b.pipeline));
-      const std::uint32_t offsets[] = {b.uniform_offset};
-      pass.set_bind_group(0, uniform_bind_group_, offsets);
-      if (b.pipeline == render::PipelineKind::Text) pass.set_bind_group(1, text_bind_group_);
-    } else if (offset != b.uniform_offset) {
-      const std::uint32_t offsets[] = {b.uniform_offset};
-      pass.set_bind_group(0, uniform_bind_group_, offsets);
-    }
-    if (b.pipeline != render::PipelineKind::Image) {
-      kind = b.pipeline;
-      offset = b.uniform_offset;
+    } else if (b.pipeline != render::PipelineKind::Rect) {
+      if (use(pipeline_for(b.pipeline), b.uniform_offset) && b.pipeline == render::PipelineKind::Text) {
+        pass.set_bind_group(1, text_bind_group_);
+      }
+    } else {
+      use(rect_pipeline(b, 0), b.uniform_offset);
     }
     const auto scissor = batch_scissor(b.clip, scale, w, h);
     if (!scissor) continue;
     pass.set_scissor_rect(scissor->x, scissor->y, scissor->width, scissor->height);
     pass.set_vertex_buffer(0, b.vertex_buffer);
     pass.set_index_buffer(b.index_buffer, api::IndexFormat::Uint32);
-    pass.draw_indexed(b.index_count);
+    if (b.pipeline != render::PipelineKind::Rect || !rect_modes_ || b.rect_runs.empty()) {
+      pass.draw_indexed(b.index_count);
+      continue;
+    }
+    for (std::size_t r = 0; r < b.rect_runs.size(); ++r) {
+      use(rect_pipeline(b, r), b.uniform_offset);
+      pass.draw_indexed(b.rect_runs[r].index_count, 1, b.rect_runs[r].first_index);
+    }
   }
 }
 
@@ -292,6 +312,7 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
       b.index_count = static_cast<std::uint32_t>(d->indices.size());
       b.uniform_offset = draw_offsets[batch_buffers_.size()];
       b.pipeline = d->pipeline;
+      if (d->pipeline == render::PipelineKind::Rect) b.rect_runs = rect_runs(d->vertices, d->indices);
       batch_buffers_.push_back(std::move(b));
     }
   }

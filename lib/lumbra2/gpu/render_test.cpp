@@ -81,7 +81,11 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
                           "bind-group-layout \"PostProcess Uniform BGL\"", "bind-group \"PostProcess Uniform BG\"",
                           "buffer \"Fullscreen Vertex Buffer\" 64 VERTEX", "buffer \"Fullscreen Index Buffer\" 24 INDEX",
                           "shader \"Rect Shader\"", "pipeline-layout \"Rect Pipeline Layout\"",
-                          "render-pipeline \"Rect Pipeline\"", "shader \"Text Shader\"",
+                          "render-pipeline \"Rect Pipeline\"", "shader \"Rect Fill Shader\"",
+                          "render-pipeline \"Rect Fill Pipeline\"", "shader \"Rect Sharp Sides Shader\"",
+                          "render-pipeline \"Rect Sharp Sides Pipeline\"", "shader \"Rect Square Border Shader\"",
+                          "render-pipeline \"Rect Square Border Pipeline\"", "shader \"Rect Rounded Shader\"",
+                          "render-pipeline \"Rect Rounded Pipeline\"", "shader \"Text Shader\"",
                           "pipeline-layout \"Text Pipeline Layout\"", "render-pipeline \"Text Pipeline\"",
                           "shader \"Shadow Shader\"", "pipeline-layout \"Shadow Pipeline Layout\"",
                           "render-pipeline \"Shadow Pipeline\"", "render-pipeline \"Glow Shadow Pipeline\"",
@@ -174,7 +178,7 @@ TEST(RenderTrace, DrawPassSetsStateOnlyOnChange) {
   auto submit = std::find_if(first, lines.end(), [](const std::string& l) { return l.starts_with("submit"); });
   std::vector<std::string> pass(first + 1, submit);
   // Same pipeline, new clip: only the uniform slot is bound again.
-  EXPECT_THAT(pass, ElementsAre("pipeline \"Rect Pipeline\"", "bind 0 \"Uniform BG\" offset 0", "scissor 0 0 64 64",
+  EXPECT_THAT(pass, ElementsAre("pipeline \"Rect Fill Pipeline\"", "bind 0 \"Uniform BG\" offset 0", "scissor 0 0 64 64",
                                 "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",
                                 "bind 0 \"Uniform BG\" offset 256", "scissor 10 10 20 20",
                                 "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",

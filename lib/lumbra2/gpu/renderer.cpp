@@ -125,8 +125,9 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
     std::shared_ptr<api::RenderPipeline>* pipeline;
     std::shared_ptr<api::RenderPipeline>* glow;
   };
+  const auto general_rect = [] { return rect_program(RectMode::Any); };
   const Program programs[] = {
-      {"Rect", rect_program, false, &rect_pipeline_, nullptr},
+      {"Rect", general_rect, false, &rect_pipelines_[0], nullptr},
       {"Text", text_program, true, &text_pipeline_, nullptr},
       {"Shadow", shadow_program, false, &shadow_pipeline_, &glow_pipeline_},
       {"Inner Shadow", inner_shadow_program, false, &inner_shadow_pipeline_, nullptr},
@@ -141,6 +142,13 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
     auto layout = device.create_pipeline_layout(std::move(layout_desc));
     *p.pipeline = make_pipeline(device, p.name, module, layout, false, false);
     if (p.glow != nullptr) *p.glow = make_pipeline(device, "Glow Shadow", module, layout, false, true);
+    if (p.pipeline != &rect_pipelines_[0]) continue;
+    // The Rect program of each mode, on the general one's layout.
+    for (const RectModeInfo& m : kRectModes) {
+      if (m.mode == RectMode::Any) continue;
+      rect_pipelines_[static_cast<std::size_t>(m.mode)] = make_pipeline(
+          device, std::string(m.label), device.create_shader_module(rect_program(m.mode)), layout, false, false);
+    }
   }
   // Full-screen pipelines whose blend is not the drawing programs' alpha.
   auto fullscreen_pipeline = [&](const std::string& name, const std::shared_ptr<api::ShaderModule>& module,

@@ -17,6 +17,7 @@
 #include "lumbra2/gpu/glyph_atlas_texture.hpp"
 #include "lumbra2/gpu/image_cache.hpp"
 #include "lumbra2/gpu/image_store.hpp"
+#include "lumbra2/gpu/rect_modes.hpp"
 #include "lumbra2/gpu/texture_pool.hpp"
 #include "lumbra2/gpu/tile_atlas.hpp"
 #include "lumbra2/render/batch.hpp"
@@ -61,6 +62,9 @@ struct GpuBatchBuffers {
   std::uint32_t index_count = 0;
   std::uint32_t uniform_offset = 0;
   render::PipelineKind pipeline = render::PipelineKind::Rect;
+  // A Rect batch's indices by the mode of the program that draws them
+  // (rect_runs); empty for the other kinds.
+  std::vector<RectRun> rect_runs;
 };
 
 // Uniform slots: 256 bytes each, the first 48 the drawing programs'
@@ -105,6 +109,12 @@ class Renderer {
   std::uint32_t uniform_slot_capacity() const { return uniform_slots_; }
   // Device pixels per logical pixel: 1 when either width is 0.
   float scale_factor() const;
+  // Whether Rect batches draw through the programs of one mode (the
+  // default) or the general program alone; both give the same pixels.
+  void set_rect_modes(bool enabled) {
+    rect_modes_ = enabled;
+    shown_ = false;
+  }
 
  private:
   void create_scene_resources(api::Device& device);
@@ -115,6 +125,9 @@ class Renderer {
   void ensure_uniform_slots(api::Device& device, std::uint32_t slots);
   void draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale);
   const std::shared_ptr<api::RenderPipeline>& pipeline_for(render::PipelineKind kind) const;
+  // The program of a Rect batch's run: the general one without runs or
+  // while the modes are off.
+  const std::shared_ptr<api::RenderPipeline>& rect_pipeline(const GpuBatchBuffers& batch, std::size_t run) const;
   // The bind group an image batch samples: the tile atlas's for id 0, the
   // cache's otherwise; none while it does not exist.
   std::shared_ptr<api::BindGroup> image_bind_group(const render::TextureId& texture) const;
@@ -160,7 +173,8 @@ class Renderer {
   std::shared_ptr<api::Buffer> fullscreen_vertices_;
   std::shared_ptr<api::Buffer> fullscreen_indices_;
 
-  std::shared_ptr<api::RenderPipeline> rect_pipeline_;
+  // By RectMode; Any is "Rect Pipeline".
+  std::array<std::shared_ptr<api::RenderPipeline>, std::size(kRectModes)> rect_pipelines_;
   std::shared_ptr<api::RenderPipeline> text_pipeline_;
   std::shared_ptr<api::RenderPipeline> shadow_pipeline_;
   std::shared_ptr<api::RenderPipeline> glow_pipeline_;
@@ -198,6 +212,7 @@ class Renderer {
   std::uint32_t logical_width_;
   std::uint32_t logical_height_;
   bool staging_ = false;
+  bool rect_modes_ = true;
 };
 
 // The bounded clip's scissor in device pixels, cut at the W x H target;

@@ -1,0 +1,69 @@
+#pragma once
+// The Rect program's modes and the runs of a Rect batch that draw with a
+// program of one mode. Software GL runs every branch of a fragment program
+// for every fragment, so a plain fill through the general program pays for
+// borders, rings and rounded corners it never shows; a program of one mode
+// only does its own work. Each mode's program computes exactly what the
+// general one computes for that mode.
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "lumbra2/render/vertex.hpp"
+
+namespace lumbra2::gpu {
+
+enum class RectMode : std::uint8_t {
+  // The general program: it picks the mode per fragment.
+  Any,
+  // No border and square corners: the vertex colour.
+  Fill,
+  // Sharp per-side borders.
+  SharpSides,
+  // A uniform border with square corners.
+  SquareBorder,
+  // Rounded corners, with or without a uniform border.
+  Rounded,
+};
+
+struct RectModeInfo {
+  RectMode mode;
+  // Part of the program's labels: "Rect Fill Shader", "Rect Fill Pipeline".
+  std::string_view label;
+  // The value of RECT_MODE in the program's source.
+  int define;
+};
+inline constexpr RectModeInfo kRectModes[] = {
+    {RectMode::Any, "Rect", 0},
+    {RectMode::Fill, "Rect Fill", 1},
+    {RectMode::SharpSides, "Rect Sharp Sides", 2},
+    {RectMode::SquareBorder, "Rect Square Border", 3},
+    {RectMode::Rounded, "Rect Rounded", 4},
+};
+static_assert(std::size(kRectModes) == 5);
+constexpr const RectModeInfo& rect_mode_info(RectMode mode) { return kRectModes[static_cast<std::size_t>(mode)]; }
+
+// The mode the general program takes for a fragment of this vertex's data
+// and data2; Any where another mode's program would do (the outline ring,
+// rounded per-side borders) or where a value sits so near a threshold, or
+// is NaN, that interpolation could tip the choice.
+[[nodiscard]] RectMode rect_mode(const render::Vertex& vertex);
+
+// Indices [first_index, first_index + index_count) drawn with one mode.
+struct RectRun {
+  std::uint32_t first_index = 0;
+  std::uint32_t index_count = 0;
+  RectMode mode = RectMode::Any;
+  friend bool operator==(const RectRun&, const RectRun&) = default;
+};
+
+// A Rect batch's indices cut into runs in draw order, neighbours of one
+// mode joined. A triangle takes its vertices' mode when all three carry the
+// same data and data2 bit for bit (what every fragment then sees), else Any,
+// as does a triangle with an index past the vertices and an incomplete last
+// triangle. No indices give no runs.
+[[nodiscard]] std::vector<RectRun> rect_runs(std::span<const render::Vertex> vertices,
+                                             std::span<const std::uint32_t> indices);
+
+}  // namespace lumbra2::gpu
