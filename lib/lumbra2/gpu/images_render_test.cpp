@@ -91,9 +91,10 @@ TEST_F(ImagesTrace, CreationMakesTheImageCacheAndPipelineLast) {
   std::vector<std::string> after(blit + 1, lines.end());
   const std::vector<std::string> image_objects = {
       "sampler \"Image Sampler\"", "bind-group-layout \"Image BGL\"", "shader \"Image Shader\"",
-      "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\""};
+      "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\"",
+      "shader \"Image Rounded Clip Shader\"", "render-pipeline \"Image Rounded Clip Pipeline\""};
   EXPECT_THAT(image_objects, IsSubsetOf(after));
-  EXPECT_EQ(after.back(), "render-pipeline \"Image Pipeline\"");
+  EXPECT_EQ(after.back(), "render-pipeline \"Image Rounded Clip Pipeline\"");
   EXPECT_EQ(r.tile_atlas(), nullptr);
   // The trace adapter's largest texture bounds what the store accepts.
   EXPECT_EQ(r.image_store()->store.limits().max_side, 2048u);

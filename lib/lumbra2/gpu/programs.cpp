@@ -35,7 +35,15 @@ float quadrant_radius(vec2 p, vec4 r) {
 }
 
 #ifdef FRAGMENT
+// A program for batches whose clip has no rounded corners defines
+// ROUNDED_CLIP 0: its colour stays as it is, as with radii of 0 here.
+#ifndef ROUNDED_CLIP
+#define ROUNDED_CLIP 1
+#endif
 vec4 rounded_clip(vec4 color, vec2 logical_pos) {
+#if ROUNDED_CLIP == 0
+  return color;
+#else
   if (all(lessThanEqual(u.clip_corner_radius, vec4(0.0)))) return color;
   vec2 half_size = u.clip_rect.zw * 0.5;
   vec2 p = logical_pos - (u.clip_rect.xy + half_size);
@@ -44,6 +52,7 @@ vec4 rounded_clip(vec4 color, vec2 logical_pos) {
   float clip_alpha = 1.0 - smoothstep(-aa, aa, d);
   if (color.a * clip_alpha < 0.001) discard;
   return vec4(color.rgb, color.a * clip_alpha);
+#endif
 }
 #endif
 )";
@@ -347,10 +356,12 @@ void fs_main() { out_color = texture(t_source, v_uv); }
 #endif
 )";
 
-api::ShaderModuleDescriptor drawing(std::string label, const char* body, bool textured, bool shifted = false) {
+api::ShaderModuleDescriptor drawing(std::string name, const char* body, bool textured, bool rounded_clip,
+                                    bool shifted = false) {
   api::ShaderModuleDescriptor d;
-  d.label = std::move(label);
-  d.source = std::string(kCommon) + kStages + (shifted ? "" : kNoShift) + body;
+  d.label = name + (rounded_clip ? " Rounded Clip Shader" : " Shader");
+  d.source = std::string(rounded_clip ? "" : "#define ROUNDED_CLIP 0\n") + kCommon + kStages +
+             (shifted ? "" : kNoShift) + body;
   d.resources.push_back({"Uniforms", 0, 0, false, 0});
   if (textured) d.resources.push_back({"t_texture", 1, 0, true, 1});
   return d;
@@ -358,19 +369,23 @@ api::ShaderModuleDescriptor drawing(std::string label, const char* body, bool te
 
 }  // namespace
 
-api::ShaderModuleDescriptor rect_program(RectMode mode) {
+api::ShaderModuleDescriptor rect_program(RectMode mode, bool rounded_clip) {
   const RectModeInfo& info = rect_mode_info(mode);
-  api::ShaderModuleDescriptor d = drawing(std::string(info.label) + " Shader", kRect, false, true);
+  api::ShaderModuleDescriptor d = drawing(std::string(info.label), kRect, false, rounded_clip, true);
   std::string defines = "#define RECT_MODE " + std::to_string(info.define) + "\n";
   // Each run of one mode has one data block per triangle (rect_runs).
   if (mode != RectMode::Any) defines += "#define DATA_INTERPOLATION flat\n";
   d.source = defines + d.source;
   return d;
 }
-api::ShaderModuleDescriptor text_program() { return drawing("Text Shader", kText, true); }
-api::ShaderModuleDescriptor shadow_program() { return drawing("Shadow Shader", kShadow, false); }
-api::ShaderModuleDescriptor inner_shadow_program() { return drawing("Inner Shadow Shader", kInnerShadow, false); }
-api::ShaderModuleDescriptor line_program() { return drawing("Line Shader", kLine, false); }
+api::ShaderModuleDescriptor text_program(bool rounded_clip) { return drawing("Text", kText, true, rounded_clip); }
+api::ShaderModuleDescriptor shadow_program(bool rounded_clip) {
+  return drawing("Shadow", kShadow, false, rounded_clip);
+}
+api::ShaderModuleDescriptor inner_shadow_program(bool rounded_clip) {
+  return drawing("Inner Shadow", kInnerShadow, false, rounded_clip);
+}
+api::ShaderModuleDescriptor line_program(bool rounded_clip) { return drawing("Line", kLine, false, rounded_clip); }
 
 const char* fullscreen_vertex_stage() { return kFullscreenStage; }
 

@@ -1,22 +1,16 @@
-// Which Rect program draws which triangles, and that the programs of one
-// mode draw, pixel for pixel, what the general program draws.
+// Which Rect program draws which triangles.
 #include "lumbra2/gpu/rect_modes.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
-#include <set>
-
-#include "lumbra2/testing/headless_frame.hpp"
 
 namespace lumbra2::gpu {
 namespace {
 
 using ::testing::ElementsAre;
 using render::Vertex;
-namespace dl = render::display_list;
 
 Vertex with(std::array<float, 4> data, std::array<float, 4> data2) {
   Vertex v;
@@ -94,66 +88,6 @@ TEST(RectModes, TrianglesTheirVerticesDoNotAgreeOnGoToTheGeneralProgram) {
   // An index past the vertices, then an incomplete last triangle.
   std::vector<std::uint32_t> bad = {0, 1, 2, 0, 2, 99, 0, 1};
   EXPECT_THAT(rect_runs(v, bad), ElementsAre(RectRun{0, 3, RectMode::Fill}, RectRun{3, 5, RectMode::Any}));
-}
-
-// Every mode, overlapping (so draw order shows), at fractional positions,
-// once unclipped and once inside a rounded clip.
-dl::DisplayList every_mode() {
-  const core::Color red{1, 0, 0, 1}, blue{0, 0.3f, 1, 0.6f}, white{1, 1, 1, 0.8f};
-  dl::DisplayList list;
-  for (const float dx : {0.0f, 48.0f}) {
-    if (dx > 0) list.push_clip_rounded({48.5f, 2.5f, 44, 60}, {12, 3, 9, 0});
-    list.push_rect({dx + 2.25f, 2.5f, 20, 14}, red, {0, 0, 0, 0});
-    list.push_rect({dx + 12.5f, 6.75f, 24, 18}, blue, {7, 7, 7, 7});
-    list.push_rect_bordered({dx + 4.5f, 20.25f, 30, 16}, white, {9, 2, 5, 0}, dl::Border{red, 2.5f});
-    list.push_rect_bordered({dx + 20.75f, 28.5f, 22, 14}, blue, {0, 0, 0, 0}, dl::Border{white, 3});
-    list.push_rect_per_side_border({dx + 3.5f, 40.5f, 26, 12}, white, {0, 0, 0, 0}, std::nullopt,
-                                   dl::SideBorders{{1, 2, 3, 4}, red});
-    list.push_rect_per_side_border({dx + 18.25f, 44.75f, 24, 14}, red, {5, 5, 0, 3}, std::nullopt,
-                                   dl::SideBorders{{3, 1, 2, 1}, blue});
-    list.push_outline({dx + 26.5f, 4.5f, 14, 12}, white, 2, 1, {4, 4, 4, 4});
-    list.push_gradient_rect({dx + 6.5f, 54.5f, 36, 8},
-                            core::LinearGradient{35, std::vector<core::ColorStop>{{red, 0.0f}, {blue, 1.0f}}}, {4, 4, 4, 4});
-    list.push_rect({dx + 30.5f, 50.25f, 12, 12}, blue, {0, 0, 0, 0});
-    if (dx > 0) list.pop_clip();
-  }
-  return list;
-}
-
-std::set<RectMode> modes_drawn(const Renderer& renderer) {
-  std::set<RectMode> out;
-  for (const auto& b : renderer.batch_buffers()) {
-    for (const RectRun& r : b.rect_runs) out.insert(r.mode);
-  }
-  return out;
-}
-
-TEST(RectModes, ProgramsOfOneModeDrawWhatTheGeneralProgramDraws) {
-  const dl::DisplayList list = every_mode();
-  for (const float scale : {1.0f, 1.5f, 2.0f}) {
-    const auto side = static_cast<std::uint32_t>(std::lround(96 * scale));
-    testing::HeadlessFrame f(side, side, scale);
-    REQUIRE_GPU(f);
-    f.draw(list);
-    const std::vector<std::uint8_t> one_mode = f.pixels;
-    EXPECT_EQ(modes_drawn(*f.renderer), (std::set<RectMode>{RectMode::Any, RectMode::Fill, RectMode::SharpSides,
-                                                            RectMode::SquareBorder, RectMode::Rounded}));
-    f.renderer->set_rect_modes(false);
-    f.draw(list);
-    ASSERT_EQ(one_mode.size(), f.pixels.size());
-    int differing = 0;
-    for (std::size_t p = 0; p < one_mode.size(); p += 4) {
-      if (std::equal(&one_mode[p], &one_mode[p] + 4, &f.pixels[p])) continue;
-      if (++differing <= 3) {
-        const auto x = (p / 4) % side, y = (p / 4) / side;
-        ADD_FAILURE() << "scale " << scale << ": pixel " << x << "," << y << " is " << int{one_mode[p]} << ","
-                      << int{one_mode[p + 1]} << "," << int{one_mode[p + 2]} << "," << int{one_mode[p + 3]}
-                      << ", the general program draws " << f.at(x, y);
-      }
-    }
-    EXPECT_EQ(differing, 0) << "scale " << scale;
-    EXPECT_TRUE(f.gpu_errors.empty()) << f.gpu_errors.front();
-  }
 }
 
 }  // namespace

@@ -107,30 +107,34 @@ std::optional<Scissor> batch_scissor(const render::ClipRect& clip, float scale, 
   return Scissor{x0, y0, w, h};
 }
 
-const std::shared_ptr<api::RenderPipeline>& Renderer::pipeline_for(render::PipelineKind kind) const {
+const std::shared_ptr<api::RenderPipeline>& Renderer::pipeline_for(const GpuBatchBuffers& batch) const {
   using K = render::PipelineKind;
-  switch (kind) {
+  // Without the specialised programs every batch takes the rounded clip.
+  const bool rounded = batch.rounded_clip || !specialised_;
+  switch (batch.pipeline) {
     case K::Text:
-      return text_pipeline_;
+      return text_pipeline_.of(rounded);
     case K::Shadow:
-      return shadow_pipeline_;
+      return shadow_pipeline_.of(rounded);
     case K::InnerShadow:
-      return inner_shadow_pipeline_;
+      return inner_shadow_pipeline_.of(rounded);
     case K::Line:
-      return line_pipeline_;
+      return line_pipeline_.of(rounded);
     case K::Glow:
-      return glow_pipeline_;
-    case K::Rect:
+      return glow_pipeline_.of(rounded);
     case K::Image:
+      return image_pipeline_.of(rounded);
+    case K::Rect:
       break;
   }
-  return rect_pipelines_[0];
+  return rect_pipeline(batch, 0);
 }
 
 const std::shared_ptr<api::RenderPipeline>& Renderer::rect_pipeline(const GpuBatchBuffers& batch,
                                                                    std::size_t run) const {
-  if (!rect_modes_ || run >= batch.rect_runs.size()) return rect_pipelines_[0];
-  return rect_pipelines_[static_cast<std::size_t>(batch.rect_runs[run].mode)];
+  if (!specialised_) return rect_pipelines_[0].rounded_clip;
+  const RectMode mode = run < batch.rect_runs.size() ? batch.rect_runs[run].mode : RectMode::Any;
+  return rect_pipelines_[static_cast<std::size_t>(mode)].of(batch.rounded_clip);
 }
 
 std::shared_ptr<api::BindGroup> Renderer::image_bind_group(const render::TextureId& texture) const {
@@ -167,11 +171,12 @@ void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_
   for (std::size_t i = first; i < end && i < batch_buffers_.size(); ++i) {
     const GpuBatchBuffers& b = batch_buffers_[i];
     if (b.pipeline == render::PipelineKind::Image) {
-      if (bound != image_pipeline_.get() || !bound_image || bound_image != b.texture.image) {
+      const auto& pipeline = pipeline_for(b);
+      if (bound != pipeline.get() || !bound_image || bound_image != b.texture.image) {
         // Set again for another image; a skipped batch leaves no image
         // bound, so the next image batch sets both groups again.
         bound = nullptr;
-        use(image_pipeline_, b.uniform_offset);
+        use(pipeline, b.uniform_offset);
         const auto group = image_bind_group(b.texture);
         if (!group) continue;
         pass.set_bind_group(1, group);
@@ -179,19 +184,15 @@ void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_
       } else if (offset != b.uniform_offset) {
         bind_uniforms(b.uniform_offset);
       }
-    } else if (b.pipeline != render::PipelineKind::Rect) {
-      if (use(pipeline_for(b.pipeline), b.uniform_offset) && b.pipeline == render::PipelineKind::Text) {
-        pass.set_bind_group(1, text_bind_group_);
-      }
-    } else {
-      use(rect_pipeline(b, 0), b.uniform_offset);
+    } else if (use(pipeline_for(b), b.uniform_offset) && b.pipeline == render::PipelineKind::Text) {
+      pass.set_bind_group(1, text_bind_group_);
     }
     const auto scissor = batch_scissor(b.clip, scale, w, h);
     if (!scissor) continue;
     pass.set_scissor_rect(scissor->x, scissor->y, scissor->width, scissor->height);
     pass.set_vertex_buffer(0, b.vertex_buffer);
     pass.set_index_buffer(b.index_buffer, api::IndexFormat::Uint32);
-    if (b.pipeline != render::PipelineKind::Rect || !rect_modes_ || b.rect_runs.empty()) {
+    if (b.pipeline != render::PipelineKind::Rect || !specialised_ || b.rect_runs.size() < 2) {
       pass.draw_indexed(b.index_count);
       continue;
     }
@@ -313,6 +314,10 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
       b.uniform_offset = draw_offsets[batch_buffers_.size()];
       b.pipeline = d->pipeline;
       if (d->pipeline == render::PipelineKind::Rect) b.rect_runs = rect_runs(d->vertices, d->indices);
+      // What the programs' clip step sees in the slot: radii only in a
+      // slot of its own, and rounding only where one is above 0.
+      const auto& r = d->clip.corner_radii;
+      b.rounded_clip = b.uniform_offset != 0 && !(r[0] <= 0 && r[1] <= 0 && r[2] <= 0 && r[3] <= 0);
       batch_buffers_.push_back(std::move(b));
     }
   }

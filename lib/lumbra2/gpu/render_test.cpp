@@ -81,24 +81,38 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
                           "bind-group-layout \"PostProcess Uniform BGL\"", "bind-group \"PostProcess Uniform BG\"",
                           "buffer \"Fullscreen Vertex Buffer\" 64 VERTEX", "buffer \"Fullscreen Index Buffer\" 24 INDEX",
                           "shader \"Rect Shader\"", "pipeline-layout \"Rect Pipeline Layout\"",
-                          "render-pipeline \"Rect Pipeline\"", "shader \"Rect Fill Shader\"",
-                          "render-pipeline \"Rect Fill Pipeline\"", "shader \"Rect Sharp Sides Shader\"",
-                          "render-pipeline \"Rect Sharp Sides Pipeline\"", "shader \"Rect Square Border Shader\"",
-                          "render-pipeline \"Rect Square Border Pipeline\"", "shader \"Rect Rounded Shader\"",
-                          "render-pipeline \"Rect Rounded Pipeline\"", "shader \"Text Shader\"",
+                          "render-pipeline \"Rect Pipeline\"", "shader \"Rect Rounded Clip Shader\"",
+                          "render-pipeline \"Rect Rounded Clip Pipeline\"", "shader \"Rect Fill Shader\"",
+                          "render-pipeline \"Rect Fill Pipeline\"", "shader \"Rect Fill Rounded Clip Shader\"",
+                          "render-pipeline \"Rect Fill Rounded Clip Pipeline\"", "shader \"Rect Sharp Sides Shader\"",
+                          "render-pipeline \"Rect Sharp Sides Pipeline\"",
+                          "shader \"Rect Sharp Sides Rounded Clip Shader\"",
+                          "render-pipeline \"Rect Sharp Sides Rounded Clip Pipeline\"",
+                          "shader \"Rect Square Border Shader\"", "render-pipeline \"Rect Square Border Pipeline\"",
+                          "shader \"Rect Square Border Rounded Clip Shader\"",
+                          "render-pipeline \"Rect Square Border Rounded Clip Pipeline\"",
+                          "shader \"Rect Rounded Shader\"", "render-pipeline \"Rect Rounded Pipeline\"",
+                          "shader \"Rect Rounded Rounded Clip Shader\"",
+                          "render-pipeline \"Rect Rounded Rounded Clip Pipeline\"", "shader \"Text Shader\"",
                           "pipeline-layout \"Text Pipeline Layout\"", "render-pipeline \"Text Pipeline\"",
+                          "shader \"Text Rounded Clip Shader\"", "render-pipeline \"Text Rounded Clip Pipeline\"",
                           "shader \"Shadow Shader\"", "pipeline-layout \"Shadow Pipeline Layout\"",
                           "render-pipeline \"Shadow Pipeline\"", "render-pipeline \"Glow Shadow Pipeline\"",
-                          "shader \"Inner Shadow Shader\"", "pipeline-layout \"Inner Shadow Pipeline Layout\"",
-                          "render-pipeline \"Inner Shadow Pipeline\"", "shader \"Line Shader\"",
+                          "shader \"Shadow Rounded Clip Shader\"", "render-pipeline \"Shadow Rounded Clip Pipeline\"",
+                          "render-pipeline \"Glow Shadow Rounded Clip Pipeline\"", "shader \"Inner Shadow Shader\"",
+                          "pipeline-layout \"Inner Shadow Pipeline Layout\"", "render-pipeline \"Inner Shadow Pipeline\"",
+                          "shader \"Inner Shadow Rounded Clip Shader\"",
+                          "render-pipeline \"Inner Shadow Rounded Clip Pipeline\"", "shader \"Line Shader\"",
                           "pipeline-layout \"Line Pipeline Layout\"", "render-pipeline \"Line Pipeline\"",
+                          "shader \"Line Rounded Clip Shader\"", "render-pipeline \"Line Rounded Clip Pipeline\"",
                           "shader \"Blur Shader\"", "pipeline-layout \"Blur Pipeline Layout\"",
                           "render-pipeline \"Blur Pipeline\"", "shader \"PostProcess Shader\"",
                           "pipeline-layout \"PostProcess Pipeline Layout\"", "render-pipeline \"PostProcess Pipeline\"",
                           "shader \"Blit Shader\"", "pipeline-layout \"Blit Pipeline Layout\"",
                           "render-pipeline \"Blit Pipeline\"", "render-pipeline \"Composite Pipeline\"",
                           "bind-group-layout \"Image BGL\"", "shader \"Image Shader\"",
-                          "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\""));
+                          "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\"",
+                          "shader \"Image Rounded Clip Shader\"", "render-pipeline \"Image Rounded Clip Pipeline\""));
   // The atlas texture starts all zero; the samplers carry their labels.
   EXPECT_THAT(Traced::starting(log->lines, "write-texture"),
               ElementsAre("write-texture \"Font Atlas\" 2048x2048 16777216"));
@@ -157,7 +171,8 @@ TEST(RenderTrace, TheSurfaceGetsTheSceneStraightUnlessEffectsAClearAlphaOrItsSiz
   };
   for (const Case& c : cases) {
     Traced t(64, 64, c.window);
-    if (c.renderer_size != 64) t.renderer.resize(*t.context.device, c.renderer_size, c.renderer_size, c.renderer_size, c.renderer_size);
+    const std::uint32_t n = c.renderer_size;
+    if (n != 64) t.renderer.resize(*t.context.device, n, n, n, n);
     const auto lines = t.frame(*c.list, c.clear);
     EXPECT_EQ(Traced::starting(lines, "pass"), c.passes) << c.name;
     EXPECT_EQ(lines.back(), "present") << c.name;
@@ -168,6 +183,9 @@ TEST(RenderTrace, DrawPassSetsStateOnlyOnChange) {
   Traced t;
   dl::DisplayList list;
   list.push_rect({0, 0, 10, 10}, kRed, {0, 0, 0, 0});
+  list.push_clip({40, 40, 20, 20});
+  list.push_rect({40, 40, 10, 10}, kRed, {0, 0, 0, 0});
+  list.pop_clip();
   list.push_clip_rounded({10, 10, 20, 20}, {4, 4, 4, 4});
   list.push_rect({10, 10, 10, 10}, kRed, {0, 0, 0, 0});
   list.push_shadow({10, 10, 10, 10}, kRed, 2, 0, 0, {0, 0, 0, 0});
@@ -177,16 +195,20 @@ TEST(RenderTrace, DrawPassSetsStateOnlyOnChange) {
   ASSERT_NE(first, lines.end());
   auto submit = std::find_if(first, lines.end(), [](const std::string& l) { return l.starts_with("submit"); });
   std::vector<std::string> pass(first + 1, submit);
-  // Same pipeline, new clip: only the uniform slot is bound again.
+  // Same pipeline, new clip: only the uniform slot is bound again. A
+  // rounded clip takes the program with the rounded clip; the shadow in it
+  // keeps the slot, bound again with its pipeline.
   EXPECT_THAT(pass, ElementsAre("pipeline \"Rect Fill Pipeline\"", "bind 0 \"Uniform BG\" offset 0", "scissor 0 0 64 64",
                                 "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",
-                                "bind 0 \"Uniform BG\" offset 256", "scissor 10 10 20 20",
+                                "bind 0 \"Uniform BG\" offset 256", "scissor 40 40 20 20",
                                 "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",
-                                "pipeline \"Shadow Pipeline\"", "bind 0 \"Uniform BG\" offset 256",
+                                "pipeline \"Rect Fill Rounded Clip Pipeline\"", "bind 0 \"Uniform BG\" offset 512",
+                                "scissor 10 10 20 20", "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24",
+                                "draw 6", "pipeline \"Shadow Rounded Clip Pipeline\"", "bind 0 \"Uniform BG\" offset 512",
                                 "scissor 10 10 20 20", "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24",
                                 "draw 6", "end"));
-  EXPECT_THAT(Traced::starting(lines, "write \"Uniform Buffer\""), ElementsAre("write \"Uniform Buffer\" 0 512"));
-  EXPECT_EQ(t.counts, (FrameCounts{3, 18}));
+  EXPECT_THAT(Traced::starting(lines, "write \"Uniform Buffer\""), ElementsAre("write \"Uniform Buffer\" 0 768"));
+  EXPECT_EQ(t.counts, (FrameCounts{4, 24}));
 }
 
 TEST(RenderTrace, BatchOutsideTheTargetIsCountedButNotDrawn) {

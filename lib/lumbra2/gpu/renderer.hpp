@@ -65,6 +65,18 @@ struct GpuBatchBuffers {
   // A Rect batch's indices by the mode of the program that draws them
   // (rect_runs); empty for the other kinds.
   std::vector<RectRun> rect_runs;
+  // Its uniform slot clips to rounded corners: drawn by the programs with
+  // the rounded clip.
+  bool rounded_clip = false;
+};
+
+// A drawing program's pipelines: with the rounded clip, and without it for
+// batches whose clip has no rounded corners.
+struct DrawingPipelines {
+  std::shared_ptr<api::RenderPipeline> plain;
+  std::shared_ptr<api::RenderPipeline> rounded_clip;
+  std::shared_ptr<api::RenderPipeline>& of(bool rounded) { return rounded ? rounded_clip : plain; }
+  const std::shared_ptr<api::RenderPipeline>& of(bool rounded) const { return rounded ? rounded_clip : plain; }
 };
 
 // Uniform slots: 256 bytes each, the first 48 the drawing programs'
@@ -109,10 +121,12 @@ class Renderer {
   std::uint32_t uniform_slot_capacity() const { return uniform_slots_; }
   // Device pixels per logical pixel: 1 when either width is 0.
   float scale_factor() const;
-  // Whether Rect batches draw through the programs of one mode (the
-  // default) or the general program alone; both give the same pixels.
-  void set_rect_modes(bool enabled) {
-    rect_modes_ = enabled;
+  // Whether batches draw through the programs made for them (of one Rect
+  // mode, without the rounded clip where theirs has no rounded corners: the
+  // default) or through the general programs alone; both give the same
+  // pixels.
+  void set_specialised_programs(bool enabled) {
+    specialised_ = enabled;
     shown_ = false;
   }
 
@@ -124,9 +138,10 @@ class Renderer {
                                                      bool fullscreen, bool additive);
   void ensure_uniform_slots(api::Device& device, std::uint32_t slots);
   void draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale);
-  const std::shared_ptr<api::RenderPipeline>& pipeline_for(render::PipelineKind kind) const;
+  // The pipeline of a batch of another kind than Rect.
+  const std::shared_ptr<api::RenderPipeline>& pipeline_for(const GpuBatchBuffers& batch) const;
   // The program of a Rect batch's run: the general one without runs or
-  // while the modes are off.
+  // while the specialised programs are off.
   const std::shared_ptr<api::RenderPipeline>& rect_pipeline(const GpuBatchBuffers& batch, std::size_t run) const;
   // The bind group an image batch samples: the tile atlas's for id 0, the
   // cache's otherwise; none while it does not exist.
@@ -174,12 +189,12 @@ class Renderer {
   std::shared_ptr<api::Buffer> fullscreen_indices_;
 
   // By RectMode; Any is "Rect Pipeline".
-  std::array<std::shared_ptr<api::RenderPipeline>, std::size(kRectModes)> rect_pipelines_;
-  std::shared_ptr<api::RenderPipeline> text_pipeline_;
-  std::shared_ptr<api::RenderPipeline> shadow_pipeline_;
-  std::shared_ptr<api::RenderPipeline> glow_pipeline_;
-  std::shared_ptr<api::RenderPipeline> inner_shadow_pipeline_;
-  std::shared_ptr<api::RenderPipeline> line_pipeline_;
+  std::array<DrawingPipelines, std::size(kRectModes)> rect_pipelines_;
+  DrawingPipelines text_pipeline_;
+  DrawingPipelines shadow_pipeline_;
+  DrawingPipelines glow_pipeline_;
+  DrawingPipelines inner_shadow_pipeline_;
+  DrawingPipelines line_pipeline_;
   std::shared_ptr<api::RenderPipeline> blur_pipeline_;
   std::shared_ptr<api::RenderPipeline> post_pipeline_;
   std::shared_ptr<api::RenderPipeline> blit_pipeline_;
@@ -189,7 +204,7 @@ class Renderer {
   std::shared_ptr<text::SharedFontAtlas> glyph_atlas_;
 
   std::optional<ImageGpuCache> image_cache_;
-  std::shared_ptr<api::RenderPipeline> image_pipeline_;
+  DrawingPipelines image_pipeline_;
   std::shared_ptr<SharedImageStore> image_store_;
   std::shared_ptr<SharedTileAtlas> tile_atlas_;
   std::shared_ptr<api::BindGroup> tile_bind_group_;
@@ -212,7 +227,7 @@ class Renderer {
   std::uint32_t logical_width_;
   std::uint32_t logical_height_;
   bool staging_ = false;
-  bool rect_modes_ = true;
+  bool specialised_ = true;
 };
 
 // The bounded clip's scissor in device pixels, cut at the W x H target;
