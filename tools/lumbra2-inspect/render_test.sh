@@ -14,7 +14,7 @@ write "Uniform Buffer" 0 256
 buffer "Vertex Buffer" 256 VERTEX
 buffer "Index Buffer" 24 INDEX
 pass "Draw Pass" "Surface Texture" clear 0,0,0,1
-pipeline "Rect Fill Pipeline"
+pipeline "Rect Opaque Fill Pipeline"
 bind 0 "Uniform BG" offset 0
 scissor 0 0 64 64
 vertex 0 "Vertex Buffer" 256

@@ -108,7 +108,7 @@ TEST_F(ImagesTrace, ImageBatchLeavesItsKindCurrentSoTheNextRectSetsItsPipeline) 
     auto last_draw = std::find(pass.rbegin(), pass.rend(), "draw 6");
     auto last_pipeline = std::find_if(last_draw, pass.rend(), [](auto& l) { return l.starts_with("pipeline"); });
     ASSERT_NE(last_pipeline, pass.rend()) << uploaded;
-    EXPECT_EQ(*last_pipeline, "pipeline \"Rect Fill Pipeline\"") << uploaded;
+    EXPECT_EQ(*last_pipeline, "pipeline \"Rect Opaque Fill Pipeline\"") << uploaded;
     EXPECT_EQ(starting(pass, "draw").size(), uploaded ? 3u : 2u);
     EXPECT_EQ(std::count(pass.begin(), pass.end(), "bind 1 \"Image BG\""), uploaded ? 1 : 0);
   }

@@ -53,6 +53,10 @@ std::vector<RectRun> rect_runs(std::span<const render::Vertex> vertices, std::sp
     if (a < vertices.size() && b < vertices.size() && c < vertices.size() && same_data(vertices[a], vertices[b]) &&
         same_data(vertices[a], vertices[c])) {
       mode = rect_mode(vertices[a]);
+      if (mode == RectMode::Fill && vertices[a].color[3] == 1 && vertices[b].color[3] == 1 &&
+          vertices[c].color[3] == 1) {
+        mode = RectMode::OpaqueFill;
+      }
     }
     add(i, 3, mode);
   }

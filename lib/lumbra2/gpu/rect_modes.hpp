@@ -19,6 +19,10 @@ enum class RectMode : std::uint8_t {
   Any,
   // No border and square corners: the vertex colour.
   Fill,
+  // A fill whose vertices are all opaque: drawn without blending, which
+  // gives the same pixels (source x 1 + destination x 0) and lets software
+  // GL skip what it covers. Outside a rounded clip only.
+  OpaqueFill,
   // Sharp per-side borders.
   SharpSides,
   // A uniform border with square corners.
@@ -37,15 +41,17 @@ struct RectModeInfo {
 inline constexpr RectModeInfo kRectModes[] = {
     {RectMode::Any, "Rect", 0},
     {RectMode::Fill, "Rect Fill", 1},
+    {RectMode::OpaqueFill, "Rect Opaque Fill", 1},
     {RectMode::SharpSides, "Rect Sharp Sides", 2},
     {RectMode::SquareBorder, "Rect Square Border", 3},
     {RectMode::Rounded, "Rect Rounded", 4},
 };
-static_assert(std::size(kRectModes) == 5);
+static_assert(std::size(kRectModes) == 6);
 constexpr const RectModeInfo& rect_mode_info(RectMode mode) { return kRectModes[static_cast<std::size_t>(mode)]; }
 
 // The mode the general program takes for a fragment of this vertex's data
-// and data2; Any where another mode's program would do (the outline ring,
+// and data2 (Fill, never OpaqueFill: that needs the whole triangle's
+// colours); Any where another mode's program would do (the outline ring,
 // rounded per-side borders) or where a value sits so near a threshold, or
 // is NaN, that interpolation could tip the choice.
 [[nodiscard]] RectMode rect_mode(const render::Vertex& vertex);
@@ -62,7 +68,8 @@ struct RectRun {
 // mode joined. A triangle takes its vertices' mode when all three carry the
 // same data and data2 bit for bit (what every fragment then sees), else Any,
 // as does a triangle with an index past the vertices and an incomplete last
-// triangle. No indices give no runs.
+// triangle; a Fill triangle whose three alphas are exactly 1 is OpaqueFill.
+// No indices give no runs.
 [[nodiscard]] std::vector<RectRun> rect_runs(std::span<const render::Vertex> vertices,
                                              std::span<const std::uint32_t> indices);
 

@@ -54,7 +54,8 @@ void add_quad(std::vector<Vertex>& v, std::vector<std::uint32_t>& i, const Verte
 }
 
 TEST(RectModes, RunsFollowDrawOrderAndJoinNeighboursOfOneMode) {
-  const Vertex fill = with({0, 0, 0, 0}, {0, 0, 0, 0});
+  Vertex fill = with({0, 0, 0, 0}, {0, 0, 0, 0});
+  fill.color[3] = 0.5f;
   const Vertex rounded = with({6, 6, 6, 6}, {0, 0, 0, 0});
   std::vector<Vertex> v;
   std::vector<std::uint32_t> i;
@@ -68,8 +69,21 @@ TEST(RectModes, RunsFollowDrawOrderAndJoinNeighboursOfOneMode) {
   EXPECT_TRUE(rect_runs(v, {}).empty());
 }
 
+TEST(RectModes, OpaqueFillsAreThoseWhoseThreeAlphasAreOne) {
+  const Vertex opaque = with({0, 0, 0, 0}, {0, 0, 0, 0});
+  Vertex faint = opaque;
+  faint.color[3] = 0.999f;
+  Vertex rounded = with({6, 6, 6, 6}, {0, 0, 0, 0});
+  // Two opaque triangles, one with a faint corner, an opaque rounded quad.
+  const std::vector<Vertex> v = {opaque, opaque, opaque, faint, rounded, rounded, rounded};
+  const std::vector<std::uint32_t> i = {0, 1, 2, 2, 1, 0, 0, 1, 3, 4, 5, 6};
+  EXPECT_THAT(rect_runs(v, i), ElementsAre(RectRun{0, 6, RectMode::OpaqueFill}, RectRun{6, 3, RectMode::Fill},
+                                           RectRun{9, 3, RectMode::Rounded}));
+}
+
 TEST(RectModes, TrianglesTheirVerticesDoNotAgreeOnGoToTheGeneralProgram) {
-  const Vertex fill = with({0, 0, 0, 0}, {0, 0, 0, 0});
+  Vertex fill = with({0, 0, 0, 0}, {0, 0, 0, 0});
+  fill.color[3] = 0.5f;
   std::vector<Vertex> v;
   std::vector<std::uint32_t> i;
   add_quad(v, i, fill);
@@ -80,7 +94,7 @@ TEST(RectModes, TrianglesTheirVerticesDoNotAgreeOnGoToTheGeneralProgram) {
   v.push_back(fill);
   i.insert(i.end(), {4, 5, 6});
   Vertex blue = fill;
-  blue.color = {0, 0, 1, 1};
+  blue.color = {0, 0, 1, 0.5f};
   v.push_back(blue);
   i.insert(i.end(), {4, 6, 7});
   EXPECT_THAT(rect_runs(v, i), ElementsAre(RectRun{0, 6, RectMode::Fill}, RectRun{6, 3, RectMode::Any},

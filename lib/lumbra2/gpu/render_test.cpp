@@ -84,7 +84,8 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
                           "render-pipeline \"Rect Pipeline\"", "shader \"Rect Rounded Clip Shader\"",
                           "render-pipeline \"Rect Rounded Clip Pipeline\"", "shader \"Rect Fill Shader\"",
                           "render-pipeline \"Rect Fill Pipeline\"", "shader \"Rect Fill Rounded Clip Shader\"",
-                          "render-pipeline \"Rect Fill Rounded Clip Pipeline\"", "shader \"Rect Sharp Sides Shader\"",
+                          "render-pipeline \"Rect Fill Rounded Clip Pipeline\"", "shader \"Rect Opaque Fill Shader\"",
+                          "render-pipeline \"Rect Opaque Fill Pipeline\"", "shader \"Rect Sharp Sides Shader\"",
                           "render-pipeline \"Rect Sharp Sides Pipeline\"",
                           "shader \"Rect Sharp Sides Rounded Clip Shader\"",
                           "render-pipeline \"Rect Sharp Sides Rounded Clip Pipeline\"",
@@ -198,7 +199,7 @@ TEST(RenderTrace, DrawPassSetsStateOnlyOnChange) {
   // Same pipeline, new clip: only the uniform slot is bound again. A
   // rounded clip takes the program with the rounded clip; the shadow in it
   // keeps the slot, bound again with its pipeline.
-  EXPECT_THAT(pass, ElementsAre("pipeline \"Rect Fill Pipeline\"", "bind 0 \"Uniform BG\" offset 0", "scissor 0 0 64 64",
+  EXPECT_THAT(pass, ElementsAre("pipeline \"Rect Opaque Fill Pipeline\"", "bind 0 \"Uniform BG\" offset 0", "scissor 0 0 64 64",
                                 "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",
                                 "bind 0 \"Uniform BG\" offset 256", "scissor 40 40 20 20",
                                 "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",

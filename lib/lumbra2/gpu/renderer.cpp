@@ -61,13 +61,14 @@ constexpr std::uint32_t kFullscreenIndices[6] = {0, 1, 2, 0, 2, 3};
 std::shared_ptr<api::RenderPipeline> Renderer::make_pipeline(api::Device& device, const std::string& name,
                                                              const std::shared_ptr<api::ShaderModule>& module,
                                                              const std::shared_ptr<api::PipelineLayout>& layout,
-                                                             bool fullscreen, bool additive) {
+                                                             bool fullscreen, bool additive, bool blend) {
   api::RenderPipelineDescriptor d;
   d.label = name + " Pipeline";
   d.layout = layout;
   d.module = module;
   d.buffers = {fullscreen ? fullscreen_layout() : drawing_layout()};
-  d.target = {surface_format_, additive ? additive_blend() : alpha_blend(), 0xF};
+  d.target = {surface_format_, std::nullopt, 0xF};
+  if (blend) d.target.blend = additive ? additive_blend() : alpha_blend();
   return device.create_render_pipeline(std::move(d));
 }
 
@@ -157,6 +158,15 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
     if (p.pipelines != &rect_pipelines_[0]) continue;
     for (const RectModeInfo& m : kRectModes) {
       if (m.mode == RectMode::Any) continue;
+      auto& pipelines = rect_pipelines_[static_cast<std::size_t>(m.mode)];
+      if (m.mode == RectMode::OpaqueFill) {
+        // A rounded clip makes edges translucent: the blended fill there.
+        pipelines.plain = make_pipeline(device, std::string(m.label),
+                                        device.create_shader_module(rect_program(m.mode, false)), layout, false,
+                                        false, false);
+        pipelines.rounded_clip = rect_pipelines_[static_cast<std::size_t>(RectMode::Fill)].rounded_clip;
+        continue;
+      }
       for (const bool rounded : {false, true}) {
         rect_pipelines_[static_cast<std::size_t>(m.mode)].of(rounded) =
             make_pipeline(device, clip_name(std::string(m.label), rounded),

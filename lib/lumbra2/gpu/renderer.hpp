@@ -135,7 +135,7 @@ class Renderer {
   std::shared_ptr<api::RenderPipeline> make_pipeline(api::Device& device, const std::string& name,
                                                      const std::shared_ptr<api::ShaderModule>& module,
                                                      const std::shared_ptr<api::PipelineLayout>& layout,
-                                                     bool fullscreen, bool additive);
+                                                     bool fullscreen, bool additive, bool blend = true);
   void ensure_uniform_slots(api::Device& device, std::uint32_t slots);
   void draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale);
   // The pipeline of a batch of another kind than Rect.

@@ -163,6 +163,10 @@ dl::DisplayList every_program() {
     const std::vector<core::ColorStop> stops = {{red, 0.0f}, {blue, 1.0f}};
     list.push_gradient_rect({dx + 6.5f, 54.5f, 36, 8}, core::LinearGradient{35, stops}, {4, 4, 4, 4});
     list.push_rect({dx + 30.5f, 50.25f, 12, 12}, blue, {0, 0, 0, 0});
+    // Opaque fills over what is drawn: one of a colour, one a gradient.
+    list.push_rect({dx + 14.25f, 14.5f, 10, 10}, red, {0, 0, 0, 0});
+    const std::vector<core::ColorStop> opaque = {{red, 0.0f}, {{0, 0.5f, 0.25f, 1}, 1.0f}};
+    list.push_gradient_rect({dx + 22.5f, 36.25f, 20, 9}, core::LinearGradient{90, opaque}, {0, 0, 0, 0});
     list.push_text("Ag", {dx + 2.5f, 60.5f, 40, 20}, white, 15);
     list.push_shadow({dx + 8.5f, 66.5f, 20, 10}, blue, 4, 1, 2, {3, 3, 3, 3});
     list.push_glow_shadow({dx + 24.5f, 70.5f, 14, 10}, red, 3, 0, 0, {2, 2, 2, 2});
@@ -189,8 +193,9 @@ TEST(GlRenderer, SpecialisedProgramsDrawWhatTheGeneralProgramsDraw) {
     REQUIRE_GPU(f);
     f.draw(list);
     const std::vector<std::uint8_t> specialised = f.pixels;
-    EXPECT_EQ(modes_drawn(*f.renderer), (std::set<RectMode>{RectMode::Any, RectMode::Fill, RectMode::SharpSides,
-                                                            RectMode::SquareBorder, RectMode::Rounded}));
+    EXPECT_EQ(modes_drawn(*f.renderer),
+              (std::set<RectMode>{RectMode::Any, RectMode::Fill, RectMode::OpaqueFill, RectMode::SharpSides,
+                                  RectMode::SquareBorder, RectMode::Rounded}));
     std::set<std::pair<render::PipelineKind, bool>> kinds;
     for (const auto& b : f.renderer->batch_buffers()) kinds.insert({b.pipeline, b.rounded_clip});
     EXPECT_EQ(kinds.size(), 12u) << "six kinds, with and without the rounded clip";
