@@ -6,6 +6,7 @@
 // only does its own work. Each mode's program computes exactly what the
 // general one computes for that mode.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -56,11 +57,19 @@ constexpr const RectModeInfo& rect_mode_info(RectMode mode) { return kRectModes[
 // is NaN, that interpolation could tip the choice.
 [[nodiscard]] RectMode rect_mode(const render::Vertex& vertex);
 
-// Indices [first_index, first_index + index_count) drawn with one mode.
+// Device pixels [x0, x1) x [y0, y1).
+struct PixelRect {
+  std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// Indices [first_index, first_index + index_count) drawn with one mode,
+// only inside `area` when it has one (besides the batch's own scissor).
 struct RectRun {
   std::uint32_t first_index = 0;
   std::uint32_t index_count = 0;
   RectMode mode = RectMode::Any;
+  std::optional<PixelRect> area;
   friend bool operator==(const RectRun&, const RectRun&) = default;
 };
 
@@ -72,5 +81,30 @@ struct RectRun {
 // No indices give no runs.
 [[nodiscard]] std::vector<RectRun> rect_runs(std::span<const render::Vertex> vertices,
                                              std::span<const std::uint32_t> indices);
+
+// The smallest inside, in device pixels each way, worth a quad of its own.
+inline constexpr std::int64_t kLargeBoxInside = 32;
+
+// Cuts each large box in the runs (a Rounded or SquareBorder quad of one
+// colour, axis-aligned, its size in data2) in two: the quad itself drawn
+// only in four bands along its edges, where corners, borders and edge
+// anti-aliasing lie, and its inside, where the program gives the vertex
+// colour itself, as a fill quad appended to the vertices and indices,
+// drawn there alone; nothing there for a transparent box (the program
+// leaves those pixels as they are). Software GL then works out distances
+// only near the edges. Not for a batch with a rounded clip, whose clip
+// step reads the interpolated position. `scale` is device per logical
+// pixel.
+struct CutBoxes {
+  std::vector<RectRun> runs;
+  // To be appended: the vertices numbered after the batch's, the indices
+  // after its indices.
+  std::vector<render::Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+};
+// None when no box is large enough.
+[[nodiscard]] std::optional<CutBoxes> cut_large_boxes(std::span<const RectRun> runs,
+                                                      std::span<const render::Vertex> vertices,
+                                                      std::span<const std::uint32_t> indices, float scale);
 
 }  // namespace lumbra2::gpu

@@ -84,6 +84,16 @@ bool scene_draws_only(const EffectPlan& plan) {
   return true;
 }
 
+// The scissor cut to a run's area; none when nothing is left.
+std::optional<Scissor> within(const Scissor& s, const PixelRect& area) {
+  const std::int64_t x0 = std::max<std::int64_t>(s.x, area.x0), y0 = std::max<std::int64_t>(s.y, area.y0);
+  const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{s.x} + s.width, area.x1);
+  const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{s.y} + s.height, area.y1);
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  return Scissor{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), static_cast<std::uint32_t>(x1 - x0),
+                 static_cast<std::uint32_t>(y1 - y0)};
+}
+
 }  // namespace
 
 bool Renderer::stands_for_scene(const api::Texture& texture) const {
@@ -196,9 +206,21 @@ void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_
       pass.draw_indexed(b.index_count);
       continue;
     }
+    Scissor current = *scissor;
     for (std::size_t r = 0; r < b.rect_runs.size(); ++r) {
+      const RectRun& run = b.rect_runs[r];
+      Scissor want = *scissor;
+      if (run.area) {
+        const auto cut = within(*scissor, *run.area);
+        if (!cut) continue;
+        want = *cut;
+      }
+      if (want != current) {
+        pass.set_scissor_rect(want.x, want.y, want.width, want.height);
+        current = want;
+      }
       use(rect_pipeline(b, r), b.uniform_offset);
-      pass.draw_indexed(b.rect_runs[r].index_count, 1, b.rect_runs[r].first_index);
+      pass.draw_indexed(run.index_count, 1, run.first_index);
     }
   }
 }
@@ -306,18 +328,35 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
       if (d == nullptr || d->vertices.empty()) continue;
       GpuBatchBuffers b;
       b.texture = d->texture;
-      b.vertex_buffer =
-          device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(d->vertices));
-      b.index_buffer = device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(d->indices));
       b.clip = d->clip;
       b.index_count = static_cast<std::uint32_t>(d->indices.size());
       b.uniform_offset = draw_offsets[batch_buffers_.size()];
       b.pipeline = d->pipeline;
-      if (d->pipeline == render::PipelineKind::Rect) b.rect_runs = rect_runs(d->vertices, d->indices);
       // What the programs' clip step sees in the slot: radii only in a
       // slot of its own, and rounding only where one is above 0.
       const auto& r = d->clip.corner_radii;
       b.rounded_clip = b.uniform_offset != 0 && !(r[0] <= 0 && r[1] <= 0 && r[2] <= 0 && r[3] <= 0);
+      std::optional<CutBoxes> cut;
+      if (d->pipeline == render::PipelineKind::Rect) {
+        b.rect_runs = rect_runs(d->vertices, d->indices);
+        if (!b.rounded_clip) cut = cut_large_boxes(b.rect_runs, d->vertices, d->indices, s);
+      }
+      if (cut) {
+        // The batch's own vertices and indices first, the cut boxes'
+        // inside quads after them.
+        b.rect_runs = std::move(cut->runs);
+        cut->vertices.insert(cut->vertices.begin(), d->vertices.begin(), d->vertices.end());
+        cut->indices.insert(cut->indices.begin(), d->indices.begin(), d->indices.end());
+        b.vertex_buffer =
+            device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(cut->vertices));
+        b.index_buffer =
+            device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(cut->indices));
+      } else {
+        b.vertex_buffer =
+            device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(d->vertices));
+        b.index_buffer =
+            device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(d->indices));
+      }
       batch_buffers_.push_back(std::move(b));
     }
   }

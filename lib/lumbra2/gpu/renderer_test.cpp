@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -151,6 +152,11 @@ dl::DisplayList every_program() {
   dl::DisplayList list;
   for (const float dx : {0.0f, 48.0f}) {
     if (dx > 0) list.push_clip_rounded({48.5f, 2.5f, 44, 92}, {12, 3, 9, 6});
+    // Boxes large enough to be cut: opaque with a border, translucent
+    // with a square border, translucent without a border.
+    list.push_rect_bordered({dx + 1.5f, 1.25f, 90, 70}, {0.9f, 0.9f, 0.95f, 1}, {10, 4, 8, 6}, dl::Border{red, 2});
+    list.push_rect_bordered({dx + 10.25f, 8.5f, 70, 60}, {0, 0.5f, 0, 0.3f}, {0, 0, 0, 0}, dl::Border{white, 3});
+    list.push_rect({dx + 12.5f, 14.5f, 80, 78}, {0.2f, 0.1f, 0.6f, 0.4f}, {12, 12, 12, 12});
     list.push_rect({dx + 2.25f, 2.5f, 20, 14}, red, {0, 0, 0, 0});
     list.push_rect({dx + 12.5f, 6.75f, 24, 18}, blue, {7, 7, 7, 7});
     list.push_rect_bordered({dx + 4.5f, 20.25f, 30, 16}, white, {9, 2, 5, 0}, dl::Border{red, 2.5f});
@@ -172,6 +178,8 @@ dl::DisplayList every_program() {
     list.push_glow_shadow({dx + 24.5f, 70.5f, 14, 10}, red, 3, 0, 0, {2, 2, 2, 2});
     list.push_inner_shadow({dx + 4.5f, 78.5f, 24, 14}, red, 4, 1, 1, {5, 5, 5, 5});
     list.push_line_strip({{dx + 2.5f, 94.5f}, {dx + 20.5f, 82.25f}, {dx + 44.5f, 92.5f}}, white, 2.5f);
+    // A border over all of it, its fill transparent.
+    list.push_rect_bordered({dx + 3.5f, 2.5f, 88, 88}, {0, 0, 0, 0}, {8, 8, 8, 8}, dl::Border{blue, 1.5f});
     if (dx > 0) list.pop_clip();
   }
   return list;
@@ -196,6 +204,12 @@ TEST(GlRenderer, SpecialisedProgramsDrawWhatTheGeneralProgramsDraw) {
     EXPECT_EQ(modes_drawn(*f.renderer),
               (std::set<RectMode>{RectMode::Any, RectMode::Fill, RectMode::OpaqueFill, RectMode::SharpSides,
                                   RectMode::SquareBorder, RectMode::Rounded}));
+    int cut = 0;
+    for (const auto& b : f.renderer->batch_buffers()) {
+      cut += static_cast<int>(std::count_if(b.rect_runs.begin(), b.rect_runs.end(), [](auto& r) { return r.area; }));
+    }
+    // Four bands a box, and the inside of three of the four.
+    EXPECT_EQ(cut, 4 * 4 + 3) << "scale " << scale;
     std::set<std::pair<render::PipelineKind, bool>> kinds;
     for (const auto& b : f.renderer->batch_buffers()) kinds.insert({b.pipeline, b.rounded_clip});
     EXPECT_EQ(kinds.size(), 12u) << "six kinds, with and without the rounded clip";
