@@ -320,9 +320,11 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
   }
   queue.write_buffer(*uniform_buffer_, 0, uniform_bytes);
 
-  // 7. Batch buffers; those of the same operations already hold their data.
-  if (!same_ops) {
+  // 7. Batch buffers; those of the same operations already hold their data
+  // (their boxes cut at the same scale).
+  if (!same_ops || buffers_scale_ != s) {
     batch_buffers_.clear();
+    buffers_scale_ = s;
     for (auto& op : ops) {
       const auto* d = std::get_if<render::Draw>(&op);
       if (d == nullptr || d->vertices.empty()) continue;

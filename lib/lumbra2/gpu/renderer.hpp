@@ -228,6 +228,8 @@ class Renderer {
   std::uint32_t logical_height_;
   bool staging_ = false;
   bool specialised_ = true;
+  // The scale the batch buffers' large boxes were cut at.
+  float buffers_scale_ = 0;
 };
 
 // The bounded clip's scissor in device pixels, cut at the W x H target;
