@@ -13,19 +13,12 @@ bind-group "Scene BG"
 write "Uniform Buffer" 0 256
 buffer "Vertex Buffer" 256 VERTEX
 buffer "Index Buffer" 24 INDEX
-pass "Draw Pass" "Scene Texture" clear 0,0,0,1
-pipeline "Rect Pipeline"
+pass "Draw Pass" "Surface Texture" clear 0,0,0,1
+pipeline "Rect Opaque Fill Pipeline"
 bind 0 "Uniform BG" offset 0
 scissor 0 0 64 64
 vertex 0 "Vertex Buffer" 256
 index "Index Buffer" 24
-draw 6
-end
-pass "Blit Pass" "Surface Texture" clear 0,0,0,0
-pipeline "Blit Pipeline"
-bind 0 "Scene BG"
-vertex 0 "Fullscreen Vertex Buffer" 64
-index "Fullscreen Index Buffer" 24
 draw 6
 end
 submit "Render Encoder"
@@ -33,16 +26,20 @@ present
 rendered 64x64 draws=1 indices=6' "$rect" -- "$tool" render --trace
 
 # A clip right of the target: counted, bound, never drawn.
-check_stdin trace-clip-outside 0 'pass "Draw Pass" "Scene Texture" clear 0,0,0,1
-draw 6
+check_stdin trace-clip-outside 0 'pass "Draw Pass" "Surface Texture" clear 0,0,0,1
 rendered 32x32 draws=1 indices=6' 'size 32 32
 clip 40 0 10 10
 rect 40 0 5 5 #00ff00
 pop-clip
 ' -- bash -c '"$0" render --trace | grep -E "^(pass \"Draw|draw|rendered)" | head -3' "$tool"
 
-check_stdin trace-empty-list 0 'pass "Clear Pass" "Scene Texture" clear 0,0,0,1
+check_stdin trace-empty-list 0 'pass "Clear Pass" "Surface Texture" clear 0,0,0,1' 'size 16 16
+' -- bash -c '"$0" render --trace | grep "^pass"' "$tool"
+
+# A translucent clear goes through the scene texture and its blit.
+check_stdin trace-translucent-clear 0 'pass "Clear Pass" "Scene Texture" clear 0,0,0,0
 pass "Blit Pass" "Surface Texture" clear 0,0,0,0' 'size 16 16
+clear #00000000
 ' -- bash -c '"$0" render --trace | grep "^pass"' "$tool"
 
 check_stdin gpu-probes 0 'rendered 64x64 draws=1 indices=6

@@ -199,7 +199,7 @@ TEST(EffectRecord, EachPassCopiesItsOwnUniformsRightBeforeIt) {
               ElementsAre("buffer \"Blur Uniform Staging\" 32 COPY_SRC", "buffer \"Blur Uniform Staging\" 32 COPY_SRC",
                           "buffer \"PostProcess Uniform Staging\" 80 COPY_SRC",
                           "pass \"Clear Pass\" \"Scene Texture\" clear 0,0,0,1", "end",
-                          "pass \"Draw Pass\" \"TexturePool Entry\" clear 0,0,0,0", "pipeline \"Rect Pipeline\"",
+                          "pass \"Draw Pass\" \"TexturePool Entry\" clear 0,0,0,0", "pipeline \"Rect Opaque Fill Pipeline\"",
                           "bind 0 \"Uniform BG\" offset 0", "scissor 0 0 64 64", "vertex 0 \"Vertex Buffer\" 256",
                           "index \"Index Buffer\" 24", "draw 6", "end",
                           "copy \"Blur Uniform Staging\" 0 \"Blur Uniform Buffer\" 0 32",

@@ -91,9 +91,10 @@ TEST_F(ImagesTrace, CreationMakesTheImageCacheAndPipelineLast) {
   std::vector<std::string> after(blit + 1, lines.end());
   const std::vector<std::string> image_objects = {
       "sampler \"Image Sampler\"", "bind-group-layout \"Image BGL\"", "shader \"Image Shader\"",
-      "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\""};
+      "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\"",
+      "shader \"Image Rounded Clip Shader\"", "render-pipeline \"Image Rounded Clip Pipeline\""};
   EXPECT_THAT(image_objects, IsSubsetOf(after));
-  EXPECT_EQ(after.back(), "render-pipeline \"Image Pipeline\"");
+  EXPECT_EQ(after.back(), "render-pipeline \"Image Rounded Clip Pipeline\"");
   EXPECT_EQ(r.tile_atlas(), nullptr);
   // The trace adapter's largest texture bounds what the store accepts.
   EXPECT_EQ(r.image_store()->store.limits().max_side, 2048u);
@@ -107,7 +108,7 @@ TEST_F(ImagesTrace, ImageBatchLeavesItsKindCurrentSoTheNextRectSetsItsPipeline) 
     auto last_draw = std::find(pass.rbegin(), pass.rend(), "draw 6");
     auto last_pipeline = std::find_if(last_draw, pass.rend(), [](auto& l) { return l.starts_with("pipeline"); });
     ASSERT_NE(last_pipeline, pass.rend()) << uploaded;
-    EXPECT_EQ(*last_pipeline, "pipeline \"Rect Pipeline\"") << uploaded;
+    EXPECT_EQ(*last_pipeline, "pipeline \"Rect Opaque Fill Pipeline\"") << uploaded;
     EXPECT_EQ(starting(pass, "draw").size(), uploaded ? 3u : 2u);
     EXPECT_EQ(std::count(pass.begin(), pass.end(), "bind 1 \"Image BG\""), uploaded ? 1 : 0);
   }
@@ -121,7 +122,7 @@ TEST_F(ImagesTrace, ImageIsUploadedOnceAndItsTextureReusedAtTheSameSize) {
   EXPECT_THAT(starting(lines, "texture \"Image"), ElementsAre("texture \"Image Texture\" 3x2 Rgba8UnormSrgb"));
   EXPECT_THAT(starting(lines, "write-texture \"Image"), ElementsAre("write-texture \"Image Texture\" 3x2 24"));
   EXPECT_THAT(starting(lines, "bind-group \"Image"), ElementsAre("bind-group \"Image BG\""));
-  EXPECT_THAT(draw_pass(lines), ElementsAre("pipeline \"Rect Pipeline\"", "pipeline \"Image Pipeline\"",
+  EXPECT_THAT(draw_pass(lines), ElementsAre("pipeline \"Image Pipeline\"",
                                             "bind 0 \"Uniform BG\" offset 0", "bind 1 \"Image BG\"",
                                             "scissor 0 0 64 64", "vertex 0 \"Vertex Buffer\" 256",
                                             "index \"Index Buffer\" 24", "draw 6"));

@@ -1,5 +1,7 @@
 #include "lumbra2/gpu/programs.hpp"
 
+#include <string>
+
 namespace lumbra2::gpu {
 namespace {
 
@@ -33,7 +35,15 @@ float quadrant_radius(vec2 p, vec4 r) {
 }
 
 #ifdef FRAGMENT
+// A program for batches whose clip has no rounded corners defines
+// ROUNDED_CLIP 0: its colour stays as it is, as with radii of 0 here.
+#ifndef ROUNDED_CLIP
+#define ROUNDED_CLIP 1
+#endif
 vec4 rounded_clip(vec4 color, vec2 logical_pos) {
+#if ROUNDED_CLIP == 0
+  return color;
+#else
   if (all(lessThanEqual(u.clip_corner_radius, vec4(0.0)))) return color;
   vec2 half_size = u.clip_rect.zw * 0.5;
   vec2 p = logical_pos - (u.clip_rect.xy + half_size);
@@ -42,6 +52,7 @@ vec4 rounded_clip(vec4 color, vec2 logical_pos) {
   float clip_alpha = 1.0 - smoothstep(-aa, aa, d);
   if (color.a * clip_alpha < 0.001) discard;
   return vec4(color.rgb, color.a * clip_alpha);
+#endif
 }
 #endif
 )";
@@ -49,6 +60,11 @@ vec4 rounded_clip(vec4 color, vec2 logical_pos) {
 // One vertex stage for the five programs; each program says how far its
 // vertices move (the Rect program's half-pixel shift).
 constexpr const char* kStages = R"(
+// A program whose triangles carry one data block on all three vertices
+// defines DATA_INTERPOLATION as flat: the same values, not interpolated.
+#ifndef DATA_INTERPOLATION
+#define DATA_INTERPOLATION smooth
+#endif
 #ifdef VERTEX
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 uv;
@@ -56,8 +72,8 @@ layout(location = 2) in vec4 color;
 layout(location = 3) in vec4 data;
 layout(location = 4) in vec4 data2;
 out vec4 v_color;
-out vec4 v_data;
-out vec4 v_data2;
+DATA_INTERPOLATION out vec4 v_data;
+DATA_INTERPOLATION out vec4 v_data2;
 out vec2 v_uv;
 out vec2 v_logical_pos;
 float vertex_shift();
@@ -72,8 +88,8 @@ void vs_main() {
 #endif
 #ifdef FRAGMENT
 in vec4 v_color;
-in vec4 v_data;
-in vec4 v_data2;
+DATA_INTERPOLATION in vec4 v_data;
+DATA_INTERPOLATION in vec4 v_data2;
 in vec2 v_uv;
 in vec2 v_logical_pos;
 layout(location = 0) out vec4 out_color;
@@ -119,81 +135,129 @@ float border_mask(vec4 widths, vec4 edges) {
              max(side_mask(widths.z, edges.z), side_mask(widths.w, edges.w)));
 }
 
-vec4 shade() {
+// The vertex colour under a border of the given mask, times the shape's
+// coverage; nearly transparent fragments are dropped.
+vec4 bordered(vec3 border, float border_alpha, float mask, float outer_alpha) {
+  float a = mix(v_color.a, border_alpha, mask) * outer_alpha;
+  if (a < 0.001) discard;
+  return vec4(mix(v_color.rgb, border, mask), a);
+}
+// How much of the fragment lies inside at the signed distance d.
+float coverage(float d) {
+  float aa = fwidth(d) * 0.75;
+  return 1.0 - smoothstep(-aa, aa, d);
+}
+
+// The modes, each in a function of its own: a program of one mode (RECT_MODE
+// 1 to 4) compiles only its own; the general one (0) picks per fragment.
+vec4 shade_sharp_sides() {
+  // Sharp per-side border: widths (left, top, right, bottom) in device pixels.
+  vec2 uv = v_uv;
+  float b = v_data2.x;
+  vec2 size = v_data.xy;
+  vec4 widths = vec4(unpack_pair(v_data2.z), unpack_pair(v_data2.w));
+  vec3 border = unpack_color(v_data2.y);
+  float border_alpha = -b - 50.0;
+  float left = uv.x * size.x;
+  float top = uv.y * size.y;
+  float mask = border_mask(widths, vec4(left, top, size.x - left, size.y - top));
+  return bordered(border, border_alpha, mask, 1.0);
+}
+
+vec4 shade_ring() {
+  // Outline ring outside the element.
   vec4 c = v_color;
   vec2 uv = v_uv;
-  float m = max(max(v_data.x, v_data.y), max(v_data.z, v_data.w));
+  vec2 outer = size_from_derivatives(uv);
+  vec2 p = (uv - 0.5) * outer;
+  float ring = v_data2.z;
+  float r = quadrant_radius(p, v_data);
+  float d_outer = rounded_rect_distance(p, outer * 0.5, r);
+  float d_inner = rounded_rect_distance(p, max(outer * 0.5 - vec2(ring), vec2(0.0)), max(r - ring, 0.0));
+  float aa = fwidth(d_outer) * 0.75;
+  float ring_alpha = (1.0 - smoothstep(-aa, aa, d_outer)) * smoothstep(-aa, aa, d_inner);
+  if (ring_alpha < 0.001) discard;
+  return vec4(c.rgb, c.a * ring_alpha);
+}
+
+vec4 shade_rounded_sides() {
+  // Per-side border with rounded corners; b = -(1 + border alpha).
+  vec2 uv = v_uv;
   float b = v_data2.x;
-  if (b < -10.0) {
-    // Sharp per-side border: widths (left, top, right, bottom) in device pixels.
-    vec2 size = v_data.xy;
-    vec4 widths = vec4(unpack_pair(v_data2.z), unpack_pair(v_data2.w));
-    vec3 border = unpack_color(v_data2.y);
-    float border_alpha = -b - 50.0;
-    float left = uv.x * size.x;
-    float top = uv.y * size.y;
-    float mask = border_mask(widths, vec4(left, top, size.x - left, size.y - top));
-    float a = mix(c.a, border_alpha, mask);
-    if (a < 0.001) discard;
-    return vec4(mix(c.rgb, border, mask), a);
-  }
-  if (b < -2.5) {
-    // Outline ring outside the element.
-    vec2 outer = size_from_derivatives(uv);
-    vec2 p = (uv - 0.5) * outer;
-    float ring = v_data2.z;
-    float r = quadrant_radius(p, v_data);
-    float d_outer = rounded_rect_distance(p, outer * 0.5, r);
-    float d_inner = rounded_rect_distance(p, max(outer * 0.5 - vec2(ring), vec2(0.0)), max(r - ring, 0.0));
-    float aa = fwidth(d_outer) * 0.75;
-    float ring_alpha = (1.0 - smoothstep(-aa, aa, d_outer)) * smoothstep(-aa, aa, d_inner);
-    if (ring_alpha < 0.001) discard;
-    return vec4(c.rgb, c.a * ring_alpha);
-  }
-  if (b < -0.5) {
-    // Per-side border with rounded corners; b = -(1 + border alpha).
-    vec2 size = size_from_derivatives(uv);
-    vec4 widths = vec4(unpack_pair(v_data2.z), unpack_pair(v_data2.w));
-    vec3 border = unpack_color(v_data2.y);
-    float d = rounded_rect_distance((uv - 0.5) * size, size * 0.5, uv_radius(uv, v_data));
-    float aa = fwidth(d) * 0.75;
-    float outer_alpha = 1.0 - smoothstep(-aa, aa, d);
-    vec4 edges = vec4(uv.x * size.x, uv.y * size.y, (1.0 - uv.x) * size.x, (1.0 - uv.y) * size.y);
-    float mask = border_mask(widths, edges);
-    float border_alpha = -b - 1.0;
-    float a = mix(c.a, border_alpha, mask) * outer_alpha;
-    if (a < 0.001) discard;
-    return vec4(mix(c.rgb, border, mask), a);
-  }
-  if (m < 0.5 && b < 0.5) return c;
-  vec2 size;
-  float border_alpha;
+  vec2 size = size_from_derivatives(uv);
+  vec4 widths = vec4(unpack_pair(v_data2.z), unpack_pair(v_data2.w));
+  vec3 border = unpack_color(v_data2.y);
+  float d = rounded_rect_distance((uv - 0.5) * size, size * 0.5, uv_radius(uv, v_data));
+  float outer_alpha = coverage(d);
+  vec4 edges = vec4(uv.x * size.x, uv.y * size.y, (1.0 - uv.x) * size.x, (1.0 - uv.y) * size.y);
+  float mask = border_mask(widths, edges);
+  float border_alpha = -b - 1.0;
+  return bordered(border, border_alpha, mask, outer_alpha);
+}
+
+// The size and border alpha the box modes read: given in data2, or the
+// quad's own size with an opaque border.
+void box_size(out vec2 size, out float border_alpha) {
   if (v_data2.z > 0.5) {
     float h = floor(v_data2.w / 256.0);
     size = vec2(v_data2.z, h);
     border_alpha = (v_data2.w - h * 256.0) / 255.0;
   } else {
-    size = size_from_derivatives(uv);
+    size = size_from_derivatives(v_uv);
     border_alpha = 1.0;
   }
+}
+
+vec4 shade_square_border() {
+  // A uniform border of width b with square corners.
+  vec2 uv = v_uv;
+  float b = v_data2.x;
+  vec2 size;
+  float border_alpha;
+  box_size(size, border_alpha);
   vec3 border = unpack_color(v_data2.y);
-  if (m < 0.5) {
-    float left = uv.x * size.x;
-    float top = uv.y * size.y;
-    float e = min(min(left, top), min(size.x - left, size.y - top));
-    float mask = 1.0 - smoothstep(b - 0.5, b + 0.5, e);
-    float a = mix(c.a, border_alpha, mask);
-    if (a < 0.001) discard;
-    return vec4(mix(c.rgb, border, mask), a);
-  }
+  float left = uv.x * size.x;
+  float top = uv.y * size.y;
+  float e = min(min(left, top), min(size.x - left, size.y - top));
+  float mask = 1.0 - smoothstep(b - 0.5, b + 0.5, e);
+  return bordered(border, border_alpha, mask, 1.0);
+}
+
+vec4 shade_rounded() {
+  // Rounded corners, with a uniform border of width b when b >= 0.5.
+  vec4 c = v_color;
+  vec2 uv = v_uv;
+  float b = v_data2.x;
+  vec2 size;
+  float border_alpha;
+  box_size(size, border_alpha);
+  vec3 border = unpack_color(v_data2.y);
   float d = rounded_rect_distance((uv - 0.5) * size, size * 0.5, uv_radius(uv, v_data));
-  float aa = fwidth(d) * 0.75;
-  float outer_alpha = 1.0 - smoothstep(-aa, aa, d);
+  float outer_alpha = coverage(d);
   if (b < 0.5) return vec4(c.rgb, c.a * outer_alpha);
   float mask = smoothstep(-b - 0.5, -b + 0.5, d);
-  float a = mix(c.a, border_alpha, mask) * outer_alpha;
-  if (a < 0.001) discard;
-  return vec4(mix(c.rgb, border, mask), a);
+  return bordered(border, border_alpha, mask, outer_alpha);
+}
+
+vec4 shade() {
+#if RECT_MODE == 1
+  return v_color;
+#elif RECT_MODE == 2
+  return shade_sharp_sides();
+#elif RECT_MODE == 3
+  return shade_square_border();
+#elif RECT_MODE == 4
+  return shade_rounded();
+#else
+  float m = max(max(v_data.x, v_data.y), max(v_data.z, v_data.w));
+  float b = v_data2.x;
+  if (b < -10.0) return shade_sharp_sides();
+  if (b < -2.5) return shade_ring();
+  if (b < -0.5) return shade_rounded_sides();
+  if (m < 0.5 && b < 0.5) return v_color;
+  if (m < 0.5) return shade_square_border();
+  return shade_rounded();
+#endif
 }
 
 void fs_main() { out_color = rounded_clip(shade(), v_logical_pos); }
@@ -292,10 +356,12 @@ void fs_main() { out_color = texture(t_source, v_uv); }
 #endif
 )";
 
-api::ShaderModuleDescriptor drawing(std::string label, const char* body, bool textured, bool shifted = false) {
+api::ShaderModuleDescriptor drawing(std::string name, const char* body, bool textured, bool rounded_clip,
+                                    bool shifted = false) {
   api::ShaderModuleDescriptor d;
-  d.label = std::move(label);
-  d.source = std::string(kCommon) + kStages + (shifted ? "" : kNoShift) + body;
+  d.label = name + (rounded_clip ? " Rounded Clip Shader" : " Shader");
+  d.source = std::string(rounded_clip ? "" : "#define ROUNDED_CLIP 0\n") + kCommon + kStages +
+             (shifted ? "" : kNoShift) + body;
   d.resources.push_back({"Uniforms", 0, 0, false, 0});
   if (textured) d.resources.push_back({"t_texture", 1, 0, true, 1});
   return d;
@@ -303,11 +369,23 @@ api::ShaderModuleDescriptor drawing(std::string label, const char* body, bool te
 
 }  // namespace
 
-api::ShaderModuleDescriptor rect_program() { return drawing("Rect Shader", kRect, false, true); }
-api::ShaderModuleDescriptor text_program() { return drawing("Text Shader", kText, true); }
-api::ShaderModuleDescriptor shadow_program() { return drawing("Shadow Shader", kShadow, false); }
-api::ShaderModuleDescriptor inner_shadow_program() { return drawing("Inner Shadow Shader", kInnerShadow, false); }
-api::ShaderModuleDescriptor line_program() { return drawing("Line Shader", kLine, false); }
+api::ShaderModuleDescriptor rect_program(RectMode mode, bool rounded_clip) {
+  const RectModeInfo& info = rect_mode_info(mode);
+  api::ShaderModuleDescriptor d = drawing(std::string(info.label), kRect, false, rounded_clip, true);
+  std::string defines = "#define RECT_MODE " + std::to_string(info.define) + "\n";
+  // Each run of one mode has one data block per triangle (rect_runs).
+  if (mode != RectMode::Any) defines += "#define DATA_INTERPOLATION flat\n";
+  d.source = defines + d.source;
+  return d;
+}
+api::ShaderModuleDescriptor text_program(bool rounded_clip) { return drawing("Text", kText, true, rounded_clip); }
+api::ShaderModuleDescriptor shadow_program(bool rounded_clip) {
+  return drawing("Shadow", kShadow, false, rounded_clip);
+}
+api::ShaderModuleDescriptor inner_shadow_program(bool rounded_clip) {
+  return drawing("Inner Shadow", kInnerShadow, false, rounded_clip);
+}
+api::ShaderModuleDescriptor line_program(bool rounded_clip) { return drawing("Line", kLine, false, rounded_clip); }
 
 const char* fullscreen_vertex_stage() { return kFullscreenStage; }
 

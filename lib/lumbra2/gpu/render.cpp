@@ -84,7 +84,23 @@ bool scene_draws_only(const EffectPlan& plan) {
   return true;
 }
 
+// The scissor cut to a run's area; none when nothing is left.
+std::optional<Scissor> within(const Scissor& s, const PixelRect& area) {
+  const std::int64_t x0 = std::max<std::int64_t>(s.x, area.x0), y0 = std::max<std::int64_t>(s.y, area.y0);
+  const std::int64_t x1 = std::min<std::int64_t>(std::int64_t{s.x} + s.width, area.x1);
+  const std::int64_t y1 = std::min<std::int64_t>(std::int64_t{s.y} + s.height, area.y1);
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  return Scissor{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0), static_cast<std::uint32_t>(x1 - x0),
+                 static_cast<std::uint32_t>(y1 - y0)};
+}
+
 }  // namespace
+
+bool Renderer::stands_for_scene(const api::Texture& texture) const {
+  const auto& d = texture.descriptor();
+  return (d.usage & api::TextureUsage::RenderAttachment) != 0 && d.format == surface_format_ &&
+         d.size.width == std::max(physical_width_, 1u) && d.size.height == std::max(physical_height_, 1u);
+}
 
 std::optional<Scissor> batch_scissor(const render::ClipRect& clip, float scale, std::uint32_t target_w,
                                      std::uint32_t target_h) {
@@ -101,24 +117,34 @@ std::optional<Scissor> batch_scissor(const render::ClipRect& clip, float scale, 
   return Scissor{x0, y0, w, h};
 }
 
-const std::shared_ptr<api::RenderPipeline>& Renderer::pipeline_for(render::PipelineKind kind) const {
+const std::shared_ptr<api::RenderPipeline>& Renderer::pipeline_for(const GpuBatchBuffers& batch) const {
   using K = render::PipelineKind;
-  switch (kind) {
+  // Without the specialised programs every batch takes the rounded clip.
+  const bool rounded = batch.rounded_clip || !specialised_;
+  switch (batch.pipeline) {
     case K::Text:
-      return text_pipeline_;
+      return text_pipeline_.of(rounded);
     case K::Shadow:
-      return shadow_pipeline_;
+      return shadow_pipeline_.of(rounded);
     case K::InnerShadow:
-      return inner_shadow_pipeline_;
+      return inner_shadow_pipeline_.of(rounded);
     case K::Line:
-      return line_pipeline_;
+      return line_pipeline_.of(rounded);
     case K::Glow:
-      return glow_pipeline_;
-    case K::Rect:
+      return glow_pipeline_.of(rounded);
     case K::Image:
+      return image_pipeline_.of(rounded);
+    case K::Rect:
       break;
   }
-  return rect_pipeline_;
+  return rect_pipeline(batch, 0);
+}
+
+const std::shared_ptr<api::RenderPipeline>& Renderer::rect_pipeline(const GpuBatchBuffers& batch,
+                                                                   std::size_t run) const {
+  if (!specialised_) return rect_pipelines_[0].rounded_clip;
+  const RectMode mode = run < batch.rect_runs.size() ? batch.rect_runs[run].mode : RectMode::Any;
+  return rect_pipelines_[static_cast<std::size_t>(mode)].of(batch.rounded_clip);
 }
 
 std::shared_ptr<api::BindGroup> Renderer::image_bind_group(const render::TextureId& texture) const {
@@ -128,51 +154,74 @@ std::shared_ptr<api::BindGroup> Renderer::image_bind_group(const render::Texture
 }
 
 void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale) {
-  pass.set_pipeline(rect_pipeline_);
-  render::PipelineKind kind = render::PipelineKind::Rect;
+  // What the pass holds: the pipeline set last, group 0's offset since then
+  // and the image in group 1. Pipelines are set when a batch is reached.
+  const api::RenderPipeline* bound = nullptr;
   std::optional<std::uint32_t> offset;
-  std::optional<std::uint32_t> bound_image;  // the image group 1 holds now
+  std::optional<std::uint32_t> bound_image;
+  const auto bind_uniforms = [&](std::uint32_t at) {
+    const std::uint32_t offsets[] = {at};
+    pass.set_bind_group(0, uniform_bind_group_, offsets);
+    offset = at;
+  };
+  // Sets the pipeline and group 0 where they differ; true when the
+  // pipeline was set.
+  const auto use = [&](const std::shared_ptr<api::RenderPipeline>& pipeline, std::uint32_t at) {
+    if (pipeline.get() != bound) {
+      pass.set_pipeline(pipeline);
+      bound = pipeline.get();
+      bound_image.reset();
+      bind_uniforms(at);
+      return true;
+    }
+    if (offset != at) bind_uniforms(at);
+    return false;
+  };
   const std::uint32_t w = physical_width_, h = physical_height_;
   for (std::size_t i = first; i < end && i < batch_buffers_.size(); ++i) {
     const GpuBatchBuffers& b = batch_buffers_[i];
     if (b.pipeline == render::PipelineKind::Image) {
-      if (kind != render::PipelineKind::Image || !bound_image || bound_image != b.texture.image) {
-        pass.set_pipeline(image_pipeline_);
-        const std::uint32_t offsets[] = {b.uniform_offset};
-        pass.set_bind_group(0, uniform_bind_group_, offsets);
-        // The pipeline is set: the kind is Image even if the batch is
-        // skipped, so a later batch of another kind sets its own.
-        kind = render::PipelineKind::Image;
-        offset = b.uniform_offset;
-        bound_image.reset();
+      const auto& pipeline = pipeline_for(b);
+      if (bound != pipeline.get() || !bound_image || bound_image != b.texture.image) {
+        // Set again for another image; a skipped batch leaves no image
+        // bound, so the next image batch sets both groups again.
+        bound = nullptr;
+        use(pipeline, b.uniform_offset);
         const auto group = image_bind_group(b.texture);
         if (!group) continue;
         pass.set_bind_group(1, group);
         bound_image = b.texture.image;
       } else if (offset != b.uniform_offset) {
-        const std::uint32_t offsets[] = {b.uniform_offset};
-        pass.set_bind_group(0, uniform_bind_group_, offsets);
-        offset = b.uniform_offset;
+        bind_uniforms(b.uniform_offset);
       }
-    } else if (b.pipeline != kind) {
-      pass.set_pipeline(pipeline_for(b.pipeline));
-      const std::uint32_t offsets[] = {b.uniform_offset};
-      pass.set_bind_group(0, uniform_bind_group_, offsets);
-      if (b.pipeline == render::PipelineKind::Text) pass.set_bind_group(1, text_bind_group_);
-    } else if (offset != b.uniform_offset) {
-      const std::uint32_t offsets[] = {b.uniform_offset};
-      pass.set_bind_group(0, uniform_bind_group_, offsets);
-    }
-    if (b.pipeline != render::PipelineKind::Image) {
-      kind = b.pipeline;
-      offset = b.uniform_offset;
+    } else if (use(pipeline_for(b), b.uniform_offset) && b.pipeline == render::PipelineKind::Text) {
+      pass.set_bind_group(1, text_bind_group_);
     }
     const auto scissor = batch_scissor(b.clip, scale, w, h);
     if (!scissor) continue;
     pass.set_scissor_rect(scissor->x, scissor->y, scissor->width, scissor->height);
     pass.set_vertex_buffer(0, b.vertex_buffer);
     pass.set_index_buffer(b.index_buffer, api::IndexFormat::Uint32);
-    pass.draw_indexed(b.index_count);
+    if (b.pipeline != render::PipelineKind::Rect || !specialised_ || b.rect_runs.size() < 2) {
+      pass.draw_indexed(b.index_count);
+      continue;
+    }
+    Scissor current = *scissor;
+    for (std::size_t r = 0; r < b.rect_runs.size(); ++r) {
+      const RectRun& run = b.rect_runs[r];
+      Scissor want = *scissor;
+      if (run.area) {
+        const auto cut = within(*scissor, *run.area);
+        if (!cut) continue;
+        want = *cut;
+      }
+      if (want != current) {
+        pass.set_scissor_rect(want.x, want.y, want.width, want.height);
+        current = want;
+      }
+      use(rect_pipeline(b, r), b.uniform_offset);
+      pass.draw_indexed(run.index_count, 1, run.first_index);
+    }
   }
 }
 
@@ -271,21 +320,45 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
   }
   queue.write_buffer(*uniform_buffer_, 0, uniform_bytes);
 
-  // 7. Batch buffers; those of the same operations already hold their data.
-  if (!same_ops) {
+  // 7. Batch buffers; those of the same operations already hold their data
+  // (their boxes cut at the same scale).
+  if (!same_ops || buffers_scale_ != s) {
     batch_buffers_.clear();
+    buffers_scale_ = s;
     for (auto& op : ops) {
       const auto* d = std::get_if<render::Draw>(&op);
       if (d == nullptr || d->vertices.empty()) continue;
       GpuBatchBuffers b;
       b.texture = d->texture;
-      b.vertex_buffer =
-          device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(d->vertices));
-      b.index_buffer = device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(d->indices));
       b.clip = d->clip;
       b.index_count = static_cast<std::uint32_t>(d->indices.size());
       b.uniform_offset = draw_offsets[batch_buffers_.size()];
       b.pipeline = d->pipeline;
+      // What the programs' clip step sees in the slot: radii only in a
+      // slot of its own, and rounding only where one is above 0.
+      const auto& r = d->clip.corner_radii;
+      b.rounded_clip = b.uniform_offset != 0 && !(r[0] <= 0 && r[1] <= 0 && r[2] <= 0 && r[3] <= 0);
+      std::optional<CutBoxes> cut;
+      if (d->pipeline == render::PipelineKind::Rect) {
+        b.rect_runs = rect_runs(d->vertices, d->indices);
+        if (!b.rounded_clip) cut = cut_large_boxes(b.rect_runs, d->vertices, d->indices, s);
+      }
+      if (cut) {
+        // The batch's own vertices and indices first, the cut boxes'
+        // inside quads after them.
+        b.rect_runs = std::move(cut->runs);
+        cut->vertices.insert(cut->vertices.begin(), d->vertices.begin(), d->vertices.end());
+        cut->indices.insert(cut->indices.begin(), d->indices.begin(), d->indices.end());
+        b.vertex_buffer =
+            device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(cut->vertices));
+        b.index_buffer =
+            device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(cut->indices));
+      } else {
+        b.vertex_buffer =
+            device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(d->vertices));
+        b.index_buffer =
+            device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(d->indices));
+      }
       batch_buffers_.push_back(std::move(b));
     }
   }
@@ -315,10 +388,12 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
 
   // 11-13. Plan the effect layers, record every step, give the pool its
   // textures back. A frame that only draws into the scene over an opaque
-  // clear draws straight into a window: the scene texture would hold the
-  // same pixels and cost a full-window copy.
+  // clear draws straight into the surface (a window, or a headless texture
+  // the scene's size and format): the scene texture would hold the same
+  // pixels and cost a full-window copy.
   const EffectPlan plan = plan_effects(ops, clear_color, t, *pool_, device);
-  const bool direct = frame->window && clear_color[3] >= 1 && scene_draws_only(plan);
+  const bool direct = (frame->window || stands_for_scene(*frame->texture)) && clear_color[3] >= 1 &&
+                      scene_draws_only(plan);
   scene_target_ = direct ? surface_view : scene_view_;
   for (const auto& step : plan.steps) record_step(encoder, step, s);
   scene_target_.reset();

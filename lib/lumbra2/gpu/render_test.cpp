@@ -15,7 +15,9 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 namespace dl = render::display_list;
 
 const core::Color kRed{1, 0, 0, 1};
@@ -79,20 +81,39 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
                           "bind-group-layout \"PostProcess Uniform BGL\"", "bind-group \"PostProcess Uniform BG\"",
                           "buffer \"Fullscreen Vertex Buffer\" 64 VERTEX", "buffer \"Fullscreen Index Buffer\" 24 INDEX",
                           "shader \"Rect Shader\"", "pipeline-layout \"Rect Pipeline Layout\"",
-                          "render-pipeline \"Rect Pipeline\"", "shader \"Text Shader\"",
+                          "render-pipeline \"Rect Pipeline\"", "shader \"Rect Rounded Clip Shader\"",
+                          "render-pipeline \"Rect Rounded Clip Pipeline\"", "shader \"Rect Fill Shader\"",
+                          "render-pipeline \"Rect Fill Pipeline\"", "shader \"Rect Fill Rounded Clip Shader\"",
+                          "render-pipeline \"Rect Fill Rounded Clip Pipeline\"", "shader \"Rect Opaque Fill Shader\"",
+                          "render-pipeline \"Rect Opaque Fill Pipeline\"", "shader \"Rect Sharp Sides Shader\"",
+                          "render-pipeline \"Rect Sharp Sides Pipeline\"",
+                          "shader \"Rect Sharp Sides Rounded Clip Shader\"",
+                          "render-pipeline \"Rect Sharp Sides Rounded Clip Pipeline\"",
+                          "shader \"Rect Square Border Shader\"", "render-pipeline \"Rect Square Border Pipeline\"",
+                          "shader \"Rect Square Border Rounded Clip Shader\"",
+                          "render-pipeline \"Rect Square Border Rounded Clip Pipeline\"",
+                          "shader \"Rect Rounded Shader\"", "render-pipeline \"Rect Rounded Pipeline\"",
+                          "shader \"Rect Rounded Rounded Clip Shader\"",
+                          "render-pipeline \"Rect Rounded Rounded Clip Pipeline\"", "shader \"Text Shader\"",
                           "pipeline-layout \"Text Pipeline Layout\"", "render-pipeline \"Text Pipeline\"",
+                          "shader \"Text Rounded Clip Shader\"", "render-pipeline \"Text Rounded Clip Pipeline\"",
                           "shader \"Shadow Shader\"", "pipeline-layout \"Shadow Pipeline Layout\"",
                           "render-pipeline \"Shadow Pipeline\"", "render-pipeline \"Glow Shadow Pipeline\"",
-                          "shader \"Inner Shadow Shader\"", "pipeline-layout \"Inner Shadow Pipeline Layout\"",
-                          "render-pipeline \"Inner Shadow Pipeline\"", "shader \"Line Shader\"",
+                          "shader \"Shadow Rounded Clip Shader\"", "render-pipeline \"Shadow Rounded Clip Pipeline\"",
+                          "render-pipeline \"Glow Shadow Rounded Clip Pipeline\"", "shader \"Inner Shadow Shader\"",
+                          "pipeline-layout \"Inner Shadow Pipeline Layout\"", "render-pipeline \"Inner Shadow Pipeline\"",
+                          "shader \"Inner Shadow Rounded Clip Shader\"",
+                          "render-pipeline \"Inner Shadow Rounded Clip Pipeline\"", "shader \"Line Shader\"",
                           "pipeline-layout \"Line Pipeline Layout\"", "render-pipeline \"Line Pipeline\"",
+                          "shader \"Line Rounded Clip Shader\"", "render-pipeline \"Line Rounded Clip Pipeline\"",
                           "shader \"Blur Shader\"", "pipeline-layout \"Blur Pipeline Layout\"",
                           "render-pipeline \"Blur Pipeline\"", "shader \"PostProcess Shader\"",
                           "pipeline-layout \"PostProcess Pipeline Layout\"", "render-pipeline \"PostProcess Pipeline\"",
                           "shader \"Blit Shader\"", "pipeline-layout \"Blit Pipeline Layout\"",
                           "render-pipeline \"Blit Pipeline\"", "render-pipeline \"Composite Pipeline\"",
                           "bind-group-layout \"Image BGL\"", "shader \"Image Shader\"",
-                          "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\""));
+                          "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\"",
+                          "shader \"Image Rounded Clip Shader\"", "render-pipeline \"Image Rounded Clip Pipeline\""));
   // The atlas texture starts all zero; the samplers carry their labels.
   EXPECT_THAT(Traced::starting(log->lines, "write-texture"),
               ElementsAre("write-texture \"Font Atlas\" 2048x2048 16777216"));
@@ -102,16 +123,16 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
 
 TEST(RenderTrace, EmptyListClearsTheSceneAndBlits) {
   Traced t;
-  const auto lines = t.frame(dl::DisplayList{}, {0.25f, 0.5f, 0, 1});
+  const auto lines = t.frame(dl::DisplayList{}, {0.25f, 0.5f, 0, 0.5f});
   EXPECT_THAT(Traced::starting(lines, "pass"),
-              ElementsAre("pass \"Clear Pass\" \"Scene Texture\" clear 0.25,0.5,0,1",
+              ElementsAre("pass \"Clear Pass\" \"Scene Texture\" clear 0.25,0.5,0,0.5",
                           "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"));
   EXPECT_EQ(t.counts, (FrameCounts{0, 0}));
   EXPECT_EQ(lines.back(), "present");
   EXPECT_EQ(t.renderer.texture_pool().frame(), 1u);
 }
 
-TEST(RenderTrace, AWindowGetsTheSceneStraightUnlessEffectsOrAClearAlphaNeedIt) {
+TEST(RenderTrace, TheSurfaceGetsTheSceneStraightUnlessEffectsAClearAlphaOrItsSizeNeedIt) {
   dl::DisplayList rect;
   rect.push_rect({0, 0, 10, 10}, kRed, {0, 0, 0, 0});
   dl::DisplayList layer = rect;
@@ -124,6 +145,8 @@ TEST(RenderTrace, AWindowGetsTheSceneStraightUnlessEffectsOrAClearAlphaNeedIt) {
     const dl::DisplayList* list;
     std::array<float, 4> clear;
     std::vector<std::string> passes;
+    // The renderer's own size when not the surface's.
+    std::uint32_t renderer_size = 64;
   };
   const dl::DisplayList empty;
   const Case cases[] = {
@@ -136,11 +159,21 @@ TEST(RenderTrace, AWindowGetsTheSceneStraightUnlessEffectsOrAClearAlphaNeedIt) {
        {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1", "pass \"Draw Pass\" \"TexturePool Entry\" clear 0,0,0,0",
         "pass \"PostProcess Pass\" \"TexturePool Entry\" clear 0,0,0,0",
         "pass \"Composite Pass\" \"Scene Texture\" load", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"}},
-      {"headless", false, &rect, {0, 0, 0, 1},
-       {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"}},
+      {"headless", false, &rect, {0, 0, 0, 1}, {"pass \"Draw Pass\" \"Surface Texture\" clear 0,0,0,1"}},
+      {"headless, a translucent clear", false, &rect, {0, 0, 0, 0.5f},
+       {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,0.5", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"}},
+      {"headless, an effect layer", false, &layer, {0, 0, 0, 1},
+       {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1", "pass \"Draw Pass\" \"TexturePool Entry\" clear 0,0,0,0",
+        "pass \"PostProcess Pass\" \"TexturePool Entry\" clear 0,0,0,0",
+        "pass \"Composite Pass\" \"Scene Texture\" load", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"}},
+      {"headless, a surface of another size", false, &rect, {0, 0, 0, 1},
+       {"pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1", "pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0"},
+       32},
   };
   for (const Case& c : cases) {
     Traced t(64, 64, c.window);
+    const std::uint32_t n = c.renderer_size;
+    if (n != 64) t.renderer.resize(*t.context.device, n, n, n, n);
     const auto lines = t.frame(*c.list, c.clear);
     EXPECT_EQ(Traced::starting(lines, "pass"), c.passes) << c.name;
     EXPECT_EQ(lines.back(), "present") << c.name;
@@ -151,25 +184,32 @@ TEST(RenderTrace, DrawPassSetsStateOnlyOnChange) {
   Traced t;
   dl::DisplayList list;
   list.push_rect({0, 0, 10, 10}, kRed, {0, 0, 0, 0});
+  list.push_clip({40, 40, 20, 20});
+  list.push_rect({40, 40, 10, 10}, kRed, {0, 0, 0, 0});
+  list.pop_clip();
   list.push_clip_rounded({10, 10, 20, 20}, {4, 4, 4, 4});
   list.push_rect({10, 10, 10, 10}, kRed, {0, 0, 0, 0});
   list.push_shadow({10, 10, 10, 10}, kRed, 2, 0, 0, {0, 0, 0, 0});
   list.pop_clip();
   const auto lines = t.frame(list);
-  auto first = std::find(lines.begin(), lines.end(), "pass \"Draw Pass\" \"Scene Texture\" clear 0,0,0,1");
+  auto first = std::find(lines.begin(), lines.end(), "pass \"Draw Pass\" \"Surface Texture\" clear 0,0,0,1");
   ASSERT_NE(first, lines.end());
-  auto blit = std::find_if(first, lines.end(), [](const std::string& l) { return l.starts_with("pass \"Blit"); });
-  std::vector<std::string> pass(first + 1, blit);
-  // Same pipeline, new clip: only the uniform slot is bound again.
-  EXPECT_THAT(pass, ElementsAre("pipeline \"Rect Pipeline\"", "bind 0 \"Uniform BG\" offset 0", "scissor 0 0 64 64",
+  auto submit = std::find_if(first, lines.end(), [](const std::string& l) { return l.starts_with("submit"); });
+  std::vector<std::string> pass(first + 1, submit);
+  // Same pipeline, new clip: only the uniform slot is bound again. A
+  // rounded clip takes the program with the rounded clip; the shadow in it
+  // keeps the slot, bound again with its pipeline.
+  EXPECT_THAT(pass, ElementsAre("pipeline \"Rect Opaque Fill Pipeline\"", "bind 0 \"Uniform BG\" offset 0", "scissor 0 0 64 64",
                                 "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",
-                                "bind 0 \"Uniform BG\" offset 256", "scissor 10 10 20 20",
+                                "bind 0 \"Uniform BG\" offset 256", "scissor 40 40 20 20",
                                 "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",
-                                "pipeline \"Shadow Pipeline\"", "bind 0 \"Uniform BG\" offset 256",
+                                "pipeline \"Rect Fill Rounded Clip Pipeline\"", "bind 0 \"Uniform BG\" offset 512",
+                                "scissor 10 10 20 20", "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24",
+                                "draw 6", "pipeline \"Shadow Rounded Clip Pipeline\"", "bind 0 \"Uniform BG\" offset 512",
                                 "scissor 10 10 20 20", "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24",
                                 "draw 6", "end"));
-  EXPECT_THAT(Traced::starting(lines, "write \"Uniform Buffer\""), ElementsAre("write \"Uniform Buffer\" 0 512"));
-  EXPECT_EQ(t.counts, (FrameCounts{3, 18}));
+  EXPECT_THAT(Traced::starting(lines, "write \"Uniform Buffer\""), ElementsAre("write \"Uniform Buffer\" 0 768"));
+  EXPECT_EQ(t.counts, (FrameCounts{4, 24}));
 }
 
 TEST(RenderTrace, BatchOutsideTheTargetIsCountedButNotDrawn) {
@@ -179,7 +219,7 @@ TEST(RenderTrace, BatchOutsideTheTargetIsCountedButNotDrawn) {
   list.push_rect({100, 0, 10, 10}, kRed, {0, 0, 0, 0});
   list.pop_clip();
   const auto lines = t.frame(list);
-  EXPECT_THAT(Traced::starting(lines, "draw"), ElementsAre("draw 6"));  // the blit only
+  EXPECT_TRUE(Traced::starting(lines, "draw").empty());
   EXPECT_EQ(t.counts, (FrameCounts{1, 6}));
 }
 
@@ -355,7 +395,7 @@ TEST(RetainedFrame, AnyChangeDrawsAndPresentsAgain) {
     c.change(t, list, clear);
     const auto lines = t.frame(list, clear);
     EXPECT_TRUE(presented(lines)) << c.name;
-    EXPECT_THAT(lines, Contains("pass \"Blit Pass\" \"Surface Texture\" clear 0,0,0,0")) << c.name;
+    EXPECT_THAT(lines, Contains(AllOf(StartsWith("pass"), HasSubstr("\"Surface Texture\"")))) << c.name;
   }
 }
 

@@ -61,13 +61,14 @@ constexpr std::uint32_t kFullscreenIndices[6] = {0, 1, 2, 0, 2, 3};
 std::shared_ptr<api::RenderPipeline> Renderer::make_pipeline(api::Device& device, const std::string& name,
                                                              const std::shared_ptr<api::ShaderModule>& module,
                                                              const std::shared_ptr<api::PipelineLayout>& layout,
-                                                             bool fullscreen, bool additive) {
+                                                             bool fullscreen, bool additive, bool blend) {
   api::RenderPipelineDescriptor d;
   d.label = name + " Pipeline";
   d.layout = layout;
   d.module = module;
   d.buffers = {fullscreen ? fullscreen_layout() : drawing_layout()};
-  d.target = {surface_format_, additive ? additive_blend() : alpha_blend(), 0xF};
+  d.target = {surface_format_, std::nullopt, 0xF};
+  if (blend) d.target.blend = additive ? additive_blend() : alpha_blend();
   return device.create_render_pipeline(std::move(d));
 }
 
@@ -118,29 +119,60 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
   fullscreen_indices_ =
       device.create_buffer_init("Fullscreen Index Buffer", api::BufferUsage::Index, bytes_of(kFullscreenIndices));
 
+  // Each drawing program without the rounded clip, then with it, on one
+  // layout; the Rect program in every mode.
   struct Program {
     std::string name;
-    api::ShaderModuleDescriptor (*source)();
+    api::ShaderModuleDescriptor (*source)(bool rounded_clip);
     bool textured;
-    std::shared_ptr<api::RenderPipeline>* pipeline;
-    std::shared_ptr<api::RenderPipeline>* glow;
+    DrawingPipelines* pipelines;
+    DrawingPipelines* glow;
   };
+  const auto general_rect = [](bool rounded_clip) { return rect_program(RectMode::Any, rounded_clip); };
   const Program programs[] = {
-      {"Rect", rect_program, false, &rect_pipeline_, nullptr},
+      {"Rect", general_rect, false, &rect_pipelines_[0], nullptr},
       {"Text", text_program, true, &text_pipeline_, nullptr},
       {"Shadow", shadow_program, false, &shadow_pipeline_, &glow_pipeline_},
       {"Inner Shadow", inner_shadow_program, false, &inner_shadow_pipeline_, nullptr},
       {"Line", line_program, false, &line_pipeline_, nullptr},
   };
+  const auto clip_name = [](std::string name, bool rounded_clip) {
+    return rounded_clip ? name + " Rounded Clip" : name;
+  };
   for (const auto& p : programs) {
-    auto module = device.create_shader_module(p.source());
-    api::PipelineLayoutDescriptor layout_desc{p.name + " Pipeline Layout", {}};
-    layout_desc.bind_group_layouts.reserve(2);
-    layout_desc.bind_group_layouts.push_back(uniform_layout_);
-    if (p.textured) layout_desc.bind_group_layouts.push_back(text_layout_);
-    auto layout = device.create_pipeline_layout(std::move(layout_desc));
-    *p.pipeline = make_pipeline(device, p.name, module, layout, false, false);
-    if (p.glow != nullptr) *p.glow = make_pipeline(device, "Glow Shadow", module, layout, false, true);
+    std::shared_ptr<api::PipelineLayout> layout;
+    for (const bool rounded : {false, true}) {
+      auto module = device.create_shader_module(p.source(rounded));
+      if (!layout) {
+        api::PipelineLayoutDescriptor layout_desc{p.name + " Pipeline Layout", {}};
+        layout_desc.bind_group_layouts.reserve(2);
+        layout_desc.bind_group_layouts.push_back(uniform_layout_);
+        if (p.textured) layout_desc.bind_group_layouts.push_back(text_layout_);
+        layout = device.create_pipeline_layout(std::move(layout_desc));
+      }
+      p.pipelines->of(rounded) = make_pipeline(device, clip_name(p.name, rounded), module, layout, false, false);
+      if (p.glow != nullptr) {
+        p.glow->of(rounded) = make_pipeline(device, clip_name("Glow Shadow", rounded), module, layout, false, true);
+      }
+    }
+    if (p.pipelines != &rect_pipelines_[0]) continue;
+    for (const RectModeInfo& m : kRectModes) {
+      if (m.mode == RectMode::Any) continue;
+      auto& pipelines = rect_pipelines_[static_cast<std::size_t>(m.mode)];
+      if (m.mode == RectMode::OpaqueFill) {
+        // A rounded clip makes edges translucent: the blended fill there.
+        pipelines.plain = make_pipeline(device, std::string(m.label),
+                                        device.create_shader_module(rect_program(m.mode, false)), layout, false,
+                                        false, false);
+        pipelines.rounded_clip = rect_pipelines_[static_cast<std::size_t>(RectMode::Fill)].rounded_clip;
+        continue;
+      }
+      for (const bool rounded : {false, true}) {
+        rect_pipelines_[static_cast<std::size_t>(m.mode)].of(rounded) =
+            make_pipeline(device, clip_name(std::string(m.label), rounded),
+                          device.create_shader_module(rect_program(m.mode, rounded)), layout, false, false);
+      }
+    }
   }
   // Full-screen pipelines whose blend is not the drawing programs' alpha.
   auto fullscreen_pipeline = [&](const std::string& name, const std::shared_ptr<api::ShaderModule>& module,
@@ -179,11 +211,16 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
   // Images: their cache, and the Image pipeline over the Text program.
   image_cache_.emplace(device);
   {
-    api::ShaderModuleDescriptor source = text_program();
-    source.label = "Image Shader";
-    auto module = device.create_shader_module(std::move(source));
-    auto layout = device.create_pipeline_layout({"Image Pipeline Layout", {uniform_layout_, image_cache_->layout()}});
-    image_pipeline_ = make_pipeline(device, "Image", module, layout, false, false);
+    std::shared_ptr<api::PipelineLayout> layout;
+    for (const bool rounded : {false, true}) {
+      api::ShaderModuleDescriptor source = text_program(rounded);
+      source.label = clip_name("Image", rounded) + " Shader";
+      auto module = device.create_shader_module(std::move(source));
+      if (!layout) {
+        layout = device.create_pipeline_layout({"Image Pipeline Layout", {uniform_layout_, image_cache_->layout()}});
+      }
+      image_pipeline_.of(rounded) = make_pipeline(device, clip_name("Image", rounded), module, layout, false, false);
+    }
   }
 
   std::unique_ptr<text::FontAtlas> atlas = std::move(atlas_config.atlas);

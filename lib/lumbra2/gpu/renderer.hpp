@@ -17,6 +17,7 @@
 #include "lumbra2/gpu/glyph_atlas_texture.hpp"
 #include "lumbra2/gpu/image_cache.hpp"
 #include "lumbra2/gpu/image_store.hpp"
+#include "lumbra2/gpu/rect_modes.hpp"
 #include "lumbra2/gpu/texture_pool.hpp"
 #include "lumbra2/gpu/tile_atlas.hpp"
 #include "lumbra2/render/batch.hpp"
@@ -61,6 +62,21 @@ struct GpuBatchBuffers {
   std::uint32_t index_count = 0;
   std::uint32_t uniform_offset = 0;
   render::PipelineKind pipeline = render::PipelineKind::Rect;
+  // A Rect batch's indices by the mode of the program that draws them
+  // (rect_runs); empty for the other kinds.
+  std::vector<RectRun> rect_runs;
+  // Its uniform slot clips to rounded corners: drawn by the programs with
+  // the rounded clip.
+  bool rounded_clip = false;
+};
+
+// A drawing program's pipelines: with the rounded clip, and without it for
+// batches whose clip has no rounded corners.
+struct DrawingPipelines {
+  std::shared_ptr<api::RenderPipeline> plain;
+  std::shared_ptr<api::RenderPipeline> rounded_clip;
+  std::shared_ptr<api::RenderPipeline>& of(bool rounded) { return rounded ? rounded_clip : plain; }
+  const std::shared_ptr<api::RenderPipeline>& of(bool rounded) const { return rounded ? rounded_clip : plain; }
 };
 
 // Uniform slots: 256 bytes each, the first 48 the drawing programs'
@@ -105,22 +121,37 @@ class Renderer {
   std::uint32_t uniform_slot_capacity() const { return uniform_slots_; }
   // Device pixels per logical pixel: 1 when either width is 0.
   float scale_factor() const;
+  // Whether batches draw through the programs made for them (of one Rect
+  // mode, without the rounded clip where theirs has no rounded corners: the
+  // default) or through the general programs alone; both give the same
+  // pixels.
+  void set_specialised_programs(bool enabled) {
+    specialised_ = enabled;
+    shown_ = false;
+  }
 
  private:
   void create_scene_resources(api::Device& device);
   std::shared_ptr<api::RenderPipeline> make_pipeline(api::Device& device, const std::string& name,
                                                      const std::shared_ptr<api::ShaderModule>& module,
                                                      const std::shared_ptr<api::PipelineLayout>& layout,
-                                                     bool fullscreen, bool additive);
+                                                     bool fullscreen, bool additive, bool blend = true);
   void ensure_uniform_slots(api::Device& device, std::uint32_t slots);
   void draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale);
-  const std::shared_ptr<api::RenderPipeline>& pipeline_for(render::PipelineKind kind) const;
+  // The pipeline of a batch of another kind than Rect.
+  const std::shared_ptr<api::RenderPipeline>& pipeline_for(const GpuBatchBuffers& batch) const;
+  // The program of a Rect batch's run: the general one without runs or
+  // while the specialised programs are off.
+  const std::shared_ptr<api::RenderPipeline>& rect_pipeline(const GpuBatchBuffers& batch, std::size_t run) const;
   // The bind group an image batch samples: the tile atlas's for id 0, the
   // cache's otherwise; none while it does not exist.
   std::shared_ptr<api::BindGroup> image_bind_group(const render::TextureId& texture) const;
   // One planned step into the encoder; `scale` is device per logical pixel.
   void record_step(api::CommandEncoder& encoder, const EffectRenderStep& step, float scale);
   const std::shared_ptr<api::TextureView>& target_view(const EffectTarget& target) const;
+  // An offscreen surface texture the scene could be: drawable, of its
+  // format and size, so the blit would copy it unchanged.
+  bool stands_for_scene(const api::Texture& texture) const;
 
   std::shared_ptr<api::Device> device_;
   std::shared_ptr<api::Queue> queue_;
@@ -157,12 +188,13 @@ class Renderer {
   std::shared_ptr<api::Buffer> fullscreen_vertices_;
   std::shared_ptr<api::Buffer> fullscreen_indices_;
 
-  std::shared_ptr<api::RenderPipeline> rect_pipeline_;
-  std::shared_ptr<api::RenderPipeline> text_pipeline_;
-  std::shared_ptr<api::RenderPipeline> shadow_pipeline_;
-  std::shared_ptr<api::RenderPipeline> glow_pipeline_;
-  std::shared_ptr<api::RenderPipeline> inner_shadow_pipeline_;
-  std::shared_ptr<api::RenderPipeline> line_pipeline_;
+  // By RectMode; Any is "Rect Pipeline".
+  std::array<DrawingPipelines, std::size(kRectModes)> rect_pipelines_;
+  DrawingPipelines text_pipeline_;
+  DrawingPipelines shadow_pipeline_;
+  DrawingPipelines glow_pipeline_;
+  DrawingPipelines inner_shadow_pipeline_;
+  DrawingPipelines line_pipeline_;
   std::shared_ptr<api::RenderPipeline> blur_pipeline_;
   std::shared_ptr<api::RenderPipeline> post_pipeline_;
   std::shared_ptr<api::RenderPipeline> blit_pipeline_;
@@ -172,7 +204,7 @@ class Renderer {
   std::shared_ptr<text::SharedFontAtlas> glyph_atlas_;
 
   std::optional<ImageGpuCache> image_cache_;
-  std::shared_ptr<api::RenderPipeline> image_pipeline_;
+  DrawingPipelines image_pipeline_;
   std::shared_ptr<SharedImageStore> image_store_;
   std::shared_ptr<SharedTileAtlas> tile_atlas_;
   std::shared_ptr<api::BindGroup> tile_bind_group_;
@@ -195,6 +227,9 @@ class Renderer {
   std::uint32_t logical_width_;
   std::uint32_t logical_height_;
   bool staging_ = false;
+  bool specialised_ = true;
+  // The scale the batch buffers' large boxes were cut at.
+  float buffers_scale_ = 0;
 };
 
 // The bounded clip's scissor in device pixels, cut at the W x H target;

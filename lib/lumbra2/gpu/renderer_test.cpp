@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
+
 #include "lumbra2/testing/headless_frame.hpp"
 
 namespace lumbra2::gpu {
@@ -138,6 +142,93 @@ TEST(GlRenderer, ResizeDrawsAtTheNewSize) {
   EXPECT_EQ(f.width, 96u);
   EXPECT_EQ(f.renderer->scene_texture()->width(), 96u);
   EXPECT_THAT(f.at(85, 25), IsRgba(255, 0, 0, 255));
+}
+
+// Every Rect mode and every other drawing program, overlapping (so draw
+// order shows), at fractional positions, once unclipped and once inside a
+// rounded clip.
+dl::DisplayList every_program() {
+  const core::Color red{1, 0, 0, 1}, blue{0, 0.3f, 1, 0.6f}, white{1, 1, 1, 0.8f};
+  dl::DisplayList list;
+  for (const float dx : {0.0f, 48.0f}) {
+    if (dx > 0) list.push_clip_rounded({48.5f, 2.5f, 44, 92}, {12, 3, 9, 6});
+    // Boxes large enough to be cut: opaque with a border, translucent
+    // with a square border, translucent without a border.
+    list.push_rect_bordered({dx + 1.5f, 1.25f, 90, 70}, {0.9f, 0.9f, 0.95f, 1}, {10, 4, 8, 6}, dl::Border{red, 2});
+    list.push_rect_bordered({dx + 10.25f, 8.5f, 70, 60}, {0, 0.5f, 0, 0.3f}, {0, 0, 0, 0}, dl::Border{white, 3});
+    list.push_rect({dx + 12.5f, 14.5f, 80, 78}, {0.2f, 0.1f, 0.6f, 0.4f}, {12, 12, 12, 12});
+    list.push_rect({dx + 2.25f, 2.5f, 20, 14}, red, {0, 0, 0, 0});
+    list.push_rect({dx + 12.5f, 6.75f, 24, 18}, blue, {7, 7, 7, 7});
+    list.push_rect_bordered({dx + 4.5f, 20.25f, 30, 16}, white, {9, 2, 5, 0}, dl::Border{red, 2.5f});
+    list.push_rect_bordered({dx + 20.75f, 28.5f, 22, 14}, blue, {0, 0, 0, 0}, dl::Border{white, 3});
+    list.push_rect_per_side_border({dx + 3.5f, 40.5f, 26, 12}, white, {0, 0, 0, 0}, std::nullopt,
+                                   dl::SideBorders{{1, 2, 3, 4}, red});
+    list.push_rect_per_side_border({dx + 18.25f, 44.75f, 24, 14}, red, {5, 5, 0, 3}, std::nullopt,
+                                   dl::SideBorders{{3, 1, 2, 1}, blue});
+    list.push_outline({dx + 26.5f, 4.5f, 14, 12}, white, 2, 1, {4, 4, 4, 4});
+    const std::vector<core::ColorStop> stops = {{red, 0.0f}, {blue, 1.0f}};
+    list.push_gradient_rect({dx + 6.5f, 54.5f, 36, 8}, core::LinearGradient{35, stops}, {4, 4, 4, 4});
+    list.push_rect({dx + 30.5f, 50.25f, 12, 12}, blue, {0, 0, 0, 0});
+    // Opaque fills over what is drawn: one of a colour, one a gradient.
+    list.push_rect({dx + 14.25f, 14.5f, 10, 10}, red, {0, 0, 0, 0});
+    const std::vector<core::ColorStop> opaque = {{red, 0.0f}, {{0, 0.5f, 0.25f, 1}, 1.0f}};
+    list.push_gradient_rect({dx + 22.5f, 36.25f, 20, 9}, core::LinearGradient{90, opaque}, {0, 0, 0, 0});
+    list.push_text("Ag", {dx + 2.5f, 60.5f, 40, 20}, white, 15);
+    list.push_shadow({dx + 8.5f, 66.5f, 20, 10}, blue, 4, 1, 2, {3, 3, 3, 3});
+    list.push_glow_shadow({dx + 24.5f, 70.5f, 14, 10}, red, 3, 0, 0, {2, 2, 2, 2});
+    list.push_inner_shadow({dx + 4.5f, 78.5f, 24, 14}, red, 4, 1, 1, {5, 5, 5, 5});
+    list.push_line_strip({{dx + 2.5f, 94.5f}, {dx + 20.5f, 82.25f}, {dx + 44.5f, 92.5f}}, white, 2.5f);
+    // A border over all of it, its fill transparent.
+    list.push_rect_bordered({dx + 3.5f, 2.5f, 88, 88}, {0, 0, 0, 0}, {8, 8, 8, 8}, dl::Border{blue, 1.5f});
+    if (dx > 0) list.pop_clip();
+  }
+  return list;
+}
+
+std::set<RectMode> modes_drawn(const Renderer& renderer) {
+  std::set<RectMode> out;
+  for (const auto& b : renderer.batch_buffers()) {
+    for (const RectRun& r : b.rect_runs) out.insert(r.mode);
+  }
+  return out;
+}
+
+TEST(GlRenderer, SpecialisedProgramsDrawWhatTheGeneralProgramsDraw) {
+  const dl::DisplayList list = every_program();
+  for (const float scale : {1.0f, 1.5f, 2.0f}) {
+    const auto side = static_cast<std::uint32_t>(std::lround(96 * scale));
+    Frame f(side, side, scale);
+    REQUIRE_GPU(f);
+    f.draw(list);
+    const std::vector<std::uint8_t> specialised = f.pixels;
+    EXPECT_EQ(modes_drawn(*f.renderer),
+              (std::set<RectMode>{RectMode::Any, RectMode::Fill, RectMode::OpaqueFill, RectMode::SharpSides,
+                                  RectMode::SquareBorder, RectMode::Rounded}));
+    int cut = 0;
+    for (const auto& b : f.renderer->batch_buffers()) {
+      cut += static_cast<int>(std::count_if(b.rect_runs.begin(), b.rect_runs.end(), [](auto& r) { return r.area; }));
+    }
+    // Four bands a box, and the inside of three of the four.
+    EXPECT_EQ(cut, 4 * 4 + 3) << "scale " << scale;
+    std::set<std::pair<render::PipelineKind, bool>> kinds;
+    for (const auto& b : f.renderer->batch_buffers()) kinds.insert({b.pipeline, b.rounded_clip});
+    EXPECT_EQ(kinds.size(), 12u) << "six kinds, with and without the rounded clip";
+    f.renderer->set_specialised_programs(false);
+    f.draw(list);
+    ASSERT_EQ(specialised.size(), f.pixels.size());
+    int differing = 0;
+    for (std::size_t p = 0; p < specialised.size(); p += 4) {
+      if (std::equal(&specialised[p], &specialised[p] + 4, &f.pixels[p])) continue;
+      if (++differing <= 3) {
+        const auto x = (p / 4) % side, y = (p / 4) / side;
+        ADD_FAILURE() << "scale " << scale << ": pixel " << x << "," << y << " is " << int{specialised[p]} << ","
+                      << int{specialised[p + 1]} << "," << int{specialised[p + 2]} << ","
+                      << int{specialised[p + 3]} << ", the general programs draw " << f.at(x, y);
+      }
+    }
+    EXPECT_EQ(differing, 0) << "scale " << scale;
+    EXPECT_TRUE(f.gpu_errors.empty()) << f.gpu_errors.front();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+#include "lumbra2/gpu/rect_modes.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace lumbra2::gpu {
+
+namespace {
+
+// Closer than this to a threshold of the general program, a value is left
+// to it: interpolated data may differ from the vertex's in the last bits.
+constexpr float kMargin = 1.0f / 1024;
+
+bool near(float v, float threshold) { return std::fabs(v - threshold) < kMargin; }
+
+// Beyond any target: a band's open side.
+constexpr std::int64_t kFar = std::int64_t{1} << 40;
+
+struct Box {
+  PixelRect inside;
+  // The program drops transparent fragments of this box, or leaves the
+  // pixels alone: its inside needs no quad.
+  bool empty_inside = false;
+};
+
+// The quad of indices [first, first + 6) as a large box, or none.
+std::optional<Box> large_box(std::span<const render::Vertex> v, std::span<const std::uint32_t> idx,
+                             std::uint32_t first, RectMode mode, float scale) {
+  const std::uint32_t* i = idx.data() + first;
+  const std::uint32_t base = i[0];
+  if (i[1] != base + 1 || i[2] != base + 2 || i[3] != base || i[4] != base + 2 || i[5] != base + 3 ||
+      std::size_t{base} + 3 >= v.size()) {
+    return std::nullopt;
+  }
+  const render::Vertex &a = v[base], &b = v[base + 1], &c = v[base + 2], &d = v[base + 3];
+  // The run's mode says both triangles' data agree; one colour as well.
+  if (b.color != a.color || c.color != a.color || d.color != a.color) return std::nullopt;
+  if (a.position[1] != b.position[1] || b.position[0] != c.position[0] || c.position[1] != d.position[1] ||
+      d.position[0] != a.position[0] || a.uv[1] != b.uv[1] || b.uv[0] != c.uv[0] || c.uv[1] != d.uv[1] ||
+      d.uv[0] != a.uv[0]) {
+    return std::nullopt;
+  }
+  const double x0 = a.position[0], y0 = a.position[1], x1 = c.position[0], y1 = c.position[1];
+  const double u0 = a.uv[0], v0 = a.uv[1], u1 = c.uv[0], v1 = c.uv[1];
+  if (!(x1 > x0 && y1 > y0 && u1 > u0 && v1 > v0)) return std::nullopt;
+  const double s = scale;
+  // The size the program measures in: given in data2, else the quad's own
+  // in device pixels (for uv 0..1).
+  const bool given = a.data2[2] > 0.5f;
+  const double sw = given ? a.data2[2] : (x1 - x0) * s / (u1 - u0);
+  const double sh = given ? std::floor(a.data2[3] / 256.0) : (y1 - y0) * s / (v1 - v0);
+  if (!(sh > 0.5)) return std::nullopt;
+  // Distances are in size units: they must be alike to device pixels for
+  // the margin below to hold in pixels.
+  const double kx = sw * (u1 - u0) / ((x1 - x0) * s), ky = sh * (v1 - v0) / ((y1 - y0) * s);
+  if (!(kx > 0.5 && kx < 2 && ky > 0.5 && ky < 2)) return std::nullopt;
+  // Inside the margin the distance lies beyond every corner radius, the
+  // border and the anti-aliasing width.
+  const auto& r = a.data;
+  const double margin = std::max({double{r[0]}, double{r[1]}, double{r[2]}, double{r[3]}, double{a.data2[0]}}) + 8;
+  const double iu0 = std::max(u0, margin / sw), iu1 = std::min(u1, 1 - margin / sw);
+  const double iv0 = std::max(v0, margin / sh), iv1 = std::min(v1, 1 - margin / sh);
+  if (!(iu1 > iu0 && iv1 > iv0)) return std::nullopt;
+  // The program's vertices sit half a pixel on: x · s + 0.5 in device
+  // pixels. Whole pixels whose centres lie inside, one more in.
+  const auto dev_x = [&](double u) { return (x0 + (u - u0) / (u1 - u0) * (x1 - x0)) * s + 0.5; };
+  const auto dev_y = [&](double t) { return (y0 + (t - v0) / (v1 - v0) * (y1 - y0)) * s + 0.5; };
+  Box box;
+  box.inside = {static_cast<std::int64_t>(std::ceil(dev_x(iu0) - 0.5)) + 1,
+                static_cast<std::int64_t>(std::ceil(dev_y(iv0) - 0.5)) + 1,
+                static_cast<std::int64_t>(std::floor(dev_x(iu1) - 0.5)),
+                static_cast<std::int64_t>(std::floor(dev_y(iv1) - 0.5))};
+  if (box.inside.x1 - box.inside.x0 < kLargeBoxInside || box.inside.y1 - box.inside.y0 < kLargeBoxInside) {
+    return std::nullopt;
+  }
+  // Borders drop faint fragments; a box without one keeps them, which
+  // changes nothing only at alpha 0.
+  const bool drops = mode == RectMode::SquareBorder || a.data2[0] >= 0.5f;
+  box.empty_inside = a.color[3] == 0 || (drops && a.color[3] < 0.001f);
+  return box;
+}
+
+bool same_data(const render::Vertex& a, const render::Vertex& b) {
+  return std::memcmp(a.data.data(), b.data.data(), sizeof(a.data)) == 0 &&
+         std::memcmp(a.data2.data(), b.data2.data(), sizeof(a.data2)) == 0;
+}
+
+}  // namespace
+
+RectMode rect_mode(const render::Vertex& vertex) {
+  const float b = vertex.data2[0];
+  const auto& r = vertex.data;
+  if (std::isnan(b) || std::isnan(r[0]) || std::isnan(r[1]) || std::isnan(r[2]) || std::isnan(r[3])) {
+    return RectMode::Any;
+  }
+  const float m = std::max(std::max(r[0], r[1]), std::max(r[2], r[3]));
+  if (near(b, -10) || near(b, -2.5f) || near(b, -0.5f) || near(b, 0.5f) || near(m, 0.5f)) return RectMode::Any;
+  // The general program's order of modes.
+  if (b < -10) return RectMode::SharpSides;
+  if (b < -0.5f) return RectMode::Any;  // the outline ring, rounded per-side borders
+  if (m < 0.5f && b < 0.5f) return RectMode::Fill;
+  return m < 0.5f ? RectMode::SquareBorder : RectMode::Rounded;
+}
+
+std::vector<RectRun> rect_runs(std::span<const render::Vertex> vertices, std::span<const std::uint32_t> indices) {
+  std::vector<RectRun> runs;
+  auto add = [&](std::uint32_t first, std::uint32_t count, RectMode mode) {
+    if (!runs.empty() && runs.back().mode == mode) {
+      runs.back().index_count += count;
+    } else {
+      runs.push_back({first, count, mode, std::nullopt});
+    }
+  };
+  const auto n = static_cast<std::uint32_t>(indices.size());
+  std::uint32_t i = 0;
+  for (; i + 3 <= n; i += 3) {
+    const std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+    RectMode mode = RectMode::Any;
+    if (a < vertices.size() && b < vertices.size() && c < vertices.size() && same_data(vertices[a], vertices[b]) &&
+        same_data(vertices[a], vertices[c])) {
+      mode = rect_mode(vertices[a]);
+      if (mode == RectMode::Fill && vertices[a].color[3] == 1 && vertices[b].color[3] == 1 &&
+          vertices[c].color[3] == 1) {
+        mode = RectMode::OpaqueFill;
+      }
+    }
+    add(i, 3, mode);
+  }
+  if (i < n) add(i, n - i, RectMode::Any);
+  return runs;
+}
+
+std::optional<CutBoxes> cut_large_boxes(std::span<const RectRun> runs, std::span<const render::Vertex> vertices,
+                                        std::span<const std::uint32_t> indices, float scale) {
+  CutBoxes cut;
+  bool any = false;
+  for (const RectRun& run : runs) {
+    if ((run.mode != RectMode::Rounded && run.mode != RectMode::SquareBorder) || run.area) {
+      cut.runs.push_back(run);
+      continue;
+    }
+    const std::uint32_t end = run.first_index + run.index_count;
+    std::uint32_t start = run.first_index;
+    for (std::uint32_t q = run.first_index; q + 6 <= end; q += 6) {
+      const auto box = large_box(vertices, indices, q, run.mode, scale);
+      if (!box) continue;
+      any = true;
+      if (q > start) cut.runs.push_back({start, q - start, run.mode, std::nullopt});
+      const PixelRect& in = box->inside;
+      for (const PixelRect& band : {PixelRect{-kFar, -kFar, kFar, in.y0}, PixelRect{-kFar, in.y1, kFar, kFar},
+                                    PixelRect{-kFar, in.y0, in.x0, in.y1}, PixelRect{in.x1, in.y0, kFar, in.y1}}) {
+        cut.runs.push_back({q, 6, run.mode, band});
+      }
+      start = q + 6;
+      if (box->empty_inside) continue;
+      // A fill a quarter pixel past the inside each way, cut to it by the
+      // area; its vertices move half a pixel as the box's do.
+      const render::Vertex& corner = vertices[indices[q]];
+      render::Vertex fill;
+      fill.color = corner.color;
+      const auto at = [&](std::int64_t p) { return static_cast<float>((static_cast<double>(p) - 0.5) / scale); };
+      const float fx0 = at(in.x0) - 0.25f / scale, fy0 = at(in.y0) - 0.25f / scale;
+      const float fx1 = at(in.x1) + 0.25f / scale, fy1 = at(in.y1) + 0.25f / scale;
+      const auto base = static_cast<std::uint32_t>(vertices.size() + cut.vertices.size());
+      for (const auto& p : {std::array{fx0, fy0}, std::array{fx1, fy0}, std::array{fx1, fy1}, std::array{fx0, fy1}}) {
+        fill.position = p;
+        cut.vertices.push_back(fill);
+      }
+      const auto first = static_cast<std::uint32_t>(indices.size() + cut.indices.size());
+      for (const std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) cut.indices.push_back(base + k);
+      cut.runs.push_back({first, 6, corner.color[3] == 1 ? RectMode::OpaqueFill : RectMode::Fill, in});
+    }
+    if (start < end) cut.runs.push_back({start, end - start, run.mode, std::nullopt});
+  }
+  if (!any) return std::nullopt;
+  return cut;
+}
+
+}  // namespace lumbra2::gpu

@@ -1,0 +1,193 @@
+// Which Rect program draws which triangles.
+#include "lumbra2/gpu/rect_modes.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace lumbra2::gpu {
+namespace {
+
+using ::testing::ElementsAre;
+using render::Vertex;
+
+Vertex with(std::array<float, 4> data, std::array<float, 4> data2) {
+  Vertex v;
+  v.color = {1, 0, 0, 1};
+  v.data = data;
+  v.data2 = data2;
+  return v;
+}
+
+TEST(RectModes, EachVertexDataPicksTheGeneralProgramsMode) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Vertex vertex;
+    RectMode want;
+  };
+  const Case cases[] = {
+      {"plain fill", with({0, 0, 0, 0}, {0, 0, 0, 0}), RectMode::Fill},
+      {"radii under half a pixel", with({0.4f, 0, 0.2f, 0}, {0, 0, 0, 0}), RectMode::Fill},
+      {"rounded", with({6, 6, 6, 6}, {0, 0, 0, 0}), RectMode::Rounded},
+      {"one rounded corner", with({0, 0, 3, 0}, {0, 0, 0, 0}), RectMode::Rounded},
+      {"rounded with a border", with({8, 8, 8, 8}, {2, 255, 64, 64 * 256 + 255}), RectMode::Rounded},
+      {"square border", with({0, 0, 0, 0}, {3, 255, 0, 0}), RectMode::SquareBorder},
+      {"sharp per-side border", with({40, 20, 0, 0}, {-51, 255, 256 + 2, 0}), RectMode::SharpSides},
+      {"outline ring", with({4, 4, 4, 4}, {-3, 0, 2, 0}), RectMode::Any},
+      {"rounded per-side border", with({4, 4, 4, 4}, {-2, 255, 256, 256}), RectMode::Any},
+      {"a border of half a pixel", with({0, 0, 0, 0}, {0.5f, 255, 0, 0}), RectMode::Any},
+      {"a radius of half a pixel", with({0.5f, 0, 0, 0}, {0, 0, 0, 0}), RectMode::Any},
+      {"at the sharp-border threshold", with({0, 0, 0, 0}, {-10, 0, 0, 0}), RectMode::Any},
+      {"NaN border", with({0, 0, 0, 0}, {nan, 0, 0, 0}), RectMode::Any},
+      {"NaN radius", with({nan, 0, 0, 0}, {0, 0, 0, 0}), RectMode::Any},
+  };
+  for (const Case& c : cases) EXPECT_EQ(rect_mode(c.vertex), c.want) << c.name;
+}
+
+RectRun run(std::uint32_t first, std::uint32_t count, RectMode mode) { return {first, count, mode, std::nullopt}; }
+
+// Two triangles a quad, as the batcher emits them.
+void add_quad(std::vector<Vertex>& v, std::vector<std::uint32_t>& i, const Vertex& proto) {
+  const auto base = static_cast<std::uint32_t>(v.size());
+  for (int k = 0; k < 4; ++k) v.push_back(proto);
+  for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) i.push_back(base + k);
+}
+
+TEST(RectModes, RunsFollowDrawOrderAndJoinNeighboursOfOneMode) {
+  Vertex fill = with({0, 0, 0, 0}, {0, 0, 0, 0});
+  fill.color[3] = 0.5f;
+  const Vertex rounded = with({6, 6, 6, 6}, {0, 0, 0, 0});
+  std::vector<Vertex> v;
+  std::vector<std::uint32_t> i;
+  add_quad(v, i, fill);
+  add_quad(v, i, fill);
+  add_quad(v, i, rounded);
+  add_quad(v, i, fill);
+  EXPECT_THAT(rect_runs(v, i),
+              ElementsAre(run(0, 12, RectMode::Fill), run(12, 6, RectMode::Rounded),
+                          run(18, 6, RectMode::Fill)));
+  EXPECT_TRUE(rect_runs(v, {}).empty());
+}
+
+TEST(RectModes, OpaqueFillsAreThoseWhoseThreeAlphasAreOne) {
+  const Vertex opaque = with({0, 0, 0, 0}, {0, 0, 0, 0});
+  Vertex faint = opaque;
+  faint.color[3] = 0.999f;
+  Vertex rounded = with({6, 6, 6, 6}, {0, 0, 0, 0});
+  // Two opaque triangles, one with a faint corner, an opaque rounded quad.
+  const std::vector<Vertex> v = {opaque, opaque, opaque, faint, rounded, rounded, rounded};
+  const std::vector<std::uint32_t> i = {0, 1, 2, 2, 1, 0, 0, 1, 3, 4, 5, 6};
+  EXPECT_THAT(rect_runs(v, i), ElementsAre(run(0, 6, RectMode::OpaqueFill), run(6, 3, RectMode::Fill),
+                                           run(9, 3, RectMode::Rounded)));
+}
+
+TEST(RectModes, TrianglesTheirVerticesDoNotAgreeOnGoToTheGeneralProgram) {
+  Vertex fill = with({0, 0, 0, 0}, {0, 0, 0, 0});
+  fill.color[3] = 0.5f;
+  std::vector<Vertex> v;
+  std::vector<std::uint32_t> i;
+  add_quad(v, i, fill);
+  // A canvas triangle whose corners carry different data, then one whose
+  // colours alone differ (still one mode).
+  v.push_back(fill);
+  v.push_back(with({6, 0, 0, 0}, {0, 0, 0, 0}));
+  v.push_back(fill);
+  i.insert(i.end(), {4, 5, 6});
+  Vertex blue = fill;
+  blue.color = {0, 0, 1, 0.5f};
+  v.push_back(blue);
+  i.insert(i.end(), {4, 6, 7});
+  EXPECT_THAT(rect_runs(v, i), ElementsAre(run(0, 6, RectMode::Fill), run(6, 3, RectMode::Any),
+                                           run(9, 3, RectMode::Fill)));
+  // An index past the vertices, then an incomplete last triangle.
+  std::vector<std::uint32_t> bad = {0, 1, 2, 0, 2, 99, 0, 1};
+  EXPECT_THAT(rect_runs(v, bad), ElementsAre(run(0, 3, RectMode::Fill), run(3, 5, RectMode::Any)));
+}
+
+// A box as the batcher emits it: corners clockwise from the top left, uv
+// 0..1, its size in data2.
+void add_box(std::vector<Vertex>& v, std::vector<std::uint32_t>& i, float x, float y, float w, float h,
+             std::array<float, 4> color, float radius, float border) {
+  const auto base = static_cast<std::uint32_t>(v.size());
+  const float xs[] = {x, x + w, x + w, x}, ys[] = {y, y, y + h, y + h};
+  const float us[] = {0, 1, 1, 0}, vs[] = {0, 0, 1, 1};
+  for (int k = 0; k < 4; ++k) {
+    Vertex c = with({radius, radius, radius, radius}, {border, 255, w, h * 256 + 255});
+    c.position = {xs[k], ys[k]};
+    c.uv = {us[k], vs[k]};
+    c.color = color;
+    v.push_back(c);
+  }
+  for (std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) i.push_back(base + k);
+}
+
+TEST(RectModes, ALargeBoxIsDrawnInBandsAroundAFillOfItsInside) {
+  std::vector<Vertex> v;
+  std::vector<std::uint32_t> i;
+  add_quad(v, i, with({0, 0, 0, 0}, {0, 0, 0, 0}));
+  // Inside the 8-px corners and 8 more: uv 0.125..0.875, device pixels
+  // (the program's half-pixel shift) from 32 + 16 + 1 to 32 + 112.
+  add_box(v, i, 32, 0, 128, 128, {1, 1, 1, 1}, 8, 0);
+  add_quad(v, i, with({0, 0, 0, 0}, {0, 0, 0, 0}));
+  const auto runs = rect_runs(v, i);
+  ASSERT_EQ(runs.size(), 3u);
+  const auto cut = cut_large_boxes(runs, v, i, 1);
+  ASSERT_TRUE(cut.has_value());
+  const PixelRect inside{49, 17, 144, 112};
+  constexpr std::int64_t far = std::int64_t{1} << 40;
+  EXPECT_THAT(cut->runs, ElementsAre(runs[0], RectRun{6, 6, RectMode::Rounded, PixelRect{-far, -far, far, 17}},
+                                     RectRun{6, 6, RectMode::Rounded, PixelRect{-far, 112, far, far}},
+                                     RectRun{6, 6, RectMode::Rounded, PixelRect{-far, 17, 49, 112}},
+                                     RectRun{6, 6, RectMode::Rounded, PixelRect{144, 17, far, 112}},
+                                     RectRun{18, 6, RectMode::OpaqueFill, inside}, runs[2]));
+  // The inside's fill, numbered after the batch's vertices, a quarter
+  // pixel past the inside before the half-pixel shift.
+  EXPECT_THAT(cut->indices, ElementsAre(12, 13, 14, 12, 14, 15));
+  ASSERT_EQ(cut->vertices.size(), 4u);
+  EXPECT_EQ(cut->vertices[0].position, (std::array<float, 2>{48.25f, 16.25f}));
+  EXPECT_EQ(cut->vertices[2].position, (std::array<float, 2>{143.75f, 111.75f}));
+  EXPECT_EQ(rect_mode(cut->vertices[0]), RectMode::Fill);
+  EXPECT_EQ(cut->vertices[0].color, (std::array<float, 4>{1, 1, 1, 1}));
+}
+
+TEST(RectModes, WhatOfABoxIsCut) {
+  struct Case {
+    const char* name;
+    std::array<float, 4> color;
+    float w, h, radius, border;
+    bool cut;
+    std::size_t insides;
+  };
+  const Case cases[] = {
+      {"a border over a transparent fill: bands alone", {1, 0, 0, 0}, 128, 128, 8, 2, true, 0},
+      {"a faint fill under a border, dropped there", {1, 0, 0, 0.0005f}, 128, 128, 8, 2, true, 0},
+      {"a faint fill without a border, drawn", {1, 0, 0, 0.0005f}, 128, 128, 8, 0, true, 1},
+      {"a translucent fill", {1, 0, 0, 0.5f}, 128, 128, 8, 0, true, 1},
+      {"an inside under 32 pixels", {1, 1, 1, 1}, 128, 63, 8, 0, false, 0},
+      {"radii leaving too little inside", {1, 1, 1, 1}, 128, 128, 48, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Vertex> v;
+    std::vector<std::uint32_t> i;
+    add_box(v, i, 0, 0, c.w, c.h, c.color, c.radius, c.border);
+    const auto cut = cut_large_boxes(rect_runs(v, i), v, i, 1);
+    ASSERT_EQ(cut.has_value(), c.cut) << c.name;
+    if (cut) {
+      EXPECT_EQ(cut->runs.size(), 4 + c.insides) << c.name;
+    }
+  }
+  // Two colours (a gradient), or a quad not square to the axes.
+  std::vector<Vertex> v;
+  std::vector<std::uint32_t> i;
+  add_box(v, i, 0, 0, 128, 128, {1, 1, 1, 1}, 8, 0);
+  v[2].color = {0, 0, 1, 1};
+  EXPECT_FALSE(cut_large_boxes(rect_runs(v, i), v, i, 1).has_value());
+  v[2].color = v[0].color;
+  v[2].position[0] += 1;
+  EXPECT_FALSE(cut_large_boxes(rect_runs(v, i), v, i, 1).has_value());
+}
+
+}  // namespace
+}  // namespace lumbra2::gpu
