@@ -282,6 +282,15 @@ void fs_main() {
 #endif
 )";
 
+// The Image pipeline's quads are all images: no glyph branches, which a
+// software rasteriser would run for every pixel of every tile.
+constexpr const char* kImage = R"(
+#ifdef FRAGMENT
+uniform sampler2D t_texture;
+void fs_main() { out_color = rounded_clip(texture(t_texture, v_uv) * v_color, v_logical_pos); }
+#endif
+)";
+
 constexpr const char* kShadow = R"(
 #ifdef FRAGMENT
 void fs_main() {
@@ -379,6 +388,7 @@ api::ShaderModuleDescriptor rect_program(RectMode mode, bool rounded_clip) {
   return d;
 }
 api::ShaderModuleDescriptor text_program(bool rounded_clip) { return drawing("Text", kText, true, rounded_clip); }
+api::ShaderModuleDescriptor image_program(bool rounded_clip) { return drawing("Image", kImage, true, rounded_clip); }
 api::ShaderModuleDescriptor shadow_program(bool rounded_clip) {
   return drawing("Shadow", kShadow, false, rounded_clip);
 }

@@ -15,6 +15,8 @@ namespace lumbra2::gpu {
 // The Rect program of one mode; Any is the general one.
 api::ShaderModuleDescriptor rect_program(RectMode mode = RectMode::Any, bool rounded_clip = true);
 api::ShaderModuleDescriptor text_program(bool rounded_clip = true);
+// Images only (the Image pipeline): the texel times the tint.
+api::ShaderModuleDescriptor image_program(bool rounded_clip = true);
 api::ShaderModuleDescriptor shadow_program(bool rounded_clip = true);
 api::ShaderModuleDescriptor inner_shadow_program(bool rounded_clip = true);
 api::ShaderModuleDescriptor line_program(bool rounded_clip = true);

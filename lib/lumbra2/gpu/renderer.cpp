@@ -208,14 +208,12 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
     composite_pipeline_ = fullscreen_pipeline("Composite", module, layout, premultiplied_blend());
   }
 
-  // Images: their cache, and the Image pipeline over the Text program.
+  // Images: their cache, and the Image pipeline.
   image_cache_.emplace(device);
   {
     std::shared_ptr<api::PipelineLayout> layout;
     for (const bool rounded : {false, true}) {
-      api::ShaderModuleDescriptor source = text_program(rounded);
-      source.label = clip_name("Image", rounded) + " Shader";
-      auto module = device.create_shader_module(std::move(source));
+      auto module = device.create_shader_module(image_program(rounded));
       if (!layout) {
         layout = device.create_pipeline_layout({"Image Pipeline Layout", {uniform_layout_, image_cache_->layout()}});
       }
