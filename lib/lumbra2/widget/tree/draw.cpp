@@ -32,6 +32,18 @@ bool outside(const Rect& child, const Rect& cull) {
          child.y >= cull.y + cull.height;
 }
 
+// True when the child lies wholly outside an active cull rectangle; a child
+// without area is never culled.
+bool culled(const Element* child, const Rect& cull) {
+  if (!child || !has_area(cull)) return false;
+  const Rect b = child->bounds();
+  if (has_area(b) && outside(b, cull)) {
+    perf::incr(PerfCounter::DlCulled);
+    return true;
+  }
+  return false;
+}
+
 // Pushes the element's clip (rounded when a radius is set); returns it.
 Rect push_element_clip(const Element& element, render::DisplayList& list) {
   const std::array<float, 4> radii = element.clip_corner_radius();
@@ -84,14 +96,7 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
   for (std::size_t i = 0; !virtualised && i < count; ++i) {
     const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
     const bool own_bounds = is_portal || (is_tooltip && i >= 1);
-    if (!own_bounds && cull_active && child) {
-      const Rect b = child->bounds();
-      // A child without area is never culled.
-      if (has_area(b) && outside(b, inner_cull)) {
-        perf::incr(PerfCounter::DlCulled);
-        continue;
-      }
-    }
+    if (!own_bounds && culled(child, inner_cull)) continue;
     // Each later layer of a stack lies above the earlier ones.
     if (is_stack && i >= 1) list.push_z_barrier();
     // A tooltip draws its anchor, then its bubble, then the content above.
@@ -119,7 +124,20 @@ void ElementTree::build_display_list(ElementId root, render::DisplayList& list, 
   element.build_display_list(list, viewport);
   Rect visible = viewport;
   if (clip) visible = intersect(viewport, push_element_clip(element, list));
-  for (std::uint32_t slot : node->child_slots()) build_display_list_recursive_by_idx(slot, list, visible, visible);
+  // The root's children are culled like any element's: a page of thousands
+  // draws only what the window shows.
+  Rect cull = visible;
+  if (const Point s = element.scroll_offset(); s.x != 0 || s.y != 0) {
+    cull.x += s.x;
+    cull.y += s.y;
+  }
+  const bool own_bounds = node->hint.is<LayoutHint::Portal>() || node->hint.is<LayoutHint::Tooltip>();
+  const std::vector<Element*>& elements = storage.elements();
+  for (std::uint32_t slot : node->child_slots()) {
+    const Element* child = slot < elements.size() ? elements[slot] : nullptr;
+    if (!own_bounds && culled(child, cull)) continue;
+    build_display_list_recursive_by_idx(slot, list, visible, cull);
+  }
   if (clip) list.pop_clip();
   element.post_build_display_list(list, viewport);
 }

@@ -56,6 +56,21 @@ TEST_F(DrawTest, ChildrenOutsideTheScrolledViewAreCulledButNeverOnesWithoutArea)
                                rect(shown, "0 220 100 50"), rect(flat, "0 900 0 50"), "pop_clip"}));
 }
 
+TEST_F(DrawTest, TheRootsOwnChildrenOutsideTheViewportAreCulled) {
+  const ElementId root = add(std::nullopt, {0, 0, 100, 1000});
+  const ElementId shown = add(root, {0, 90, 100, 20});
+  const ElementId below = add(root, {0, 200, 100, 20});
+  const ElementId flat = add(root, {0, 900, 100, 0});
+  (void)below;
+  EXPECT_EQ(draw(root, {0, 0, 100, 100}),
+            (Lines{rect(root, "0 0 100 1000"), rect(shown, "0 90 100 20"), rect(flat, "0 900 100 0")}));
+
+  // A scrolled root culls in its content's coordinates.
+  at(root).scroll = {0, 150};
+  EXPECT_EQ(draw(root, {0, 0, 100, 100}),
+            (Lines{rect(root, "0 0 100 1000"), rect(below, "0 200 100 20"), rect(flat, "0 900 100 0")}));
+}
+
 TEST_F(DrawTest, AStyleTransformEnclosesTheElementAndItsSubtree) {
   const ElementId root = add(std::nullopt, {0, 0, 100, 100});
   const ElementId moved = add(root, {0, 0, 50, 50});
