@@ -1,6 +1,7 @@
 // The display-list walk, the drag ghost and the animation tick.
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "lumbra2/core/color.hpp"
@@ -42,6 +43,54 @@ bool culled(const Element* child, const Rect& cull) {
     return true;
   }
   return false;
+}
+
+// The run of a row's or column's first `count` children that can meet the
+// cull rectangle: by binary search when the children lie in order along the
+// axis, else all of them.
+std::pair<std::size_t, std::size_t> visible_range(const ElementNode& node, const std::vector<Element*>& elements,
+                                                  std::size_t count, const Rect& cull) {
+  const bool vertical = node.hint.is<LayoutHint::Column>();
+  if (!has_area(cull) || !node.ordered_children() || !(vertical || node.hint.is<LayoutHint::Row>())) {
+    return {0, count};
+  }
+  const tree::ChildSlots& slots = node.child_slots();
+  // A child removed since the placement (its slot not yet dropped from the
+  // list) ends the search; the plain walk skips it.
+  bool live = true;
+  const auto span = [&](std::size_t i) -> std::pair<float, float> {
+    const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
+    if (!child) {
+      live = false;
+      return {0, 0};
+    }
+    const Rect b = child->bounds();
+    return vertical ? std::pair{b.y, b.y + b.height} : std::pair{b.x, b.x + b.width};
+  };
+  const float from = vertical ? cull.y : cull.x;
+  const float to = from + (vertical ? cull.height : cull.width);
+  std::size_t lo = 0, hi = count;
+  while (lo < hi && live) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (span(mid).second <= from) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  const std::size_t first = lo;
+  hi = count;
+  while (lo < hi && live) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (span(mid).first < to) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (!live) return {0, count};
+  perf::add(PerfCounter::DlCulled, count - (lo - first));
+  return {first, lo};
 }
 
 // Pushes the element's clip (rounded when a radius is set); returns it.
@@ -93,7 +142,10 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
 
   // The culling test needs only the child's element, not its node.
   const std::vector<Element*>& elements = tree.storage.elements();
-  for (std::size_t i = 0; !virtualised && i < count; ++i) {
+  const auto [first, last] = virtualised || is_stack || is_portal || is_tooltip
+                                 ? std::pair<std::size_t, std::size_t>{0, count}
+                                 : visible_range(node, elements, count, inner_cull);
+  for (std::size_t i = first; !virtualised && i < last; ++i) {
     const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
     const bool own_bounds = is_portal || (is_tooltip && i >= 1);
     if (!own_bounds && culled(child, inner_cull)) continue;
@@ -133,10 +185,13 @@ void ElementTree::build_display_list(ElementId root, render::DisplayList& list, 
   }
   const bool own_bounds = node->hint.is<LayoutHint::Portal>() || node->hint.is<LayoutHint::Tooltip>();
   const std::vector<Element*>& elements = storage.elements();
-  for (std::uint32_t slot : node->child_slots()) {
-    const Element* child = slot < elements.size() ? elements[slot] : nullptr;
+  const tree::ChildSlots& slots = node->child_slots();
+  const auto [first, last] = own_bounds ? std::pair<std::size_t, std::size_t>{0, slots.size()}
+                                        : visible_range(*node, elements, slots.size(), cull);
+  for (std::size_t i = first; i < last; ++i) {
+    const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
     if (!own_bounds && culled(child, cull)) continue;
-    build_display_list_recursive_by_idx(slot, list, visible, cull);
+    build_display_list_recursive_by_idx(slots[i], list, visible, cull);
   }
   if (clip) list.pop_clip();
   element.post_build_display_list(list, viewport);
