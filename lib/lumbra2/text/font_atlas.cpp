@@ -723,7 +723,21 @@ float FontAtlas::measure_text_width_styled(std::string_view text, std::uint16_t 
   float width = 0;
   CharReader reader(text);
   char32_t c = 0;
-  for (std::size_t n = 0; n < char_limit && reader.next(c); ++n) width += glyph_advance(c, size_px, bold, family);
+  // A direct-mapped memo of this run's advances, as in shape_once: a field's
+  // whole text is measured on every keystroke, and each full lookup walks
+  // the fallback chain.
+  constexpr std::size_t kMemo = 256;
+  std::array<char32_t, kMemo> memo_char;
+  memo_char.fill(~char32_t{0});  // beyond Unicode: never read from text
+  std::array<float, kMemo> memo_advance;  // read only where memo_char matches
+  for (std::size_t n = 0; n < char_limit && reader.next(c); ++n) {
+    const std::size_t slot = (c ^ (c >> 8)) & (kMemo - 1);
+    if (memo_char[slot] != c) {
+      memo_char[slot] = c;
+      memo_advance[slot] = glyph_advance(c, size_px, bold, family);
+    }
+    width += memo_advance[slot];
+  }
   return width;
 }
 
