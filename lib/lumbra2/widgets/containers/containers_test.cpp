@@ -218,6 +218,48 @@ TEST(LinearContainers, AStyleGapStaysUntilTheNextUpdate) {
   EXPECT_EQ(std::get<LayoutHint::Row>(e.layout_hint().kind).gap, 4);
 }
 
+// An update that repeats the builder keeps the measured size (only RENDER);
+// any change of what layout reads asks for a new measure.
+TEST(LinearContainers, AnUpdateAsksForLayoutOnlyWhenWhatLayoutReadsChanged) {
+  // `s`, when given, applies and then stops applying before the update.
+  const auto dirty_after = [](widget::Element& e, const zss::ComputedStyle* s, const Widget& w) {
+    if (s) {
+      restyle(e, *s);
+      restyle(e, {});
+    }
+    e.clear_dirty(widget::kDirtyAll);
+    update(e, w);
+    return widget::dirty_flags_to_string(e.is_dirty(widget::kDirtyLayout) ? widget::kDirtyAll
+                                         : e.is_dirty(widget::kDirtyRender) ? widget::kDirtyRender
+                                                                           : 0);
+  };
+  const zss::ComputedStyle gap12 = style({{"gap", 12}});
+  const zss::ComputedStyle left20 = style({{"padding-left", 20}});
+  {
+    RowElement e(Row().gap(4));
+    EXPECT_EQ(dirty_after(e, nullptr, Row().gap(4)), "RENDER");
+    EXPECT_EQ(dirty_after(e, nullptr, Row().gap(6)), "LAYOUT | RENDER");
+    EXPECT_EQ(dirty_after(e, nullptr, Row().gap(6).main_align(MainAxisAlignment::End)), "LAYOUT | RENDER");
+    EXPECT_EQ(dirty_after(e, &gap12, Row().gap(6).main_align(MainAxisAlignment::End)), "LAYOUT | RENDER")
+        << "the style's gap gives way to the builder's";
+  }
+  {
+    ColumnElement e{Column()};
+    EXPECT_EQ(dirty_after(e, nullptr, Column()), "RENDER");
+    EXPECT_EQ(dirty_after(e, nullptr, Column().width(Dimension::px(100))), "LAYOUT | RENDER");
+    EXPECT_EQ(dirty_after(e, nullptr, Column().width(Dimension::px(100))), "RENDER");
+    EXPECT_EQ(dirty_after(e, nullptr, Column().width(Dimension::px(100)).expand(true)), "LAYOUT | RENDER");
+  }
+  {
+    PaddingElement e(Padding::all(8));
+    EXPECT_EQ(dirty_after(e, nullptr, Padding::all(8)), "RENDER");
+    EXPECT_EQ(dirty_after(e, nullptr, Padding::all(8).top(0)), "LAYOUT | RENDER");
+    EXPECT_EQ(dirty_after(e, &left20, Padding::all(8).top(0)), "LAYOUT | RENDER")
+        << "the style's padding gives way to the builder's";
+    EXPECT_EQ(dirty_after(e, nullptr, Padding::all(8).top(0).clip(true)), "RENDER");
+  }
+}
+
 TEST(LinearContainers, TheWidgetsSizeReturnsWhenTheStyleHasNone) {
   ColumnElement e(Column().width(Dimension::px(100)));
   restyle(e, style({{"width", 50}}));
