@@ -256,21 +256,34 @@ void ElementTree::build_drag_overlay(render::DisplayList& list) const {
 
 bool ElementTree::animate(TickDuration dt) {
   const perf::Clock::time_point start = perf::Clock::now();
-  const std::vector<ElementId> ids(storage.keys().begin(), storage.keys().end());
+  // The dense id list, taken first: the walk reads no node, and an element
+  // an animation removes (its slot emptied or given to another) is not
+  // called, nor one it inserts.
+  const std::vector<ElementId> ids = storage.slot_ids();
+  // The counters are summed here and asked for only while the profiler
+  // counts: the walk visits every element every frame.
+  const bool counting = perf::is_enabled();
+  std::uint64_t visits = 0, ticking = 0, returning_true = 0;
   bool needs_frame = false;
-  for (ElementId id : ids) {
-    perf::incr(PerfCounter::AnimateVisits);
-    Element* element = get(id);
+  for (std::uint32_t slot = 0; slot < ids.size(); ++slot) {
+    if (!storage.holds(slot, ids[slot])) continue;
+    ++visits;
+    Element* element = storage.elements()[slot];
     if (!element || !element->is_visible()) continue;
-    if (element->needs_repaint()) perf::incr(PerfCounter::AnimateTicking);
+    if (counting && element->needs_repaint()) ++ticking;
     if (element->animate(dt)) {
-      perf::incr(PerfCounter::AnimateReturningTrue);
+      ++returning_true;
       needs_frame = true;
     }
     if (element->needs_rebuild()) {
-      rebuild_pending.insert(id);
+      rebuild_pending.insert(ids[slot]);
       needs_frame = true;
     }
+  }
+  if (counting) {
+    perf::add(PerfCounter::AnimateVisits, visits);
+    perf::add(PerfCounter::AnimateTicking, ticking);
+    perf::add(PerfCounter::AnimateReturningTrue, returning_true);
   }
   perf::add_time(perf::PerfTimer::AnimateUs, perf::Clock::now() - start);
   return needs_frame;

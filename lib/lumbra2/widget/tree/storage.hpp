@@ -240,6 +240,10 @@ class ElementStorage {
   // scans that visit every element and need nothing else of its node. A
   // node's element is the one it was inserted with for its whole life.
   [[nodiscard]] const std::vector<Element*>& elements() const { return elements_; }
+  // The id of each slot, a value `holds` never answers true for in an empty
+  // one: with `holds`, a walk that snapshots it knows a slot still has the
+  // element it had (ids are never reused).
+  [[nodiscard]] const std::vector<ElementId>& slot_ids() const { return ids_; }
   // The layout bits of the slots, which the stored elements keep current;
   // null before the first insertion.
   [[nodiscard]] const LayoutBits* layout_bits() const { return bits_.get(); }
