@@ -401,6 +401,27 @@ TEST(Paddings, TheChildSitsInsideAndAClosureChildWorksToo) {
   EXPECT_EQ(rig.tree.get(rig.at({0, 0, 0}))->bounds(), (widget::Rect{2, 8, 30, 10}));
 }
 
+// Clean passes skip whole runs of clean elements; an element marked later,
+// far into such a run, is measured again all the same.
+TEST(LinearContainers, AnElementMarkedAfterCleanPassesIsMeasuredAgain) {
+  testing::reset_ui_thread();
+  std::vector<BoxedWidget> items;
+  for (int i = 0; i < 10000; ++i) items.push_back(into_widget(Probe().size(20, 10)));
+  WidgetRig rig(Column().children(std::move(items)));
+  rig.frame(100, 200000);
+  rig.frame(100, 200000);
+  rig.frame(100, 200000);
+  for (const std::size_t i : {std::size_t{9000}, std::size_t{5}}) {
+    widget::Element& probe = *rig.tree.get(rig.at({i}));
+    update(probe, Probe().size(20, 30));
+    probe.mark_dirty(widget::kDirtyLayout);
+    rig.frame(100, 200000);
+    EXPECT_EQ(probe.bounds().height, 30) << i;
+    EXPECT_EQ(rig.tree.get(rig.at({i + 1}))->bounds().y, probe.bounds().y + 30) << i;
+    rig.frame(100, 200000);
+  }
+}
+
 // A long column or row draws and hit-tests only the children at hand; when
 // its children overlap, or its child list changed since the layout, every
 // child is considered again, the topmost first.
