@@ -194,7 +194,7 @@ LayoutBits::~LayoutBits() {
 
 void LayoutBitLink::put(bool on) const {
   LayoutBits* bits = registered_bits[value >> kSlotBits].load(std::memory_order_acquire);
-  if (bits) bits->put_bit(bits->dirty, value & kMaxSlot, on);
+  if (bits) LayoutBits::put(bits->dirty, value & kMaxSlot, on);
 }
 
 std::vector<std::unique_ptr<Widget>> Element::build_children() { return {}; }

@@ -270,22 +270,10 @@ struct LayoutBits {
   LayoutBits(const LayoutBits&) = delete;
   LayoutBits& operator=(const LayoutBits&) = delete;
 
-  // One bit per word of the two lists: set when that word of `dirty` or
-  // `unreported` may hold a set bit. Every set bit sets it; the opening scan
-  // clears it where it finds both words clear. So a pass over a large clean
-  // tree reads one word per 4,096 elements.
-  mutable std::vector<std::uint64_t> summary;
-
   static void put(std::vector<std::uint64_t>& words, std::uint32_t slot, bool on) {
     const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
     if (on) words[slot / 64] |= bit;
     else words[slot / 64] &= ~bit;
-  }
-  // Sets or clears the slot's bit in `words` (one of the two lists), and
-  // its word's summary bit with a set one.
-  void put_bit(std::vector<std::uint64_t>& words, std::uint32_t slot, bool on) {
-    put(words, slot, on);
-    if (on) summary[slot / 4096] |= std::uint64_t{1} << (slot / 64 % 64);
   }
 };
 

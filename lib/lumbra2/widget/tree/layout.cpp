@@ -146,23 +146,8 @@ void scan_marked(const ElementStorage& storage, const std::vector<std::uint32_t>
   };
   auto next_extra = extra.cbegin();
   const std::size_t words = bits->dirty.size();
-  // The first word from `from` on whose summary bit is set; `words` for none.
-  const auto next_marked = [&](std::size_t from) {
-    for (std::size_t s = from / 64; s < bits->summary.size(); ++s) {
-      std::uint64_t marks = bits->summary[s];
-      if (s == from / 64) marks &= ~std::uint64_t{0} << (from % 64);
-      if (marks != 0) return std::min(s * 64 + static_cast<std::size_t>(std::countr_zero(marks)), words);
-    }
-    return words;
-  };
   for (std::size_t w = 0; w < words; ++w) {
-    // Only words the summary marks, and those of the extra slots.
-    const std::size_t marked = next_marked(w);
-    const std::size_t extra_word = next_extra != extra.cend() ? std::size_t{*next_extra / 64} : words;
-    w = std::min(marked, extra_word);
-    if (w >= words) break;
     std::uint64_t word = bits->dirty[w] | bits->unreported[w];
-    if (word == 0 && marked == w) bits->summary[w / 64] &= ~(std::uint64_t{1} << (w % 64));
     for (; next_extra != extra.cend() && *next_extra / 64 <= w; ++next_extra) {
       if (*next_extra / 64 == w) word |= std::uint64_t{1} << (*next_extra % 64);
     }

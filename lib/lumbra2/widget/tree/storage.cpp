@@ -85,7 +85,6 @@ void ElementStorage::link(std::uint32_t slot) {
   if (bits_->dirty.size() < words) {
     bits_->dirty.resize(words, 0);
     bits_->unreported.resize(words, 0);
-    bits_->summary.resize(words / 64 + 1, 0);
   }
   Element* element = slot < elements_.size() ? elements_[slot] : nullptr;
   bool dirty = false;
@@ -96,8 +95,8 @@ void ElementStorage::link(std::uint32_t slot) {
     dirty = element->is_dirty(kDirtyLayout);
     unreported = !linked || !element->reports_layout_bit();
   }
-  bits_->put_bit(bits_->dirty, slot, dirty);
-  bits_->put_bit(bits_->unreported, slot, unreported);
+  LayoutBits::put(bits_->dirty, slot, dirty);
+  LayoutBits::put(bits_->unreported, slot, unreported);
 }
 
 void ElementStorage::unlink(ElementNode& node) {
