@@ -170,9 +170,16 @@ void BM_OursFieldType(benchmark::State& state) {
   for (char& c : text) c = c == '\n' ? ' ' : c;
   Window w(TextField::with_text(text).width(zss::Dimension::px(300)), 300, 40);
   w.send(ev::KeyDown{ev::Key::End});
+  // Typed and taken back, each with its frame, so that the field keeps its
+  // 1,000 characters however long the run (the peer does the same).
   for (auto _ : state) {
     w.send(ev::CharInput{U'x'});
     w.frame();
+    w.send(ev::KeyDown{ev::Key::Backspace});
+    w.frame();
+  }
+  if (dynamic_cast<widgets::input::TextFieldElement&>(*w.tree.get(w.root)).text != text) {
+    state.SkipWithError("the field's text changed");
   }
 }
 BENCHMARK(BM_OursFieldType);
@@ -260,7 +267,12 @@ void BM_ImGuiFieldType(benchmark::State& state) {
   for (auto _ : state) {
     ImGui::GetIO().AddInputCharacter('x');
     p.frame();
+    // Backspace down for one frame; its release rides on the next typing.
+    ImGui::GetIO().KeysDown[6] = true;
+    p.frame();
+    ImGui::GetIO().KeysDown[6] = false;
   }
+  if (p.text != text) state.SkipWithError("the field's text changed");
 }
 BENCHMARK(BM_ImGuiFieldType);
 

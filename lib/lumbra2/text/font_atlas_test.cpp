@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 #include "support/log.hpp"
 #include "support/utf8.hpp"
@@ -82,6 +83,24 @@ TEST_F(Atlas, AdvanceIsTheUnroundedFontUnitAdvanceAtThePixelSize) {
   EXPECT_EQ(atlas->measure_text_width("При", 16, 3, std::nullopt), sum);
   EXPECT_EQ(atlas->measure_text_width("При", 16, 2, std::nullopt), adv(U'П') + adv(U'р'));
   EXPECT_NE(atlas->glyph_advance(U'A', 16, true, std::nullopt), adv(U'A'));  // the bold face
+}
+
+TEST_F(Atlas, AWidthIsTheSumOfItsAdvancesAlsoWhereCharactersShareAMemoSlot) {
+  // 'A' and U+0140, 'a' and U+0160 meet in one slot ((c ^ c >> 8) & 255
+  // alike), repeated in turn: each keeps its own advance.
+  const std::u32string chars = U"AŀAŀ aŠaŠ П";
+  const std::string text = "AŀAŀ aŠaŠ П";
+  ASSERT_NE(adv(U'A'), adv(U'ŀ'));
+  ASSERT_NE(adv(U'a'), adv(U'Š'));
+  float sum = 0;
+  for (char32_t c : chars) sum += adv(c);
+  EXPECT_EQ(atlas->measure_text_width(text, 16, chars.size(), std::nullopt), sum);
+  EXPECT_EQ(atlas->measure_text_width_styled(text, 16, chars.size(), true, std::nullopt),
+            [&] {
+              float bold = 0;
+              for (char32_t c : chars) bold += atlas->glyph_advance(c, 16, true, std::nullopt);
+              return bold;
+            }());
 }
 
 TEST_F(Atlas, FirstGlyphLandsAtOneOneAsWhiteCoverage) {

@@ -125,6 +125,7 @@ class BasicElement : public Element {
   ElementId id() const override { return id_; }
   void set_id(ElementId id) override { id_ = id; }
   bool hit_test(float x, float y) const override { return bounds_.contains(x, y); }
+  bool hit_test_within_bounds() const override { return true; }
   void set_classes(std::vector<std::string> classes) override {
     classes_ = std::move(classes);
     mark_dirty(kDirtyRender);

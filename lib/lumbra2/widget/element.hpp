@@ -364,6 +364,11 @@ class Element {
   // --- Hit testing, focus, overlays and mounting -----------------------------
   // Whether the point lies on the element.
   virtual bool hit_test(float x, float y) const = 0;
+  // True when hit_test answers exactly whether the point lies in bounds(): a
+  // row or column of such children lets hit testing find the one under the
+  // point by binary search. An override of hit_test that answers otherwise
+  // answers false here.
+  virtual bool hit_test_within_bounds() const { return false; }
   // True keeps Tab as an ordinary key for the focused element.
   virtual bool consumes_tab_key() const { return false; }
   // Stays on a hit path only when one of its children is hit.

@@ -53,6 +53,7 @@ class ElementCore : public widget::Element {
   void set_id(ElementId id) override { id_ = id; }
   // The half-open bounds: the right and bottom edges are outside.
   bool hit_test(float x, float y) const override { return bounds_.contains(x, y); }
+  bool hit_test_within_bounds() const override { return true; }
   bool handle_event(const lumbra2::input::Event& event, EventContext& ctx) override {
     return handle(event, ctx) != EventResult::Ignored;
   }

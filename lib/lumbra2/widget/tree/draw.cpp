@@ -1,6 +1,7 @@
 // The display-list walk, the drag ghost and the animation tick.
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "lumbra2/core/color.hpp"
@@ -30,6 +31,66 @@ bool has_area(const Rect& r) { return r.width > 0 && r.height > 0; }
 bool outside(const Rect& child, const Rect& cull) {
   return cull.x >= child.x + child.width || cull.y >= child.y + child.height || child.x >= cull.x + cull.width ||
          child.y >= cull.y + cull.height;
+}
+
+// True when the child lies wholly outside an active cull rectangle; a child
+// without area is never culled.
+bool culled(const Element* child, const Rect& cull) {
+  if (!child || !has_area(cull)) return false;
+  const Rect b = child->bounds();
+  if (has_area(b) && outside(b, cull)) {
+    perf::incr(PerfCounter::DlCulled);
+    return true;
+  }
+  return false;
+}
+
+// The run of a row's or column's first `count` children that can meet the
+// cull rectangle: by binary search when the children lie in order along the
+// axis, else all of them.
+std::pair<std::size_t, std::size_t> visible_range(const ElementNode& node, const std::vector<Element*>& elements,
+                                                  std::size_t count, const Rect& cull) {
+  const bool vertical = node.hint.is<LayoutHint::Column>();
+  if (!has_area(cull) || !node.ordered_children() || !(vertical || node.hint.is<LayoutHint::Row>())) {
+    return {0, count};
+  }
+  const tree::ChildSlots& slots = node.child_slots();
+  // A child removed since the placement (its slot not yet dropped from the
+  // list) ends the search; the plain walk skips it.
+  bool live = true;
+  const auto span = [&](std::size_t i) -> std::pair<float, float> {
+    const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
+    if (!child) {
+      live = false;
+      return {0, 0};
+    }
+    const Rect b = child->bounds();
+    return vertical ? std::pair{b.y, b.y + b.height} : std::pair{b.x, b.x + b.width};
+  };
+  const float from = vertical ? cull.y : cull.x;
+  const float to = from + (vertical ? cull.height : cull.width);
+  std::size_t lo = 0, hi = count;
+  while (lo < hi && live) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (span(mid).second <= from) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  const std::size_t first = lo;
+  hi = count;
+  while (lo < hi && live) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (span(mid).first < to) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (!live) return {0, count};
+  perf::add(PerfCounter::DlCulled, count - (lo - first));
+  return {first, lo};
 }
 
 // Pushes the element's clip (rounded when a radius is set); returns it.
@@ -81,17 +142,13 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
 
   // The culling test needs only the child's element, not its node.
   const std::vector<Element*>& elements = tree.storage.elements();
-  for (std::size_t i = 0; !virtualised && i < count; ++i) {
+  const auto [first, last] = virtualised || is_stack || is_portal || is_tooltip
+                                 ? std::pair<std::size_t, std::size_t>{0, count}
+                                 : visible_range(node, elements, count, inner_cull);
+  for (std::size_t i = first; !virtualised && i < last; ++i) {
     const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
     const bool own_bounds = is_portal || (is_tooltip && i >= 1);
-    if (!own_bounds && cull_active && child) {
-      const Rect b = child->bounds();
-      // A child without area is never culled.
-      if (has_area(b) && outside(b, inner_cull)) {
-        perf::incr(PerfCounter::DlCulled);
-        continue;
-      }
-    }
+    if (!own_bounds && culled(child, inner_cull)) continue;
     // Each later layer of a stack lies above the earlier ones.
     if (is_stack && i >= 1) list.push_z_barrier();
     // A tooltip draws its anchor, then its bubble, then the content above.
@@ -119,7 +176,23 @@ void ElementTree::build_display_list(ElementId root, render::DisplayList& list, 
   element.build_display_list(list, viewport);
   Rect visible = viewport;
   if (clip) visible = intersect(viewport, push_element_clip(element, list));
-  for (std::uint32_t slot : node->child_slots()) build_display_list_recursive_by_idx(slot, list, visible, visible);
+  // The root's children are culled like any element's: a page of thousands
+  // draws only what the window shows.
+  Rect cull = visible;
+  if (const Point s = element.scroll_offset(); s.x != 0 || s.y != 0) {
+    cull.x += s.x;
+    cull.y += s.y;
+  }
+  const bool own_bounds = node->hint.is<LayoutHint::Portal>() || node->hint.is<LayoutHint::Tooltip>();
+  const std::vector<Element*>& elements = storage.elements();
+  const tree::ChildSlots& slots = node->child_slots();
+  const auto [first, last] = own_bounds ? std::pair<std::size_t, std::size_t>{0, slots.size()}
+                                        : visible_range(*node, elements, slots.size(), cull);
+  for (std::size_t i = first; i < last; ++i) {
+    const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
+    if (!own_bounds && culled(child, cull)) continue;
+    build_display_list_recursive_by_idx(slots[i], list, visible, cull);
+  }
   if (clip) list.pop_clip();
   element.post_build_display_list(list, viewport);
 }
@@ -183,21 +256,34 @@ void ElementTree::build_drag_overlay(render::DisplayList& list) const {
 
 bool ElementTree::animate(TickDuration dt) {
   const perf::Clock::time_point start = perf::Clock::now();
-  const std::vector<ElementId> ids(storage.keys().begin(), storage.keys().end());
+  // The dense id list, taken first: the walk reads no node, and an element
+  // an animation removes (its slot emptied or given to another) is not
+  // called, nor one it inserts.
+  const std::vector<ElementId> ids = storage.slot_ids();
+  // The counters are summed here and asked for only while the profiler
+  // counts: the walk visits every element every frame.
+  const bool counting = perf::is_enabled();
+  std::uint64_t visits = 0, ticking = 0, returning_true = 0;
   bool needs_frame = false;
-  for (ElementId id : ids) {
-    perf::incr(PerfCounter::AnimateVisits);
-    Element* element = get(id);
+  for (std::uint32_t slot = 0; slot < ids.size(); ++slot) {
+    if (!storage.holds(slot, ids[slot])) continue;
+    ++visits;
+    Element* element = storage.elements()[slot];
     if (!element || !element->is_visible()) continue;
-    if (element->needs_repaint()) perf::incr(PerfCounter::AnimateTicking);
+    if (counting && element->needs_repaint()) ++ticking;
     if (element->animate(dt)) {
-      perf::incr(PerfCounter::AnimateReturningTrue);
+      ++returning_true;
       needs_frame = true;
     }
     if (element->needs_rebuild()) {
-      rebuild_pending.insert(id);
+      rebuild_pending.insert(ids[slot]);
       needs_frame = true;
     }
+  }
+  if (counting) {
+    perf::add(PerfCounter::AnimateVisits, visits);
+    perf::add(PerfCounter::AnimateTicking, ticking);
+    perf::add(PerfCounter::AnimateReturningTrue, returning_true);
   }
   perf::add_time(perf::PerfTimer::AnimateUs, perf::Clock::now() - start);
   return needs_frame;

@@ -56,6 +56,21 @@ TEST_F(DrawTest, ChildrenOutsideTheScrolledViewAreCulledButNeverOnesWithoutArea)
                                rect(shown, "0 220 100 50"), rect(flat, "0 900 0 50"), "pop_clip"}));
 }
 
+TEST_F(DrawTest, TheRootsOwnChildrenOutsideTheViewportAreCulled) {
+  const ElementId root = add(std::nullopt, {0, 0, 100, 1000});
+  const ElementId shown = add(root, {0, 90, 100, 20});
+  const ElementId below = add(root, {0, 200, 100, 20});
+  const ElementId flat = add(root, {0, 900, 100, 0});
+  (void)below;
+  EXPECT_EQ(draw(root, {0, 0, 100, 100}),
+            (Lines{rect(root, "0 0 100 1000"), rect(shown, "0 90 100 20"), rect(flat, "0 900 100 0")}));
+
+  // A scrolled root culls in its content's coordinates.
+  at(root).scroll = {0, 150};
+  EXPECT_EQ(draw(root, {0, 0, 100, 100}),
+            (Lines{rect(root, "0 0 100 1000"), rect(below, "0 200 100 20"), rect(flat, "0 900 100 0")}));
+}
+
 TEST_F(DrawTest, AStyleTransformEnclosesTheElementAndItsSubtree) {
   const ElementId root = add(std::nullopt, {0, 0, 100, 100});
   const ElementId moved = add(root, {0, 0, 50, 50});
@@ -147,6 +162,46 @@ TEST_F(DrawTest, TheDragGhostFitsItsLabel) {
   list.clear();
   tree.build_drag_overlay(list);
   EXPECT_TRUE(list.overlays().empty());
+}
+
+// An element whose animation step removes another element and inserts a
+// new one, as a badly behaved widget might.
+class RemovingElement : public ScriptedElement {
+ public:
+  explicit RemovingElement(ElementTree& tree) : tree_(tree) {}
+  bool animate(TickDuration) override {
+    ++steps;
+    if (victim == 0) return false;
+    tree_.remove_subtree(victim);
+    tree_.detach_child(*tree_.root, victim);
+    victim = 0;
+    auto fresh = std::make_unique<ScriptedElement>();
+    fresh->animates = true;
+    (void)tree_.insert_with_type_id(std::move(fresh), *tree_.root, typeid(Plain));
+    return false;
+  }
+  ElementId victim = 0;
+  int steps = 0;
+
+ private:
+  ElementTree& tree_;
+};
+
+TEST_F(DrawTest, AnimateCallsNeitherAnElementRemovedDuringThePassNorOneInsertedInIt) {
+  const ElementId root = add(std::nullopt, {});
+  auto owned = std::make_unique<RemovingElement>(tree);
+  RemovingElement& remover = *owned;
+  (void)tree.insert_with_type_id(std::move(owned), root, typeid(Plain));
+  // Later in the walk than the remover; the element inserted in its place
+  // reuses its slot.
+  const ElementId victim = add(root, {});
+  at(victim).animates = true;  // would ask for a frame if it were called
+  remover.victim = victim;
+  EXPECT_FALSE(tree.animate(std::chrono::milliseconds(16)));
+  EXPECT_EQ(remover.steps, 1);
+  EXPECT_EQ(tree.get(victim), nullptr);
+  // The inserted element, which asks for a frame, is called from the next pass.
+  EXPECT_TRUE(tree.animate(std::chrono::milliseconds(16)));
 }
 
 TEST_F(DrawTest, AnimateAsksForAFrameWhenSomethingMovedOrNeedsARebuild) {

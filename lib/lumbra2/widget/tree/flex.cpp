@@ -378,6 +378,9 @@ void position_line(const PlaceCall& p, const Hint& h) {
   const float cross0 = V ? x0 : y0;
   const float cross_length = V ? cw : ch;
   float at = (V ? y0 : x0 + offset) + sp.start;
+  // Whether the children, as placed, lie in order along the axis.
+  bool ordered = n == p.node.child_slots().size();
+  float end_before = -kInf;
   for (std::size_t i = 0; i < n; ++i) {
     prefetch_child(tree, p.node, i + kChildPrefetch);
     const PlacedChild q = placed_at(p, placed, i);
@@ -401,16 +404,24 @@ void position_line(const PlaceCall& p, const Hint& h) {
       const float along_main = at + mm.before;
       if constexpr (V) {
         tree.position_recursive_by_idx(*q.slot, across, along_main);
-        if (rows) {
-          const widget::Rect b = tree.storage.node_at(*q.slot).element->bounds();
-          rows->emplace_back(b.y, b.height);
-        }
       } else {
         tree.position_recursive_by_idx(*q.slot, along_main, across);
       }
+      const widget::Element& child = *tree.storage.node_at(*q.slot).element;
+      const widget::Rect b = child.bounds();
+      if constexpr (V) {
+        if (rows) rows->emplace_back(b.y, b.height);
+      }
+      const float start = V ? b.y : b.x;
+      const float length = V ? b.height : b.width;
+      ordered = ordered && b.width > 0 && b.height > 0 && start >= end_before && child.hit_test_within_bounds();
+      end_before = start + length;
+    } else {
+      ordered = false;
     }
     at += mm.before + main_of<V>(s) + mm.after + h.gap + sp.extra;
   }
+  p.node.set_ordered_children(ordered);
 }
 
 }  // namespace

@@ -20,6 +20,38 @@ bool contains(const std::vector<ElementId>& ids, ElementId id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// For a row or column whose children lie in order (see
+// ElementNode::ordered_children), the index among the first `count` whose
+// span along the axis holds the point, or none; absent when the children
+// are not known to be in order.
+std::optional<std::optional<std::size_t>> child_in_order_at(const ElementTree& tree, const ElementNode& node,
+                                                           std::size_t count, float x, float y) {
+  const bool vertical = node.hint.is<LayoutHint::Column>();
+  if (!node.ordered_children() || !(vertical || node.hint.is<LayoutHint::Row>())) return std::nullopt;
+  const std::vector<Element*>& elements = tree.storage.elements();
+  const tree::ChildSlots& slots = node.child_slots();
+  const float at = vertical ? y : x;
+  std::size_t lo = 0, hi = std::min(count, slots.size());
+  const auto child = [&](std::size_t i) { return slots[i] < elements.size() ? elements[slots[i]] : nullptr; };
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    const Element* e = child(mid);
+    if (!e) return std::nullopt;  // removed since the placement: the plain scan
+    const Rect b = e->bounds();
+    if ((vertical ? b.y + b.height : b.x + b.width) <= at) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == std::min(count, slots.size())) return std::optional<std::size_t>{};
+  const Element* e = child(lo);
+  if (!e) return std::nullopt;
+  const Rect b = e->bounds();
+  if ((vertical ? b.y : b.x) <= at) return std::optional<std::size_t>{lo};
+  return std::optional<std::size_t>{};
+}
+
 bool overlay_contains(const OverlayEntry& entry, Point p) {
   return entry.position.x <= p.x && p.x < entry.position.x + entry.size.width && entry.position.y <= p.y &&
          p.y < entry.position.y + entry.size.height;
@@ -170,6 +202,13 @@ void ElementTree::hit_test_path(ElementId id, float x, float y, std::vector<Elem
   if (hit.kind == ChildHit::Kind::Child && hit.index < candidates) {
     hit_test_path(children[hit.index], x, y, path);
     if (path.size() > before + 1) return;
+  }
+  if (const std::optional<std::optional<std::size_t>> only = child_in_order_at(*this, *node, candidates, x, y)) {
+    // Only the child whose span holds the point can be hit.
+    if (*only) hit_test_path(children[**only], x, y, path);
+    if (path.size() > before + 1) return;
+    if (passthrough) path.resize(before);
+    return;
   }
   // Topmost (last drawn) first; the first hit ends the scan.
   for (std::size_t i = candidates; i-- > 0;) {

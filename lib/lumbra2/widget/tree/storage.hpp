@@ -46,7 +46,13 @@ struct alignas(64) ElementNode {
 
  private:
   friend class lumbra2::widget::ElementTree;
-  bool has_children_ = false;  // !children_.empty()
+  bool has_children_ : 1 = false;  // !children_.empty()
+  // Set by a row's or column's placement when its children lie in child
+  // order along its axis, each with area, none reaching into the next and
+  // each hit only within its bounds, so the draw walk and hit testing find
+  // the ones at hand by binary search. Cleared whenever the child lists
+  // change.
+  bool ordered_children_ : 1 = false;
 
  public:
   ElementId id = 0;
@@ -55,6 +61,8 @@ struct alignas(64) ElementNode {
   [[nodiscard]] const ChildIds& children() const { return children_; }
   [[nodiscard]] const ChildSlots& child_slots() const { return child_slots_; }
   [[nodiscard]] bool has_children() const { return has_children_; }
+  [[nodiscard]] bool ordered_children() const { return ordered_children_; }
+  void set_ordered_children(bool ordered) { ordered_children_ = ordered; }
 
  private:
   ChildIds children_;
@@ -65,16 +73,19 @@ struct alignas(64) ElementNode {
     children_.push_back(child);
     child_slots_.push_back(slot);
     has_children_ = true;
+    ordered_children_ = false;
   }
   void erase_child(std::size_t at) {
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(at));
     child_slots_.erase(child_slots_.begin() + static_cast<std::ptrdiff_t>(at));
     has_children_ = !children_.empty();
+    ordered_children_ = false;
   }
   void clear_children() {
     children_.clear();
     child_slots_.clear();
     has_children_ = false;
+    ordered_children_ = false;
   }
   void replace_children(const std::vector<ElementId>& children, const std::vector<std::uint32_t>& slots) {
     children_.clear();
@@ -82,6 +93,7 @@ struct alignas(64) ElementNode {
     child_slots_.clear();
     child_slots_.insert(child_slots_.end(), slots.begin(), slots.end());
     has_children_ = !children_.empty();
+    ordered_children_ = false;
   }
 
  public:
@@ -228,6 +240,10 @@ class ElementStorage {
   // scans that visit every element and need nothing else of its node. A
   // node's element is the one it was inserted with for its whole life.
   [[nodiscard]] const std::vector<Element*>& elements() const { return elements_; }
+  // The id of each slot, a value `holds` never answers true for in an empty
+  // one: with `holds`, a walk that snapshots it knows a slot still has the
+  // element it had (ids are never reused).
+  [[nodiscard]] const std::vector<ElementId>& slot_ids() const { return ids_; }
   // The layout bits of the slots, which the stored elements keep current;
   // null before the first insertion.
   [[nodiscard]] const LayoutBits* layout_bits() const { return bits_.get(); }

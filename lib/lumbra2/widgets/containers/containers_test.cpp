@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -215,6 +218,48 @@ TEST(LinearContainers, AStyleGapStaysUntilTheNextUpdate) {
   EXPECT_EQ(std::get<LayoutHint::Row>(e.layout_hint().kind).gap, 4);
 }
 
+// An update that repeats the builder keeps the measured size (only RENDER);
+// any change of what layout reads asks for a new measure.
+TEST(LinearContainers, AnUpdateAsksForLayoutOnlyWhenWhatLayoutReadsChanged) {
+  // `s`, when given, applies and then stops applying before the update.
+  const auto dirty_after = [](widget::Element& e, const zss::ComputedStyle* s, const Widget& w) {
+    if (s) {
+      restyle(e, *s);
+      restyle(e, {});
+    }
+    e.clear_dirty(widget::kDirtyAll);
+    update(e, w);
+    return widget::dirty_flags_to_string(e.is_dirty(widget::kDirtyLayout) ? widget::kDirtyAll
+                                         : e.is_dirty(widget::kDirtyRender) ? widget::kDirtyRender
+                                                                           : 0);
+  };
+  const zss::ComputedStyle gap12 = style({{"gap", 12}});
+  const zss::ComputedStyle left20 = style({{"padding-left", 20}});
+  {
+    RowElement e(Row().gap(4));
+    EXPECT_EQ(dirty_after(e, nullptr, Row().gap(4)), "RENDER");
+    EXPECT_EQ(dirty_after(e, nullptr, Row().gap(6)), "LAYOUT | RENDER");
+    EXPECT_EQ(dirty_after(e, nullptr, Row().gap(6).main_align(MainAxisAlignment::End)), "LAYOUT | RENDER");
+    EXPECT_EQ(dirty_after(e, &gap12, Row().gap(6).main_align(MainAxisAlignment::End)), "LAYOUT | RENDER")
+        << "the style's gap gives way to the builder's";
+  }
+  {
+    ColumnElement e{Column()};
+    EXPECT_EQ(dirty_after(e, nullptr, Column()), "RENDER");
+    EXPECT_EQ(dirty_after(e, nullptr, Column().width(Dimension::px(100))), "LAYOUT | RENDER");
+    EXPECT_EQ(dirty_after(e, nullptr, Column().width(Dimension::px(100))), "RENDER");
+    EXPECT_EQ(dirty_after(e, nullptr, Column().width(Dimension::px(100)).expand(true)), "LAYOUT | RENDER");
+  }
+  {
+    PaddingElement e(Padding::all(8));
+    EXPECT_EQ(dirty_after(e, nullptr, Padding::all(8)), "RENDER");
+    EXPECT_EQ(dirty_after(e, nullptr, Padding::all(8).top(0)), "LAYOUT | RENDER");
+    EXPECT_EQ(dirty_after(e, &left20, Padding::all(8).top(0)), "LAYOUT | RENDER")
+        << "the style's padding gives way to the builder's";
+    EXPECT_EQ(dirty_after(e, nullptr, Padding::all(8).top(0).clip(true)), "RENDER");
+  }
+}
+
 TEST(LinearContainers, TheWidgetsSizeReturnsWhenTheStyleHasNone) {
   ColumnElement e(Column().width(Dimension::px(100)));
   restyle(e, style({{"width", 50}}));
@@ -355,6 +400,101 @@ TEST(Paddings, TheChildSitsInsideAndAClosureChildWorksToo) {
   EXPECT_EQ(rig.tree.get(rig.at({0}))->bounds(), (widget::Rect{0, 0, 40, 26}));
   EXPECT_EQ(rig.tree.get(rig.at({0, 0, 0}))->bounds(), (widget::Rect{2, 8, 30, 10}));
 }
+
+// Clean passes skip whole runs of clean elements; an element marked later,
+// far into such a run, is measured again all the same.
+TEST(LinearContainers, AnElementMarkedAfterCleanPassesIsMeasuredAgain) {
+  testing::reset_ui_thread();
+  std::vector<BoxedWidget> items;
+  for (int i = 0; i < 10000; ++i) items.push_back(into_widget(Probe().size(20, 10)));
+  WidgetRig rig(Column().children(std::move(items)));
+  rig.frame(100, 200000);
+  rig.frame(100, 200000);
+  rig.frame(100, 200000);
+  for (const std::size_t i : {std::size_t{9000}, std::size_t{5}}) {
+    widget::Element& probe = *rig.tree.get(rig.at({i}));
+    update(probe, Probe().size(20, 30));
+    probe.mark_dirty(widget::kDirtyLayout);
+    rig.frame(100, 200000);
+    EXPECT_EQ(probe.bounds().height, 30) << i;
+    EXPECT_EQ(rig.tree.get(rig.at({i + 1}))->bounds().y, probe.bounds().y + 30) << i;
+    rig.frame(100, 200000);
+  }
+}
+
+// A long column or row draws and hit-tests only the children at hand; when
+// its children overlap, or its child list changed since the layout, every
+// child is considered again, the topmost first.
+struct LongLine {
+  const char* name;
+  bool vertical;
+  float gap;
+  float press;                     // along the axis, 10 into the cross axis
+  std::size_t pressed;             // the probe that receives it
+  std::vector<std::size_t> drawn;  // in a 100 x 100 window
+};
+
+void PrintTo(const LongLine& c, std::ostream* os) { *os << c.name; }
+
+class LongLines : public ::testing::TestWithParam<LongLine> {};
+
+TEST_P(LongLines, DrawAndPressOnlyTheChildrenAtHand) {
+  testing::reset_ui_thread();
+  const LongLine& c = GetParam();
+  std::vector<BoxedWidget> items;
+  for (int i = 0; i < 200; ++i) items.push_back(into_widget(Probe().size(20, 20)));
+  const BoxedWidget line = c.vertical ? into_widget(Column().gap(c.gap).children(std::move(items)))
+                                     : into_widget(Row().gap(c.gap).children(std::move(items)));
+  WidgetRig rig(*line);
+  rig.tree.window_size = {100, 100};
+  rig.frame(100, 100);
+  const auto start = [&](const widget::Rect& r) { return c.vertical ? r.y : r.x; };
+  std::map<float, std::size_t> index_at;  // probe index by where it starts
+  for (std::size_t i = 0; i < 200; ++i) index_at[start(rig.tree.get(rig.at({i}))->bounds())] = i;
+  const auto drawn = [&] {
+    std::vector<std::size_t> found;
+    const render::DisplayList list = rig.draw();
+    for (const auto& command : list.commands()) {
+      if (const auto* r = std::get_if<render::display_list::RoundedRect>(&command)) {
+        found.push_back(index_at.at(start(r->rect)));
+      }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const auto pressed = [&] {
+    const float x = c.vertical ? 10 : c.press;
+    const float y = c.vertical ? c.press : 10;
+    (void)rig.press(x, y);
+    (void)rig.release(x, y);
+    std::vector<std::size_t> got;
+    for (const core::ElementId id : rig.tree.storage.get(rig.root)->children()) {
+      auto& probe = rig.element<testing::ProbeWidgetElement>(id);
+      if (!probe.presses.empty()) got.push_back(index_at.at(start(probe.bounds())));
+      probe.presses.clear();
+    }
+    return got;
+  };
+  EXPECT_EQ(drawn(), c.drawn);
+  EXPECT_EQ(pressed(), std::vector<std::size_t>{c.pressed});
+
+  // The child list reversed without a layout: the children no longer lie
+  // in list order and are all found still; the topmost is now the earlier.
+  const widget::tree::ChildIds& children = rig.tree.storage.get(rig.root)->children();
+  std::vector<core::ElementId> reversed(children.begin(), children.end());
+  std::reverse(reversed.begin(), reversed.end());
+  rig.tree.set_children(rig.root, reversed);
+  EXPECT_EQ(drawn(), c.drawn);
+  EXPECT_EQ(pressed(), std::vector<std::size_t>{c.gap < 0 ? c.pressed - 1 : c.pressed});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Containers, LongLines,
+    ::testing::Values(LongLine{"column", true, 0, 45, 2, {0, 1, 2, 3, 4}},
+                      LongLine{"row", false, 4, 50, 2, {0, 1, 2, 3, 4}},
+                      // Each child reaches 5 into the next: the later one lies above.
+                      LongLine{"overlapping", true, -5, 32, 2, {0, 1, 2, 3, 4, 5, 6}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lumbra2::widgets::containers

@@ -54,9 +54,12 @@ std::vector<const Widget*> Padding::child_widgets() const {
 void PaddingElement::update(const Widget& widget, widget::UpdateContext& /*ctx*/) {
   const Padding* padding = widget::downcast_widget<Padding>(widget);
   if (!padding) return;
+  const widget::LayoutHint::Insets before = insets_;
   insets_ = padding->resolved();
   clip_ = padding->props.clip;
-  mark_dirty(widget::kDirtyAll);
+  // The same insets keep the measured size (a style's padding that the
+  // update drops changes them).
+  mark_dirty(insets_ == before ? widget::kDirtyRender : widget::kDirtyAll);
 }
 
 Size PaddingElement::layout(const layout::Constraints& c) {

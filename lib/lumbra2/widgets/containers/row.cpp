@@ -71,8 +71,14 @@ void LinearElement::take(const LinearProps& props) {
 void LinearElement::update(const Widget& widget, widget::UpdateContext& /*ctx*/) {
   const LinearProps* props = props_of(widget);
   if (!props) return;
+  const widget::LayoutHint hint = layout_hint();
+  const std::optional<zss::Dimension> width = fields.width;
+  const std::optional<zss::Dimension> height = fields.height;
   take(*props);
-  mark_dirty(widget::kDirtyAll);
+  // A rebuild that repeats the builder keeps the measured sizes: a closure
+  // returning a thousand rows again relays out only what changed.
+  const bool same = layout_hint() == hint && fields.width == width && fields.height == height;
+  mark_dirty(same ? widget::kDirtyRender : widget::kDirtyAll);
 }
 
 Size LinearElement::layout(const layout::Constraints& c) {

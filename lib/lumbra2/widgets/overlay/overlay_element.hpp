@@ -27,6 +27,7 @@ class OverlayElement : public WidgetElement {
   // The offered maxima become the bounds; the overlay takes no room.
   Size layout(const layout::Constraints& constraints) override;
   bool hit_test(float /*x*/, float /*y*/) const override { return is_open(); }
+  bool hit_test_within_bounds() const override { return false; }
   // The visibility and the overlay request follow the open signal, which
   // the tree's layout bits do not see.
   bool reports_layout_bit() const override { return false; }
