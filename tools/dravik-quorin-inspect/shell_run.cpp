@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdio>
 #include <expected>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -15,12 +16,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "client_loop.hpp"
+#include "dravik_quorin/components/header.hpp"
+#include "dravik_quorin/components/sidebar.hpp"
+#include "dravik_quorin/components/stat_card.hpp"
+#include "dravik_quorin/components/status_bar.hpp"
+#include "dravik_quorin/pages/login/login_page.hpp"
+#include "lumbra2/widget/styled.hpp"
+#include "lumbra2/widgets/containers/decorated_box.hpp"
+#include "lumbra2/widgets/containers/reactive.hpp"
 #include "dravik_quorin/app/start.hpp"
 #include "dravik_quorin/auth/auth_ctx.hpp"
 #include "dravik_quorin/auth/session_ops.hpp"
@@ -30,10 +40,12 @@
 #include "dravik_quorin/live_updates.hpp"
 #include "dravik_quorin/pages/login/auth_flow.hpp"
 #include "inspect.hpp"
+#include "shell_ui.hpp"
 #include "lumbra2/context_provider/context_provider.hpp"
 #include "quorin_common/wire/decode.hpp"
 #include "support/debug_text.hpp"
 #include "support/log.hpp"
+#include "support/utf8.hpp"
 
 namespace dravik_quorin_inspect {
 
@@ -535,6 +547,15 @@ StepResult perm(Run& run, const Step& s) {
   return true;
 }
 
+StepResult dump(Run& run, const Step& s) {
+  if (!s.args.empty() && s.args[0] != "rects") return std::unexpected("usage: dump [rects]");
+  auto& handler = run.loop.handler();
+  // Laid out as the window shows it now.
+  handler.render_main_frame();
+  for (std::string& line : dump_lines(handler, !s.args.empty())) run.print(std::move(line));
+  return true;
+}
+
 StepResult show(Run& run, const Step& s) {
   for (const std::string& name : s.args) {
     if (!field_named(name)) return std::unexpected("unknown field " + name);
@@ -576,6 +597,7 @@ constexpr StepSpec kSteps[] = {
     {"pause", 1, 1, Refs::None, "pause MS", pause},
     {"perm", 0, kAny, Refs::None, "perm CODE...", perm},
     {"show", 1, kAny, Refs::None, "show NAME...", show},
+    {"dump", 0, 1, Refs::None, "dump [rects]", dump},
 };
 
 std::optional<std::string> resolve(const Run& run, Refs refs, std::vector<std::string>& args) {
@@ -610,12 +632,101 @@ StepResult run_line(Run& run, std::string_view line) {
   return spec->run(run, step);
 }
 
-int run_steps(const std::shared_ptr<config::TokenStore>& store, std::FILE* log_file, bool trace) {
+// --- the window's options ----------------------------------------------------
+
+struct WindowOptions {
+  std::uint32_t width = 1280;
+  std::uint32_t height = 800;
+  // Builds the part shown alone; none for the whole shell.
+  std::function<lumbra2::widgets::containers::BoxedWidget()> only;
+};
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> size_of(std::string_view text) {
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto w = number_of(text.substr(0, x));
+  const auto h = number_of(text.substr(x + 1));
+  if (!w || !h || *w == 0 || *h == 0 || *w > 16384 || *h > 16384) return std::nullopt;
+  return std::pair{static_cast<std::uint32_t>(*w), static_cast<std::uint32_t>(*h)};
+}
+
+// "U+XXXX" as the glyph's text.
+std::optional<std::string> glyph_of(std::string_view text) {
+  if (!text.starts_with("U+") || text.size() < 6 || text.size() > 8) return std::nullopt;
+  std::uint32_t cp = 0;
+  for (char c : text.substr(2)) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    cp = cp * 16 + static_cast<std::uint32_t>(digit);
+  }
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  std::string out;
+  support::utf8::append(out, static_cast<char32_t>(cp));
+  return out;
+}
+
+template <class W>
+lumbra2::widgets::containers::BoxedWidget boxed(W&& widget) {
+  return lumbra2::widget::into_widget(std::forward<W>(widget));
+}
+
+// The part `--only` names, or the reason it names none.
+std::expected<std::function<lumbra2::widgets::containers::BoxedWidget()>, std::string> part_of(std::string_view text) {
+  namespace c = dravik_quorin::components;
+  if (text == "login") return [] { return dravik_quorin::pages::login::build_login_page(); };
+  if (text == "header") return [] { return boxed(c::build_header()); };
+  if (text == "sidebar") return [] { return boxed(c::build_sidebar()); };
+  if (text == "status-bar") return [] { return boxed(c::build_status_bar()); };
+  if (text.starts_with("stat-card=")) {
+    std::vector<std::string> fields;
+    std::string_view rest = text.substr(10);
+    for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos; rest = rest.substr(comma + 1)) {
+      fields.emplace_back(rest.substr(0, comma));
+    }
+    fields.emplace_back(rest);
+    if (fields.size() != 4) return std::unexpected("stat-card takes LABEL,VALUE,U+XXXX,CLASS");
+    auto glyph = glyph_of(fields[2]);
+    if (!glyph) return std::unexpected("not a glyph: " + fields[2]);
+    return [label = fields[0], value = fields[1], icon = *glyph, cls = fields[3]] {
+      return boxed(c::build_stat_card(label, value, icon, cls));
+    };
+  }
+  return std::unexpected("unknown part " + std::string(text));
+}
+
+// The builder at the chosen size; with a part, the root's content is that
+// part alone, in a "grow" box rebuilt on every change of the session. The
+// program's root still runs first: it provides the contexts and starts the
+// background tasks.
+dravik_quorin::app::PreparedApp with_options(dravik_quorin::app::PreparedApp prepared, const WindowOptions& options) {
+  auto& b = prepared.builder;
+  b.width = options.width;
+  b.height = options.height;
+  b.min_width = std::min(b.min_width, options.width);
+  b.min_height = std::min(b.min_height, options.height);
+  b.maximized = false;
+  if (!options.only) return prepared;
+  prepared.root = std::make_shared<const lumbra2::app::WidgetFactory>(
+      [whole = prepared.root, only = options.only](lumbra2::widget::BuildContext& ctx) {
+        (void)(*whole)(ctx);
+        auto auth = lumbra2::context_provider::use_context<auth::AuthCtx>();
+        return boxed(lumbra2::widget::styled(lumbra2::widgets::containers::DecoratedBox().child([auth, only] {
+                                               (void)auth.session.get();
+                                               return only();
+                                             }))
+                         .class_("grow"));
+      });
+  return prepared;
+}
+
+int run_steps(const std::shared_ptr<config::TokenStore>& store, std::FILE* log_file, bool trace,
+              const WindowOptions& options) {
   RunLog log(log_file);
-  auto prepared = dravik_quorin::app::prepare_app([store] { return config::Settings::load(store); });
+  auto prepared =
+      with_options(dravik_quorin::app::prepare_app([store] { return config::Settings::load(store); }), options);
   // Everything, whatever the environment asks for.
   if (trace) support::log::install(support::log::Filter(support::log::Level::Trace), false);
-  ClientLoop loop(std::move(prepared), lumbra2::window::Monitor{{1280, 800}, 1.0});
+  ClientLoop loop(std::move(prepared), lumbra2::window::Monitor{{options.width, options.height}, 1.0});
   loop.start();
   Run run{loop, log, lumbra2::context_provider::use_context<ctx::AppCtx>(),
           lumbra2::context_provider::use_context<auth::AuthCtx>()};
@@ -637,11 +748,22 @@ int run_steps(const std::shared_ptr<config::TokenStore>& store, std::FILE* log_f
 
 int shell_run(Args args) {
   std::string error;
-  auto split = split_args(args, {"--store", "--log"}, {"--trace"}, error);
+  auto split = split_args(args, {"--store", "--log", "--size", "--only"}, {"--trace"}, error);
   if (!split) return usage_error("shell", error);
   if (!split->positional.empty()) return usage_error("shell", "run takes its steps on stdin");
   const std::string_view kind = split->value("--store").value_or("memory");
   if (kind != "memory" && kind != "unavailable") return usage_error("shell", "unknown store " + std::string(kind));
+  WindowOptions options;
+  if (auto text = split->value("--size")) {
+    auto size = size_of(*text);
+    if (!size) return usage_error("shell", "--size takes WxH");
+    std::tie(options.width, options.height) = *size;
+  }
+  if (auto text = split->value("--only")) {
+    auto part = part_of(*text);
+    if (!part) return usage_error("shell", part.error());
+    options.only = std::move(*part);
+  }
   std::FILE* file = nullptr;
   if (auto path = split->value("--log")) {
     file = std::fopen(std::string(*path).c_str(), "w");
@@ -652,7 +774,7 @@ int shell_run(Args args) {
   support::log::install(support::log::Filter(support::log::Level::Off), false);
   auto memory = std::make_shared<config::MemoryTokenStore>();
   memory->set_unavailable(kind == "unavailable");
-  return run_steps(memory, file, split->has("--trace"));
+  return run_steps(memory, file, split->has("--trace"), options);
 }
 
 }  // namespace dravik_quorin_inspect

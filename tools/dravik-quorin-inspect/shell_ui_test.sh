@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# dravik-quorin-inspect shell run, the window side: one part or the whole
+# shell laid out headless, driven by pointer and key steps and dumped, each
+# run in a private $XDG_CONFIG_HOME against the fake server.
+tool="$1"
+fake="$2"
+here="$(dirname "$0")"
+. "$here/../lumbra2-inspect/testlib.sh"
+. "$here/fake_server.sh"
+start_fake_server
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"; stop_fake_server' EXIT
+fresh() {
+  export XDG_CONFIG_HOME="$work/$1"
+  mkdir -p "$XDG_CONFIG_HOME/dravik-quorin"
+}
+export XDG_CACHE_HOME="$work/cache"
+run() { "$tool" shell run --log "$work/run.log" "$@"; }
+# The dump's lines of the elements whose line holds TEXT (a grep pattern).
+lines() { grep -E -- "$1"; }
+
+# The status bar before the first answer of the server: the check stays
+# pending while the status request is held back.
+fresh status-bar
+"$tool" shell demo-config "$url" >/dev/null
+fake_ctl fault '{"endpoint":"GET /api/status","status":200,"delay_ms":5000,"times":1}'
+check_stdin status-bar-checking 0 'window 1280x800 fullscreen=false
+DecoratedBox .grow
+  Reactive -
+    DecoratedBox .status-bar
+      Row -
+        DecoratedBox .grow
+        Reactive -
+          GestureDetector -
+            DecoratedBox .scheduler-status-btn
+              Row -
+                DecoratedBox .scheduler-dot-stopped
+                Icon .status-bar-icon glyph=U+E8B5
+                Text .status-bar-text text="Планировщик: Остановлен"
+        Divider .status-bar-divider
+        Reactive -
+          Row -
+            DecoratedBox .status-dot-checking
+            Icon .status-bar-icon glyph=U+E863
+            Text .status-bar-text text="Проверка..."
+        Divider .status-bar-divider
+        Text .status-bar-version text="Версия 0.1.2"' "dump
+" -- run --only status-bar
+fake_ctl clear-faults
+
+# One part alone at the chosen size, with its rectangles.
+fresh stat-card
+check_stdin stat-card 0 'window 300x200 fullscreen=false
+DecoratedBox .grow 0,0,75.032005,94.2
+  Reactive - 0,0,75.032005,94.2
+    DecoratedBox .stat-card 0,0,75.032005,94.2
+      Column - 10,8,55.032005,78.2
+        Icon .stat-icon-blue 10,8,22,22 glyph=U+E1B1
+        Text .value 10,36,25.168,28.599998 text="12"
+        Text .label 10,70.6,55.032005,15.599999 text="Приборы"' 'dump rects
+' -- run --size 300x200 --only stat-card=Приборы,12,U+E1B1,stat-icon-blue
+
+# The header on "readings": home and the page in the trail, the page in the
+# history menu; the part follows the session.
+fresh header
+check_stdin header-readings 0 'Breadcrumb .app-breadcrumb items=["Dashboard","Показания"]
+PopupMenu - items=["Показания",|,"Очистить историю"]
+Text .account-chip-text text="admin"
+Icon .t-secondary glyph=U+E5D0' 'session admin
+nav readings 3
+dump
+' -- bash -c "\"$tool\" shell run --only header | sed 's/^ *//' | grep -E '^(Breadcrumb|PopupMenu - items=\[\"П|Text .account-chip-text|Icon .t-secondary glyph=U\+E5D0)'"
+
+# The rail's entries by permission: five without the three, six with
+# journal:read, "admin" the last.
+fresh sidebar
+while IFS='|' read -r name permissions want; do
+  check_stdin "sidebar-$name" 0 "$(printf '%b' "$want")" "session ivan $permissions
+dump
+" -- bash -c "\"$tool\" shell run --only sidebar | grep -o 'Tooltip .sidebar-tooltip text=\"[^\"]*\"' | sed 's/.*text=//' | paste -sd ' '"
+done <<'EOF_CASES'
+plain|devices:read|"Dashboard" "Объекты" "Приборы" "Показания" "Расписания" "Настройки"
+journal|journal:read|"Dashboard" "Объекты" "Приборы" "Показания" "Расписания" "admin" "Настройки"
+EOF_CASES
+
+# The login form without a saved server: its fields and button.
+fresh login
+check_stdin login-form 0 'TextField .server-url-field placeholder="http://localhost:20070"
+TextField - placeholder="Имя пользователя"
+TextField - placeholder="Пароль"
+Button .primary label="Войти"' 'dump
+' -- bash -c "\"$tool\" shell run --only login | sed 's/^ *//' | grep -E '^(TextField|Button)'"
+
+# The whole shell: the login page without a session, the frame with one.
+fresh frame
+check_stdin frame 0 'Button .primary label="Войти"
+Sidebar .icon-rail
+TopAppBar .app-header
+Text .page-title text="Настройки"
+DecoratedBox .status-bar' 'dump
+session admin
+nav settings 5
+dump
+' -- bash -c "\"$tool\" shell run | sed 's/^ *//' | grep -E '^(Button .primary|TopAppBar|Sidebar|DecoratedBox .status-bar|Text .page-title)'"
+
+# Malformed options and steps.
+while IFS='|' read -r name options step; do
+  check_stdin "usage-$name" 2 "" "$step" -- bash -c "\"$tool\" shell run $options 2>/dev/null"
+done <<'EOF_CASES'
+size-word|--size big|dump
+size-zero|--size 0x800|dump
+only-unknown|--only footer|dump
+card-fields|--only stat-card=a,b,U+E1B1|dump
+card-glyph|--only stat-card=a,b,E1B1,c|dump
+EOF_CASES
+check_stdin dump-word 1 "" 'dump all
+' -- bash -c "\"$tool\" shell run 2>/dev/null"
+
+finish
