@@ -66,6 +66,22 @@ bool ClientLoop::run_until(const std::function<bool()>& done, milliseconds bound
   return done();
 }
 
+void ClientLoop::send(win::WindowEvent event) {
+  if (!handler_->main_window) return;
+  platform_->play(platform_->elapsed(), handler_->main_window->id(), std::move(event));
+  turn(milliseconds(0));
+}
+
+void ClientLoop::advance(milliseconds span) {
+  constexpr milliseconds kFrame{16};
+  for (milliseconds left = span; left > milliseconds(0);) {
+    const milliseconds step = std::min(left, kFrame);
+    ahead_ += step;
+    left -= step;
+    turn(milliseconds(0));
+  }
+}
+
 void ClientLoop::deliver(std::vector<win::PlatformEvent>& events) {
   win::ActiveEventLoop& active = loop_.active();
   for (win::PlatformEvent& item : events) {
@@ -91,7 +107,7 @@ void ClientLoop::turn(milliseconds wait) {
   if (!platform_->wait(!redraw && wait > milliseconds(0), events)) return;
   deliver(events);
 
-  const auto real = std::chrono::steady_clock::now() - started_;
+  const auto real = std::chrono::steady_clock::now() - started_ + ahead_;
   if (real > platform_->elapsed()) {
     platform_->discard_redraw_wakes();
     platform_->play(real, kNoWindow, win::CursorEntered{});

@@ -30,6 +30,11 @@ class ClientLoop {
   // nothing.
   bool run_until(const std::function<bool()>& done, std::chrono::milliseconds bound);
   void run_for(std::chrono::milliseconds span) { (void)run_until([] { return false; }, span); }
+  // The event to the main window now, then one turn that waits for nothing.
+  void send(lumbra2::window::WindowEvent event);
+  // Moves the loop's clock `span` ahead of the real one, a turn every 16 ms
+  // of it (the frames of an animation), without waiting.
+  void advance(std::chrono::milliseconds span);
 
   lumbra2::app::handler::AppHandler& handler() { return *handler_; }
   lumbra2::window::HeadlessPlatform& platform() { return *platform_; }
@@ -43,6 +48,8 @@ class ClientLoop {
   lumbra2::window::EventLoop loop_;
   std::unique_ptr<lumbra2::app::handler::AppHandler> handler_;
   std::chrono::steady_clock::time_point started_;
+  // How far `advance` has put the loop's clock ahead of the real one.
+  std::chrono::milliseconds ahead_{0};
 };
 
 }  // namespace dravik_quorin_inspect

@@ -42,6 +42,7 @@
 #include "inspect.hpp"
 #include "shell_ui.hpp"
 #include "lumbra2/context_provider/context_provider.hpp"
+#include "lumbra2/input/key_mapping.hpp"
 #include "quorin_common/wire/decode.hpp"
 #include "support/debug_text.hpp"
 #include "support/log.hpp"
@@ -129,6 +130,10 @@ struct Run {
   RwSignal<std::string> server = lumbra2::signal::use_signal(std::string());
   // The value the context started with, shown as `default`.
   quorin_common::models::SchedulerConfig first_config = app.scheduler_config.get_untracked();
+
+  // The loop's clock at the last click step's press.
+  bool clicked = false;
+  lumbra2::window::Clock::duration last_click{};
 
   void print(std::string line) const { log.print(std::move(line)); }
 };
@@ -556,6 +561,94 @@ StepResult dump(Run& run, const Step& s) {
   return true;
 }
 
+// --- pointer and keys ---------------------------------------------------------
+
+namespace win = lumbra2::window;
+
+// The centre of the N-th element SEL matches (words `SEL [N]`), scrolled
+// into view first; none when there is no such element.
+std::expected<std::optional<lumbra2::core::Point>, std::string> aim(Run& run, const Step& s) {
+  std::size_t n = 1;
+  if (s.args.size() > 1) {
+    auto v = count_of(s.args[1]);
+    if (!v) return std::unexpected(v.error());
+    n = *v;
+  }
+  auto& handler = run.loop.handler();
+  handler.render_main_frame();
+  const auto id = find_element(handler, s.args[0], n);
+  if (!id) return std::nullopt;
+  // Each scrolling ancestor brings the element's box into its view.
+  bool scrolled = false;
+  for (auto up = handler.tree.storage.get(*id)->parent; up; up = handler.tree.storage.get(*up)->parent) {
+    scrolled = handler.tree.storage.get(*up)->element->ensure_visible(handler.tree.get(*id)->bounds()) || scrolled;
+  }
+  if (scrolled) handler.render_main_frame();
+  const lumbra2::core::Rect b = handler.tree.get(*id)->bounds();
+  return lumbra2::core::Point{b.x + b.width / 2, b.y + b.height / 2};
+}
+
+StepResult point(Run& run, const Step& s, bool press) {
+  auto at = aim(run, s);
+  if (!at) return std::unexpected(at.error());
+  if (!*at) {
+    run.print("no element " + std::string(s.tail));
+    return false;
+  }
+  run.loop.send(win::CursorMoved{(*at)->x, (*at)->y});
+  if (press) {
+    // Two click steps are two clicks: the second comes well after the
+    // double-click interval of the first (the press lands a turn after the
+    // clock read here).
+    constexpr milliseconds kApart{400};
+    const auto since = run.loop.platform().elapsed() - run.last_click;
+    if (run.clicked && since < kApart) {
+      run.loop.advance(std::chrono::ceil<milliseconds>(kApart - since));
+    }
+    run.clicked = true;
+    run.last_click = run.loop.platform().elapsed();
+    run.loop.send(win::MouseInput{win::ElementState::Pressed, lumbra2::input::MouseButton::Left});
+    run.loop.send(win::MouseInput{win::ElementState::Released, lumbra2::input::MouseButton::Left});
+  }
+  return true;
+}
+
+StepResult click(Run& run, const Step& s) { return point(run, s, true); }
+StepResult move(Run& run, const Step& s) { return point(run, s, false); }
+
+// Each character as the text a key typed.
+StepResult type(Run& run, const Step& s) {
+  const std::string& text = s.args[0];
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t next = support::utf8::next_boundary(text, i);
+    win::KeyboardInput k;
+    k.text = text.substr(i, next - i);
+    run.loop.send(k);
+    i = next;
+  }
+  return true;
+}
+
+StepResult key(Run& run, const Step& s) {
+  const auto code = lumbra2::input::scancode_of_code(s.args[0]);
+  if (!code) return std::unexpected("unknown key " + s.args[0]);
+  win::KeyboardInput k;
+  k.scancode = *code;
+  k.keycode = lumbra2::input::us_keycode(*code);
+  k.state = win::ElementState::Pressed;
+  run.loop.send(k);
+  k.state = win::ElementState::Released;
+  run.loop.send(k);
+  return true;
+}
+
+StepResult tick(Run& run, const Step& s) {
+  auto n = count_of(s.args[0]);
+  if (!n) return std::unexpected(n.error());
+  run.loop.advance(milliseconds(*n));
+  return true;
+}
+
 StepResult show(Run& run, const Step& s) {
   for (const std::string& name : s.args) {
     if (!field_named(name)) return std::unexpected("unknown field " + name);
@@ -598,6 +691,11 @@ constexpr StepSpec kSteps[] = {
     {"perm", 0, kAny, Refs::None, "perm CODE...", perm},
     {"show", 1, kAny, Refs::None, "show NAME...", show},
     {"dump", 0, 1, Refs::None, "dump [rects]", dump},
+    {"click", 1, 2, Refs::None, "click .CLASS|TYPE [N]", click},
+    {"move", 1, 2, Refs::None, "move .CLASS|TYPE [N]", move},
+    {"type", 1, 1, Refs::None, "type TEXT", type},
+    {"key", 1, 1, Refs::None, "key NAME", key},
+    {"tick", 1, 1, Refs::None, "tick MS", tick},
 };
 
 std::optional<std::string> resolve(const Run& run, Refs refs, std::vector<std::string>& args) {

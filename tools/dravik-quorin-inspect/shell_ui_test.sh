@@ -104,6 +104,72 @@ nav settings 5
 dump
 ' -- bash -c "\"$tool\" shell run | sed 's/^ *//' | grep -E '^(Button .primary|TopAppBar|Sidebar|DecoratedBox .status-bar|Text .page-title)'"
 
+# Pointer and keys. Typing in the search field saves each edit; the
+# language button cycles; F11 takes the window to full screen.
+fresh header-input
+check_stdin header-input 0 'search_query "a"
+search_query "ab"
+lang Kz
+lang En
+lang Ru
+window 1280x800 fullscreen=true' 'session admin
+click .search-field
+type a
+show search_query
+type b
+show search_query
+click .lang-btn
+show lang
+click .lang-btn
+show lang
+click .lang-btn
+show lang
+key F11
+tick 100
+dump
+' -- bash -c "\"$tool\" shell run --only header | grep -E '^(search_query|lang|window)'"
+check settings-after-input 0 '"language": "ru",' -- grep -o '"language": "[a-z]*",' "$XDG_CONFIG_HOME/dravik-quorin/config.json"
+
+# Two clicks on the scheduler button open and close the panel's flag.
+fresh status-clicks
+check_stdin status-clicks 0 'scheduler_panel_open true
+scheduler_panel_open false' 'click .scheduler-status-btn
+show scheduler_panel_open
+click .scheduler-status-btn
+show scheduler_panel_open
+' -- run --only status-bar
+
+# Log-in through the form: leaving the filled password field sends
+# nothing, Enter in it logs in.
+fresh form-login
+"$tool" shell demo-config "$url" >/dev/null
+fake_ctl clear-requests
+check_stdin form-tab 0 'session none
+loading false' 'click TextField 1
+type admin
+click TextField 2
+type admin123
+key Tab
+pause 300
+show session loading
+' -- run
+check form-tab-no-request 0 0 -- bash -c "\"$fake\" ctl \"$url\" requests | grep -c /api/auth/login; true"
+check_stdin form-enter 0 'ok
+session "admin"' 'click TextField 1
+type admin
+click TextField 2
+type admin123
+key Enter
+wait session
+show session
+' -- run
+
+# A selector matching nothing fails the run; an unknown key is malformed.
+check_stdin click-nothing 1 'no element .nothing 2' 'click .nothing 2
+' -- run --only status-bar
+check_stdin key-unknown 1 '' 'key Hyper
+' -- bash -c "\"$tool\" shell run 2>/dev/null"
+
 # Malformed options and steps.
 while IFS='|' read -r name options step; do
   check_stdin "usage-$name" 2 "" "$step" -- bash -c "\"$tool\" shell run $options 2>/dev/null"
