@@ -313,6 +313,12 @@ void print_block(const Run& run, std::string_view name, std::string text) {
   run.print(std::move(text));
 }
 
+// `PAGE "LABEL" U+XXXX I ENTITY|-`
+std::string crumb_line(const ctx::BreadcrumbCrumb& c) {
+  return c.page + " " + support::debug_quote(c.label) + " " + code_point(c.icon) + " " +
+         std::to_string(c.sidebar_index) + " " + (c.entity ? c.entity->to_string() : "-");
+}
+
 const std::vector<Field>& fields() {
   using A = ctx::AppCtx;
   static const std::vector<Field> table = {
@@ -336,10 +342,7 @@ const std::vector<Field>& fields() {
        [](const Run& run) {
          const auto crumbs = run.app.breadcrumbs.get_untracked();
          run.print("breadcrumbs " + std::to_string(crumbs.size()));
-         for (const auto& c : crumbs) {
-           run.print("  " + c.page + " " + support::debug_quote(c.label) + " " + code_point(c.icon) + " " +
-                     std::to_string(c.sidebar_index) + " " + (c.entity ? c.entity->to_string() : "-"));
-         }
+         for (const auto& c : crumbs) run.print("  " + crumb_line(c));
        },
        {}},
       signal_field("devices", &A::devices),
@@ -649,6 +652,24 @@ StepResult tick(Run& run, const Step& s) {
   return true;
 }
 
+// --- the header's menus and trail ---------------------------------------------
+
+StepResult select(Run& run, const Step& s) {
+  if (s.args[0] == "history") {
+    dravik_quorin::components::select_history(run.app, s.args[1]);
+  } else if (s.args[0] == "account") {
+    dravik_quorin::components::select_account(run.app, run.auth, s.args[1]);
+  } else {
+    return std::unexpected("usage: select history|account ID");
+  }
+  return true;
+}
+
+StepResult trail(Run& run, const Step&) {
+  for (const auto& c : dravik_quorin::components::build_trail(run.app, run.auth)) run.print(crumb_line(c));
+  return true;
+}
+
 StepResult show(Run& run, const Step& s) {
   for (const std::string& name : s.args) {
     if (!field_named(name)) return std::unexpected("unknown field " + name);
@@ -696,6 +717,8 @@ constexpr StepSpec kSteps[] = {
     {"type", 1, 1, Refs::None, "type TEXT", type},
     {"key", 1, 1, Refs::None, "key NAME", key},
     {"tick", 1, 1, Refs::None, "tick MS", tick},
+    {"select", 2, 2, Refs::MenuId, "select history|account ID", select},
+    {"trail", 0, 0, Refs::None, "trail", trail},
 };
 
 std::optional<std::string> resolve(const Run& run, Refs refs, std::vector<std::string>& args) {

@@ -170,6 +170,47 @@ check_stdin click-nothing 1 'no element .nothing 2' 'click .nothing 2
 check_stdin key-unknown 1 '' 'key Hyper
 ' -- bash -c "\"$tool\" shell run 2>/dev/null"
 
+# The header's trail and menus: the trail of "readings"; three history
+# entries newest first, one chosen, then cleared.
+fresh history
+check_stdin trail-history 0 'dashboard "Dashboard" U+E88A 0 -
+readings "Показания" U+E6E1 3 -
+PopupMenu - items=["Объекты","Приборы","Показания",|,"Очистить историю"]
+current_page "devices"
+dashboard "Dashboard" U+E88A 0 -
+devices "Приборы" U+E1B1 2 -
+breadcrumbs 0
+PopupMenu - items=[-"История пуста"]' 'session admin
+nav readings 3
+trail
+nav devices 2
+nav facilities 1
+dump
+select history hist:1
+show current_page
+trail
+select history clear
+show breadcrumbs
+dump
+' -- bash -c "\"$tool\" shell run --only header | sed 's/^ *//' | grep -E '^([a-z]+ \"|breadcrumbs|current_page|PopupMenu - items=\[[^|])'"
+
+# Two servers, the second active with two accounts, the second active:
+# headings, plain names, the active one marked; choosing the first server's
+# account makes it active and ends the session.
+fresh accounts
+put() { printf '%s' "$1" > "$XDG_CONFIG_HOME/dravik-quorin/config.json"; }
+put '{"servers":[{"id":"s1","name":"One","url":"http://h:1","accounts":[{"id":"a1","username":"ann"}]},{"id":"s2","name":"Two","url":"http://h:2","accounts":[{"id":"b1","username":"bob"},{"id":"b2","username":"eve"}],"active_account_id":"b2"}],"active_server_id":"s2"}'
+check_stdin account-menu 0 'PopupMenu - items=[-"⬡ One","ann",-"⬡ Two","bob","● eve",|,"Управление аккаунтами","Выйти"]
+active_server_id @1
+active_account_id @1.1
+session none' 'session eve
+dump
+select account @1.1
+show active_server_id active_account_id session
+' -- bash -c "\"$tool\" shell run --only header | sed 's/^ *//' | grep -E '^(PopupMenu - items=\[-\"⬡|active|session)'"
+check_stdin select-kind 1 '' 'select theme x
+' -- bash -c "\"$tool\" shell run 2>/dev/null"
+
 # Malformed options and steps.
 while IFS='|' read -r name options step; do
   check_stdin "usage-$name" 2 "" "$step" -- bash -c "\"$tool\" shell run $options 2>/dev/null"
