@@ -31,7 +31,8 @@ lumbra2::app::AppBuilder headless(lumbra2::app::AppBuilder builder) {
 
 }  // namespace
 
-ClientLoop::ClientLoop(dravik_quorin::app::PreparedApp prepared, win::Monitor monitor)
+ClientLoop::ClientLoop(dravik_quorin::app::PreparedApp prepared, win::Monitor monitor,
+                       std::shared_ptr<lumbra2::text::TextMeasure> measure)
     : platform_(std::make_shared<win::HeadlessPlatform>()),
       loop_(win::EventLoop::with_platform(platform_)),
       started_(std::chrono::steady_clock::now()) {
@@ -39,7 +40,14 @@ ClientLoop::ClientLoop(dravik_quorin::app::PreparedApp prepared, win::Monitor mo
   platform_->set_primary_monitor(monitor);
   auto builder = headless(std::move(prepared.builder));
   auto style = lumbra2::app::initial_style(builder);
-  handler_ = lumbra2::app::handler::AppHandler::new_(std::move(builder), std::move(prepared.root),
+  // Start-up hands the tree the renderer's measurer just before it builds
+  // the root: the chosen one takes its place there.
+  auto root = std::make_shared<const lumbra2::app::WidgetFactory>(
+      [this, made = std::move(prepared.root), measure = std::move(measure)](lumbra2::widget::BuildContext& b) {
+        handler_->tree.text_measure = measure;
+        return (*made)(b);
+      });
+  handler_ = lumbra2::app::handler::AppHandler::new_(std::move(builder), std::move(root),
                                                     std::move(style.engine), style.dark, loop_.active().now());
 }
 

@@ -17,7 +17,9 @@ class ClientLoop {
  public:
   // The tray and the single-instance lock belong to a desktop session: the
   // headless client has neither.
-  ClientLoop(dravik_quorin::app::PreparedApp prepared, lumbra2::window::Monitor monitor);
+  // `measure` measures the texts of the tree (none: their estimates).
+  ClientLoop(dravik_quorin::app::PreparedApp prepared, lumbra2::window::Monitor monitor,
+             std::shared_ptr<lumbra2::text::TextMeasure> measure);
   ClientLoop(const ClientLoop&) = delete;
   ClientLoop& operator=(const ClientLoop&) = delete;
   ~ClientLoop();

@@ -47,6 +47,7 @@
 #include "support/debug_text.hpp"
 #include "support/log.hpp"
 #include "support/utf8.hpp"
+#include "text_measurer.hpp"
 
 namespace dravik_quorin_inspect {
 
@@ -760,6 +761,7 @@ struct WindowOptions {
   std::uint32_t height = 800;
   // Builds the part shown alone; none for the whole shell.
   std::function<lumbra2::widgets::containers::BoxedWidget()> only;
+  std::shared_ptr<lumbra2::text::TextMeasure> measure;
 };
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> size_of(std::string_view text) {
@@ -847,7 +849,7 @@ int run_steps(const std::shared_ptr<config::TokenStore>& store, std::FILE* log_f
       with_options(dravik_quorin::app::prepare_app([store] { return config::Settings::load(store); }), options);
   // Everything, whatever the environment asks for.
   if (trace) support::log::install(support::log::Filter(support::log::Level::Trace), false);
-  ClientLoop loop(std::move(prepared), lumbra2::window::Monitor{{options.width, options.height}, 1.0});
+  ClientLoop loop(std::move(prepared), lumbra2::window::Monitor{{options.width, options.height}, 1.0}, options.measure);
   loop.start();
   Run run{loop, log, lumbra2::context_provider::use_context<ctx::AppCtx>(),
           lumbra2::context_provider::use_context<auth::AuthCtx>()};
@@ -869,7 +871,7 @@ int run_steps(const std::shared_ptr<config::TokenStore>& store, std::FILE* log_f
 
 int shell_run(Args args) {
   std::string error;
-  auto split = split_args(args, {"--store", "--log", "--size", "--only"}, {"--trace"}, error);
+  auto split = split_args(args, {"--store", "--log", "--size", "--only", "--measurer"}, {"--trace"}, error);
   if (!split) return usage_error("shell", error);
   if (!split->positional.empty()) return usage_error("shell", "run takes its steps on stdin");
   const std::string_view kind = split->value("--store").value_or("memory");
@@ -885,6 +887,8 @@ int shell_run(Args args) {
     if (!part) return usage_error("shell", part.error());
     options.only = std::move(*part);
   }
+  options.measure = lumbra2_inspect::make_measure(split->value("--measurer").value_or("font"), error);
+  if (!error.empty()) return usage_error("shell", error);
   std::FILE* file = nullptr;
   if (auto path = split->value("--log")) {
     file = std::fopen(std::string(*path).c_str(), "w");

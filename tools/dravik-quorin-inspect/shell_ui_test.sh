@@ -211,6 +211,20 @@ show active_server_id active_account_id session
 check_stdin select-kind 1 '' 'select theme x
 ' -- bash -c "\"$tool\" shell run 2>/dev/null"
 
+# The measurer of the texts: each gives the caption its own width ("fixed"
+# 10 px a character; none: the element's estimate).
+fresh measurer
+while IFS='|' read -r name option want; do
+  check_stdin "measurer-$name" 0 "$want" 'dump rects
+' -- bash -c "\"$tool\" shell run $option --only stat-card=Приборы,12,U+E1B1,c | sed -n 's/^ *Text .label //p'"
+done <<'EOF_CASES'
+fixed|--measurer fixed:10|10,70.6,70,15.599999 text="Приборы"
+none|--measurer none|10,70.6,54.6,15.599999 text="Приборы"
+EOF_CASES
+font_width="$("$tool" shell run --only stat-card=Приборы,12,U+E1B1,c <<<'dump rects' | sed -n 's/^ *Text .label 10,70.6,\([^,]*\),.*/\1/p')"
+check measurer-font-default 0 "$font_width" -- bash -c "\"$tool\" shell run --measurer font --only stat-card=Приборы,12,U+E1B1,c <<<'dump rects' | sed -n 's/^ *Text .label 10,70.6,\([^,]*\),.*/\1/p'"
+[ -n "$font_width" ] && [ "$font_width" != 70 ] && [ "$font_width" != 54.6 ] || { echo "FAIL font width $font_width"; failures=$((failures + 1)); }
+
 # Malformed options and steps.
 while IFS='|' read -r name options step; do
   check_stdin "usage-$name" 2 "" "$step" -- bash -c "\"$tool\" shell run $options 2>/dev/null"
@@ -220,6 +234,7 @@ size-zero|--size 0x800|dump
 only-unknown|--only footer|dump
 card-fields|--only stat-card=a,b,U+E1B1|dump
 card-glyph|--only stat-card=a,b,E1B1,c|dump
+measurer|--measurer bogus|dump
 EOF_CASES
 check_stdin dump-word 1 "" 'dump all
 ' -- bash -c "\"$tool\" shell run 2>/dev/null"
