@@ -194,6 +194,20 @@ show breadcrumbs
 dump
 ' -- bash -c "\"$tool\" shell run --only header | sed 's/^ *//' | grep -E '^([a-z]+ \"|breadcrumbs|current_page|PopupMenu - items=\[[^|])'"
 
+# On "devices" with a device selected, the trail ends in "NAME #SERIAL".
+fresh trail-device
+check_stdin trail-device 0 'ok
+ok
+dashboard "Dashboard" U+E88A 0 -
+devices "Приборы" U+E1B1 2 -
+devices "ТВ7 №1 #SN-100000" U+E1B1 2 de000000-0000-4000-8000-000000000001' "login admin admin123 $url
+wait session
+wait log \"WS подключение\"
+nav devices 2
+set selected_device \"de000000-0000-4000-8000-000000000001\"
+trail
+" -- run
+
 # Two servers, the second active with two accounts, the second active:
 # headings, plain names, the active one marked; choosing the first server's
 # account makes it active and ends the session.
