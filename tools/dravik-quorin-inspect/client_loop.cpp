@@ -31,7 +31,8 @@ lumbra2::app::AppBuilder headless(lumbra2::app::AppBuilder builder) {
 
 }  // namespace
 
-ClientLoop::ClientLoop(dravik_quorin::app::PreparedApp prepared, win::Monitor monitor)
+ClientLoop::ClientLoop(dravik_quorin::app::PreparedApp prepared, win::Monitor monitor,
+                       std::shared_ptr<lumbra2::text::TextMeasure> measure)
     : platform_(std::make_shared<win::HeadlessPlatform>()),
       loop_(win::EventLoop::with_platform(platform_)),
       started_(std::chrono::steady_clock::now()) {
@@ -39,7 +40,14 @@ ClientLoop::ClientLoop(dravik_quorin::app::PreparedApp prepared, win::Monitor mo
   platform_->set_primary_monitor(monitor);
   auto builder = headless(std::move(prepared.builder));
   auto style = lumbra2::app::initial_style(builder);
-  handler_ = lumbra2::app::handler::AppHandler::new_(std::move(builder), std::move(prepared.root),
+  // Start-up hands the tree the renderer's measurer just before it builds
+  // the root: the chosen one takes its place there.
+  auto root = std::make_shared<const lumbra2::app::WidgetFactory>(
+      [this, made = std::move(prepared.root), measure = std::move(measure)](lumbra2::widget::BuildContext& b) {
+        handler_->tree.text_measure = measure;
+        return (*made)(b);
+      });
+  handler_ = lumbra2::app::handler::AppHandler::new_(std::move(builder), std::move(root),
                                                     std::move(style.engine), style.dark, loop_.active().now());
 }
 
@@ -64,6 +72,22 @@ bool ClientLoop::run_until(const std::function<bool()>& done, milliseconds bound
   }
   if (bound == milliseconds(0)) turn(bound);
   return done();
+}
+
+void ClientLoop::send(win::WindowEvent event) {
+  if (!handler_->main_window) return;
+  platform_->play(platform_->elapsed(), handler_->main_window->id(), std::move(event));
+  turn(milliseconds(0));
+}
+
+void ClientLoop::advance(milliseconds span) {
+  constexpr milliseconds kFrame{16};
+  for (milliseconds left = span; left > milliseconds(0);) {
+    const milliseconds step = std::min(left, kFrame);
+    ahead_ += step;
+    left -= step;
+    turn(milliseconds(0));
+  }
 }
 
 void ClientLoop::deliver(std::vector<win::PlatformEvent>& events) {
@@ -91,7 +115,7 @@ void ClientLoop::turn(milliseconds wait) {
   if (!platform_->wait(!redraw && wait > milliseconds(0), events)) return;
   deliver(events);
 
-  const auto real = std::chrono::steady_clock::now() - started_;
+  const auto real = std::chrono::steady_clock::now() - started_ + ahead_;
   if (real > platform_->elapsed()) {
     platform_->discard_redraw_wakes();
     platform_->play(real, kNoWindow, win::CursorEntered{});

@@ -17,7 +17,9 @@ class ClientLoop {
  public:
   // The tray and the single-instance lock belong to a desktop session: the
   // headless client has neither.
-  ClientLoop(dravik_quorin::app::PreparedApp prepared, lumbra2::window::Monitor monitor);
+  // `measure` measures the texts of the tree (none: their estimates).
+  ClientLoop(dravik_quorin::app::PreparedApp prepared, lumbra2::window::Monitor monitor,
+             std::shared_ptr<lumbra2::text::TextMeasure> measure);
   ClientLoop(const ClientLoop&) = delete;
   ClientLoop& operator=(const ClientLoop&) = delete;
   ~ClientLoop();
@@ -30,6 +32,11 @@ class ClientLoop {
   // nothing.
   bool run_until(const std::function<bool()>& done, std::chrono::milliseconds bound);
   void run_for(std::chrono::milliseconds span) { (void)run_until([] { return false; }, span); }
+  // The event to the main window now, then one turn that waits for nothing.
+  void send(lumbra2::window::WindowEvent event);
+  // Moves the loop's clock `span` ahead of the real one, a turn every 16 ms
+  // of it (the frames of an animation), without waiting.
+  void advance(std::chrono::milliseconds span);
 
   lumbra2::app::handler::AppHandler& handler() { return *handler_; }
   lumbra2::window::HeadlessPlatform& platform() { return *platform_; }
@@ -43,6 +50,8 @@ class ClientLoop {
   lumbra2::window::EventLoop loop_;
   std::unique_ptr<lumbra2::app::handler::AppHandler> handler_;
   std::chrono::steady_clock::time_point started_;
+  // How far `advance` has put the loop's clock ahead of the real one.
+  std::chrono::milliseconds ahead_{0};
 };
 
 }  // namespace dravik_quorin_inspect

@@ -44,7 +44,7 @@ constexpr Group kGroups[] = {
     {"ws", "ws session [--token T] [--idle-ms N] [--debug] BASE < STEPS", ws_group},
     {"listen", "listen [--token T] [--wait-ms N] [--changes N] [--for MS] [--stop] BASE [DEVICE...]", listen_group},
     {"shell", "shell startup [--sheet]\nshell log-filter [TARGET LEVEL]...\nshell page ID\nshell server-check [--timeout-ms N]\nshell demo-config URL\n"
-              "shell run [--store memory|unavailable] [--log F] [--trace] < STEPS",
+              "shell run [--store memory|unavailable] [--log F] [--trace] [--size WxH] [--measurer M] [--only PART] < STEPS",
      shell_group},
 };
 

@@ -8,6 +8,7 @@
 #include <concepts>
 #include <cstdio>
 #include <expected>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -15,12 +16,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "client_loop.hpp"
+#include "dravik_quorin/components/header.hpp"
+#include "dravik_quorin/components/sidebar.hpp"
+#include "dravik_quorin/components/stat_card.hpp"
+#include "dravik_quorin/components/status_bar.hpp"
+#include "dravik_quorin/pages/login/login_page.hpp"
+#include "lumbra2/widget/styled.hpp"
+#include "lumbra2/widgets/containers/decorated_box.hpp"
+#include "lumbra2/widgets/containers/reactive.hpp"
 #include "dravik_quorin/app/start.hpp"
 #include "dravik_quorin/auth/auth_ctx.hpp"
 #include "dravik_quorin/auth/session_ops.hpp"
@@ -30,10 +40,14 @@
 #include "dravik_quorin/live_updates.hpp"
 #include "dravik_quorin/pages/login/auth_flow.hpp"
 #include "inspect.hpp"
+#include "shell_ui.hpp"
 #include "lumbra2/context_provider/context_provider.hpp"
+#include "lumbra2/input/key_mapping.hpp"
 #include "quorin_common/wire/decode.hpp"
 #include "support/debug_text.hpp"
 #include "support/log.hpp"
+#include "support/utf8.hpp"
+#include "text_measurer.hpp"
 
 namespace dravik_quorin_inspect {
 
@@ -117,6 +131,10 @@ struct Run {
   RwSignal<std::string> server = lumbra2::signal::use_signal(std::string());
   // The value the context started with, shown as `default`.
   quorin_common::models::SchedulerConfig first_config = app.scheduler_config.get_untracked();
+
+  // The loop's clock at the last click step's press.
+  bool clicked = false;
+  lumbra2::window::Clock::duration last_click{};
 
   void print(std::string line) const { log.print(std::move(line)); }
 };
@@ -296,6 +314,12 @@ void print_block(const Run& run, std::string_view name, std::string text) {
   run.print(std::move(text));
 }
 
+// `PAGE "LABEL" U+XXXX I ENTITY|-`
+std::string crumb_line(const ctx::BreadcrumbCrumb& c) {
+  return c.page + " " + support::debug_quote(c.label) + " " + code_point(c.icon) + " " +
+         std::to_string(c.sidebar_index) + " " + (c.entity ? c.entity->to_string() : "-");
+}
+
 const std::vector<Field>& fields() {
   using A = ctx::AppCtx;
   static const std::vector<Field> table = {
@@ -319,10 +343,7 @@ const std::vector<Field>& fields() {
        [](const Run& run) {
          const auto crumbs = run.app.breadcrumbs.get_untracked();
          run.print("breadcrumbs " + std::to_string(crumbs.size()));
-         for (const auto& c : crumbs) {
-           run.print("  " + c.page + " " + support::debug_quote(c.label) + " " + code_point(c.icon) + " " +
-                     std::to_string(c.sidebar_index) + " " + (c.entity ? c.entity->to_string() : "-"));
-         }
+         for (const auto& c : crumbs) run.print("  " + crumb_line(c));
        },
        {}},
       signal_field("devices", &A::devices),
@@ -535,6 +556,121 @@ StepResult perm(Run& run, const Step& s) {
   return true;
 }
 
+StepResult dump(Run& run, const Step& s) {
+  if (!s.args.empty() && s.args[0] != "rects") return std::unexpected("usage: dump [rects]");
+  auto& handler = run.loop.handler();
+  // Laid out as the window shows it now.
+  handler.render_main_frame();
+  for (std::string& line : dump_lines(handler, !s.args.empty())) run.print(std::move(line));
+  return true;
+}
+
+// --- pointer and keys ---------------------------------------------------------
+
+namespace win = lumbra2::window;
+
+// The centre of the N-th element SEL matches (words `SEL [N]`), scrolled
+// into view first; none when there is no such element.
+std::expected<std::optional<lumbra2::core::Point>, std::string> aim(Run& run, const Step& s) {
+  std::size_t n = 1;
+  if (s.args.size() > 1) {
+    auto v = count_of(s.args[1]);
+    if (!v) return std::unexpected(v.error());
+    n = *v;
+  }
+  auto& handler = run.loop.handler();
+  handler.render_main_frame();
+  const auto id = find_element(handler, s.args[0], n);
+  if (!id) return std::nullopt;
+  // Each scrolling ancestor brings the element's box into its view.
+  bool scrolled = false;
+  for (auto up = handler.tree.storage.get(*id)->parent; up; up = handler.tree.storage.get(*up)->parent) {
+    scrolled = handler.tree.storage.get(*up)->element->ensure_visible(handler.tree.get(*id)->bounds()) || scrolled;
+  }
+  if (scrolled) handler.render_main_frame();
+  const lumbra2::core::Rect b = handler.tree.get(*id)->bounds();
+  return lumbra2::core::Point{b.x + b.width / 2, b.y + b.height / 2};
+}
+
+StepResult point(Run& run, const Step& s, bool press) {
+  auto at = aim(run, s);
+  if (!at) return std::unexpected(at.error());
+  if (!*at) {
+    run.print("no element " + std::string(s.tail));
+    return false;
+  }
+  run.loop.send(win::CursorMoved{(*at)->x, (*at)->y});
+  if (press) {
+    // Two click steps are two clicks: the second comes well after the
+    // double-click interval of the first (the press lands a turn after the
+    // clock read here).
+    constexpr milliseconds kApart{400};
+    const auto since = run.loop.platform().elapsed() - run.last_click;
+    if (run.clicked && since < kApart) {
+      run.loop.advance(std::chrono::ceil<milliseconds>(kApart - since));
+    }
+    run.clicked = true;
+    run.last_click = run.loop.platform().elapsed();
+    run.loop.send(win::MouseInput{win::ElementState::Pressed, lumbra2::input::MouseButton::Left});
+    run.loop.send(win::MouseInput{win::ElementState::Released, lumbra2::input::MouseButton::Left});
+  }
+  return true;
+}
+
+StepResult click(Run& run, const Step& s) { return point(run, s, true); }
+StepResult move(Run& run, const Step& s) { return point(run, s, false); }
+
+// Each character as the text a key typed.
+StepResult type(Run& run, const Step& s) {
+  const std::string& text = s.args[0];
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t next = support::utf8::next_boundary(text, i);
+    win::KeyboardInput k;
+    k.text = text.substr(i, next - i);
+    run.loop.send(k);
+    i = next;
+  }
+  return true;
+}
+
+StepResult key(Run& run, const Step& s) {
+  const auto code = lumbra2::input::scancode_of_code(s.args[0]);
+  if (!code) return std::unexpected("unknown key " + s.args[0]);
+  win::KeyboardInput k;
+  k.scancode = *code;
+  k.keycode = lumbra2::input::us_keycode(*code);
+  k.state = win::ElementState::Pressed;
+  run.loop.send(k);
+  k.state = win::ElementState::Released;
+  run.loop.send(k);
+  return true;
+}
+
+StepResult tick(Run& run, const Step& s) {
+  auto n = count_of(s.args[0]);
+  if (!n) return std::unexpected(n.error());
+  run.loop.advance(milliseconds(*n));
+  return true;
+}
+
+// --- the header's menus and trail ---------------------------------------------
+
+StepResult select(Run& run, const Step& s) {
+  if (s.args[0] == "history") {
+    dravik_quorin::components::select_history(run.app, s.args[1]);
+  } else if (s.args[0] == "account") {
+    dravik_quorin::components::select_account(run.app, run.auth, s.args[1]);
+  } else {
+    return std::unexpected("usage: select history|account ID");
+  }
+  return true;
+}
+
+StepResult trail(Run& run, const Step&) {
+  for (const auto& c : dravik_quorin::components::build_trail(run.app, run.auth)) run.print(crumb_line(c));
+  return true;
+}
+
 StepResult show(Run& run, const Step& s) {
   for (const std::string& name : s.args) {
     if (!field_named(name)) return std::unexpected("unknown field " + name);
@@ -576,6 +712,14 @@ constexpr StepSpec kSteps[] = {
     {"pause", 1, 1, Refs::None, "pause MS", pause},
     {"perm", 0, kAny, Refs::None, "perm CODE...", perm},
     {"show", 1, kAny, Refs::None, "show NAME...", show},
+    {"dump", 0, 1, Refs::None, "dump [rects]", dump},
+    {"click", 1, 2, Refs::None, "click .CLASS|TYPE [N]", click},
+    {"move", 1, 2, Refs::None, "move .CLASS|TYPE [N]", move},
+    {"type", 1, 1, Refs::None, "type TEXT", type},
+    {"key", 1, 1, Refs::None, "key NAME", key},
+    {"tick", 1, 1, Refs::None, "tick MS", tick},
+    {"select", 2, 2, Refs::MenuId, "select history|account ID", select},
+    {"trail", 0, 0, Refs::None, "trail", trail},
 };
 
 std::optional<std::string> resolve(const Run& run, Refs refs, std::vector<std::string>& args) {
@@ -610,12 +754,102 @@ StepResult run_line(Run& run, std::string_view line) {
   return spec->run(run, step);
 }
 
-int run_steps(const std::shared_ptr<config::TokenStore>& store, std::FILE* log_file, bool trace) {
+// --- the window's options ----------------------------------------------------
+
+struct WindowOptions {
+  std::uint32_t width = 1280;
+  std::uint32_t height = 800;
+  // Builds the part shown alone; none for the whole shell.
+  std::function<lumbra2::widgets::containers::BoxedWidget()> only;
+  std::shared_ptr<lumbra2::text::TextMeasure> measure;
+};
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> size_of(std::string_view text) {
+  const std::size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto w = number_of(text.substr(0, x));
+  const auto h = number_of(text.substr(x + 1));
+  if (!w || !h || *w == 0 || *h == 0 || *w > 16384 || *h > 16384) return std::nullopt;
+  return std::pair{static_cast<std::uint32_t>(*w), static_cast<std::uint32_t>(*h)};
+}
+
+// "U+XXXX" as the glyph's text.
+std::optional<std::string> glyph_of(std::string_view text) {
+  if (!text.starts_with("U+") || text.size() < 6 || text.size() > 8) return std::nullopt;
+  std::uint32_t cp = 0;
+  for (char c : text.substr(2)) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) return std::nullopt;
+    cp = cp * 16 + static_cast<std::uint32_t>(digit);
+  }
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  std::string out;
+  support::utf8::append(out, static_cast<char32_t>(cp));
+  return out;
+}
+
+template <class W>
+lumbra2::widgets::containers::BoxedWidget boxed(W&& widget) {
+  return lumbra2::widget::into_widget(std::forward<W>(widget));
+}
+
+// The part `--only` names, or the reason it names none.
+std::expected<std::function<lumbra2::widgets::containers::BoxedWidget()>, std::string> part_of(std::string_view text) {
+  namespace c = dravik_quorin::components;
+  if (text == "login") return [] { return dravik_quorin::pages::login::build_login_page(); };
+  if (text == "header") return [] { return boxed(c::build_header()); };
+  if (text == "sidebar") return [] { return boxed(c::build_sidebar()); };
+  if (text == "status-bar") return [] { return boxed(c::build_status_bar()); };
+  if (text.starts_with("stat-card=")) {
+    std::vector<std::string> fields;
+    std::string_view rest = text.substr(10);
+    for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos; rest = rest.substr(comma + 1)) {
+      fields.emplace_back(rest.substr(0, comma));
+    }
+    fields.emplace_back(rest);
+    if (fields.size() != 4) return std::unexpected("stat-card takes LABEL,VALUE,U+XXXX,CLASS");
+    auto glyph = glyph_of(fields[2]);
+    if (!glyph) return std::unexpected("not a glyph: " + fields[2]);
+    return [label = fields[0], value = fields[1], icon = *glyph, cls = fields[3]] {
+      return boxed(c::build_stat_card(label, value, icon, cls));
+    };
+  }
+  return std::unexpected("unknown part " + std::string(text));
+}
+
+// The builder at the chosen size; with a part, the root's content is that
+// part alone, in a "grow" box rebuilt on every change of the session. The
+// program's root still runs first: it provides the contexts and starts the
+// background tasks.
+dravik_quorin::app::PreparedApp with_options(dravik_quorin::app::PreparedApp prepared, const WindowOptions& options) {
+  auto& b = prepared.builder;
+  b.width = options.width;
+  b.height = options.height;
+  b.min_width = std::min(b.min_width, options.width);
+  b.min_height = std::min(b.min_height, options.height);
+  b.maximized = false;
+  if (!options.only) return prepared;
+  prepared.root = std::make_shared<const lumbra2::app::WidgetFactory>(
+      [whole = prepared.root, only = options.only](lumbra2::widget::BuildContext& ctx) {
+        (void)(*whole)(ctx);
+        auto auth = lumbra2::context_provider::use_context<auth::AuthCtx>();
+        return boxed(lumbra2::widget::styled(lumbra2::widgets::containers::DecoratedBox().child([auth, only] {
+                                               (void)auth.session.get();
+                                               return only();
+                                             }))
+                         .class_("grow"));
+      });
+  return prepared;
+}
+
+int run_steps(const std::shared_ptr<config::TokenStore>& store, std::FILE* log_file, bool trace,
+              const WindowOptions& options) {
   RunLog log(log_file);
-  auto prepared = dravik_quorin::app::prepare_app([store] { return config::Settings::load(store); });
+  auto prepared =
+      with_options(dravik_quorin::app::prepare_app([store] { return config::Settings::load(store); }), options);
   // Everything, whatever the environment asks for.
   if (trace) support::log::install(support::log::Filter(support::log::Level::Trace), false);
-  ClientLoop loop(std::move(prepared), lumbra2::window::Monitor{{1280, 800}, 1.0});
+  ClientLoop loop(std::move(prepared), lumbra2::window::Monitor{{options.width, options.height}, 1.0}, options.measure);
   loop.start();
   Run run{loop, log, lumbra2::context_provider::use_context<ctx::AppCtx>(),
           lumbra2::context_provider::use_context<auth::AuthCtx>()};
@@ -637,11 +871,24 @@ int run_steps(const std::shared_ptr<config::TokenStore>& store, std::FILE* log_f
 
 int shell_run(Args args) {
   std::string error;
-  auto split = split_args(args, {"--store", "--log"}, {"--trace"}, error);
+  auto split = split_args(args, {"--store", "--log", "--size", "--only", "--measurer"}, {"--trace"}, error);
   if (!split) return usage_error("shell", error);
   if (!split->positional.empty()) return usage_error("shell", "run takes its steps on stdin");
   const std::string_view kind = split->value("--store").value_or("memory");
   if (kind != "memory" && kind != "unavailable") return usage_error("shell", "unknown store " + std::string(kind));
+  WindowOptions options;
+  if (auto text = split->value("--size")) {
+    auto size = size_of(*text);
+    if (!size) return usage_error("shell", "--size takes WxH");
+    std::tie(options.width, options.height) = *size;
+  }
+  if (auto text = split->value("--only")) {
+    auto part = part_of(*text);
+    if (!part) return usage_error("shell", part.error());
+    options.only = std::move(*part);
+  }
+  options.measure = lumbra2_inspect::make_measure(split->value("--measurer").value_or("font"), error);
+  if (!error.empty()) return usage_error("shell", error);
   std::FILE* file = nullptr;
   if (auto path = split->value("--log")) {
     file = std::fopen(std::string(*path).c_str(), "w");
@@ -652,7 +899,7 @@ int shell_run(Args args) {
   support::log::install(support::log::Filter(support::log::Level::Off), false);
   auto memory = std::make_shared<config::MemoryTokenStore>();
   memory->set_unavailable(kind == "unavailable");
-  return run_steps(memory, file, split->has("--trace"));
+  return run_steps(memory, file, split->has("--trace"), options);
 }
 
 }  // namespace dravik_quorin_inspect

@@ -18,60 +18,7 @@ namespace {
 namespace input = lumbra2::input;
 namespace win = lumbra2::window;
 
-// W3C UI Events code names and their USB HID positions.
-struct CodeName {
-  std::string_view name;
-  std::uint32_t scancode;
-};
-constexpr CodeName kCodes[] = {
-    {"Enter", 40},        {"Escape", 41},      {"Backspace", 42},     {"Tab", 43},         {"Space", 44},
-    {"Minus", 45},        {"Equal", 46},       {"BracketLeft", 47},   {"BracketRight", 48}, {"Backslash", 49},
-    {"Semicolon", 51},    {"Quote", 52},       {"Backquote", 53},     {"Comma", 54},       {"Period", 55},
-    {"Slash", 56},        {"CapsLock", 57},    {"Insert", 73},        {"Home", 74},        {"PageUp", 75},
-    {"Delete", 76},       {"End", 77},         {"PageDown", 78},      {"ArrowRight", 79},  {"ArrowLeft", 80},
-    {"ArrowDown", 81},    {"ArrowUp", 82},     {"NumpadEnter", 88},   {"Numpad5", 93},     {"F13", 104},
-    {"ControlLeft", 224}, {"ShiftLeft", 225},  {"AltLeft", 226},      {"MetaLeft", 227},   {"ControlRight", 228},
-    {"ShiftRight", 229},  {"AltRight", 230},   {"MetaRight", 231},    {"BrowserBack", 270},
-};
 constexpr std::uint32_t kBrowserBackScancode = 270;
-
-std::optional<std::uint32_t> scancode_of(std::string_view code) {
-  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
-    return input::scancode::kA + static_cast<std::uint32_t>(code[3] - 'A');
-  }
-  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') {
-    return code[5] == '0' ? input::scancode::kDigit0 : input::scancode::kDigit1 + (code[5] - '1');
-  }
-  if (code.size() >= 2 && code[0] == 'F' && code != "F13") {
-    int n = 0;
-    const auto [p, ec] = std::from_chars(code.data() + 1, code.data() + code.size(), n);
-    if (ec == std::errc() && p == code.data() + code.size() && n >= 1 && n <= 12) {
-      return input::scancode::kF1 + static_cast<std::uint32_t>(n - 1);
-    }
-  }
-  for (const CodeName& c : kCodes) {
-    if (c.name == code) return c.scancode;
-  }
-  return std::nullopt;
-}
-
-// The layout's key code of a US keyboard for the position.
-std::uint32_t keycode_of(std::uint32_t sc) {
-  namespace s = input::scancode;
-  namespace k = input::keycode;
-  if (sc >= s::kA && sc <= s::kZ) return k::kA + (sc - s::kA);
-  if (sc >= s::kDigit1 && sc <= s::kDigit9) return '1' + (sc - s::kDigit1);
-  switch (sc) {
-    case s::kDigit0: return k::kDigit0;
-    case s::kReturn: return k::kReturn;
-    case s::kEscape: return k::kEscape;
-    case s::kBackspace: return k::kBackspace;
-    case s::kTab: return k::kTab;
-    case s::kSpace: return k::kSpace;
-    case s::kDelete: return k::kDelete;
-    default: return k::from_scancode(sc);
-  }
-}
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -220,11 +167,11 @@ std::optional<Step> parse_step(std::string_view line, bool signals, std::string*
     if (i != w.size()) return bad("wheel DY [DX] [lines|pixels]");
     step.event = win::WindowEvent(e);
   } else if (kind == "key" && (n == 2 || n == 4)) {
-    const std::optional<std::uint32_t> sc = scancode_of(w[2]);
+    const std::optional<std::uint32_t> sc = input::scancode_of_code(w[2]);
     if (!sc) return bad("unknown key code");
     win::KeyboardInput k;
     k.scancode = *sc;
-    k.keycode = keycode_of(*sc);
+    k.keycode = input::us_keycode(*sc);
     if (*sc == kBrowserBackScancode) k.named = win::NamedKey::BrowserBack;
     if (w[3] == "down") {
       k.state = win::ElementState::Pressed;

@@ -1,5 +1,6 @@
 #include "lumbra2/input/key_mapping.hpp"
 
+#include <charconv>
 #include <utility>
 
 namespace lumbra2::input {
@@ -116,6 +117,63 @@ Key map_scancode(std::uint32_t code) {
   if (key.name == Key::Unknown) key = map_named_scancode(code);
   if (key.name != Key::Unknown) return key;
   return Key::unknown(code);
+}
+
+namespace {
+
+// W3C UI Events code names and their USB HID positions.
+struct CodeName {
+  std::string_view name;
+  std::uint32_t scancode;
+};
+constexpr CodeName kCodes[] = {
+    {"Enter", 40},        {"Escape", 41},      {"Backspace", 42},     {"Tab", 43},         {"Space", 44},
+    {"Minus", 45},        {"Equal", 46},       {"BracketLeft", 47},   {"BracketRight", 48}, {"Backslash", 49},
+    {"Semicolon", 51},    {"Quote", 52},       {"Backquote", 53},     {"Comma", 54},       {"Period", 55},
+    {"Slash", 56},        {"CapsLock", 57},    {"Insert", 73},        {"Home", 74},        {"PageUp", 75},
+    {"Delete", 76},       {"End", 77},         {"PageDown", 78},      {"ArrowRight", 79},  {"ArrowLeft", 80},
+    {"ArrowDown", 81},    {"ArrowUp", 82},     {"NumpadEnter", 88},   {"Numpad5", 93},     {"F13", 104},
+    {"ControlLeft", 224}, {"ShiftLeft", 225},  {"AltLeft", 226},      {"MetaLeft", 227},   {"ControlRight", 228},
+    {"ShiftRight", 229},  {"AltRight", 230},   {"MetaRight", 231},    {"BrowserBack", 270},
+};
+
+}  // namespace
+
+std::optional<std::uint32_t> scancode_of_code(std::string_view code) {
+  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
+    return scancode::kA + static_cast<std::uint32_t>(code[3] - 'A');
+  }
+  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') {
+    return code[5] == '0' ? scancode::kDigit0 : scancode::kDigit1 + (code[5] - '1');
+  }
+  if (code.size() >= 2 && code[0] == 'F' && code != "F13") {
+    int n = 0;
+    const auto [p, ec] = std::from_chars(code.data() + 1, code.data() + code.size(), n);
+    if (ec == std::errc() && p == code.data() + code.size() && n >= 1 && n <= 12) {
+      return scancode::kF1 + static_cast<std::uint32_t>(n - 1);
+    }
+  }
+  for (const CodeName& c : kCodes) {
+    if (c.name == code) return c.scancode;
+  }
+  return std::nullopt;
+}
+
+std::uint32_t us_keycode(std::uint32_t sc) {
+  namespace s = scancode;
+  namespace k = keycode;
+  if (sc >= s::kA && sc <= s::kZ) return k::kA + (sc - s::kA);
+  if (sc >= s::kDigit1 && sc <= s::kDigit9) return '1' + (sc - s::kDigit1);
+  switch (sc) {
+    case s::kDigit0: return k::kDigit0;
+    case s::kReturn: return k::kReturn;
+    case s::kEscape: return k::kEscape;
+    case s::kBackspace: return k::kBackspace;
+    case s::kTab: return k::kTab;
+    case s::kSpace: return k::kSpace;
+    case s::kDelete: return k::kDelete;
+    default: return k::from_scancode(sc);
+  }
 }
 
 }  // namespace lumbra2::input

@@ -2,6 +2,8 @@
 // Mapping of the windowing library's key codes onto `Key`. Pure tables on the
 // library's numeric values; the library itself is not needed here.
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "lumbra2/input/keyboard.hpp"
 
@@ -94,5 +96,11 @@ inline constexpr std::uint32_t kRightMeta = from_scancode(scancode::kRightMeta);
 // Scancode (physical position) → Key, the same table by position: the key at
 // the US layout's Q is Q whatever it types. Unknown carries the scancode.
 [[nodiscard]] Key map_scancode(std::uint32_t code);
+
+// The position of a W3C UI Events code name (`KeyA`, `Digit1`, `F5`,
+// `Enter`, `ArrowDown`, `ShiftLeft`…), for scripted input.
+[[nodiscard]] std::optional<std::uint32_t> scancode_of_code(std::string_view code);
+// The key code a US layout gives the position.
+[[nodiscard]] std::uint32_t us_keycode(std::uint32_t scancode);
 
 }  // namespace lumbra2::input

@@ -87,6 +87,7 @@ class TooltipElement final : public WidgetElement {
   [[nodiscard]] Rect text_box() const;
   [[nodiscard]] bool shown() const { return shown_; }
   [[nodiscard]] bool rich() const { return rich_; }
+  [[nodiscard]] const std::string& text() const { return text_; }
   [[nodiscard]] std::chrono::nanoseconds hover_time() const { return hover_time_; }
 
  private:

@@ -84,6 +84,7 @@ class PopupMenuElement final : public OverlayElement {
   [[nodiscard]] Rect menu_rect() const;
   // The highlighted entry; one past the end counts as none.
   [[nodiscard]] std::optional<std::size_t> highlighted() const;
+  [[nodiscard]] const std::vector<MenuItem>& items() const { return items_; }
 
  protected:
   void style_applied(const zss::ComputedStyle& style) override;
