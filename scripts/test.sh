@@ -16,7 +16,8 @@ export JOBS="$jobs"
 retry=(--repeat until-pass:2)
 
 echo "== normal build"
-./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks are built but not run here; QUORIN_BENCH=OFF leaves them out.
+./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIN_BENCH="${QUORIN_BENCH:-ON}"
 (cd build && ctest --output-on-failure "${retry[@]}" -j"$jobs")
 
 echo "== fuzz smoke run"
