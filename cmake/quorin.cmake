@@ -19,22 +19,44 @@ function(quorin_library name)
   target_link_libraries(${name} PUBLIC ${L_LIBS})
 endfunction()
 
-# quorin_test_pch() makes the one precompiled header every test binary
-# reuses: GoogleTest and GoogleMock cost more to parse than most tests.
+# The standard and GoogleTest headers every test's precompiled header holds:
+# GoogleTest and GoogleMock cost more to parse than most tests.
+set(QUORIN_TEST_PCH_HEADERS
+    <gtest/gtest.h> <gmock/gmock.h> <string> <string_view> <vector> <memory> <optional> <functional>)
+
+# quorin_test_pch() makes the one precompiled header the tests of a library
+# reuse unless the library names its own (quorin_library_test_pch).
 function(quorin_test_pch)
   add_library(quorin_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
   target_link_libraries(quorin_test_pch PRIVATE GTest::gtest GTest::gmock)
-  target_precompile_headers(quorin_test_pch PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h> <string> <string_view> <vector> <memory> <optional> <functional>)
+  target_precompile_headers(quorin_test_pch PRIVATE ${QUORIN_TEST_PCH_HEADERS})
 endfunction()
 
-# quorin_add_test(NAME LABELS SOURCES... LIBS...) registers one gtest binary;
-# LABELS is one label or a ;-list.
+# quorin_library_test_pch(NAME LIBS libs... HEADERS <header>...) makes a
+# precompiled header for the tests of a library whose tests share heavy
+# headers of their own (the framework's fixtures): the common headers plus
+# HEADERS, compiled with the same usage requirements as those tests (LIBS),
+# or the compiler would refuse it.
+function(quorin_library_test_pch name)
+  if(NOT QUORIN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(P "" "" "LIBS;HEADERS" ${ARGN})
+  add_library(${name} OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+  target_link_libraries(${name} PRIVATE ${P_LIBS} GTest::gtest GTest::gmock)
+  target_precompile_headers(${name} PRIVATE ${QUORIN_TEST_PCH_HEADERS} ${P_HEADERS})
+endfunction()
+
+# quorin_add_test(NAME LABELS SOURCES... LIBS... [PCH target]) registers one
+# gtest binary; LABELS is one label or a ;-list.
 function(quorin_add_test name labels)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "PCH" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_PCH)
+    set(T_PCH quorin_test_pch)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_precompile_headers(${name} REUSE_FROM quorin_test_pch)
+  target_precompile_headers(${name} REUSE_FROM ${T_PCH})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   # The discovery script flattens a list-valued property, so the labels are
   # set by a second include file that runs after it, on the list of test
@@ -45,17 +67,19 @@ function(quorin_add_test name labels)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
-# quorin_module_tests(LIBRARY [LIBS extra...])
+# quorin_module_tests(LIBRARY [LIBS extra...] [PCH target FOLDERS f...])
 # One test binary per module folder of lib/LIBRARY/ that holds *_test.cpp
 # files, labelled by the folder's name (lib/quorin_common/wire -> "wire");
 # the library's root folder is labelled by the library's name. Each test
 # file's stem is a label too (zss/fields_test.cpp -> "fields"), so an area
-# smaller than a folder can be run on its own.
+# smaller than a folder can be run on its own. The binaries of FOLDERS
+# (paths below lib/LIBRARY/, "." the root) reuse the precompiled header PCH
+# instead of the common one.
 function(quorin_module_tests library)
   if(NOT QUORIN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(M "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "PCH" "LIBS;FOLDERS" ${ARGN})
   set(dir ${QUORIN_LIB_ROOT}/${library})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   set(folders "")
@@ -82,7 +106,15 @@ function(quorin_module_tests library)
       list(APPEND labels ${stem})
     endforeach()
     list(REMOVE_DUPLICATES labels)
-    quorin_add_test(${target} "${labels}" SOURCES ${folder_tests} LIBS ${library} ${M_LIBS})
+    file(RELATIVE_PATH rel_folder ${dir} ${folder})
+    if(rel_folder STREQUAL "")
+      set(rel_folder ".")
+    endif()
+    set(pch "")
+    if(rel_folder IN_LIST M_FOLDERS)
+      set(pch ${M_PCH})
+    endif()
+    quorin_add_test(${target} "${labels}" SOURCES ${folder_tests} LIBS ${library} ${M_LIBS} PCH ${pch})
   endforeach()
 endfunction()
 

@@ -10,7 +10,8 @@ cd "$root"
 jobs="${JOBS:-$(nproc)}"
 export JOBS="$jobs"
 echo "== normal build"
-./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The benchmarks are built but not run here; QUORIN_BENCH=OFF leaves them out.
+./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIN_BENCH="${QUORIN_BENCH:-ON}"
 (cd build && ctest --output-on-failure -j"$jobs")
 
 echo "== fuzz smoke run"
