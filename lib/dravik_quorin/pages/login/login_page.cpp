@@ -95,15 +95,6 @@ void switch_theme(const context::AppCtx& app) {
   config::mutate_settings(app.settings, [was_dark](config::Settings& s) { s.theme = was_dark ? "light" : "dark"; });
 }
 
-i18n::Lang next_lang(i18n::Lang lang) {
-  switch (lang) {
-    case i18n::Lang::Ru: return i18n::Lang::Kz;
-    case i18n::Lang::Kz: return i18n::Lang::En;
-    case i18n::Lang::En: break;
-  }
-  return i18n::Lang::Ru;
-}
-
 BoxedWidget top_row(const Page& p, i18n::Lang lang, bool registration) {
   auto segments = styled(lumbra2::widgets::buttons::SegmentedButton({std::string(i18n::t("auth.login", lang)),
                                                                       std::string(i18n::t("auth.register", lang))})
@@ -118,7 +109,7 @@ BoxedWidget top_row(const Page& p, i18n::Lang lang, bool registration) {
   });
   auto language = GestureDetector()
                       .child(styled(Text(std::string(i18n::label(lang)))).style("font-size", 13).class_("login-theme-btn"))
-                      .on_click([l = p.app.lang] { l.set(next_lang(l.get_untracked())); });
+                      .on_click([l = p.app.lang] { l.set(i18n::next(l.get_untracked())); });
   return boxed(Row()
                    .gap(12)
                    .child(styled(DecoratedBox().child(std::move(segments))).class_("grow"))
