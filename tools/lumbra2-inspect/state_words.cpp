@@ -534,69 +534,62 @@ std::string rich_text_words(const vi::RichTextElement& rich) {
 
 // --- The table -----------------------------------------------------------------------
 
-using Reader = std::string (*)(const Element&);
-using Entry = std::pair<const std::type_index, Reader>;
-
-// E's reader from F, a function of E's element writing "a b".
+// For an F that leads each word by a blank (" a b").
 template <class E, auto F>
-Entry reads() {
-  return {typeid(E), [](const Element& e) -> std::string { return F(static_cast<const E&>(e)); }};
+std::string without_lead(const E& e) {
+  std::string words = F(e);
+  return words.empty() ? words : words.substr(1);
 }
-// The same for an F that leads each word by a blank (" a b").
 template <class E, auto F>
-Entry reads_led() {
-  return {typeid(E), [](const Element& e) -> std::string {
-            std::string words = F(static_cast<const E&>(e));
-            return words.empty() ? words : words.substr(1);
-          }};
+auto led_words_of_type() {
+  return words_of_type<E, without_lead<E, F>>();
 }
 
-// Keyed by the element's own type: every type here is final, so no other
-// type is one of them.
-const std::unordered_map<std::type_index, Reader>& readers() {
-  static const std::unordered_map<std::type_index, Reader> table{
-      reads<bt::ButtonElement, button_words>(),
-      reads<bt::SegmentedButtonElement, segmented_button_words>(),
-      reads<bt::ToolButtonElement, tool_button_words>(),
-      reads<lumbra2::widgets::charts::PieChartElement, pie_chart_words>(),
-      reads<ct::DecoratedBoxElement, decorated_box_words>(),
-      reads_led<ct::GestureDetectorElement, gesture_detector_words>(),
-      reads_led<ct::AnimatedSizeElement, animated_size_words>(),
-      reads_led<sc::ScrollViewElement, scroll_view_words>(),
-      reads_led<ct::page::PageElement, page_words>(),
-      reads_led<ct::VirtualFlexElement, virtual_flex_words>(),
-      reads_led<da::table_view::TableViewElement, table_view_words>(),
-      reads<da::ListViewElement, list_view_words>(),
-      reads_led<da::property_grid::PropertyGridElement, property_grid_words>(),
-      reads_led<lumbra2::widgets::feedback::TooltipElement, tooltip_words>(),
-      reads_led<in::SpinBoxElement, spin_box_words>(),
-      reads_led<in::CheckboxElement, checkbox_words>(),
-      reads_led<in::ToggleElement, switch_words>(),
-      reads_led<in::TextFieldElement, text_field_words>(),
-      reads_led<in::multiline_edit::MultilineTextEditElement, multiline_edit_words>(),
-      reads_led<in::DropdownElement, dropdown_words>(),
-      reads_led<in::ComboboxElement, combobox_words>(),
-      reads_led<in::MultiselectElement, multiselect_words>(),
-      reads_led<in::DatePickerElement, date_picker_words>(),
-      reads_led<in::TimePickerElement, time_picker_words>(),
-      reads_led<in::ColorPickerElement, color_picker_words>(),
-      reads<nav::RouterViewElement, router_view_words>(),
-      reads<nav::TabElement, tab_words>(),
-      reads<nav::TabBarElement, tab_bar_words>(),
-      reads<nav::BreadcrumbElement, breadcrumb_words>(),
-      reads<nav::StepperElement, stepper_words>(),
-      reads_led<ov::FloatingWindowElement, floating_window_words>(),
-      reads_led<ov::DialogElement, dialog_words>(),
-      reads_led<ov::PopupMenuElement, popup_menu_words>(),
-      reads_led<ov::PopupPanelElement, popup_panel_words>(),
-      reads_led<ov::PortalElement, portal_words>(),
-      reads<ov::DraggableElement, draggable_words>(),
-      reads<ov::DropAreaElement, drop_area_words>(),
-      reads<vi::ChipElement, chip_words>(),
-      reads<vi::ProgressBarElement, progress_bar_words>(),
-      reads<vi::ImageElement, image_words>(),
-      reads_led<vi::MapViewElement, map_view_words>(),
-      reads_led<vi::RichTextElement, rich_text_words>(),
+// Every type here is final.
+const std::unordered_map<std::type_index, ElementWords>& readers() {
+  static const std::unordered_map<std::type_index, ElementWords> table{
+      words_of_type<bt::ButtonElement, button_words>(),
+      words_of_type<bt::SegmentedButtonElement, segmented_button_words>(),
+      words_of_type<bt::ToolButtonElement, tool_button_words>(),
+      words_of_type<lumbra2::widgets::charts::PieChartElement, pie_chart_words>(),
+      words_of_type<ct::DecoratedBoxElement, decorated_box_words>(),
+      led_words_of_type<ct::GestureDetectorElement, gesture_detector_words>(),
+      led_words_of_type<ct::AnimatedSizeElement, animated_size_words>(),
+      led_words_of_type<sc::ScrollViewElement, scroll_view_words>(),
+      led_words_of_type<ct::page::PageElement, page_words>(),
+      led_words_of_type<ct::VirtualFlexElement, virtual_flex_words>(),
+      led_words_of_type<da::table_view::TableViewElement, table_view_words>(),
+      words_of_type<da::ListViewElement, list_view_words>(),
+      led_words_of_type<da::property_grid::PropertyGridElement, property_grid_words>(),
+      led_words_of_type<lumbra2::widgets::feedback::TooltipElement, tooltip_words>(),
+      led_words_of_type<in::SpinBoxElement, spin_box_words>(),
+      led_words_of_type<in::CheckboxElement, checkbox_words>(),
+      led_words_of_type<in::ToggleElement, switch_words>(),
+      led_words_of_type<in::TextFieldElement, text_field_words>(),
+      led_words_of_type<in::multiline_edit::MultilineTextEditElement, multiline_edit_words>(),
+      led_words_of_type<in::DropdownElement, dropdown_words>(),
+      led_words_of_type<in::ComboboxElement, combobox_words>(),
+      led_words_of_type<in::MultiselectElement, multiselect_words>(),
+      led_words_of_type<in::DatePickerElement, date_picker_words>(),
+      led_words_of_type<in::TimePickerElement, time_picker_words>(),
+      led_words_of_type<in::ColorPickerElement, color_picker_words>(),
+      words_of_type<nav::RouterViewElement, router_view_words>(),
+      words_of_type<nav::TabElement, tab_words>(),
+      words_of_type<nav::TabBarElement, tab_bar_words>(),
+      words_of_type<nav::BreadcrumbElement, breadcrumb_words>(),
+      words_of_type<nav::StepperElement, stepper_words>(),
+      led_words_of_type<ov::FloatingWindowElement, floating_window_words>(),
+      led_words_of_type<ov::DialogElement, dialog_words>(),
+      led_words_of_type<ov::PopupMenuElement, popup_menu_words>(),
+      led_words_of_type<ov::PopupPanelElement, popup_panel_words>(),
+      led_words_of_type<ov::PortalElement, portal_words>(),
+      words_of_type<ov::DraggableElement, draggable_words>(),
+      words_of_type<ov::DropAreaElement, drop_area_words>(),
+      words_of_type<vi::ChipElement, chip_words>(),
+      words_of_type<vi::ProgressBarElement, progress_bar_words>(),
+      words_of_type<vi::ImageElement, image_words>(),
+      led_words_of_type<vi::MapViewElement, map_view_words>(),
+      led_words_of_type<vi::RichTextElement, rich_text_words>(),
   };
   return table;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "lumbra2/core/types.hpp"
@@ -25,6 +27,14 @@ namespace lumbra2_inspect {
 // The words of the element's widget; empty when its type has none or none
 // is set now.
 [[nodiscard]] std::string state_words(const lumbra2::widget::Element& element);
+
+// One entry of a table of words keyed by an element's own type (so the
+// types must be final): F, a function of E's element.
+using ElementWords = std::string (*)(const lumbra2::widget::Element&);
+template <class E, auto F>
+std::pair<const std::type_index, ElementWords> words_of_type() {
+  return {typeid(E), [](const lumbra2::widget::Element& e) -> std::string { return F(static_cast<const E&>(e)); }};
+}
 
 // Text("…"), Number(N), Bool(B), Color(R,G,B,A), Choice(I,["a","b"]).
 [[nodiscard]] std::string property_value_form(const lumbra2::widgets::data::PropertyValue& value);
