@@ -164,6 +164,26 @@ show current_page
 dump
 ' -- bash -c "\"$tool\" shell run --only sidebar | sed 's/^ *//' | grep -E '^(ListView|current_page|.* hovered)'"
 
+# The theme menu's last entry starts below its scrolled list: aiming at it
+# scrolls the list, the pointer lands on it and the click chooses it.
+fresh theme-scroll
+check_stdin theme-scroll 0 'GestureDetector - hovered
+DecoratedBox .theme-menu-btn hovered
+ScrollView - scroll=0,top
+Text .t-text text="Sand Dune"
+ScrollView - scroll=0,down
+GestureDetector - hovered
+DecoratedBox .theme-item hovered
+DecoratedBox .grow hovered
+Text .t-text text="Sand Dune"
+active_theme_id "sand-dune"' 'click .theme-menu-btn
+dump
+move .theme-item 25
+dump
+click .theme-item 25
+show active_theme_id
+' -- bash -c "\"$tool\" shell run --only header | sed -E 's/^ *//; s/^(ScrollView - scroll=0,)0 .*/\1top/; s/^(ScrollView - scroll=0,)[0-9.]+ .*/\1down/' | grep -E '^(ScrollView|.* hovered$|Text .t-text text=\"Sand|active_theme_id)'"
+
 # Two clicks on the scheduler button open and close the panel's flag.
 fresh status-clicks
 check_stdin status-clicks 0 'scheduler_panel_open true
