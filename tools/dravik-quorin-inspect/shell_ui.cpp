@@ -54,12 +54,8 @@ std::string items_word(const std::vector<ListEntry>& entries) {
 std::string text_words(const lumbra2::widget::TextElement& t) { return "text=" + arg_form(t.text); }
 std::string icon_words(const w::visual::IconElement& i) { return glyph_word(i.glyph); }
 std::string tool_button_words(const w::buttons::ToolButtonElement& b) { return glyph_word(b.props().icon); }
-std::string button_words(const w::buttons::ButtonElement& b) {
-  return "label=" + arg_form(b.props().label);
-}
-std::string text_field_words(const w::input::TextFieldElement& f) {
-  return "placeholder=" + arg_form(f.placeholder);
-}
+std::string button_words(const w::buttons::ButtonElement& b) { return "label=" + arg_form(b.props().label); }
+std::string text_field_words(const w::input::TextFieldElement& f) { return "placeholder=" + arg_form(f.placeholder); }
 std::string image_words(const w::visual::ImageElement& i) {
   return "key=" + arg_form(lumbra2::gpu::source_key(i.props.source));
 }

@@ -234,7 +234,9 @@ std::string property_grid_words(const da::property_grid::PropertyGridElement& g)
     s += " editing=" + std::to_string(*g.editing_row) + " text=" + support::debug_quote(g.edit_text) +
          " caret=" + std::to_string(g.edit_cursor);
   }
-  if (g.adding) s += " adding add_text=" + support::debug_quote(g.add_text) + " add_caret=" + std::to_string(g.add_cursor);
+  if (g.adding) {
+    s += " adding add_text=" + support::debug_quote(g.add_text) + " add_caret=" + std::to_string(g.add_cursor);
+  }
   if (g.suggestions_open) {
     std::vector<std::string> offers;
     for (std::size_t i : g.filtered_suggestions) offers.push_back(g.props.suggestions[i]);
