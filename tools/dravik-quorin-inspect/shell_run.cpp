@@ -582,14 +582,14 @@ std::expected<std::optional<lumbra2::core::Point>, std::string> aim(Run& run, co
   handler.render_main_frame();
   const auto id = find_element(handler, s.args[0], n);
   if (!id) return std::nullopt;
-  // Each scrolling ancestor brings the element's box into its view.
-  bool scrolled = false;
-  for (auto up = handler.tree.storage.get(*id)->parent; up; up = handler.tree.storage.get(*up)->parent) {
-    scrolled = handler.tree.storage.get(*up)->element->ensure_visible(handler.tree.get(*id)->bounds()) || scrolled;
-  }
-  if (scrolled) handler.render_main_frame();
+  // The nearest scrolling ancestor brings the element into its view, as
+  // focus does; its box stays in the content's space, so the pointer goes
+  // to where the scrolled content shows it.
+  handler.tree.scroll_element_into_view(*id);
+  handler.render_main_frame();
   const lumbra2::core::Rect b = handler.tree.get(*id)->bounds();
-  return lumbra2::core::Point{b.x + b.width / 2, b.y + b.height / 2};
+  const lumbra2::core::Point scrolled = handler.tree.accumulated_scroll_offset(*id);
+  return lumbra2::core::Point{b.x + b.width / 2 - scrolled.x, b.y + b.height / 2 - scrolled.y};
 }
 
 StepResult point(Run& run, const Step& s, bool press) {

@@ -1,23 +1,23 @@
 #include "shell_ui.hpp"
 
 #include <functional>
+#include <typeindex>
+#include <unordered_map>
 
 #include "inspect.hpp"
 #include "lumbra2/gpu/image_store.hpp"
 #include "lumbra2/widget/basic.hpp"
-// The menu before the input family: its `input::` means the framework's.
-#include "lumbra2/widgets/overlay/menu.hpp"
-#include "lumbra2/widgets/overlay/overlay_element.hpp"
 #include "lumbra2/widgets/buttons/button.hpp"
 #include "lumbra2/widgets/buttons/tool_button.hpp"
 #include "lumbra2/widgets/feedback/tooltip.hpp"
 #include "lumbra2/widgets/input/dropdown.hpp"
 #include "lumbra2/widgets/input/text_field.hpp"
 #include "lumbra2/widgets/navigation/breadcrumb.hpp"
+#include "lumbra2/widgets/overlay/menu.hpp"
+#include "lumbra2/widgets/overlay/overlay_element.hpp"
 #include "lumbra2/widgets/visual/icon.hpp"
 #include "lumbra2/widgets/visual/image.hpp"
-#include "support/debug_text.hpp"
-#include "support/number_text.hpp"
+#include "state_words.hpp"
 
 namespace dravik_quorin_inspect {
 
@@ -27,8 +27,7 @@ namespace w = lumbra2::widgets;
 using lumbra2::core::ElementId;
 using lumbra2::widget::Element;
 using lumbra2::widget::ElementTree;
-
-std::string text_form(std::string_view text) { return support::debug_quote(text); }
+using lumbra2_inspect::arg_form;
 
 std::string glyph_word(std::string_view glyph) { return "glyph=" + (glyph.empty() ? "-" : code_point(glyph)); }
 
@@ -47,35 +46,60 @@ std::string items_word(const std::vector<ListEntry>& entries) {
       continue;
     }
     if (entries[i].disabled) out += "-";
-    out += text_form(entries[i].label);
+    out += arg_form(entries[i].label);
   }
   return out + "]";
 }
 
-// The words of the elements whose state is their content.
-std::string words_of(const Element& e) {
-  if (const auto* t = dynamic_cast<const lumbra2::widget::TextElement*>(&e)) return "text=" + text_form(t->text);
-  if (const auto* i = dynamic_cast<const w::visual::IconElement*>(&e)) return glyph_word(i->glyph);
-  if (const auto* b = dynamic_cast<const w::buttons::ToolButtonElement*>(&e)) return glyph_word(b->props().icon);
-  if (const auto* b = dynamic_cast<const w::buttons::ButtonElement*>(&e)) return "label=" + text_form(b->props().label);
-  if (const auto* f = dynamic_cast<const w::input::TextFieldElement*>(&e)) {
-    return "placeholder=" + text_form(f->placeholder);
-  }
-  if (const auto* i = dynamic_cast<const w::visual::ImageElement*>(&e)) {
-    return "key=" + text_form(lumbra2::gpu::source_key(i->props.source));
-  }
-  if (const auto* t = dynamic_cast<const w::feedback::TooltipElement*>(&e)) return "text=" + text_form(t->text());
+std::string text_words(const lumbra2::widget::TextElement& t) { return "text=" + arg_form(t.text); }
+std::string icon_words(const w::visual::IconElement& i) { return glyph_word(i.glyph); }
+std::string tool_button_words(const w::buttons::ToolButtonElement& b) { return glyph_word(b.props().icon); }
+std::string button_words(const w::buttons::ButtonElement& b) { return "label=" + arg_form(b.props().label); }
+std::string text_field_words(const w::input::TextFieldElement& f) { return "placeholder=" + arg_form(f.placeholder); }
+std::string image_words(const w::visual::ImageElement& i) {
+  return "key=" + arg_form(lumbra2::gpu::source_key(i.props.source));
+}
+std::string tooltip_words(const w::feedback::TooltipElement& t) { return "text=" + arg_form(t.text()); }
+std::string breadcrumb_words(const w::navigation::BreadcrumbElement& b) {
   std::vector<ListEntry> entries;
-  if (const auto* b = dynamic_cast<const w::navigation::BreadcrumbElement*>(&e)) {
-    for (const auto& item : b->props().items) entries.push_back({item.label});
-  } else if (const auto* d = dynamic_cast<const w::input::DropdownElement*>(&e)) {
-    for (const auto& item : d->items()) entries.push_back({item.label, item.disabled});
-  } else if (const auto* m = dynamic_cast<const w::overlay::PopupMenuElement*>(&e)) {
-    for (const auto& item : m->items()) entries.push_back({item.label, item.disabled, item.separator});
-  } else {
-    return {};
-  }
+  for (const auto& item : b.props().items) entries.push_back({item.label});
   return items_word(entries);
+}
+std::string dropdown_words(const w::input::DropdownElement& d) {
+  std::vector<ListEntry> entries;
+  for (const auto& item : d.items()) entries.push_back({item.label, item.disabled});
+  return items_word(entries);
+}
+std::string popup_menu_words(const w::overlay::PopupMenuElement& m) {
+  std::vector<ListEntry> entries;
+  for (const auto& item : m.items()) entries.push_back({item.label, item.disabled, item.separator});
+  return items_word(entries);
+}
+
+// The words of the elements whose content says what they are, for a line
+// whose widget shows no state now.
+std::string content_words(const Element& e) {
+  using lumbra2_inspect::words_of_type;
+  static const std::unordered_map<std::type_index, lumbra2_inspect::ElementWords> table{
+      words_of_type<lumbra2::widget::TextElement, text_words>(),
+      words_of_type<w::visual::IconElement, icon_words>(),
+      words_of_type<w::buttons::ToolButtonElement, tool_button_words>(),
+      words_of_type<w::buttons::ButtonElement, button_words>(),
+      words_of_type<w::input::TextFieldElement, text_field_words>(),
+      words_of_type<w::visual::ImageElement, image_words>(),
+      words_of_type<w::feedback::TooltipElement, tooltip_words>(),
+      words_of_type<w::navigation::BreadcrumbElement, breadcrumb_words>(),
+      words_of_type<w::input::DropdownElement, dropdown_words>(),
+      words_of_type<w::overlay::PopupMenuElement, popup_menu_words>(),
+  };
+  const auto it = table.find(typeid(e));
+  return it == table.end() ? std::string() : it->second(e);
+}
+
+// The widget's state words; where it shows none, its content.
+std::string words_of(const Element& e) {
+  std::string words = lumbra2_inspect::state_words(e);
+  return words.empty() ? content_words(e) : words;
 }
 
 std::string classes_of(const Element& e) {
@@ -100,10 +124,6 @@ void visit(const ElementTree& tree, ElementId id, std::size_t depth,
   for (ElementId child : node->children()) visit(tree, child, depth + 1, f);
 }
 
-std::string rect_text(const lumbra2::core::Rect& r) {
-  return support::format_f32(r.x) + "," + support::format_f32(r.y) + "," + support::format_f32(r.width) + "," +
-         support::format_f32(r.height);
-}
 
 }  // namespace
 
@@ -124,7 +144,7 @@ std::vector<std::string> dump_lines(const lumbra2::app::handler::AppHandler& han
   if (!handler.root) return lines;
   visit(handler.tree, *handler.root, 0, [&](ElementId, const Element& e, std::size_t depth) {
     std::string line = std::string(depth * 2, ' ') + std::string(e.element_type_name()) + " " + classes_of(e);
-    if (rects) line += " " + rect_text(e.bounds());
+    if (rects) line += " " + arg_form(e.bounds());
     if (std::string words = words_of(e); !words.empty()) line += " " + words;
     lines.push_back(std::move(line));
   });

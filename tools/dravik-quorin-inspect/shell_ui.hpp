@@ -12,7 +12,9 @@
 namespace dravik_quorin_inspect {
 
 // `window WxH fullscreen=B`, then one line per element, two spaces a level:
-// `TYPE CLASSES[ X,Y,W,H] WORDS`; a closed overlay's content is left out.
+// `TYPE CLASSES[ X,Y,W,H] WORDS`, WORDS the state words `widget replay
+// --dump` prints for the widget or, where it prints none, its content
+// (`text=`, `label=`, `items=` …); a closed overlay's content is left out.
 [[nodiscard]] std::vector<std::string> dump_lines(const lumbra2::app::handler::AppHandler& handler, bool rects);
 
 // The `n`-th (from 1) element in dump order matching `selector`: `.c` by

@@ -86,9 +86,9 @@ EOF_CASES
 
 # The login form without a saved server: its fields and button.
 fresh login
-check_stdin login-form 0 'TextField .server-url-field placeholder="http://localhost:20070"
-TextField - placeholder="Имя пользователя"
-TextField - placeholder="Пароль"
+check_stdin login-form 0 'TextField .server-url-field text="http://localhost:20070" caret=22 scroll=0,0
+TextField - text="" caret=0 scroll=0,0
+TextField - text="" caret=0 scroll=0,0
 Button .primary label="Войти"' 'dump
 ' -- bash -c "\"$tool\" shell run --only login | sed 's/^ *//' | grep -E '^(TextField|Button)'"
 
@@ -130,6 +130,60 @@ dump
 ' -- bash -c "\"$tool\" shell run --only header | grep -E '^(search_query|lang|window)'"
 check settings-after-input 0 '"language": "ru",' -- grep -o '"language": "[a-z]*",' "$XDG_CONFIG_HOME/dravik-quorin/config.json"
 
+# The widgets' own state words: the search field focused by a click, with
+# its caret after a key; the pointer moved on, the field keeps the focus
+# and the language button is hovered.
+fresh field-focus
+check_stdin field-focus 0 'TextField .search-field text="" caret=0 scroll=0,0
+DecoratedBox .lang-btn
+TextField .search-field hovered focused text="ab" caret=1 scroll=0,0
+DecoratedBox .lang-btn
+TextField .search-field focused text="ab" caret=1 scroll=0,0
+DecoratedBox .lang-btn hovered' 'session admin
+dump
+click .search-field
+type ab
+key ArrowLeft
+dump
+move .lang-btn
+dump
+' -- bash -c "\"$tool\" shell run --only header | sed 's/^ *//' | grep -E '^(TextField|DecoratedBox .lang-btn)'"
+
+# The rail's selected entry follows the page; a click on another entry
+# selects it under the pointer.
+fresh sidebar-select
+check_stdin sidebar-select 0 'ListView - scroll=0,0 selected=[2]
+current_page "readings"
+ListView - scroll=0,0 hovered=3 selected=[3]
+Tooltip .sidebar-tooltip hovered
+DecoratedBox .icon-btn-active hovered' 'session ivan devices:read
+nav devices 2
+dump
+click .icon-btn 3
+show current_page
+dump
+' -- bash -c "\"$tool\" shell run --only sidebar | sed 's/^ *//' | grep -E '^(ListView|current_page|.* hovered)'"
+
+# The theme menu's last entry starts below its scrolled list: aiming at it
+# scrolls the list, the pointer lands on it and the click chooses it.
+fresh theme-scroll
+check_stdin theme-scroll 0 'GestureDetector - hovered
+DecoratedBox .theme-menu-btn hovered
+ScrollView - scroll=0,top
+Text .t-text text="Sand Dune"
+ScrollView - scroll=0,down
+GestureDetector - hovered
+DecoratedBox .theme-item hovered
+DecoratedBox .grow hovered
+Text .t-text text="Sand Dune"
+active_theme_id "sand-dune"' 'click .theme-menu-btn
+dump
+move .theme-item 25
+dump
+click .theme-item 25
+show active_theme_id
+' -- bash -c "\"$tool\" shell run --only header | sed -E 's/^ *//; s/^(ScrollView - scroll=0,)0 .*/\1top/; s/^(ScrollView - scroll=0,)[0-9.]+ .*/\1down/' | grep -E '^(ScrollView|.* hovered$|Text .t-text text=\"Sand|active_theme_id)'"
+
 # Two clicks on the scheduler button open and close the panel's flag.
 fresh status-clicks
 check_stdin status-clicks 0 'scheduler_panel_open true
@@ -154,6 +208,22 @@ pause 300
 show session loading
 ' -- run
 check form-tab-no-request 0 0 -- bash -c "\"$fake\" ctl \"$url\" requests | grep -c /api/auth/login; true"
+# While the log-in request runs the button is disabled (the pointer on it
+# before: hovered).
+fake_ctl fault '{"endpoint":"POST /api/auth/login","delay_ms":3000,"times":1}'
+check_stdin form-loading 0 'Button .primary hovered
+loading true
+Button .primary disabled' 'move Button
+dump
+click TextField 1
+type admin
+click TextField 2
+type admin123
+key Enter
+show loading
+dump
+' -- bash -c "\"$tool\" shell run | sed 's/^ *//' | grep -E '^(Button|loading)'"
+fake_ctl clear-faults
 check_stdin form-enter 0 'ok
 session "admin"' 'click TextField 1
 type admin

@@ -24,6 +24,7 @@
 #include "lumbra2/widgets/navigation/router.hpp"
 #include "lumbra2/window/headless.hpp"
 #include "lumbra2/zss/parser.hpp"
+#include "state_words.hpp"
 #include "support/debug_text.hpp"
 #include "text_measurer.hpp"
 #include "value_form.hpp"
@@ -60,7 +61,7 @@ void dump(const ElementTree& tree, ElementId id, std::size_t depth) {
     out(line + " hidden");
     return;
   }
-  const std::string state = widget_form::state_words(element);
+  const std::string state = state_words(element);
   out(line + " " + rect_form(element.bounds()) + (state.empty() ? "" : " " + state));
   for (const ElementId child : node->children()) dump(tree, child, depth + 1);
 }

@@ -1,5 +1,4 @@
-// The widget form's buttons: Button, SegmentedButton and ToolButton, and
-// the state words their elements show in `widget replay --dump`.
+// The widget form's buttons: Button, SegmentedButton and ToolButton.
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,37 +92,6 @@ const Registration<ToolButton> kTool =
         .method("on_click_at", [](ToolButton w, const Args& a) {
           return std::move(w).on_click_at(a.callback<Point>("on_click_at"));
         });
-
-std::optional<std::string> button_words(const lumbra2::widget::Element& element) {
-  if (const auto* b = dynamic_cast<const ButtonElement*>(&element)) {
-    return flag_words({{"hovered", b->hovered},
-                       {"pressed", b->pressed},
-                       {"focused", b->focused},
-                       {"selected", b->selected},
-                       {"disabled", b->disabled}});
-  }
-  if (const auto* s = dynamic_cast<const SegmentedButtonElement*>(&element)) {
-    std::string words;
-    const auto add = [&](const std::string& word) { words += (words.empty() ? "" : " ") + word; };
-    if (s->hovered_index()) add("hovered=" + std::to_string(*s->hovered_index()));
-    if (s->pressed_index()) add("pressed=" + std::to_string(*s->pressed_index()));
-    if (const std::string flags = flag_words({{"focused", s->focused}, {"disabled", s->disabled}}); !flags.empty()) {
-      add(flags);
-    }
-    add("value=" + std::to_string(s->selected_index()));
-    return words;
-  }
-  if (const auto* t = dynamic_cast<const ToolButtonElement*>(&element)) {
-    return flag_words({{"hovered", t->hovered},
-                       {"pressed", t->pressed},
-                       {"focused", t->focused},
-                       {"disabled", t->disabled},
-                       {"active", t->active()}});
-  }
-  return std::nullopt;
-}
-
-const bool kWords = (add_state_words(button_words), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

@@ -1,5 +1,4 @@
-// The widget form's charts: PieChart with its slices and settings, and the
-// state words its element shows in `widget replay --dump`.
+// The widget form's charts: PieChart with its slices and settings.
 #include <optional>
 #include <string>
 #include <utility>
@@ -82,21 +81,6 @@ const Registration<PieChart> kPieChart =
           a.count(1);
           return std::move(w).class_(a.text(0));
         });
-
-std::optional<std::string> chart_words(const lumbra2::widget::Element& element) {
-  const auto* p = dynamic_cast<const PieChartElement*>(&element);
-  if (!p) return std::nullopt;
-  std::string words;
-  if (p->hovered) words = "hovered=" + std::to_string(*p->hovered);
-  std::vector<std::size_t> hidden;
-  for (std::size_t i = 0; i < p->animation.visible.size(); ++i) {
-    if (!p->animation.visible[i]) hidden.push_back(i);
-  }
-  if (!hidden.empty()) words += (words.empty() ? "" : " ") + std::string("hidden=") + arg_form(hidden);
-  return words;
-}
-
-const bool kWords = (add_state_words(chart_words), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

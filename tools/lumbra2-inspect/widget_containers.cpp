@@ -133,12 +133,6 @@ const Registration<DecoratedBox> kDecoratedBox =
     Registration<DecoratedBox>("DecoratedBox", made<DecoratedBox>)
         .method("clip", [](DecoratedBox w, const Args& a) { return std::move(w).clip(flag_of(a)); })
         .child(add_child<DecoratedBox>);
-const bool kDecoratedBoxWords = (add_state_words([](const lumbra2::widget::Element& e) -> std::optional<std::string> {
-                                   const auto* box = dynamic_cast<const DecoratedBoxElement*>(&e);
-                                   if (!box) return std::nullopt;
-                                   return flag_words({{"hovered", box->hovered}});
-                                 }),
-                                 true);
 const Registration<Grid> kGrid =
     Registration<Grid>("Grid",
                        [](const Args& a) {
@@ -252,20 +246,6 @@ const Registration<AnimatedSize> kAnimatedSize =
                 })
         .method("clip", [](AnimatedSize w, const Args& a) { return std::move(w).clip(flag_of(a)); })
         .method("vertical", [](AnimatedSize w, const Args& a) { return std::move(w).vertical(flag_of(a)); });
-
-std::string containers_words(const lumbra2::widget::Element& element) {
-  std::string s;
-  if (const auto* gd = dynamic_cast<const GestureDetectorElement*>(&element)) {
-    if (gd->hovered) s += " hovered";
-    if (gd->pressed) s += " pressed";
-  } else if (const auto* as = dynamic_cast<const AnimatedSizeElement*>(&element)) {
-    const lumbra2::widget::Size shown = as->current_size();
-    s += " size=" + arg_form(shown.width) + "," + arg_form(shown.height);
-    if (as->needs_repaint()) s += " animating";
-  }
-  return s;
-}
-const bool kContainersWords = (add_state_words(blank_led(containers_words)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

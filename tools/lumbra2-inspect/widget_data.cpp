@@ -1,5 +1,4 @@
-// The widget form's data widgets: TableView, with the state words --dump
-// prints for it.
+// The widget form's data widgets: TableView.
 //
 //   {"widget":"TableView","name":"t","new":[COLUMNS, ROWS],"calls":[…]}
 //
@@ -16,7 +15,6 @@
 #include <vector>
 
 #include "lumbra2/widgets/data/table_view.hpp"
-#include "lumbra2/widgets/data/table_view/element.hpp"
 #include "support/number_text.hpp"
 #include "widget_form.hpp"
 
@@ -24,7 +22,6 @@ namespace lumbra2_inspect::widget_form {
 namespace {
 
 using namespace lumbra2::widgets::data;
-using lumbra2::widgets::data::table_view::TableViewElement;
 using support::format_f32;
 
 constexpr std::array<std::pair<std::string_view, CellAlign>, 3> kAligns{{
@@ -271,44 +268,6 @@ Registration<TableView> registration() {
 }
 
 const Registration<TableView> kTableView = registration();
-
-std::string list_form(const std::vector<std::size_t>& rows) {
-  std::string s = "[";
-  for (std::size_t i = 0; i < rows.size(); ++i) s += (i ? "," : "") + std::to_string(rows[i]);
-  return s + "]";
-}
-
-// scroll=0,Y widths=[W,…], then cursor=R,C selected=[R,…] hover_row=R
-// sort=C,DIR edit=R,C,"BUF" focused resizing=C dragging when set, then
-// band=A..B cached=N for virtual rows and built=A..B in component mode.
-std::string words_of(const lumbra2::widget::Element& element) {
-  const auto* t = dynamic_cast<const TableViewElement*>(&element);
-  if (!t) return {};
-  std::string s = " scroll=0," + format_f32(t->scroll_y) + " widths=[";
-  for (std::size_t i = 0; i < t->column_widths.size(); ++i) s += (i ? "," : "") + format_f32(t->column_widths[i]);
-  s += "]";
-  if (t->cursor) s += " cursor=" + std::to_string(t->cursor->row) + "," + std::to_string(t->cursor->column);
-  if (!t->selected_rows.empty()) s += " selected=" + list_form(t->selected_rows);
-  if (t->hover_row) s += " hover_row=" + std::to_string(*t->hover_row);
-  if (t->sort_column) s += " sort=" + std::to_string(*t->sort_column) + "," + std::string(to_string(t->sort_direction));
-  if (t->edit) {
-    s += " edit=" + std::to_string(t->edit->row) + "," + std::to_string(t->edit->column) + "," +
-         support::debug_quote(t->edit->buffer);
-  }
-  if (t->focused) s += " focused";
-  if (t->resize_drag) s += " resizing=" + std::to_string(t->resize_drag->column);
-  if (t->scrollbar_dragging) s += " dragging";
-  if (t->rows.is_virtual()) {
-    s += " band=" + std::to_string(t->cached_band.start) + ".." + std::to_string(t->cached_band.end) +
-         " cached=" + std::to_string(t->row_cache.size());
-  }
-  if (t->component_mode) {
-    s += " built=" + std::to_string(t->built_range.start) + ".." + std::to_string(t->built_range.end);
-  }
-  return s;
-}
-
-const bool kWords = (add_state_words(blank_led(words_of)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

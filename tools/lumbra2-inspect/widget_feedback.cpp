@@ -13,7 +13,6 @@ namespace lumbra2_inspect::widget_form {
 namespace {
 
 using lumbra2::widgets::feedback::Tooltip;
-using lumbra2::widgets::feedback::TooltipElement;
 using lumbra2::widgets::feedback::TooltipPosition;
 
 constexpr std::array<std::pair<std::string_view, TooltipPosition>, 4> kPositions{{
@@ -45,18 +44,6 @@ const Registration<Tooltip> kTooltip =
           a.count(1);
           return std::move(w).max_width(a.number(0));
         });
-
-std::string feedback_words(const lumbra2::widget::Element& element) {
-  const auto* tip = dynamic_cast<const TooltipElement*>(&element);
-  if (!tip) return {};
-  std::string s;
-  if (tip->hovered) s += " hovered";
-  if (tip->shown()) {
-    s += " shown box=" + arg_form(tip->rich() ? tip->rich_box() : tip->text_box());
-  }
-  return s;
-}
-const bool kFeedbackWords = (add_state_words(blank_led(feedback_words)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

@@ -54,39 +54,7 @@ std::unique_ptr<lumbra2::widget::Widget> styled_node(const std::string& type, co
   return std::make_unique<decltype(styled)>(std::move(styled));
 }
 
-std::vector<StateWords>& state_readers() {
-  static std::vector<StateWords> readers;
-  return readers;
-}
-
 }  // namespace
-
-void add_state_words(StateWords words) { state_readers().push_back(std::move(words)); }
-
-std::string state_words(const lumbra2::widget::Element& element) {
-  for (const StateWords& read : state_readers()) {
-    if (std::optional<std::string> words = read(element)) return *words;
-  }
-  return {};
-}
-
-StateWords blank_led(std::function<std::string(const lumbra2::widget::Element&)> words) {
-  return [words = std::move(words)](const lumbra2::widget::Element& element) -> std::optional<std::string> {
-    const std::string led = words(element);
-    if (led.empty()) return std::nullopt;
-    return led.substr(1);
-  };
-}
-
-std::string flag_words(std::initializer_list<std::pair<std::string_view, bool>> flags) {
-  std::string words;
-  for (const auto& [name, set] : flags) {
-    if (!set) continue;
-    if (!words.empty()) words += ' ';
-    words += name;
-  }
-  return words;
-}
 
 Session& session() {
   static Session s;

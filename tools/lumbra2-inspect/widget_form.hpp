@@ -40,6 +40,7 @@
 #include "lumbra2/widget/widget.hpp"
 #include "lumbra2/zss/animation/easing.hpp"
 #include "lumbra2/zss/dimension.hpp"
+#include "state_words.hpp"
 #include "support/debug_text.hpp"
 #include "support/number_text.hpp"
 
@@ -144,19 +145,6 @@ class NodeWidget final : public lumbra2::widget::Widget {
   std::unique_ptr<Widget> inner_;
 };
 
-// The state words `widget replay --dump` prints after an element's
-// rectangle ("hovered pressed", "value=2"): each family adds one reader,
-// which answers nothing for elements it does not know.
-using StateWords = std::function<std::optional<std::string>(const lumbra2::widget::Element&)>;
-void add_state_words(StateWords words);
-// The first answer of the readers; empty when none knows the element.
-std::string state_words(const lumbra2::widget::Element& element);
-// A reader from one that writes each word with a leading blank
-// (" hovered size=10,20") and nothing for elements it does not know.
-StateWords blank_led(std::function<std::string(const lumbra2::widget::Element&)> words);
-// "a b" of the names whose flag is set, in order.
-std::string flag_words(std::initializer_list<std::pair<std::string_view, bool>> flags);
-
 // Makes a node of either form (a widget node or a box); throws
 // elements::FormError naming the culprit.
 NodeWidget make(const json& node, const elements::EventSink& sink);
@@ -170,36 +158,6 @@ struct Checking {
   Checking(const Checking&) = delete;
   Checking& operator=(const Checking&) = delete;
 };
-
-// "N: method ARGS" argument forms: texts debug-quoted, numbers by
-// format_f32 (whole numbers as they are), points X,Y, lists in brackets.
-inline std::string arg_form(std::string_view text) { return support::debug_quote(text); }
-inline std::string arg_form(const std::string& text) { return support::debug_quote(text); }
-inline std::string arg_form(const char* text) { return support::debug_quote(text); }
-inline std::string arg_form(bool b) { return b ? "true" : "false"; }
-template <class T>
-  requires std::is_arithmetic_v<T>
-std::string arg_form(T v) {
-  if constexpr (std::is_integral_v<T>) {
-    return std::to_string(v);
-  } else {
-    return support::format_f32(static_cast<float>(v));
-  }
-}
-inline std::string arg_form(const lumbra2::input::Point& p) {
-  return support::format_f32(p.x) + "," + support::format_f32(p.y);
-}
-// A rectangle as the dump writes it: X,Y,W,H.
-inline std::string arg_form(const lumbra2::core::Rect& r) {
-  return arg_form(lumbra2::input::Point{r.x, r.y}) + "," + support::format_f32(r.width) + "," +
-         support::format_f32(r.height);
-}
-template <class T>
-std::string arg_form(const std::vector<T>& list) {
-  std::string s = "[";
-  for (std::size_t i = 0; i < list.size(); ++i) s += (i ? "," : "") + arg_form(list[i]);
-  return s + "]";
-}
 
 // "#RRGGBB" as a linear colour; nothing for any other value.
 std::optional<lumbra2::core::Color> hex_colour(const json& v);

@@ -2,25 +2,20 @@
 // GCC 12 at -O2 warns that the form's optional builder "may be used
 // uninitialized" when it is moved between calls; it never is.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <charconv>
 #include <string>
 #include <utility>
 
 #include "lumbra2/widgets/input/checkbox.hpp"
 #include "lumbra2/widgets/input/spin_box.hpp"
 #include "lumbra2/widgets/input/toggle.hpp"
-#include "support/debug_text.hpp"
 #include "widget_form.hpp"
 
 namespace lumbra2_inspect::widget_form {
 namespace {
 
 using lumbra2::widgets::input::Checkbox;
-using lumbra2::widgets::input::CheckboxElement;
 using lumbra2::widgets::input::SpinBox;
-using lumbra2::widgets::input::SpinBoxElement;
 using lumbra2::widgets::input::Toggle;
-using lumbra2::widgets::input::ToggleElement;
 
 // A number as JSON holds it, not rounded to f32 first.
 double exact(const Args& a) {
@@ -73,45 +68,6 @@ const Registration<Toggle> kToggle =
     Registration<Toggle>("Toggle", [](const Args& a) { return Toggle(checked_of(a)); })
         .method("disabled", [](Toggle w, const Args& a) { return std::move(w).disabled(flag(a)); })
         .method("on_change", [](Toggle w, const Args& a) { return std::move(w).on_change(a.callback<bool>("on_change")); });
-
-// The shortest text that reads back as the value.
-std::string shortest(double v) {
-  char buffer[32];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return error == std::errc() ? std::string(buffer, end) : std::string("?");
-}
-
-std::string spin_box_words(const SpinBoxElement& sb) {
-  std::string s = " value=" + shortest(sb.value());
-  if (sb.editing()) {
-    s += " editing text=" + support::debug_quote(sb.edit_text()) + " caret=" + std::to_string(sb.edit_cursor());
-  }
-  if (sb.hover_minus() || sb.hover_plus()) s += sb.hover_minus() ? " hovered=minus" : " hovered=plus";
-  if (sb.pressed_minus() || sb.pressed_plus()) s += sb.pressed_minus() ? " pressed=minus" : " pressed=plus";
-  if (sb.repeat_active()) s += " repeat";
-  if (sb.disabled) s += " disabled";
-  return s;
-}
-
-// checked, hovered, focused, disabled: what both switches show.
-std::string switch_words(const lumbra2::widgets::input::SwitchElement& e) {
-  std::string s;
-  if (e.checked()) s += " checked";
-  if (e.hovered) s += " hovered";
-  if (e.focused) s += " focused";
-  if (e.disabled) s += " disabled";
-  return s;
-}
-
-std::string input_words(const lumbra2::widget::Element& element) {
-  if (const auto* sb = dynamic_cast<const SpinBoxElement*>(&element)) return spin_box_words(*sb);
-  if (const auto* cb = dynamic_cast<const CheckboxElement*>(&element)) {
-    return switch_words(*cb) + " progress=" + arg_form(cb->check_progress());
-  }
-  if (const auto* t = dynamic_cast<const ToggleElement*>(&element)) return switch_words(*t);
-  return {};
-}
-const bool kInputWords = (add_state_words(blank_led(input_words)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

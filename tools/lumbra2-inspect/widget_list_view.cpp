@@ -1,6 +1,5 @@
 // The widget form's list view: ListView with held or virtual items (whose
-// provider logs each call), caller-built rows from a node template, and the
-// state words its element shows in `widget replay --dump`.
+// provider logs each call) and caller-built rows from a node template.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -167,24 +166,6 @@ const Registration<ListView> kListView =
                     std::make_unique<NodeWidget>(make(filled(*node, i, item, selected, hovered), sink)));
               });
         });
-
-std::optional<std::string> list_words(const lumbra2::widget::Element& element) {
-  const auto* l = dynamic_cast<const ListViewElement*>(&element);
-  if (!l) return std::nullopt;
-  std::string words = "scroll=0," + arg_form(l->scroll_y);
-  if (l->hovered) words += " hovered=" + std::to_string(*l->hovered);
-  if (const std::vector<std::size_t> chosen = l->effective_selected(); !chosen.empty()) {
-    words += " selected=" + arg_form(chosen);
-  }
-  if (l->scrollbar_dragging) words += " dragging";
-  if (l->items.virtual_source()) {
-    words += " band=" + std::to_string(l->cached_range.start) + ".." + std::to_string(l->cached_range.end) +
-             " cached=" + std::to_string(l->item_cache.size());
-  }
-  return words;
-}
-
-const bool kWords = (add_state_words(list_words), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

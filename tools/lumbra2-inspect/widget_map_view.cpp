@@ -1,5 +1,4 @@
-// The widget form's MapView, with its markers and providers, and the state
-// words --dump prints for it.
+// The widget form's MapView, with its markers and providers.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -7,7 +6,6 @@
 #include <vector>
 
 #include "lumbra2/widgets/visual/map_view.hpp"
-#include "support/number_text.hpp"
 #include "map_forms.hpp"
 #include "widget_form.hpp"
 
@@ -15,7 +13,6 @@ namespace lumbra2_inspect::widget_form {
 namespace {
 
 using lumbra2::widgets::visual::MapView;
-using lumbra2::widgets::visual::MapViewElement;
 using lumbra2::widgets::visual::map_view::Instant;
 using lumbra2::widgets::visual::map_view::MapMarker;
 using lumbra2::widgets::visual::map_view::TileCache;
@@ -126,19 +123,6 @@ const Registration<MapView> kMapView =
           a.count(1);
           return std::move(w).duration_ms(whole(a, 0));
         });
-
-// `center=LAT,LON zoom=Z [dragging] [pinching] [flying] wheel=A`.
-std::string map_words(const lumbra2::widget::Element& element) {
-  const auto* m = dynamic_cast<const MapViewElement*>(&element);
-  if (!m) return {};
-  std::string s = " center=" + support::format_f64(m->lat()) + "," + support::format_f64(m->lon()) +
-                  " zoom=" + std::to_string(m->zoom());
-  if (m->dragging()) s += " dragging";
-  if (m->pinching()) s += " pinching";
-  if (m->flying()) s += " flying";
-  return s + " wheel=" + support::format_f32(m->wheel());
-}
-const bool kMapWords = (add_state_words(blank_led(map_words)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

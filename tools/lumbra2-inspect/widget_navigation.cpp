@@ -1,7 +1,6 @@
 // The widget form's navigation widgets: RouterView (with the routers the
 // nodes share by name), Tab, TabBar, Breadcrumb, Sidebar, TopAppBar and
-// Stepper, and the state words their elements show in `widget replay
-// --dump`.
+// Stepper.
 // GCC 12 at -O2 warns that the form's optional builder "may be used
 // uninitialized" when it is moved between calls; it never is.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -237,47 +236,6 @@ const Registration<Stepper> kStepper =
         .method("on_step_click", [](Stepper w, const Args& a) {
           return std::move(w).on_step_click(a.callback<std::size_t>("on_step_click"));
         });
-
-std::string words_of(std::initializer_list<std::string> words) {
-  std::string s;
-  for (const std::string& w : words) {
-    if (!w.empty()) s += (s.empty() ? "" : " ") + w;
-  }
-  return s;
-}
-
-std::optional<std::string> navigation_words(const lumbra2::widget::Element& element) {
-  if (const auto* view = dynamic_cast<const RouterViewElement*>(&element)) {
-    std::lock_guard lock(view->router()->mutex);
-    const Router& r = view->router()->router;
-    return "path=" + arg_form(r.current_path()) + " history=" + arg_form(r.history()) +
-           " index=" + std::to_string(r.history_index());
-  }
-  if (const auto* tab = dynamic_cast<const TabElement*>(&element)) {
-    return flag_words({{"selected", tab->selected},
-                       {"hovered", tab->hovered},
-                       {"close_hovered", tab->close_hovered()},
-                       {"focused", tab->has_focus()},
-                       {"disabled", tab->disabled}});
-  }
-  if (const auto* bar = dynamic_cast<const TabBarElement*>(&element)) {
-    return flag_words({{"equal", bar->equal_width()}});
-  }
-  if (const auto* crumb = dynamic_cast<const BreadcrumbElement*>(&element)) {
-    return crumb->hovered_item() ? "hovered=" + std::to_string(*crumb->hovered_item()) : std::string();
-  }
-  if (const auto* stepper = dynamic_cast<const StepperElement*>(&element)) {
-    std::string steps;
-    for (std::size_t i = 0; i < stepper->props().steps.size(); ++i) {
-      steps += (i ? "," : "") + std::string(to_string(stepper->state_of(i)));
-    }
-    return words_of({"variant=" + std::string(to_string(stepper->detected_variant())), "steps=" + steps,
-                     stepper->hovered_step() ? "hovered=" + std::to_string(*stepper->hovered_step()) : ""});
-  }
-  return std::nullopt;
-}
-
-const bool kWords = (add_state_words(navigation_words), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

@@ -307,43 +307,5 @@ const Registration<ov::Portal> kPortal =
         .method("on_close", [](ov::Portal w, const Args& a) { return std::move(w).on_close(logged(a, "on_close")); })
         .child([](ov::Portal w, NodeWidget child) { return std::move(w).child(std::move(child)); });
 
-// --- State words -------------------------------------------------------------
-
-std::string overlay_words(const lumbra2::widget::Element& element) {
-  const auto rect = [](std::string_view word, const lumbra2::core::Rect& r) {
-    return " " + std::string(word) + "=" + arg_form(r);
-  };
-  if (const auto* w = dynamic_cast<const ov::FloatingWindowElement*>(&element)) {
-    if (!w->is_open()) return {};
-    std::string s = " open" + rect("window", w->window_rect());
-    if (w->moving()) s += " moving";
-    if (w->resize_edge()) s += " resizing=" + std::string(ov::to_string(*w->resize_edge()));
-    if (w->close_hovered()) s += " close_hovered";
-    if (w->title_hovered()) s += " title_hovered";
-    if (w->user_sized()) s += " user_sized";
-    return s;
-  }
-  if (const auto* d = dynamic_cast<const ov::DialogElement*>(&element)) {
-    if (!d->is_open()) return {};
-    std::string s = " open" + rect("box", d->box());
-    if (d->hovered_action()) s += " hovered=" + std::to_string(*d->hovered_action());
-    return s;
-  }
-  if (const auto* m = dynamic_cast<const ov::PopupMenuElement*>(&element)) {
-    if (!m->is_open()) return {};
-    std::string s = " open" + rect("menu", m->menu_rect());
-    if (m->highlighted()) s += " highlighted=" + std::to_string(*m->highlighted());
-    return s;
-  }
-  if (const auto* p = dynamic_cast<const ov::PopupPanelElement*>(&element)) {
-    return p->is_open() ? " open" + rect("panel", p->panel_rect()) : std::string();
-  }
-  if (const auto* p = dynamic_cast<const ov::PortalElement*>(&element)) {
-    return p->is_open() ? " open" + rect("content", p->content_rect()) : std::string();
-  }
-  return {};
-}
-const bool kOverlayWords = (add_state_words(blank_led(overlay_words)), true);
-
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

@@ -14,29 +14,24 @@
 #include "lumbra2/widgets/input/color_picker.hpp"
 #include "lumbra2/widgets/input/date_picker.hpp"
 #include "lumbra2/widgets/input/time_picker.hpp"
-#include "support/debug_text.hpp"
 #include "widget_form.hpp"
 
 namespace lumbra2_inspect::widget_form {
 namespace {
 
 using lumbra2::widgets::input::ColorPicker;
-using lumbra2::widgets::input::ColorPickerElement;
 using lumbra2::widgets::input::ColorValue;
 using lumbra2::widgets::input::Date;
 using lumbra2::widgets::input::DatePicker;
-using lumbra2::widgets::input::DatePickerElement;
 using lumbra2::widgets::input::Time;
-using lumbra2::widgets::input::TimeBox;
 using lumbra2::widgets::input::TimePicker;
-using lumbra2::widgets::input::TimePickerElement;
 
 // A callback argument printed as it is, unquoted ("2026-04-17", "none").
 struct Word {
   std::string text;
 };
 std::string arg_form(const Word& w) { return w.text; }
-using widget_form::arg_form;
+using lumbra2_inspect::arg_form;
 
 // Unsigned decimal numbers separated by `sep`, all of `text`.
 template <std::size_t N>
@@ -146,49 +141,6 @@ const Registration<ColorPicker> kColorPicker =
                   });
                 })
         .child([](ColorPicker w, NodeWidget child) { return std::move(w).child(std::move(child)); });
-
-std::string flags(bool open, bool upward) { return (open ? " open" : "") + std::string(upward ? " upward" : ""); }
-
-std::string date_words(const DatePickerElement& e) {
-  std::string s = flags(e.open(), e.open_upward());
-  if (e.value()) s += " value=" + e.value()->to_string();
-  s += fmt::format(" view={:04}-{:02}", e.view_year(), e.view_month());
-  if (e.open()) s += " calendar=" + arg_form(e.calendar_rect());
-  return s;
-}
-
-std::string time_words(const TimePickerElement& e) {
-  std::string s = flags(e.open(), e.open_upward());
-  if (e.value()) s += " value=" + e.value()->format();
-  s += " spin=" + Time{e.spin_hour(), e.spin_minute()}.format();
-  if (e.edit_target()) {
-    s += std::string(" edit=") + (*e.edit_target() == TimeBox::Hour ? "hour" : "minute") +
-         " edit_text=" + support::debug_quote(e.edit_text());
-  }
-  if (e.open()) s += " popup=" + arg_form(e.popup_rect());
-  return s;
-}
-
-std::string color_words(const ColorPickerElement& e) {
-  const ColorValue& c = e.color();
-  std::string s = flags(e.open(), e.open_upward());
-  s += fmt::format(" color={},{},{},{}", c.r, c.g, c.b, c.a);
-  s += " hsv=" + arg_form(e.hsv().hue) + "," + arg_form(e.hsv().saturation) + "," + arg_form(e.hsv().value);
-  s += " hex=" + support::debug_quote(e.hex_text());
-  if (e.drag() != ColorPickerElement::Drag::None) {
-    s += e.drag() == ColorPickerElement::Drag::Square ? " drag=square" : " drag=hue";
-  }
-  if (e.open()) s += " panel=" + arg_form(e.panel_rect());
-  return s;
-}
-
-std::string picker_words(const lumbra2::widget::Element& element) {
-  if (const auto* d = dynamic_cast<const DatePickerElement*>(&element)) return date_words(*d);
-  if (const auto* t = dynamic_cast<const TimePickerElement*>(&element)) return time_words(*t);
-  if (const auto* c = dynamic_cast<const ColorPickerElement*>(&element)) return color_words(*c);
-  return {};
-}
-const bool kPickerWords = (add_state_words(blank_led(picker_words)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

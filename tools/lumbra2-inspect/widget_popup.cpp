@@ -1,5 +1,4 @@
-// The widget form's popup lists: Dropdown, Combobox and Multiselect, and
-// the state words their elements show in `widget replay --dump`.
+// The widget form's popup lists: Dropdown, Combobox and Multiselect.
 // GCC 12 at -O2 warns that the form's optional builder "may be used
 // uninitialized" when it is moved between calls; it never is.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -11,19 +10,15 @@
 #include "lumbra2/widgets/input/combobox.hpp"
 #include "lumbra2/widgets/input/dropdown.hpp"
 #include "lumbra2/widgets/input/multiselect.hpp"
-#include "support/debug_text.hpp"
 #include "widget_form.hpp"
 
 namespace lumbra2_inspect::widget_form {
 namespace {
 
 using lumbra2::widgets::input::Combobox;
-using lumbra2::widgets::input::ComboboxElement;
 using lumbra2::widgets::input::Dropdown;
-using lumbra2::widgets::input::DropdownElement;
 using lumbra2::widgets::input::DropdownItem;
 using lumbra2::widgets::input::Multiselect;
-using lumbra2::widgets::input::MultiselectElement;
 
 bool flag_of(const Args& a) {
   a.count(1);
@@ -143,55 +138,6 @@ const Registration<Multiselect> kMultiselect =
         .method("on_change", [](Multiselect w, const Args& a) {
           return std::move(w).on_change(a.callback<const std::vector<std::size_t>&>("on_change"));
         });
-
-// The words every open list adds: its side and highlight.
-std::string open_words(bool open, bool upward, std::optional<std::size_t> highlight) {
-  if (!open) return {};
-  std::string s = " open";
-  if (upward) s += " upward";
-  if (highlight) s += " highlight=" + std::to_string(*highlight);
-  return s;
-}
-std::string scroll_word(float scroll) { return " scroll=0," + arg_form(scroll); }
-std::string list_word(bool open, const lumbra2::core::Rect& list) { return open ? " list=" + arg_form(list) : ""; }
-
-std::string dropdown_words(const DropdownElement& d) {
-  std::string s;
-  if (d.hovered) s += " hovered";
-  if (d.focused) s += " focused";
-  if (d.disabled) s += " disabled";
-  s += open_words(d.open(), d.open_upward(), d.highlighted()) + scroll_word(d.list_scroll());
-  if (const std::optional<std::string> value = d.selection().get()) s += " value=" + support::debug_quote(*value);
-  return s + list_word(d.open(), d.list_rect());
-}
-
-std::string combobox_words(const ComboboxElement& c) {
-  std::string s;
-  if (c.focused) s += " focused";
-  s += " text=" + support::debug_quote(c.text()) + " caret=" + std::to_string(c.caret());
-  s += open_words(c.open(), c.open_upward(), c.highlighted()) + scroll_word(c.list_scroll());
-  s += " filtered=" + arg_form(c.filtered());
-  return s + list_word(c.open(), c.dropdown_rect());
-}
-
-std::string multiselect_words(const MultiselectElement& m) {
-  std::string s;
-  if (m.open()) s += m.open_upward() ? " open upward" : " open";
-  s += " selected=" + arg_form(m.selected_items());
-  if (m.searchable()) s += " query=" + support::debug_quote(m.query());
-  if (m.open() && m.highlighted()) s += " highlight=" + std::to_string(*m.highlighted());
-  s += scroll_word(m.list_scroll());
-  if (m.open()) s += " shown=" + arg_form(m.display_indices());
-  return s + list_word(m.open(), m.dropdown_rect());
-}
-
-std::string popup_words(const lumbra2::widget::Element& element) {
-  if (const auto* d = dynamic_cast<const DropdownElement*>(&element)) return dropdown_words(*d);
-  if (const auto* c = dynamic_cast<const ComboboxElement*>(&element)) return combobox_words(*c);
-  if (const auto* m = dynamic_cast<const MultiselectElement*>(&element)) return multiselect_words(*m);
-  return {};
-}
-const bool kPopupWords = (add_state_words(blank_led(popup_words)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

@@ -1,7 +1,7 @@
 // The widget form's property grid: PropertyGrid with its rows given as
 // [NAME, VALUE] pairs, VALUE a text, a number, a boolean,
 // {"color": [R, G, B, A]} (plain fractions) or {"choice": [...],
-// "selected": I}; its callback lines and --dump words.
+// "selected": I}, and its callback lines.
 // GCC 12 at -O2 warns that the form's optional builder "may be used
 // uninitialized" when it is moved between calls; it never is.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "lumbra2/widgets/data/property_grid.hpp"
-#include "lumbra2/widgets/data/property_grid/element.hpp"
 #include "support/debug_text.hpp"
-#include "support/number_text.hpp"
 #include "widget_form.hpp"
 
 namespace lumbra2_inspect::widget_form {
@@ -22,30 +20,6 @@ namespace {
 using lumbra2::widgets::data::Property;
 using lumbra2::widgets::data::PropertyGrid;
 using lumbra2::widgets::data::PropertyValue;
-using lumbra2::widgets::data::property_grid::PropertyGridElement;
-
-std::string texts_form(const std::vector<std::string>& texts) {
-  std::string s = "[";
-  for (std::size_t i = 0; i < texts.size(); ++i) s += (i ? "," : "") + support::debug_quote(texts[i]);
-  return s + "]";
-}
-
-// Text("…"), Number(N), Bool(B), Color(R,G,B,A), Choice(I,["a","b"]).
-std::string value_form(const PropertyValue& value) {
-  struct Form {
-    std::string operator()(const PropertyValue::Text& t) const { return "Text(" + support::debug_quote(t.value) + ")"; }
-    std::string operator()(const PropertyValue::Number& n) const { return "Number(" + support::format_f64(n.value) + ")"; }
-    std::string operator()(const PropertyValue::Bool& b) const { return b.value ? "Bool(true)" : "Bool(false)"; }
-    std::string operator()(const PropertyValue::Color& c) const {
-      return "Color(" + support::format_f32(c.value.r) + "," + support::format_f32(c.value.g) + "," +
-             support::format_f32(c.value.b) + "," + support::format_f32(c.value.a) + ")";
-    }
-    std::string operator()(const PropertyValue::Choice& c) const {
-      return "Choice(" + std::to_string(c.selected) + "," + texts_form(c.options) + ")";
-    }
-  };
-  return std::visit(Form{}, value.kind);
-}
 
 PropertyValue read_value(const Args& a, const json& v) {
   if (v.is_string()) return PropertyValue::text(v.get<std::string>());
@@ -131,13 +105,13 @@ const Registration<PropertyGrid> kPropertyGrid =
         .method("on_add",
                 [](PropertyGrid w, const Args& a) {
                   return std::move(w).on_add([line = head(a, "on_add")](std::string_view name, PropertyValue v) {
-                    session().say(line + " " + support::debug_quote(name) + " " + value_form(v));
+                    session().say(line + " " + support::debug_quote(name) + " " + property_value_form(v));
                   });
                 })
         .method("on_change",
                 [](PropertyGrid w, const Args& a) {
                   return std::move(w).on_change([line = head(a, "on_change")](std::size_t i, PropertyValue v) {
-                    session().say(line + " " + std::to_string(i) + " " + value_form(v));
+                    session().say(line + " " + std::to_string(i) + " " + property_value_form(v));
                   });
                 })
         .method("on_remove", [](PropertyGrid w, const Args& a) {
@@ -145,35 +119,6 @@ const Registration<PropertyGrid> kPropertyGrid =
             session().say(line + " " + std::to_string(i) + " " + support::debug_quote(name));
           });
         });
-
-std::string grid_words(const lumbra2::widget::Element& element) {
-  const auto* g = dynamic_cast<const PropertyGridElement*>(&element);
-  if (!g) return {};
-  std::string s = " scroll=0," + support::format_f32(g->scroll_offset) + " rows=[";
-  for (std::size_t i = 0; i < g->props.properties.size(); ++i) {
-    s += (i ? "," : "") + g->props.properties[i].name + "=" + value_form(g->props.properties[i].value);
-  }
-  s += "]";
-  if (g->hovered_row) s += " hovered_row=" + std::to_string(*g->hovered_row);
-  if (g->editing_row) {
-    s += " editing=" + std::to_string(*g->editing_row) + " text=" + support::debug_quote(g->edit_text) +
-         " caret=" + std::to_string(g->edit_cursor);
-  }
-  if (g->adding) s += " adding add_text=" + support::debug_quote(g->add_text) + " add_caret=" + std::to_string(g->add_cursor);
-  if (g->suggestions_open) {
-    std::vector<std::string> offers;
-    for (std::size_t i : g->filtered_suggestions) offers.push_back(g->props.suggestions[i]);
-    s += " offers=" + texts_form(offers);
-  }
-  if (g->highlighted_suggestion) s += " highlight=" + std::to_string(*g->highlighted_suggestion);
-  if (g->picker_row) {
-    s += " picker=" + std::to_string(*g->picker_row) + " hsv=" + support::format_f32(g->picker_hue) + "," +
-         support::format_f32(g->picker_saturation) + "," + support::format_f32(g->picker_value);
-  }
-  if (g->picker_drag) s += " picker_drag=" + std::to_string(g->picker_drag);
-  return s;
-}
-const bool kGridWords = (add_state_words(blank_led(grid_words)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

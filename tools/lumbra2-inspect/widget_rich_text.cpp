@@ -13,7 +13,6 @@ namespace lumbra2_inspect::widget_form {
 namespace {
 
 using lumbra2::widgets::visual::RichText;
-using lumbra2::widgets::visual::RichTextElement;
 using lumbra2::widgets::visual::TextSpan;
 
 TextSpan styled_span(const Args& a) {
@@ -80,21 +79,6 @@ const Registration<RichText> kRichText =
           a.count(1);
           return std::move(w).width(a.dimension(0));
         });
-
-// " lines=0,1|2": the run indices of each line at the laid-out width.
-std::string rich_text_words(const lumbra2::widget::Element& element) {
-  auto* rich = dynamic_cast<const RichTextElement*>(&element);
-  if (!rich) return {};
-  std::string s = " lines=";
-  const auto lines = rich->compute_lines(rich->bounds().width);
-  if (lines.empty()) return s + "-";
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i) s += "|";
-    for (std::size_t j = 0; j < lines[i].size(); ++j) s += (j ? "," : "") + std::to_string(lines[i][j].run);
-  }
-  return s;
-}
-const bool kRichTextWords = (add_state_words(blank_led(rich_text_words)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

@@ -1,5 +1,4 @@
-// The widget form's scrolling containers: ScrollView, Page and VirtualFlex,
-// with the state words --dump prints for them.
+// The widget form's scrolling containers: ScrollView, Page and VirtualFlex.
 #include <array>
 #include <cmath>
 #include <memory>
@@ -7,7 +6,6 @@
 #include <utility>
 
 #include "lumbra2/widgets/containers/page.hpp"
-#include "lumbra2/widgets/containers/page/element.hpp"
 #include "lumbra2/widgets/containers/virtual_flex.hpp"
 #include "lumbra2/widgets/scroll/scroll_view.hpp"
 #include "support/number_text.hpp"
@@ -20,13 +18,9 @@ using lumbra2::widgets::containers::ItemBuilder;
 using lumbra2::widgets::containers::Page;
 using lumbra2::widgets::containers::ScrollTarget;
 using lumbra2::widgets::containers::VirtualFlex;
-using lumbra2::widgets::containers::VirtualFlexElement;
-using lumbra2::widgets::containers::page::PageElement;
 using lumbra2::zss::ScrollbarPolicy;
 using lumbra2::zss::ScrollDirection;
-using lumbra2::widgets::scroll::Scroller;
 using lumbra2::widgets::scroll::ScrollView;
-using lumbra2::widgets::scroll::ScrollViewElement;
 using support::format_f32;
 
 constexpr std::array<std::pair<std::string_view, ScrollDirection>, 3> kDirections{{
@@ -142,38 +136,6 @@ const Registration<VirtualFlex> kVirtualFlex =
         .method("gap", [](VirtualFlex w, const Args& a) { return std::move(w).gap(number_of(a)); })
         .method("row_height", [](VirtualFlex w, const Args& a) { return std::move(w).row_height(number_of(a)); })
         .method("policy", [](VirtualFlex w, const Args& a) { return std::move(w).policy(policy_of(a)); });
-
-std::string flag(bool set, std::string_view word) { return set ? " " + std::string(word) : std::string(); }
-
-// `scroll=X,Y content=WxH bar=O`, then `momentum` (and for a page
-// `bouncing`, `gliding`), `dragging`, `hover-bar`, `hover-thumb`.
-std::string scroller_words(const Scroller& s, std::string_view motion) {
-  return " scroll=" + format_f32(s.offset.x) + "," + format_f32(s.offset.y) +
-         " content=" + format_f32(s.content_size.width) + "x" + format_f32(s.content_size.height) +
-         " bar=" + format_f32(s.bar_opacity()) + flag(s.momentum, "momentum") + std::string(motion) +
-         flag(s.dragging(), "dragging") + flag(s.hover_scrollbar, "hover-bar") +
-         flag(s.hover_vertical_thumb || s.hover_horizontal_thumb, "hover-thumb");
-}
-
-std::string words_of(const lumbra2::widget::Element& element) {
-  if (const auto* view = dynamic_cast<const ScrollViewElement*>(&element)) return scroller_words(view->scroller, "");
-  if (const auto* page = dynamic_cast<const PageElement*>(&element)) {
-    return scroller_words(page->scroller, flag(page->bouncing, "bouncing") + flag(page->gliding(), "gliding"));
-  }
-  if (const auto* list = dynamic_cast<const VirtualFlexElement*>(&element)) {
-    const float bar = list->props.policy == ScrollbarPolicy::Always ? 1
-                      : list->props.policy == ScrollbarPolicy::Never ? 0
-                                                                      : list->fade.opacity;
-    return " scroll=0," + format_f32(list->offset) + " rows=" + std::to_string(list->first_row) + ".." +
-           std::to_string(list->end_row) + " columns=" + std::to_string(list->effective_columns()) +
-           " row-height=" + format_f32(list->row_height) + " bar=" + format_f32(bar) +
-           flag(list->momentum, "momentum") + flag(list->dragging, "dragging") +
-           flag(list->hover_scrollbar, "hover-bar") + flag(list->hover_thumb, "hover-thumb");
-  }
-  return {};
-}
-
-const bool kWords = (add_state_words(blank_led(words_of)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

@@ -1,15 +1,12 @@
 // The widget form's text inputs: TextField, MultilineTextEdit and the Icon
-// a field places before its text, with their state words in --dump.
+// a field places before its text.
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "lumbra2/widgets/input/multiline_edit.hpp"
-#include "lumbra2/widgets/input/multiline_edit/element.hpp"
 #include "lumbra2/widgets/input/text_field.hpp"
 #include "lumbra2/widgets/visual/icon.hpp"
-#include "support/debug_text.hpp"
-#include "support/number_text.hpp"
 #include "widget_form.hpp"
 
 namespace lumbra2_inspect::widget_form {
@@ -17,8 +14,6 @@ namespace {
 
 using lumbra2::widgets::input::MultilineTextEdit;
 using lumbra2::widgets::input::TextField;
-using lumbra2::widgets::input::TextFieldElement;
-using lumbra2::widgets::input::multiline_edit::MultilineTextEditElement;
 using lumbra2::widgets::visual::Icon;
 
 bool flag_of(const Args& a) {
@@ -91,33 +86,6 @@ const Registration<MultilineTextEdit> kMultilineTextEdit =
         });
 
 const Registration<Icon> kIcon = Registration<Icon>("Icon", [](const Args& a) { return Icon(text_of(a)); });
-
-std::string flag_word(bool set, std::string_view word) { return set ? " " + std::string(word) : std::string(); }
-
-std::string selection_word(const lumbra2::widget::TextSelectionState& s, std::size_t cursor) {
-  const auto range = s.range(cursor);
-  return range ? " selection=" + std::to_string(range->first) + ".." + std::to_string(range->second) : "";
-}
-
-std::string text_words(const lumbra2::widget::Element& element) {
-  if (const auto* f = dynamic_cast<const TextFieldElement*>(&element)) {
-    std::string s = flag_word(f->hovered, "hovered") + flag_word(f->focused, "focused") +
-                    flag_word(f->disabled, "disabled") + " text=" + support::debug_quote(f->text) +
-                    " caret=" + std::to_string(f->cursor) + selection_word(f->selection, f->cursor);
-    if (f->composition) s += " composition=" + support::debug_quote(*f->composition);
-    return s + " scroll=" + support::format_f32(f->scroll_x) + ",0";
-  }
-  if (const auto* e = dynamic_cast<const MultilineTextEditElement*>(&element)) {
-    const std::size_t caret = e->cursor_byte_offset();
-    return flag_word(e->hovered, "hovered") + flag_word(e->focused, "focused") +
-           " text=" + support::debug_quote(e->text()) + " caret=" + std::to_string(caret) +
-           selection_word(e->selection, caret) + " lines=" + std::to_string(e->line_count()) +
-           " rows=" + std::to_string(e->visual_line_count()) + " scroll_row=" + std::to_string(e->scroll_row);
-  }
-  return {};
-}
-
-const bool kWords = (add_state_words(blank_led(text_words)), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

@@ -1,6 +1,5 @@
 // The widget form's visual and drag widgets: Card, Divider, ProgressBar,
-// Chip, Image, Draggable and DropArea, and the state words their elements
-// show in `widget replay --dump`.
+// Chip, Image, Draggable and DropArea.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,7 +15,6 @@
 #include "lumbra2/widgets/visual/divider.hpp"
 #include "lumbra2/widgets/visual/image.hpp"
 #include "lumbra2/widgets/visual/progress_bar.hpp"
-#include "support/number_text.hpp"
 #include "widget_form.hpp"
 
 namespace lumbra2_inspect::widget_form {
@@ -26,9 +24,7 @@ using namespace lumbra2::widgets::visual;
 using lumbra2::input::DragData;
 using lumbra2::input::Point;
 using lumbra2::widgets::overlay::Draggable;
-using lumbra2::widgets::overlay::DraggableElement;
 using lumbra2::widgets::overlay::DropArea;
-using lumbra2::widgets::overlay::DropAreaElement;
 using lumbra2::widgets::overlay::DropInfo;
 namespace image_source = lumbra2::gpu::image_source;
 using Pixels = std::shared_ptr<const std::vector<std::uint8_t>>;
@@ -203,41 +199,6 @@ const Registration<DropArea> kDropArea =
                   });
                 })
         .child([](DropArea w, NodeWidget child) { return std::move(w).child(std::move(child)); });
-
-std::optional<std::string> visual_words(const lumbra2::widget::Element& element) {
-  if (const auto* c = dynamic_cast<const ChipElement*>(&element)) {
-    return flag_words({{"hovered", c->hovered},
-                       {"pressed", c->pressed},
-                       {"close_hovered", c->close_hovered},
-                       {"selected", c->props.selected},
-                       {"disabled", c->props.disabled}});
-  }
-  if (const auto* p = dynamic_cast<const ProgressBarElement*>(&element)) {
-    std::string words = "value=" + support::format_f32(p->props.value);
-    if (p->props.indeterminate) words += " indeterminate";
-    return words + " phase=" + support::format_f32(p->phase);
-  }
-  if (const auto* i = dynamic_cast<const ImageElement*>(&element)) {
-    std::string words = i->state == lumbra2::gpu::ImageLoadState::Ready    ? "ready"
-                        : i->state == lumbra2::gpu::ImageLoadState::Failed ? "failed"
-                                                                           : "loading";
-    if (i->natural_width && i->natural_height) {
-      words += " natural=" + std::to_string(*i->natural_width) + "x" + std::to_string(*i->natural_height);
-    }
-    return words;
-  }
-  if (const auto* d = dynamic_cast<const DraggableElement*>(&element)) {
-    return flag_words({{"pressed", d->pressed}, {"dragging", d->dragging}, {"pending", d->pending_click.has_value()}});
-  }
-  if (const auto* d = dynamic_cast<const DropAreaElement*>(&element)) {
-    std::string words = flag_words({{"hovering", d->hovering}});
-    if (!d->dropped.empty()) words += (words.empty() ? "" : " ") + std::string("dropped=") + arg_form(d->dropped);
-    return words;
-  }
-  return std::nullopt;
-}
-
-const bool kWords = (add_state_words(visual_words), true);
 
 }  // namespace
 }  // namespace lumbra2_inspect::widget_form

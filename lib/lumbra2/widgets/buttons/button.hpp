@@ -27,7 +27,7 @@ class Button final : public Widget {
     std::vector<std::string> classes;
     std::optional<std::string> icon;
     std::optional<SharedCallback<>> on_click;
-    std::optional<SharedCallback<input::Point>> on_click_at;
+    std::optional<SharedCallback<::lumbra2::input::Point>> on_click_at;
     bool disabled = false;
     bool icon_trailing = false;
   };
@@ -96,7 +96,7 @@ class ButtonElement final : public WidgetElement {
   std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   std::string_view element_type_name() const override { return "Button"; }
 
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
 
   [[nodiscard]] const Button::Props& props() const { return props_; }
 
@@ -115,16 +115,18 @@ class ButtonElement final : public WidgetElement {
 // release after it a click when inside. `change(hovered, pressed)` starts
 // the transition and asks for a repaint; `click(at)` runs the callbacks.
 // Absent for events other than moves, presses and releases.
-[[nodiscard]] std::optional<EventResult> handle_pointer(const WidgetElement& e, const input::Event& event,
+[[nodiscard]] std::optional<EventResult> handle_pointer(const WidgetElement& e, const ::lumbra2::input::Event& event,
                                                         EventContext& ctx,
                                                         support::FunctionRef<EventResult(bool, bool)> change,
-                                                        support::FunctionRef<void(input::Point)> click);
+                                                        support::FunctionRef<void(::lumbra2::input::Point)> click);
 
 // Calls on_click, then on_click_at with `at`.
 void click(const std::optional<SharedCallback<>>& on_click,
-           const std::optional<SharedCallback<input::Point>>& on_click_at, input::Point at);
+           const std::optional<SharedCallback<::lumbra2::input::Point>>& on_click_at, ::lumbra2::input::Point at);
 // Where a key activation clicks.
-[[nodiscard]] inline input::Point centre(const Rect& r) { return {r.x + r.width * 0.5f, r.y + r.height * 0.5f}; }
+[[nodiscard]] inline ::lumbra2::input::Point centre(const Rect& r) {
+  return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
+}
 
 // A label's width: measured when there is a measure, else `per_char` ×
 // font size for each character. Counted by the profiler when `count`.

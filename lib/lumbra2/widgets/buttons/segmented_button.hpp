@@ -73,7 +73,7 @@ class SegmentedButtonElement final : public WidgetElement {
   std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   std::string_view element_type_name() const override { return "SegmentedButton"; }
 
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
 
   // The segment under window x; the last one where `widths` runs out.
   [[nodiscard]] std::optional<std::size_t> index_at_x(float x) const;

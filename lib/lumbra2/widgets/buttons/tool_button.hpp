@@ -22,7 +22,7 @@ class ToolButton final : public Widget {
     std::optional<std::string> accessible_label;  // reported, not drawn
     std::optional<std::string> label;             // drawn right of the icon
     std::optional<SharedCallback<>> on_click;
-    std::optional<SharedCallback<input::Point>> on_click_at;
+    std::optional<SharedCallback<::lumbra2::input::Point>> on_click_at;
     float size = 32;  // side of the icon box
     bool disabled = false;
     bool active = false;
@@ -80,7 +80,7 @@ class ToolButtonElement final : public WidgetElement {
   std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   std::string_view element_type_name() const override { return "ToolButton"; }
 
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
 
   [[nodiscard]] const ToolButton::Props& props() const { return props_; }
   // Flipped by Enter and Space, reset by each update.

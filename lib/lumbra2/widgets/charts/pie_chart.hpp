@@ -106,7 +106,7 @@ class PieChartElement final : public WidgetElement {
   void update(const Widget& widget, widget::UpdateContext& ctx) override;
   Size layout(const layout::Constraints& constraints) override;
   void build_display_list(lumbra2::render::DisplayList& list, const Rect& clip) override;
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   bool animate(widget::TickDuration dt) override;
   std::string_view element_type_name() const override { return "PieChart"; }
   std::optional<widget::AccessibilityInfo> accessibility_info() const override;

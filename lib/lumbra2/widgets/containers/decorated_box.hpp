@@ -75,7 +75,7 @@ class DecoratedBoxElement final : public WidgetElement {
   void post_build_display_list(render::DisplayList& list, const Rect& clip) override;
   std::string_view element_type_name() const override { return "DecoratedBox"; }
 
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
 
   // The four corners (tl, tr, br, bl), percentages of the shorter side.
   [[nodiscard]] std::array<float, 4> radii() const;

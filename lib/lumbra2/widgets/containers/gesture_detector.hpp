@@ -20,12 +20,12 @@ class GestureDetector final : public Widget {
  public:
   struct Callbacks {
     std::optional<SharedCallback<>> on_click;
-    std::optional<SharedCallback<input::Point>> on_click_at;
-    std::optional<SharedCallback<input::Point, Rect>> on_click_with_bounds;
+    std::optional<SharedCallback<::lumbra2::input::Point>> on_click_at;
+    std::optional<SharedCallback<::lumbra2::input::Point, Rect>> on_click_with_bounds;
     std::optional<SharedCallback<>> on_double_click;
     std::optional<SharedCallback<bool>> on_hover;
-    std::optional<SharedCallback<input::Point>> on_press;
-    std::optional<SharedCallback<input::Point>> on_release;
+    std::optional<SharedCallback<::lumbra2::input::Point>> on_press;
+    std::optional<SharedCallback<::lumbra2::input::Point>> on_release;
     // Answers whether the back action was consumed.
     std::optional<SharedCallback<bool&>> on_back;
   };
@@ -107,7 +107,7 @@ class GestureDetectorElement final : public WidgetElement {
   // The whole finite maximum, else 0 on that axis.
   Size layout(const layout::Constraints& constraints) override;
   widget::LayoutHint layout_hint() const override { return widget::LayoutHint::Padding{}; }
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   std::string_view element_type_name() const override { return "GestureDetector"; }
 
   [[nodiscard]] widget::CursorKind cursor() const { return cursor_; }

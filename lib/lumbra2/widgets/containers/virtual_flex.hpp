@@ -75,7 +75,7 @@ class VirtualFlexElement final : public WidgetElement {
   void clear_rebuild() override;
   bool intercepts_child_events() const override { return dragging || hover_thumb; }
   bool needs_repaint() const override;
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   bool animate(widget::TickDuration dt) override;
   bool ensure_visible(const Rect& area) override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
@@ -129,7 +129,7 @@ class VirtualFlexElement final : public WidgetElement {
  private:
   [[nodiscard]] std::uint64_t columns_for(float room) const;
   [[nodiscard]] float total_for(std::uint64_t columns) const;
-  EventResult key(input::Key key, EventContext& ctx);
+  EventResult key(::lumbra2::input::Key key, EventContext& ctx);
   void moved(EventContext& ctx);
 };
 

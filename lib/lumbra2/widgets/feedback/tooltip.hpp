@@ -75,7 +75,7 @@ class TooltipElement final : public WidgetElement {
   void set_content_size(float width, float height) override { content_ = {width, height}; }
   std::size_t active_child_count() const override { return rich_ && !shown_ ? 1 : widget::kAllChildren; }
   bool is_relayout_boundary() const override { return rich_; }
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   bool animate(widget::TickDuration dt) override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   void post_build_display_list(render::DisplayList& list, const Rect& clip) override;

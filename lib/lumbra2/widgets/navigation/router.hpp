@@ -129,7 +129,7 @@ class RouterViewElement final : public WidgetElement {
   void clear_rebuild() override { needs_rebuild_ = false; }
 
   // The back step: consumed while the history can go back.
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
 
   [[nodiscard]] const std::string& shown_path() const { return shown_; }
   [[nodiscard]] const std::shared_ptr<SharedRouter>& router() const { return router_; }

@@ -99,7 +99,7 @@ class StepperElement final : public WidgetElement {
   void set_classes(std::vector<std::string> classes) override;
   std::string_view element_type_name() const override { return "Stepper"; }
 
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
 
   // The first of the five names in class-list order; numbered without one.
   [[nodiscard]] StepperVariant detected_variant() const;

@@ -88,7 +88,7 @@ class TabElement final : public WidgetElement {
   std::optional<widget::AccessibilityInfo> accessibility_info() const override;
   std::string_view element_type_name() const override { return "Tab"; }
 
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
 
   [[nodiscard]] const Tab::Props& props() const { return props_; }
   [[nodiscard]] const std::optional<Rect>& close_box() const { return close_box_; }

@@ -78,7 +78,7 @@ class DialogElement final : public OverlayElement {
   void update(const Widget& widget, widget::UpdateContext& ctx) override;
   Size layout(const layout::Constraints& constraints) override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   std::optional<widget::OverlayRequest> overlay_request() const override;
   std::string_view element_type_name() const override { return "Dialog"; }
   void set_content_size(float width, float height) override;
@@ -98,7 +98,7 @@ class DialogElement final : public OverlayElement {
 
  private:
   [[nodiscard]] float box_width() const;
-  [[nodiscard]] std::optional<std::size_t> action_at(input::Point p) const;
+  [[nodiscard]] std::optional<std::size_t> action_at(::lumbra2::input::Point p) const;
 
   std::string title_;
   std::string content_;

@@ -80,7 +80,7 @@ class DraggableElement final : public WidgetElement {
   // The constraints' maxima (0 when not finite); a child's size arrives
   // through set_content_size.
   Size layout(const layout::Constraints& constraints) override;
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   // Fires a click that waited out its double-click time.
   bool animate(widget::TickDuration dt) override;
   bool needs_repaint() const override { return pending_click.has_value(); }
@@ -93,11 +93,11 @@ class DraggableElement final : public WidgetElement {
 
   Draggable::Props props;
   std::optional<float> pending_click;  // seconds left before the click fires
-  input::Point press_position;
+  ::lumbra2::input::Point press_position;
   bool dragging = false;  // this press has turned into a drag
 
  private:
-  EventResult press(input::Point at, EventContext& ctx);
+  EventResult press(::lumbra2::input::Point at, EventContext& ctx);
 };
 
 }  // namespace lumbra2::widgets::overlay

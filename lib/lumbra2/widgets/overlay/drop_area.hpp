@@ -21,9 +21,9 @@ namespace lumbra2::widgets::overlay {
 // An accepted drop: the drag data, the point as the event carries it and
 // the point relative to the area's top-left corner.
 struct DropInfo {
-  input::DragData data;
-  input::Point position;
-  input::Point local_position;
+  ::lumbra2::input::DragData data;
+  ::lumbra2::input::Point position;
+  ::lumbra2::input::Point local_position;
   friend bool operator==(const DropInfo&, const DropInfo&) = default;
 };
 
@@ -32,7 +32,7 @@ class DropArea final : public Widget {
   struct Props {
     std::vector<std::string> accept_types;  // empty accepts every type
     std::string placeholder = "Drop here";
-    std::optional<SharedCallback<const input::DragData&>> on_drop;
+    std::optional<SharedCallback<const ::lumbra2::input::DragData&>> on_drop;
     std::optional<SharedCallback<const DropInfo&>> on_drop_info;  // wins over on_drop
     std::optional<SharedCallback<>> on_drag_enter;
     std::optional<SharedCallback<>> on_drag_leave;
@@ -94,7 +94,7 @@ class DropAreaElement final : public WidgetElement {
   Size layout(const layout::Constraints& constraints) override;
   // The area's own box, only without a child.
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   // Registers the area as a drop target of the tree.
   void mount(widget::ElementTree& tree) override;
   widget::LayoutHint layout_hint() const override { return widget::LayoutHint::Padding{}; }
@@ -105,7 +105,7 @@ class DropAreaElement final : public WidgetElement {
   std::string_view element_type_name() const override { return "DropArea"; }
 
   // Byte for byte; an empty list accepts every type.
-  [[nodiscard]] bool accepts(const input::DragData& data) const;
+  [[nodiscard]] bool accepts(const ::lumbra2::input::DragData& data) const;
 
   DropArea::Props props;
   std::vector<std::string> dropped;  // payloads kept while no drop callback is set
@@ -116,7 +116,7 @@ class DropAreaElement final : public WidgetElement {
   // Ends hovering with on_drag_leave; false when it was not hovering.
   bool leave(EventContext& ctx);
   void enter(EventContext& ctx);
-  void take_drop(const input::Drop& drop);
+  void take_drop(const ::lumbra2::input::Drop& drop);
 };
 
 }  // namespace lumbra2::widgets::overlay

@@ -31,7 +31,7 @@ class FloatingWindow final : public Widget {
     std::vector<containers::BoxedWidget> children;
     std::optional<std::string> icon;
     signal::RwSignal<bool> open = signal::use_signal(false);
-    signal::RwSignal<input::Point> position = signal::use_signal(input::Point{100, 100});
+    signal::RwSignal<::lumbra2::input::Point> position = signal::use_signal(::lumbra2::input::Point{100, 100});
     Size size{300, 200};  // a height of 0 or less follows the content
     std::optional<signal::RwSignal<Size>> size_signal;
     OnClose on_close;
@@ -55,7 +55,7 @@ class FloatingWindow final : public Widget {
     return std::move(*this);
   }
   FloatingWindow open(signal::RwSignal<bool> open) &&;
-  FloatingWindow position(signal::RwSignal<input::Point> position) &&;
+  FloatingWindow position(signal::RwSignal<::lumbra2::input::Point> position) &&;
   FloatingWindow size(float width, float height) &&;
   FloatingWindow size_signal(signal::RwSignal<Size> size) &&;
   FloatingWindow closable(bool closable) &&;
@@ -84,7 +84,7 @@ class FloatingWindowElement final : public OverlayElement {
   Size layout(const layout::Constraints& constraints) override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   void post_build_display_list(render::DisplayList& list, const Rect& clip) override;
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   // On a hit path only through a child: the title bar, frame and content
   // are reached through the overlay entry, and a press beside the window
   // reaches the page.
@@ -104,8 +104,8 @@ class FloatingWindowElement final : public OverlayElement {
   [[nodiscard]] Rect close_button_rect() const;
   [[nodiscard]] float resolved_width() const;
   [[nodiscard]] float resolved_height() const;
-  [[nodiscard]] std::optional<ResizeEdge> hit_test_resize_edge(input::Point p) const;
-  void apply_resize(ResizeEdge edge, input::Point p);
+  [[nodiscard]] std::optional<ResizeEdge> hit_test_resize_edge(::lumbra2::input::Point p) const;
+  void apply_resize(ResizeEdge edge, ::lumbra2::input::Point p);
   void close_window(EventContext& ctx);
 
   [[nodiscard]] bool moving() const { return moving_; }
@@ -123,22 +123,22 @@ class FloatingWindowElement final : public OverlayElement {
   // The window rectangle, grown by the outer half of the frame band when the
   // window is resizable: presses and moves there belong to the window.
   [[nodiscard]] Rect overlay_rect() const;
-  [[nodiscard]] input::Point position() const { return position_.get_untracked(); }
+  [[nodiscard]] ::lumbra2::input::Point position() const { return position_.get_untracked(); }
   void centre(float width, float height);
   // The move or resize step shared by mouse and touch.
-  bool drag_step(input::Point p, EventContext& ctx, bool with_cursor);
+  bool drag_step(::lumbra2::input::Point p, EventContext& ctx, bool with_cursor);
 
   std::string title_;
   std::optional<std::string> icon_;
   std::optional<float> font_size_;
-  signal::RwSignal<input::Point> position_;
+  signal::RwSignal<::lumbra2::input::Point> position_;
   std::optional<signal::RwSignal<Size>> size_signal_;
   Size stored_;
   Size content_;
-  input::Point drag_offset_;
-  input::Point resize_pointer_;
+  ::lumbra2::input::Point drag_offset_;
+  ::lumbra2::input::Point resize_pointer_;
   Size resize_size_;
-  input::Point resize_position_;
+  ::lumbra2::input::Point resize_position_;
   std::optional<ResizeEdge> resize_edge_;
   bool closable_;
   bool drag_anywhere_;

@@ -39,7 +39,7 @@ class PopupMenu final : public Widget {
  public:
   struct Props {
     std::vector<MenuItem> items;
-    signal::RwSignal<input::Point> position = signal::use_signal(input::Point{0, 0});
+    signal::RwSignal<::lumbra2::input::Point> position = signal::use_signal(::lumbra2::input::Point{0, 0});
     signal::RwSignal<Rect> anchor = signal::use_signal(Rect{});
     signal::RwSignal<bool> open = signal::use_signal(false);
     std::optional<SharedCallback<std::string_view>> on_select;
@@ -57,7 +57,7 @@ class PopupMenu final : public Widget {
   }
   PopupMenu open(signal::RwSignal<bool> open) &&;
   PopupMenu anchor(signal::RwSignal<Rect> anchor) &&;
-  PopupMenu position(signal::RwSignal<input::Point> position) &&;
+  PopupMenu position(signal::RwSignal<::lumbra2::input::Point> position) &&;
   PopupMenu placement(MenuPlacement placement) &&;
   PopupMenu min_width(float width) &&;
 
@@ -74,7 +74,7 @@ class PopupMenuElement final : public OverlayElement {
   void update(const Widget& widget, widget::UpdateContext& ctx) override;
   Size layout(const layout::Constraints& constraints) override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   std::optional<widget::OverlayRequest> overlay_request() const override;
   std::string_view element_type_name() const override { return "PopupMenu"; }
   void set_content_size(float width, float height) override;
@@ -92,14 +92,14 @@ class PopupMenuElement final : public OverlayElement {
  private:
   [[nodiscard]] float menu_width() const;
   // The selectable entry under p in a menu at `menu`.
-  [[nodiscard]] std::optional<std::size_t> entry_at(const Rect& menu, input::Point p) const;
+  [[nodiscard]] std::optional<std::size_t> entry_at(const Rect& menu, ::lumbra2::input::Point p) const;
   [[nodiscard]] bool selectable(std::size_t i) const;
   void close(EventContext& ctx);
   void choose(std::size_t i, EventContext& ctx);
   void highlight(std::optional<std::size_t> i, EventContext& ctx);
 
   std::vector<MenuItem> items_;
-  signal::RwSignal<input::Point> position_;
+  signal::RwSignal<::lumbra2::input::Point> position_;
   signal::RwSignal<Rect> anchor_;
   std::optional<SharedCallback<std::string_view>> on_select_;
   float min_width_;

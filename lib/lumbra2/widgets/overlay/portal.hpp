@@ -81,7 +81,7 @@ class PortalElement final : public OverlayElement {
   void update(const Widget& widget, widget::UpdateContext& ctx) override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   void post_build_display_list(render::DisplayList& list, const Rect& clip) override;
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   std::optional<widget::OverlayRequest> overlay_request() const override;
   widget::LayoutHint layout_hint() const override;
   widget::ExplicitDimensions explicit_dimensions(float parent_width, float parent_height) const override;

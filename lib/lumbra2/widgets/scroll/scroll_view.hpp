@@ -83,7 +83,7 @@ class ScrollViewElement final : public WidgetElement {
   widget::LayoutHint layout_hint() const override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   void post_build_display_list(render::DisplayList& list, const Rect& clip) override;
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   bool animate(widget::TickDuration dt) override;
   bool needs_repaint() const override;
   // Only lowers an offset beyond the new maximum.
@@ -102,7 +102,7 @@ class ScrollViewElement final : public WidgetElement {
   Scroller scroller;
 
  private:
-  EventResult key(input::Key key, EventContext& ctx);
+  EventResult key(::lumbra2::input::Key key, EventContext& ctx);
 };
 
 }  // namespace lumbra2::widgets::scroll

@@ -63,12 +63,13 @@ struct Scroller {
   EventResult release(EventContext& ctx);
   // Moves the content at once and feeds the momentum; `moved` tells
   // whether an offset changed.
-  EventResult wheel(const input::MouseWheel& wheel, const Rect& bounds, const Rect& viewport, EventContext& ctx,
-                    bool& moved);
+  EventResult wheel(const ::lumbra2::input::MouseWheel& wheel, const Rect& bounds, const Rect& viewport,
+                    EventContext& ctx, bool& moved);
   // Takes the touch over; false when it does not start here.
-  bool touch_start(const input::TouchStart& touch, const Rect& bounds, const Rect& viewport);
+  bool touch_start(const ::lumbra2::input::TouchStart& touch, const Rect& bounds, const Rect& viewport);
   // Follows the active touch, up to `reach` beyond either end.
-  EventResult touch_move(const input::TouchMove& touch, const Rect& viewport, float reach, EventContext& ctx);
+  EventResult touch_move(const ::lumbra2::input::TouchMove& touch, const Rect& viewport, float reach,
+                         EventContext& ctx);
 
   // The opacity the bars are drawn at: 1 under Always, the fade's under
   // Auto, 0 under Never.

@@ -68,7 +68,7 @@ class ChipElement final : public WidgetElement {
   void update(const Widget& widget, widget::UpdateContext& ctx) override;
   Size layout(const layout::Constraints& constraints) override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   bool animate(widget::TickDuration dt) override { return animate_style(dt); }
   bool needs_repaint() const override { return fields.transitions.is_running(); }
   // The chip reports no style record of its own.

@@ -30,7 +30,7 @@ class PageElement final : public WidgetElement {
   bool is_scroll_container() const override { return true; }
   bool needs_repaint() const override;
   bool ensure_visible(const Rect& area) override;
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   bool animate(widget::TickDuration dt) override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   void post_build_display_list(render::DisplayList& list, const Rect& clip) override;
@@ -72,7 +72,7 @@ class PageElement final : public WidgetElement {
 
  private:
   void take(const PageSettings& settings);
-  EventResult key(input::Key key, EventContext& ctx);
+  EventResult key(::lumbra2::input::Key key, EventContext& ctx);
   EventResult touch_end(EventContext& ctx);
   bool step_momentum(float dt);
   bool step_spring(float dt);

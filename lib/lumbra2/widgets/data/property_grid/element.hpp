@@ -85,7 +85,7 @@ class PropertyGridElement final : public WidgetElement {
 
  protected:
   void style_applied(const zss::ComputedStyle& style) override;
-  EventResult handle(const input::Event& event, widget::EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, widget::EventContext& ctx) override;
 
  private:
   [[nodiscard]] float text_width(std::string_view text) const;
@@ -96,8 +96,8 @@ class PropertyGridElement final : public WidgetElement {
   void open_picker(std::size_t row, widget::EventContext& ctx);
   void update_picker_from(float px, float py);
   EventResult press(float px, float py, widget::EventContext& ctx);
-  EventResult add_row_key(input::Key key);
-  EventResult edit_key(input::Key key);
+  EventResult add_row_key(::lumbra2::input::Key key);
+  EventResult edit_key(::lumbra2::input::Key key);
   void draw_value(render::DisplayList& list, std::size_t row, float top) const;
   void draw_overlays(render::DisplayList& list);
 

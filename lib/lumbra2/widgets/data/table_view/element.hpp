@@ -81,7 +81,7 @@ class TableViewElement final : public WidgetElement {
   Size layout(const layout::Constraints& constraints) override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   void post_build_display_list(render::DisplayList& list, const Rect& clip) override;
-  EventResult handle(const input::Event& event, EventContext& ctx) override;
+  EventResult handle(const ::lumbra2::input::Event& event, EventContext& ctx) override;
   bool animate(widget::TickDuration dt) override;
   // Only while an edit is open, so that Tab reaches the edit instead of
   // moving the window's focus.
@@ -216,7 +216,7 @@ class TableViewElement final : public WidgetElement {
   EventResult mouse_down(Point p, EventContext& ctx);
   EventResult mouse_up(EventContext& ctx);
   EventResult wheel(float delta, Point p, EventContext& ctx);
-  EventResult key_down(input::Key key, EventContext& ctx);
+  EventResult key_down(::lumbra2::input::Key key, EventContext& ctx);
   EventResult char_input(char32_t ch, EventContext& ctx);
   EventResult double_click(Point p, EventContext& ctx);
   // The first resizable border within 4 px of x, header band only.
