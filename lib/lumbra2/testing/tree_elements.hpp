@@ -52,8 +52,13 @@ class ScriptedElement : public PlainElement {
   void build_display_list(render::DisplayList& list, const Rect&) override {
     if (draws) list.push_rect(rect, core::Color{static_cast<float>(id()), 0, 0, 1}, {0, 0, 0, 0});
   }
-  bool animate(TickDuration) override { return animates; }
+  bool animate(TickDuration) override {
+    ++steps;
+    if (on_animate) on_animate();
+    return animates;
+  }
   bool needs_repaint() const override { return repaints; }
+  bool reports_animation() const override { return reports; }
 
   bool passthrough_hit_test() const override { return passthrough; }
   std::optional<OverlayRequest> overlay_request() const override { return overlay; }
@@ -92,6 +97,7 @@ class ScriptedElement : public PlainElement {
   std::function<bool(const input::Event&, EventContext&)> on_event;
   std::function<std::vector<std::size_t>(const Rect&)> visible_children;
   std::function<void(const Rect&)> on_ensure_visible;
+  std::function<void()> on_animate;
   // The typed style record, when set; boxed, as it is large and most test
   // elements have none.
   std::unique_ptr<zss::ZssFields> fields;
@@ -104,6 +110,7 @@ class ScriptedElement : public PlainElement {
   bool drop_target = false;  // registers itself when mounted
   bool animates = false;
   bool repaints = false;
+  bool reports = false;  // read once, at insertion
   bool update_layout = false;
   bool update_paint = false;
 
@@ -111,6 +118,7 @@ class ScriptedElement : public PlainElement {
   std::vector<input::Event> received;
   std::vector<Rect> asked_visible;
   int updates = 0;
+  int steps = 0;  // animate calls
 
  private:
   std::string name_;

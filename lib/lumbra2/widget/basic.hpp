@@ -121,6 +121,8 @@ class BasicElement : public Element {
   }
   void mark_dirty(DirtyFlags flags) override { dirty_ |= flags; note_dirty(flags, true); }
   void clear_dirty(DirtyFlags flags) override { dirty_ &= ~flags; note_dirty(flags, false); }
+  // Nothing here moves by itself.
+  bool reports_animation() const override { return true; }
   bool is_dirty(DirtyFlags flags) const override { return (dirty_ & flags) == flags; }
   ElementId id() const override { return id_; }
   void set_id(ElementId id) override { id_ = id; }

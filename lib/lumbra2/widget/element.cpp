@@ -192,9 +192,11 @@ LayoutBits::~LayoutBits() {
   registered_bits[number].store(nullptr, std::memory_order_release);
 }
 
-void LayoutBitLink::put(bool on) const {
+void LayoutBitLink::put(bool layout, bool on) const {
   LayoutBits* bits = registered_bits[value >> kSlotBits].load(std::memory_order_acquire);
-  if (bits) bits->put_dirty(value & kMaxSlot, on);
+  if (!bits) return;
+  if (layout) bits->put_dirty(value & kMaxSlot, on);
+  if (on) bits->put_animating(value & kMaxSlot, true);
 }
 
 std::vector<std::unique_ptr<Widget>> Element::build_children() { return {}; }

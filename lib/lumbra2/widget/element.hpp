@@ -262,10 +262,21 @@ using TickDuration = std::chrono::nanoseconds;
 // that finds the word empty, so a pass over a large clean tree reads one
 // word per 4,096 slots. Each live set of bits holds one of a small number
 // of process-wide numbers, by which its elements find it.
+//
+// The animation pass keeps its registry here too, since the elements reach
+// it by the same link: `animating` marks the slots the next pass calls (set
+// at insertion, by a change to the element and by the tree's calls that may
+// start something time-driven; cleared by the pass once the element reports
+// nothing under way), `animate_always` the elements called every pass, and
+// `animating_in_use` a bit per word of `animating`, so an idle tree costs
+// the pass one word per 4,096 slots.
 struct LayoutBits {
   std::vector<std::uint64_t> dirty;
   std::vector<std::uint64_t> unreported;
   std::vector<std::uint64_t> words_in_use;
+  std::vector<std::uint64_t> animating;
+  std::vector<std::uint64_t> animate_always;
+  std::vector<std::uint64_t> animating_in_use;
   // 0 when every number is taken: the elements then stay unlinked.
   std::uint32_t number = 0;
 
@@ -281,17 +292,29 @@ struct LayoutBits {
       dirty.resize(words, 0);
       unreported.resize(words, 0);
       words_in_use.resize(words / 64 + 1, 0);
+      animating.resize(words, 0);
+      animate_always.resize(words, 0);
+      animating_in_use.resize(words / 64 + 1, 0);
     }
   }
-  void put_dirty(std::uint32_t slot, bool on) { put(dirty, slot, on); }
-  void put_unreported(std::uint32_t slot, bool on) { put(unreported, slot, on); }
+  void put_dirty(std::uint32_t slot, bool on) { put(dirty, words_in_use, slot, on); }
+  void put_unreported(std::uint32_t slot, bool on) { put(unreported, words_in_use, slot, on); }
+  void put_animating(std::uint32_t slot, bool on) { put(animating, animating_in_use, slot, on); }
+  void put_animate_always(std::uint32_t slot, bool on) {
+    const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+    animate_always[slot / 64] = on ? animate_always[slot / 64] | bit : animate_always[slot / 64] & ~bit;
+  }
+  [[nodiscard]] bool is_animate_always(std::uint32_t slot) const {
+    return (animate_always[slot / 64] >> (slot % 64)) & 1;
+  }
 
  private:
-  void put(std::vector<std::uint64_t>& words, std::uint32_t slot, bool on) {
+  static void put(std::vector<std::uint64_t>& words, std::vector<std::uint64_t>& in_use, std::uint32_t slot,
+                  bool on) {
     const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
     if (on) {
       words[slot / 64] |= bit;
-      words_in_use[slot / 4096] |= std::uint64_t{1} << (slot / 64 % 64);
+      in_use[slot / 4096] |= std::uint64_t{1} << (slot / 64 % 64);
     } else {
       words[slot / 64] &= ~bit;
     }
@@ -318,8 +341,9 @@ struct LayoutBitLink {
     value = bits.number != 0 && slot <= kMaxSlot ? (bits.number << kSlotBits) | slot : 0;
     return value != 0;
   }
-  // Sets or clears the linked element's bit.
-  void put(bool on) const;
+  // A change to the linked element: sets or clears its layout bit when
+  // `layout`, and on a set also registers it for the next animation pass.
+  void put(bool layout, bool on) const;
 };
 
 // The runtime interface. The operations keep their fixed order; those with a
@@ -465,8 +489,18 @@ class Element {
   // --- Downcasting and the animation tick ------------------------------------
   // The concrete element, for downcasting; null when not offered.
   virtual Element* as_any_mut() { return nullptr; }
-  // Wants animate calls every frame.
+  // Wants animate calls every frame, also while nothing runs (an element
+  // that polls state no call of its tree brings, such as another thread's).
   virtual bool wants_animate_tick() const { return false; }
+  // True when the element needs animate calls only after something changed
+  // it: all it does over time starts in a call of its tree (insertion, an
+  // event, an update, a rebuild, a style, a measure) or in a change that
+  // marks it dirty (mark_dirty passing every set to note_dirty), and lasts
+  // while animate answers true, needs_repaint holds or wants_animate_tick
+  // does. The animation pass then calls it from such a change until it
+  // reports nothing under way; any other element is called every pass.
+  // Asked once, at insertion.
+  virtual bool reports_animation() const { return false; }
 
   // --- Layout bits kept by the tree ------------------------------------------
   // True when is_visible and overlay_request keep the defaults above (always
@@ -477,9 +511,10 @@ class Element {
 
  protected:
   // The flags mark_dirty set (`set`) or clear_dirty cleared, for the tree
-  // holding the element.
+  // holding the element. A set also has the next animation pass call it.
   void note_dirty(DirtyFlags flags, bool set) {
-    if ((flags & kDirtyLayout) && layout_link_.value != 0) layout_link_.put(set);
+    const bool layout = (flags & kDirtyLayout) != 0;
+    if ((layout || set) && layout_link_.value != 0) layout_link_.put(layout, set);
   }
 
  private:

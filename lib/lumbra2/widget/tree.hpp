@@ -12,6 +12,7 @@
 #include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "lumbra2/input/events.hpp"
@@ -160,7 +161,8 @@ class ElementTree : public zss::SelectorMatchContext {
   // parent's child lists are left to the caller.
   void remove_subtree(ElementId id);
   void remove_children(ElementId id);
-  // Pending for rebuild exactly while live and needing one.
+  // Pending for rebuild exactly while live and needing one; called by the
+  // next animation pass, as an update or a rebuild may start a motion.
   void sync_registries_for(ElementId id);
   // Replaces the node's inline styles; dropped for an id that is not live.
   void set_node_inline_styles(ElementId id, InlineStyles styles);
@@ -194,7 +196,9 @@ class ElementTree : public zss::SelectorMatchContext {
                                            const Rect& clip, const Rect& cull);
   // The drag ghost, above everything, while a drag runs.
   void build_drag_overlay(render::DisplayList& list) const;
-  // Advances element animations; true when a frame is needed.
+  // Advances the animations of the elements registered for it (the layout
+  // bits' `animating`); true when a frame is needed. An idle element costs
+  // the pass nothing.
   bool animate(TickDuration dt);
 
   // --- Layout pass (tree/layout.cpp) ------------------------------------------
@@ -283,6 +287,8 @@ class ElementTree : public zss::SelectorMatchContext {
   // boundaries): a layout change inside one re-measures it alone with these
   // and places it where it was, leaving its ancestors' entries valid.
   std::unordered_map<std::uint32_t, layout::Constraints> boundary_constraints;
+  // The animation pass's slots and ids, kept for its storage.
+  std::vector<std::pair<std::uint32_t, ElementId>> animate_batch;
 
  private:
   void rebuild_element(ElementId id);

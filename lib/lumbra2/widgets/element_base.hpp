@@ -59,6 +59,7 @@ class ElementCore : public widget::Element {
   }
   std::optional<widget::AccessibilityInfo> accessibility_info() const override { return std::nullopt; }
   bool reports_layout_bit() const override { return true; }
+  bool reports_animation() const override { return true; }
 
   // Handled events are redrawn: a handler that changes what is seen sets
   // ctx.dirty (kDirtyRender, with kDirtyLayout when the size may change).

@@ -507,6 +507,7 @@ class MainPass {
     element.apply_transition_styles(base, ptr(state_styles[0]), ptr(state_styles[1]), ptr(state_styles[2]),
                                     ptr(state_styles[3]), ptr(state_styles[4]));
     element.setup_keyframe_animation(base, engine_);
+    tree_.storage.wake_animation(slot);  // a transition or keyframe animation may have started
 
     node = tree_.storage.at_slot(slot);
     store_layout_inputs(*node, base);

@@ -1,5 +1,6 @@
 // The display-list walk, the drag ghost and the animation tick.
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -255,37 +256,74 @@ void ElementTree::build_drag_overlay(render::DisplayList& list) const {
 }
 
 bool ElementTree::animate(TickDuration dt) {
-  const perf::Clock::time_point start = perf::Clock::now();
-  // The dense id list, taken first: the walk reads no node, and an element
-  // an animation removes (its slot emptied or given to another) is not
-  // called, nor one it inserts.
-  const std::vector<ElementId> ids = storage.slot_ids();
-  // The counters are summed here and asked for only while the profiler
-  // counts: the walk visits every element every frame.
+  // The clock and the counters only while the profiler counts: an idle pass
+  // costs less than two clock reads.
   const bool counting = perf::is_enabled();
-  std::uint64_t visits = 0, ticking = 0, returning_true = 0;
+  const perf::Clock::time_point start = counting ? perf::Clock::now() : perf::Clock::time_point{};
+  LayoutBits* bits = storage.layout_bits();
+  if (!bits) return false;
+  // The registered slots with their ids, taken first: an element an
+  // animation removes (its slot emptied or given to another) is not called,
+  // nor one it inserts or registers, which the next pass calls.
+  std::vector<std::pair<std::uint32_t, ElementId>>& batch = animate_batch;
+  batch.clear();
+  const std::vector<ElementId>& ids = storage.slot_ids();
+  for (std::size_t top = 0; top < bits->animating_in_use.size(); ++top) {
+    for (std::uint64_t used = bits->animating_in_use[top]; used != 0; used &= used - 1) {
+      const std::size_t w = top * 64 + static_cast<std::size_t>(std::countr_zero(used));
+      const std::uint64_t word = w < bits->animating.size() ? bits->animating[w] : 0;
+      if (word == 0) {
+        bits->animating_in_use[top] &= ~(std::uint64_t{1} << (w % 64));
+        continue;
+      }
+      for (std::uint64_t set = word; set != 0; set &= set - 1) {
+        const auto slot = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(set)));
+        if (slot < ids.size()) batch.emplace_back(slot, ids[slot]);
+      }
+    }
+  }
+  std::uint64_t ticking = 0, returning_true = 0;
   bool needs_frame = false;
-  for (std::uint32_t slot = 0; slot < ids.size(); ++slot) {
-    if (!storage.holds(slot, ids[slot])) continue;
-    ++visits;
+  for (const auto& [slot, id] : batch) {
+    if (!storage.holds(slot, id)) continue;
     Element* element = storage.elements()[slot];
-    if (!element || !element->is_visible()) continue;
+    // Cleared before the step, so a change the step makes to the element
+    // has the next pass call it again.
+    const bool always = bits->is_animate_always(slot);
+    if (!always) bits->put_animating(slot, false);
+    const auto keep_if_under_way = [&] {
+      if (element->wants_animate_tick() || element->needs_repaint()) bits->put_animating(slot, true);
+    };
+    if (!element->is_visible()) {
+      // Hidden, it does not move; it stays while something of it is under way.
+      if (!always) keep_if_under_way();
+      continue;
+    }
     if (counting && element->needs_repaint()) ++ticking;
-    if (element->animate(dt)) {
+    const bool answered = element->animate(dt);
+    if (answered) {
       ++returning_true;
       needs_frame = true;
     }
     if (element->needs_rebuild()) {
-      rebuild_pending.insert(ids[slot]);
+      rebuild_pending.insert(id);
       needs_frame = true;
+    }
+    // A step that ends a motion answers true; the step after it finds
+    // nothing under way, and the element leaves.
+    if (always) continue;
+    if (answered) {
+      bits->put_animating(slot, true);
+    } else {
+      keep_if_under_way();
     }
   }
   if (counting) {
-    perf::add(PerfCounter::AnimateVisits, visits);
+    perf::add(PerfCounter::AnimateVisits, batch.size());
     perf::add(PerfCounter::AnimateTicking, ticking);
     perf::add(PerfCounter::AnimateReturningTrue, returning_true);
+    perf::add_time(perf::PerfTimer::AnimateUs, perf::Clock::now() - start);
   }
-  perf::add_time(perf::PerfTimer::AnimateUs, perf::Clock::now() - start);
   return needs_frame;
 }
 

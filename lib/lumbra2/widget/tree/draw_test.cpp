@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@ using namespace lumbra2::widget;
 using lumbra2::render::DisplayList;
 using lumbra2::testing::describe_commands;
 using lumbra2::testing::ScriptedElement;
+using lumbra2::testing::TestWidget;
 namespace dl = lumbra2::render::display_list;
 
 struct Plain {};
@@ -21,11 +25,22 @@ using Lines = std::vector<std::string>;
 
 class DrawTest : public ::testing::Test {
  protected:
-  ElementId add(std::optional<ElementId> parent, Rect rect) {
+  ElementId add(std::optional<ElementId> parent, Rect rect, bool reports = false) {
     auto element = std::make_unique<ScriptedElement>();
     element->rect = rect;
     element->draws = true;
+    element->reports = reports;
     return tree.insert_with_type_id(std::move(element), parent, typeid(Plain));
+  }
+  // The animate calls one pass makes to each element.
+  std::vector<int> pass(std::initializer_list<ElementId> elements) {
+    std::vector<int> before;
+    for (ElementId id : elements) before.push_back(at(id).steps);
+    (void)tree.animate(std::chrono::milliseconds(16));
+    std::vector<int> calls;
+    std::size_t i = 0;
+    for (ElementId id : elements) calls.push_back(at(id).steps - before[i++]);
+    return calls;
   }
   ScriptedElement& at(ElementId id) { return *lumbra2::testing::element_of<ScriptedElement>(tree, id); }
   void set_hint(ElementId id, LayoutHint hint) {
@@ -181,27 +196,116 @@ class RemovingElement : public ScriptedElement {
     return false;
   }
   ElementId victim = 0;
-  int steps = 0;
 
  private:
   ElementTree& tree_;
 };
 
-TEST_F(DrawTest, AnimateCallsNeitherAnElementRemovedDuringThePassNorOneInsertedInIt) {
+TEST(DrawAnimate, AnimateCallsNeitherAnElementRemovedDuringThePassNorOneInsertedInIt) {
+  // Elements called every pass, and registered ones (the victim asks for
+  // frames, so it is registered when the pass begins).
+  for (const bool reports : {false, true}) {
+    SCOPED_TRACE(reports);
+    ElementTree tree;
+    const ElementId root = tree.insert_with_type_id(std::make_unique<ScriptedElement>(), std::nullopt, typeid(Plain));
+    auto owned = std::make_unique<RemovingElement>(tree);
+    RemovingElement& remover = *owned;
+    remover.reports = reports;
+    (void)tree.insert_with_type_id(std::move(owned), root, typeid(Plain));
+    // Later in the walk than the remover; the element inserted in its place
+    // reuses its slot.
+    auto doomed = std::make_unique<ScriptedElement>();
+    doomed->reports = reports;
+    doomed->animates = true;  // would ask for a frame if it were called
+    ScriptedElement& victim_element = *doomed;
+    const ElementId victim = tree.insert_with_type_id(std::move(doomed), root, typeid(Plain));
+    EXPECT_TRUE(tree.animate(std::chrono::milliseconds(16)));
+    EXPECT_EQ(victim_element.steps, 1);
+    remover.victim = victim;
+    remover.mark_dirty(kDirtyRender);
+    EXPECT_FALSE(tree.animate(std::chrono::milliseconds(16)));
+    EXPECT_EQ(remover.steps, 2);
+    EXPECT_EQ(tree.get(victim), nullptr);
+    // The inserted element, which asks for a frame, is called from the next pass.
+    EXPECT_TRUE(tree.animate(std::chrono::milliseconds(16)));
+  }
+}
+
+TEST_F(DrawTest, AnIdleElementIsCalledOnlyAfterSomethingChangedIt) {
+  const ElementId root = add(std::nullopt, {0, 0, 100, 100});
+  const ElementId scroller = add(root, {0, 0, 100, 100}, true);
+  at(scroller).scroll_container = true;
+  const ElementId leaf = add(scroller, {0, 0, 10, 10}, true);
+  const ElementId polling = add(root, {}, false);
+  (void)tree.layout(root, {100, 100, 0, 100, 0, 100});
+  EXPECT_EQ(pass({scroller, leaf, polling}), (std::vector<int>{1, 1, 1})) << "the pass after insertion";
+  EXPECT_EQ(pass({scroller, leaf, polling}), (std::vector<int>{0, 0, 1})) << "idle: only the one that does not report";
+
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    ElementId called;
+  };
+  TestWidget<Plain> widget;
+  const std::vector<Case> cases{
+      {"marked dirty", [&] { at(leaf).mark_dirty(kDirtyRender); }, leaf},
+      {"an event delivered, though ignored", [&] { (void)tree.dispatch_event_to(leaf, lumbra2::input::MouseMove{{1, 1}}); }, leaf},
+      {"an update", [&] { tree.update_element(leaf, widget); }, leaf},
+      {"measured under new constraints", [&] { (void)tree.layout(root, {80, 80, 0, 80, 0, 80}); }, leaf},
+      {"asked to show a child", [&] { tree.scroll_element_into_view(leaf); }, scroller},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.make();
+    const ElementId other = c.called == leaf ? scroller : leaf;
+    const std::vector<int> calls = pass({c.called, other});
+    EXPECT_EQ(calls[0], 1);
+    EXPECT_EQ(pass({c.called}), std::vector<int>{0}) << "nothing under way: it left";
+  }
+}
+
+TEST_F(DrawTest, AnElementStaysWhileSomethingOfItIsUnderWay) {
   const ElementId root = add(std::nullopt, {});
-  auto owned = std::make_unique<RemovingElement>(tree);
-  RemovingElement& remover = *owned;
-  (void)tree.insert_with_type_id(std::move(owned), root, typeid(Plain));
-  // Later in the walk than the remover; the element inserted in its place
-  // reuses its slot.
-  const ElementId victim = add(root, {});
-  at(victim).animates = true;  // would ask for a frame if it were called
-  remover.victim = victim;
-  EXPECT_FALSE(tree.animate(std::chrono::milliseconds(16)));
-  EXPECT_EQ(remover.steps, 1);
-  EXPECT_EQ(tree.get(victim), nullptr);
-  // The inserted element, which asks for a frame, is called from the next pass.
-  EXPECT_TRUE(tree.animate(std::chrono::milliseconds(16)));
+  const ElementId e = add(root, {}, true);
+  (void)pass({e});
+  ASSERT_EQ(pass({e}), std::vector<int>{0});
+
+  // Asking for frames, or running without a change this frame.
+  for (bool ScriptedElement::*flag : {&ScriptedElement::animates, &ScriptedElement::repaints}) {
+    at(e).*flag = true;
+    at(e).mark_dirty(kDirtyRender);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(pass({e}), std::vector<int>{1});
+    at(e).*flag = false;  // set by the element itself, with nothing marked
+    EXPECT_EQ(pass({e}), std::vector<int>{1}) << "the step that finds it done";
+    EXPECT_EQ(pass({e}), std::vector<int>{0});
+  }
+
+  // Hidden it is not called; what runs stays registered for when it shows.
+  at(e).repaints = true;
+  at(e).visible = false;
+  at(e).mark_dirty(kDirtyRender);
+  EXPECT_EQ(pass({e}), std::vector<int>{0});
+  EXPECT_EQ(pass({e}), std::vector<int>{0});
+  at(e).visible = true;
+  EXPECT_EQ(pass({e}), std::vector<int>{1});
+}
+
+TEST_F(DrawTest, AnElementChangedDuringThePassIsCalledFromTheNextOne) {
+  const ElementId root = add(std::nullopt, {});
+  const ElementId before = add(root, {}, true);
+  const ElementId changer = add(root, {}, true);
+  const ElementId after = add(root, {}, true);
+  (void)pass({before, changer, after});
+  ASSERT_EQ(pass({before, changer, after}), (std::vector<int>{0, 0, 0}));
+  at(changer).on_animate = [&] {
+    at(before).mark_dirty(kDirtyRender);
+    at(after).mark_dirty(kDirtyRender);
+  };
+  at(changer).mark_dirty(kDirtyRender);
+  EXPECT_EQ(pass({before, changer, after}), (std::vector<int>{0, 1, 0})) << "neither was registered as it began";
+  at(changer).on_animate = nullptr;
+  EXPECT_EQ(pass({before, changer, after}), (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(pass({before, changer, after}), (std::vector<int>{0, 0, 0}));
 }
 
 TEST_F(DrawTest, AnimateAsksForAFrameWhenSomethingMovedOrNeedsARebuild) {

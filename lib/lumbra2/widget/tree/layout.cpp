@@ -189,6 +189,8 @@ void note_measured(ElementTree& tree, std::uint32_t slot) {
   if (slot >= tree.layout_cache.size()) tree.layout_cache.resize(slot + 1);
   tree.layout_cache.placed(slot).measured = true;
   tree.measured_in_pass.push_back(slot);
+  // What a measure hands an element (its content size) may start a glide.
+  tree.storage.wake_animation(slot);
 }
 
 using SlotRequests = std::vector<std::pair<std::uint32_t, OverlayRequest>>;

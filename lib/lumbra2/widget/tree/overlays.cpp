@@ -85,6 +85,7 @@ bool ElementTree::dispatch_drag_event(const input::Event& event) {
     if (!node) continue;  // removed by an earlier target's handler
     EventContext ctx = event_context_for(id);
     handled |= node->element->handle_event(moved, ctx);
+    storage.wake_animation_of(id);
     if (ctx.dirty != 0) {
       if (Element* element = get(id)) element->mark_dirty(ctx.dirty);
     }

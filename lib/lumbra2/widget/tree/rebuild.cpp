@@ -198,6 +198,7 @@ void ElementTree::remove_children(ElementId id) {
 }
 
 void ElementTree::sync_registries_for(ElementId id) {
+  storage.wake_animation_of(id);
   const Element* element = get(id);
   if (element && element->needs_rebuild()) {
     rebuild_pending.insert(id);

@@ -259,6 +259,9 @@ bool ElementTree::dispatch_event_to(ElementId id, const input::Event& event) {
   if (!node) return false;
   EventContext ctx = event_context_for(id);
   const bool handled = node->element->handle_event(event, ctx);
+  // A handler may start something time-driven (a fling, a hover delay)
+  // without asking for a redraw.
+  storage.wake_animation_of(id);
 
   if (ctx.dirty != 0) {
     if (ElementNode* target = storage.get(id)) {
@@ -322,6 +325,7 @@ void ElementTree::scroll_element_into_view(ElementId id) {
       const float top_inset = hint.is<LayoutHint::Scroll>() ? std::get<LayoutHint::Scroll>(hint.kind).top : 0;
       // Only the nearest container is asked; its answer is not needed.
       (void)above->element->ensure_visible(Rect{0, bounds.y - (above->element->bounds().y + top_inset), 0, bounds.height});
+      storage.wake_animation_of(*parent);
       return;
     }
     parent = above->parent;

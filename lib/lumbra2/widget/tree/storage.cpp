@@ -85,14 +85,28 @@ void ElementStorage::link(std::uint32_t slot) {
   Element* element = slot < elements_.size() ? elements_[slot] : nullptr;
   bool dirty = false;
   bool unreported = false;
+  bool always = false;
   if (element) {
-    // An element the bits cannot reach is read one by one.
+    // An element the bits cannot reach is read one by one, and animated
+    // every pass.
     const bool linked = element->layout_link_.set(*bits_, slot);
     dirty = element->is_dirty(kDirtyLayout);
     unreported = !linked || !element->reports_layout_bit();
+    always = !linked || !element->reports_animation();
   }
   bits_->put_dirty(slot, dirty);
   bits_->put_unreported(slot, unreported);
+  // A new element is animated once, in the pass after its insertion.
+  bits_->put_animating(slot, element != nullptr);
+  bits_->put_animate_always(slot, always);
+}
+
+void ElementStorage::wake_animation(std::uint32_t slot) {
+  if (bits_ && occupied(slot)) bits_->put_animating(slot, true);
+}
+
+void ElementStorage::wake_animation_of(ElementId id) {
+  if (const std::optional<std::uint32_t> slot = slot_of(id)) wake_animation(*slot);
 }
 
 void ElementStorage::unlink(ElementNode& node) {

@@ -249,6 +249,11 @@ class ElementStorage {
   [[nodiscard]] const LayoutBits* layout_bits() const { return bits_.get(); }
   // The layout pass clears the marks of words it found empty.
   [[nodiscard]] LayoutBits* layout_bits() { return bits_.get(); }
+  // Has the next animation pass call the slot's (or id's) element: for the
+  // tree's calls that may start something time-driven. Nothing for an
+  // empty slot or an id that is not live.
+  void wake_animation(std::uint32_t slot);
+  void wake_animation_of(ElementId id);
 
   // The live nodes in slot order.
   [[nodiscard]] iterator begin() { return {this, 0}; }

@@ -37,6 +37,7 @@ class OverlayElement : public WidgetElement {
   // element reads untracked: once a frame, a placement that differs from
   // the one the layout last took asks for a new layout.
   bool animate(widget::TickDuration dt) override;
+  bool wants_animate_tick() const override { return true; }
 
   [[nodiscard]] bool is_open() const { return open.get_untracked(); }
   [[nodiscard]] bool registered() const { return registered_; }
