@@ -286,6 +286,13 @@ class ElementTree : public zss::SelectorMatchContext {
 
  private:
   void rebuild_element(ElementId id);
+  // update_element for the live node in `slot`; true when its children
+  // are to be reconciled from the widget's.
+  bool update_at(std::uint32_t slot, const Widget& widget);
+  // The element in `slot` and then its children, from `widget`.
+  void update_subtree_at(std::uint32_t slot, const Widget& widget);
+  // reconcile_children_ref for the live node in `slot`.
+  void reconcile_at(std::uint32_t slot, std::span<const Widget* const> widgets);
   // Creates, inserts and mounts the element of `widget` under `parent`.
   ElementId create_child(ElementId parent, const Widget& widget);
   bool route_positional(ElementId root, const input::Event& event, Point position);
