@@ -31,6 +31,12 @@ class Widget {
   virtual void mount(ElementTree& /*tree*/, ElementId /*id*/) const {}
   // The child descriptions, in order.
   virtual std::vector<const Widget*> child_widgets() const { return {}; }
+  // Appends what child_widgets answers to `out`; containers override it to
+  // spare reconciliation a list per container.
+  virtual void append_child_widgets(std::vector<const Widget*>& out) const {
+    const std::vector<const Widget*> children = child_widgets();
+    out.insert(out.end(), children.begin(), children.end());
+  }
   // Classes and inline styles given by the styled wrapper.
   virtual std::vector<std::string> widget_classes() const { return {}; }
   virtual InlineStyles widget_inline_styles() const { return {}; }

@@ -160,36 +160,45 @@ bool ElementTree::update_at(std::uint32_t slot, const Widget& widget) {
 }
 
 void ElementTree::update_subtree_at(std::uint32_t slot, const Widget& widget) {
-  if (update_at(slot, widget)) reconcile_at(slot, widget.child_widgets());
+  if (!update_at(slot, widget)) return;
+  const std::size_t begin = child_scratch_.size();
+  widget.append_child_widgets(child_scratch_);
+  reconcile_at(slot, begin);
+  child_scratch_.resize(begin);
 }
 
 void ElementTree::reconcile_children_ref(ElementId parent, std::span<const Widget* const> widgets) {
   if (const std::optional<std::uint32_t> slot = storage.slot_of(parent)) {
-    reconcile_at(*slot, widgets);
+    const std::size_t begin = child_scratch_.size();
+    child_scratch_.insert(child_scratch_.end(), widgets.begin(), widgets.end());
+    reconcile_at(*slot, begin);
+    child_scratch_.resize(begin);
   } else {
     for (const Widget* widget : widgets) create_child(parent, *widget);
   }
 }
 
-void ElementTree::reconcile_at(std::uint32_t slot, std::span<const Widget* const> widgets) {
+void ElementTree::reconcile_at(std::uint32_t slot, std::size_t begin) {
   const ElementNode* node = storage.at_slot(slot);
   const ElementId parent = node->id;
   const std::size_t count = node->children_.size();
-  bool same_shape = widgets.size() == count;
+  bool same_shape = child_scratch_.size() - begin == count;
   for (std::size_t i = 0; same_shape && i < count; ++i) {
     const std::uint32_t child = node->child_slots_[i];
-    same_shape = storage.holds(child, node->children_[i]) && storage.node_at(child).type_id == widget_type(*widgets[i]);
+    same_shape = storage.holds(child, node->children_[i]) &&
+                 storage.node_at(child).type_id == widget_type(*child_scratch_[begin + i]);
   }
   if (same_shape) {
+    // The scratch list grows below this level, so it is indexed afresh.
     for (std::size_t i = 0; i < count; ++i) {
       node = storage.at_slot(slot);
       if (!node || node->id != parent || i >= node->child_slots_.size()) return;
-      update_subtree_at(node->child_slots_[i], *widgets[i]);
+      update_subtree_at(node->child_slots_[i], *child_scratch_[begin + i]);
     }
     return;
   }
   remove_children(parent);
-  for (const Widget* widget : widgets) create_child(parent, *widget);
+  for (std::size_t i = begin; i < child_scratch_.size(); ++i) create_child(parent, *child_scratch_[i]);
 }
 
 void ElementTree::remove_subtree(ElementId id) {
