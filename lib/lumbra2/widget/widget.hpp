@@ -1,7 +1,9 @@
 #pragma once
 // The short-lived description half of a component, built by chained builder
 // calls; it creates its element once and later updates it.
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <typeindex>
 #include <typeinfo>
 #include <vector>
@@ -16,6 +18,17 @@ class ElementTree;
 class Widget {
  public:
   virtual ~Widget() = default;
+
+  // A rebuild makes and drops widgets by the thousand: they come from a
+  // per-thread list of freed blocks by size (widget.cpp), not the general
+  // heap, where that many small freed blocks cost the next large request a
+  // sweep over all of them.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* block, std::size_t /*size*/, std::align_val_t align) noexcept {
+    ::operator delete(block, align);
+  }
 
   // Identity of the concrete type; reconciliation matches elements by it.
   virtual std::type_index type_id() const { return std::type_index(typeid(*this)); }
