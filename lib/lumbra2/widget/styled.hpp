@@ -64,6 +64,7 @@ class StyledWidget final : public Widget {
     inner.mount(tree, id);
   }
   std::vector<const Widget*> child_widgets() const override { return inner.child_widgets(); }
+  void append_child_widgets(std::vector<const Widget*>& out) const override { inner.append_child_widgets(out); }
   std::vector<std::string> widget_classes() const override { return classes; }
   InlineStyles widget_inline_styles() const override { return inline_styles; }
 

@@ -292,6 +292,16 @@ class ElementTree : public zss::SelectorMatchContext {
 
  private:
   void rebuild_element(ElementId id);
+  // update_element for the live node in `slot`; true when its children
+  // are to be reconciled from the widget's.
+  bool update_at(std::uint32_t slot, const Widget& widget);
+  // The element in `slot` and then its children, from `widget`.
+  void update_subtree_at(std::uint32_t slot, const Widget& widget);
+  // reconcile_children_ref for the live node in `slot`, with the widgets
+  // child_scratch_ holds from `begin` to its end.
+  void reconcile_at(std::uint32_t slot, std::size_t begin);
+  // The child widgets of the levels reconciliation is in, innermost last.
+  std::vector<const Widget*> child_scratch_;
   // Creates, inserts and mounts the element of `widget` under `parent`.
   ElementId create_child(ElementId parent, const Widget& widget);
   bool route_positional(ElementId root, const input::Event& event, Point position);

@@ -1,7 +1,9 @@
 #pragma once
 // The short-lived description half of a component, built by chained builder
 // calls; it creates its element once and later updates it.
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <typeindex>
 #include <typeinfo>
 #include <vector>
@@ -17,6 +19,17 @@ class Widget {
  public:
   virtual ~Widget() = default;
 
+  // A rebuild makes and drops widgets by the thousand: they come from a
+  // per-thread list of freed blocks by size (widget.cpp), not the general
+  // heap, where that many small freed blocks cost the next large request a
+  // sweep over all of them.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* block, std::size_t size) noexcept;
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* block, std::size_t /*size*/, std::align_val_t align) noexcept {
+    ::operator delete(block, align);
+  }
+
   // Identity of the concrete type; reconciliation matches elements by it.
   virtual std::type_index type_id() const { return std::type_index(typeid(*this)); }
   // The element in its initial state.
@@ -31,6 +44,12 @@ class Widget {
   virtual void mount(ElementTree& /*tree*/, ElementId /*id*/) const {}
   // The child descriptions, in order.
   virtual std::vector<const Widget*> child_widgets() const { return {}; }
+  // Appends what child_widgets answers to `out`; containers override it to
+  // spare reconciliation a list per container.
+  virtual void append_child_widgets(std::vector<const Widget*>& out) const {
+    const std::vector<const Widget*> children = child_widgets();
+    out.insert(out.end(), children.begin(), children.end());
+  }
   // Classes and inline styles given by the styled wrapper.
   virtual std::vector<std::string> widget_classes() const { return {}; }
   virtual InlineStyles widget_inline_styles() const { return {}; }

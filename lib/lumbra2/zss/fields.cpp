@@ -33,9 +33,14 @@ struct FieldReadings {
   };
   // What apply_transitions() takes.
   struct Transition {
-    animation::AnimatedPropertyMap props;
+    std::shared_ptr<const animation::AnimatedPropertyMap> props;
     animation::TransitionState specs;  // nothing running
     bool colour_slot = false;
+    // What a restyle onto this style starts from another style's map: the
+    // specs with the started transitions, by that map, which the entry
+    // holds so its address names it while cached. Every record restyled
+    // alike starts the same, so it is worked out once per pair of styles.
+    std::vector<std::pair<std::shared_ptr<const animation::AnimatedPropertyMap>, animation::TransitionState>> starts;
   };
   std::optional<Style> style;
   std::optional<Transition> transition;
@@ -355,13 +360,27 @@ const FieldReadings::Style& style_reading(const ComputedStyle& style) {
   return *r.style;
 }
 
-const FieldReadings::Transition& transition_reading(const ComputedStyle& style) {
+// The transitions a restyle from `from` onto the style of `read` starts,
+// nothing running before.
+const animation::TransitionState& started_from(FieldReadings::Transition& read,
+                                               const std::shared_ptr<const animation::AnimatedPropertyMap>& from) {
+  constexpr std::size_t kKept = 8;
+  for (const auto& [map, state] : read.starts)
+    if (map == from) return state;
+  if (read.starts.size() >= kKept) read.starts.erase(read.starts.begin());
+  animation::TransitionState state = read.specs;
+  state.start_transition(*from, *read.props);
+  return read.starts.emplace_back(from, std::move(state)).second;
+}
+
+FieldReadings::Transition& transition_reading(const ComputedStyle& style) {
   FieldReadings& r = readings_of(style);
   if (!r.transition) {
-    FieldReadings::Transition t{animation::AnimatedPropertyMap::from_style(style),
-                                animation::TransitionState::parse_from_style(style), false};
-    t.colour_slot = t.props.get_color("background-color") || t.props.get_color("color") ||
-                    t.props.get_color("border-color");
+    FieldReadings::Transition t{
+        std::make_shared<const animation::AnimatedPropertyMap>(animation::AnimatedPropertyMap::from_style(style)),
+        animation::TransitionState::parse_from_style(style), false, {}};
+    t.colour_slot = t.props->get_color("background-color") || t.props->get_color("color") ||
+                    t.props->get_color("border-color");
     r.transition = std::move(t);
   }
   return *r.transition;
@@ -449,18 +468,20 @@ void ZssFields::reset() {
 
 void ZssFields::apply_transitions(const ComputedStyle& base, const ComputedStyle* hover, const ComputedStyle* active,
                                   const ComputedStyle* focus, const ComputedStyle* selected) {
-  const FieldReadings::Transition& read = transition_reading(base);
-  const animation::AnimatedPropertyMap& next = read.props;
-  transitions = read.specs;
+  FieldReadings::Transition& read = transition_reading(base);
+  const animation::AnimatedPropertyMap& next = *read.props;
   // The first styling (nothing previous) animates nothing, and neither does
   // a restyle that leaves every value as it was.
-  if (!transitions.specs().empty() && base_props && *base_props != next)
-    transitions.start_transition(*base_props, next);
-  // A target already equal to the new base is kept rather than copied.
-  if (transition_target != next) set_transition_target(next);
-  base_props = next;
+  if (!read.specs.specs().empty() && base_props && base_props.shared() != read.props && *base_props != next) {
+    transitions = started_from(read, base_props.shared());
+  } else {
+    transitions.restart_with_specs_of(read.specs);
+  }
+  // A target already equal to the new base is kept.
+  if (transition_target.shared() != read.props && transition_target != next) set_transition_target(read.props);
+  base_props = read.props;
   has_state_visuals = read.colour_slot;
-  auto take = [&](HeapOptional<animation::AnimatedPropertyMap>& into, const ComputedStyle* style) {
+  auto take = [&](SharedOptional<animation::AnimatedPropertyMap>& into, const ComputedStyle* style) {
     if (!style) {
       into.reset();
       return;
@@ -545,6 +566,15 @@ void ZssFields::setup_keyframe_animation(const ComputedStyle& base, const StyleE
 constexpr std::string_view kTransformNames[6] = {"translate-x", "translate-y", "rotate", "scale", "scale-x", "scale-y"};
 
 void ZssFields::set_transition_target(std::optional<animation::AnimatedPropertyMap> target) {
+  if (target) {
+    transition_target = *target;
+  } else {
+    transition_target.reset();
+  }
+  keep_resting_transform();
+}
+
+void ZssFields::set_transition_target(std::shared_ptr<const animation::AnimatedPropertyMap> target) {
   transition_target = std::move(target);
   keep_resting_transform();
 }

@@ -284,6 +284,46 @@ class HeapOptional {
   std::unique_ptr<T> p_;
 };
 
+// An optional value that cannot change once set, shared by every holder:
+// copies share it, so records restyled alike hold one map of a style's
+// values instead of a copy each. Assigning a value makes a new one.
+template <class T>
+class SharedOptional {
+ public:
+  SharedOptional() = default;
+  SharedOptional(std::nullopt_t) {}
+  SharedOptional(const T& value) : p_(std::make_shared<const T>(value)) {}
+  SharedOptional(std::shared_ptr<const T> value) : p_(std::move(value)) {}
+  SharedOptional& operator=(std::nullopt_t) {
+    p_.reset();
+    return *this;
+  }
+  SharedOptional& operator=(const T& value) {
+    p_ = std::make_shared<const T>(value);
+    return *this;
+  }
+  SharedOptional& operator=(std::shared_ptr<const T> value) {
+    p_ = std::move(value);
+    return *this;
+  }
+
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+  bool has_value() const noexcept { return p_ != nullptr; }
+  const T& operator*() const { return *p_; }
+  const T* operator->() const { return p_.get(); }
+  void reset() noexcept { p_.reset(); }
+  [[nodiscard]] const std::shared_ptr<const T>& shared() const { return p_; }
+
+  friend bool operator==(const SharedOptional& a, const SharedOptional& b) {
+    return a.p_ == b.p_ || (a.p_ ? b.p_ && *a.p_ == *b.p_ : !b.p_);
+  }
+  friend bool operator==(const SharedOptional& a, const T& b) { return a.p_ && *a.p_ == b; }
+  friend bool operator==(const HeapOptional<T>& a, const SharedOptional& b) { return a ? b && *a == *b : !b; }
+
+ private:
+  std::shared_ptr<const T> p_;
+};
+
 // The states an icon is drawn in.
 enum class IconState : std::uint8_t { Normal = 0, Hovered = 1, Selected = 2, Disabled = 3 };
 inline constexpr std::size_t kIconStateCount = 4;
@@ -313,16 +353,17 @@ struct ZssFields : StyleFields {
   animation::TransitionState transitions;
 
   // Animatable values of the base style and of each state style (absent
-  // without that state style).
-  HeapOptional<animation::AnimatedPropertyMap> base_props;
-  HeapOptional<animation::AnimatedPropertyMap> hover_props;
-  HeapOptional<animation::AnimatedPropertyMap> active_props;
-  HeapOptional<animation::AnimatedPropertyMap> focus_props;
-  HeapOptional<animation::AnimatedPropertyMap> selected_props;
+  // without that state style): the style's own map, shared by every record
+  // the style was applied to.
+  SharedOptional<animation::AnimatedPropertyMap> base_props;
+  SharedOptional<animation::AnimatedPropertyMap> hover_props;
+  SharedOptional<animation::AnimatedPropertyMap> active_props;
+  SharedOptional<animation::AnimatedPropertyMap> focus_props;
+  SharedOptional<animation::AnimatedPropertyMap> selected_props;
   // The latest target of the property transitions; its transform entries
   // are the resting values of compute_active_transform. Write it through
   // set_transition_target, which also keeps those entries at hand.
-  HeapOptional<animation::AnimatedPropertyMap> transition_target;
+  SharedOptional<animation::AnimatedPropertyMap> transition_target;
   // Only the hover style changes filter, box shadow and glow.
   HeapOptional<animation::FilterChain> base_filter;
   HeapOptional<animation::FilterChain> hover_filter;
@@ -360,6 +401,7 @@ struct ZssFields : StyleFields {
 
   void set_transition_target(std::optional<animation::AnimatedPropertyMap> target);
   void set_transition_target(const animation::AnimatedPropertyMap& target);
+  void set_transition_target(std::shared_ptr<const animation::AnimatedPropertyMap> target);
 
   // Colours to draw now: a running transition, else the state map's slot,
   // else the base map's, else `fallback`.

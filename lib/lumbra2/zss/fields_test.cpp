@@ -362,6 +362,10 @@ constexpr const char* kFade = "; transition: background-color 1s linear";
 
 ComputedStyle faded(const std::string& decls) { return style_of(decls + kFade); }
 
+Color base_colour(const lumbra2::zss::animation::AnimatedPropertyMap& map) {
+  return map.get_color("background-color").value_or(Color{});
+}
+
 struct States {
   ComputedStyle base = faded("background-color: red");
   ComputedStyle hover = faded("background-color: #00ff00");
@@ -419,6 +423,52 @@ TEST(ZssFieldsTransitions, ARestyleAnimatesFromThePreviousBaseOnlyWithSpecs) {
   restyle(style_of("background-color: #00ff00"));
   EXPECT_TRUE(f.transitions.running().empty()) << "no specs: the new value shows at once";
   EXPECT_EQ(f.effective_bg(f.target_props(false, false, false, false), Color{}), (Color{0, 1, 0, 1}));
+}
+
+// Records restyled onto one style share its maps, and the transitions a
+// restyle starts are worked out once per pair of styles: each record still
+// starts from its own previous style, at the beginning, however far
+// another record's copy has run.
+TEST(ZssFieldsTransitions, RecordsRestyledAlikeShareMapsAndEachStartsItsOwnTransition) {
+  const ComputedStyle red = faded("background-color: red");
+  const ComputedStyle green = faded("background-color: #00ff00");
+  const ComputedStyle blue = faded("background-color: blue");
+  const ComputedStyle hover = faded("background-color: #ffffff");
+  auto restyle = [&](ZssFields& f, const ComputedStyle& base) {
+    f.apply(base);
+    f.apply_transitions(base, &hover, nullptr, nullptr, nullptr);
+  };
+  const auto shown = [](const ZssFields& f) { return f.effective_bg(f.target_props(false, false, false, false), Color{}); };
+  ZssFields a;
+  ZssFields b;
+  ZssFields c;
+  restyle(a, red);
+  restyle(b, green);
+  restyle(c, red);
+  restyle(a, blue);
+  restyle(b, blue);
+  EXPECT_EQ(a.base_props.shared(), b.base_props.shared());
+  EXPECT_EQ(a.hover_props.shared(), b.hover_props.shared());
+  EXPECT_EQ(a.transition_target, *a.base_props);
+  EXPECT_EQ(shown(a), (Color{1, 0, 0, 1}));
+  EXPECT_EQ(shown(b), (Color{0, 1, 0, 1}));
+
+  a.transitions.tick(0.5f);
+  restyle(c, blue);  // as a, after a's transition ran halfway
+  EXPECT_NEAR(shown(a).r, 0.5f, 1e-6);
+  EXPECT_EQ(shown(c), (Color{1, 0, 0, 1}));
+  ASSERT_EQ(c.transitions.running().size(), 1u);
+  EXPECT_EQ(c.transitions.running()[0].elapsed, 0);
+
+  // Back and forth, as a sheet that alternates: each restyle starts anew
+  // from the base before it.
+  for (const ComputedStyle* next : {&red, &blue, &red}) {
+    const Color before = base_colour(*c.base_props);
+    restyle(c, *next);
+    EXPECT_EQ(shown(c), before);
+    c.transitions.tick(1);
+    EXPECT_EQ(shown(c), base_colour(*c.base_props));
+  }
 }
 
 TEST(ZssFieldsTransitions, StateVisualsComeFromColourSlotsAndHoverEffects) {

@@ -70,18 +70,17 @@ void ElementTree::rebuild_element(ElementId id) {
   const ElementNode* parent = storage.get(id);
   const std::vector<ElementId> old =
       parent ? std::vector<ElementId>(parent->children_.begin(), parent->children_.end()) : std::vector<ElementId>{};
+  const std::vector<std::uint32_t> old_slots =
+      parent ? std::vector<std::uint32_t>(parent->child_slots_.begin(), parent->child_slots_.end())
+             : std::vector<std::uint32_t>{};
   std::vector<ElementId> fresh;
   fresh.reserve(widgets.size());
 
   for (std::size_t i = 0; i < widgets.size(); ++i) {
     const Widget& widget = *widgets[i];
-    const ElementNode* kept = i < old.size() ? storage.get(old[i]) : nullptr;
-    if (kept && kept->type_id == widget_type(widget)) {
-      update_element(old[i], widget);
-      const Element* element = get(old[i]);
-      if (element && !element->manages_own_children() && !element->needs_rebuild()) {
-        reconcile_children_ref(old[i], widget.child_widgets());
-      }
+    if (i < old.size() && storage.holds(old_slots[i], old[i]) &&
+        storage.node_at(old_slots[i]).type_id == widget_type(widget)) {
+      update_subtree_at(old_slots[i], widget);
       fresh.push_back(old[i]);
       continue;
     }
@@ -112,58 +111,94 @@ void ElementTree::rebuild_element(ElementId id) {
 }
 
 void ElementTree::update_element(ElementId id, const Widget& widget) {
-  ElementNode* node = storage.get(id);
-  if (!node) {
+  if (const std::optional<std::uint32_t> slot = storage.slot_of(id)) {
+    update_at(*slot, widget);
+  } else {
     sync_registries_for(id);
-    return;
   }
+}
+
+// Reconciliation walks by storage slot, which a node keeps for its life:
+// the parent's slot list names each child without an id lookup, and a node
+// is read again by its slot after anything that may insert (and so move
+// the nodes).
+bool ElementTree::update_at(std::uint32_t slot, const Widget& widget) {
+  ElementNode* node = storage.at_slot(slot);
+  const ElementId id = node->id;
   UpdateContext ctx{id, false, false};
   node->element->update(widget, ctx);
 
-  node = storage.get(id);
-  if (node) {
-    std::vector<std::string> classes = widget.widget_classes();
-    if (classes != node->element->get_classes()) {
-      node->element->set_classes(std::move(classes));
-      mark_needs_style(id);
-      ctx.needs_layout = true;
-      ctx.needs_paint = true;
-    }
-    DirtyFlags level = ctx.dirty_flags();
-    InlineStyles styles = widget.widget_inline_styles();
-    if (styles != node->inline_styles) {
-      node->inline_styles = std::move(styles);
-      mark_needs_style(id);
-      level = kDirtyAll;
-    }
-    if (level != 0) node->element->mark_dirty(level);
-    node->hint = node->element->layout_hint();
+  if (!storage.holds(slot, id)) {
+    sync_registries_for(id);
+    return false;
   }
-  sync_registries_for(id);
+  node = storage.at_slot(slot);
+  Element& element = *node->element;
+  std::vector<std::string> classes = widget.widget_classes();
+  if (classes != element.get_classes()) {
+    element.set_classes(std::move(classes));
+    mark_needs_style(id);
+    ctx.needs_layout = true;
+    ctx.needs_paint = true;
+  }
+  DirtyFlags level = ctx.dirty_flags();
+  InlineStyles styles = widget.widget_inline_styles();
+  if (styles != node->inline_styles) {
+    node->inline_styles = std::move(styles);
+    mark_needs_style(id);
+    level = kDirtyAll;
+  }
+  if (level != 0) element.mark_dirty(level);
+  node->hint = element.layout_hint();
+  const bool rebuild = element.needs_rebuild();
+  if (rebuild) {
+    rebuild_pending.insert(id);
+  } else if (!rebuild_pending.empty()) {
+    rebuild_pending.erase(id);
+  }
+  return !rebuild && !element.manages_own_children();
+}
+
+void ElementTree::update_subtree_at(std::uint32_t slot, const Widget& widget) {
+  if (!update_at(slot, widget)) return;
+  const std::size_t begin = child_scratch_.size();
+  widget.append_child_widgets(child_scratch_);
+  reconcile_at(slot, begin);
+  child_scratch_.resize(begin);
 }
 
 void ElementTree::reconcile_children_ref(ElementId parent, std::span<const Widget* const> widgets) {
-  const ElementNode* node = storage.get(parent);
-  const std::vector<ElementId> old =
-      node ? std::vector<ElementId>(node->children_.begin(), node->children_.end()) : std::vector<ElementId>{};
+  if (const std::optional<std::uint32_t> slot = storage.slot_of(parent)) {
+    const std::size_t begin = child_scratch_.size();
+    child_scratch_.insert(child_scratch_.end(), widgets.begin(), widgets.end());
+    reconcile_at(*slot, begin);
+    child_scratch_.resize(begin);
+  } else {
+    for (const Widget* widget : widgets) create_child(parent, *widget);
+  }
+}
 
-  bool same_shape = widgets.size() == old.size();
-  for (std::size_t i = 0; same_shape && i < old.size(); ++i) {
-    const ElementNode* child = storage.get(old[i]);
-    same_shape = child && child->type_id == widget_type(*widgets[i]);
+void ElementTree::reconcile_at(std::uint32_t slot, std::size_t begin) {
+  const ElementNode* node = storage.at_slot(slot);
+  const ElementId parent = node->id;
+  const std::size_t count = node->children_.size();
+  bool same_shape = child_scratch_.size() - begin == count;
+  for (std::size_t i = 0; same_shape && i < count; ++i) {
+    const std::uint32_t child = node->child_slots_[i];
+    same_shape = storage.holds(child, node->children_[i]) &&
+                 storage.node_at(child).type_id == widget_type(*child_scratch_[begin + i]);
   }
   if (same_shape) {
-    for (std::size_t i = 0; i < old.size(); ++i) {
-      update_element(old[i], *widgets[i]);
-      const Element* element = get(old[i]);
-      if (element && !element->manages_own_children() && !element->needs_rebuild()) {
-        reconcile_children_ref(old[i], widgets[i]->child_widgets());
-      }
+    // The scratch list grows below this level, so it is indexed afresh.
+    for (std::size_t i = 0; i < count; ++i) {
+      node = storage.at_slot(slot);
+      if (!node || node->id != parent || i >= node->child_slots_.size()) return;
+      update_subtree_at(node->child_slots_[i], *child_scratch_[begin + i]);
     }
     return;
   }
   remove_children(parent);
-  for (const Widget* widget : widgets) create_child(parent, *widget);
+  for (std::size_t i = begin; i < child_scratch_.size(); ++i) create_child(parent, *child_scratch_[i]);
 }
 
 void ElementTree::remove_subtree(ElementId id) {

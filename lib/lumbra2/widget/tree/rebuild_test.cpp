@@ -176,6 +176,34 @@ TEST_F(RebuildTest, DeeperLevelsAreRecreatedWholeWhenTheirShapeChanges) {
   }
 }
 
+// Reconciliation reaches kept nodes by their slots: insertions under an
+// earlier sibling move every node in storage, and the later siblings and
+// their children must still be matched and updated in place.
+TEST_F(RebuildTest, KeptSiblingsAreUpdatedAfterAnEarlierOneGrewTheStorage) {
+  const auto parent = [](std::vector<std::unique_ptr<Widget>> kids) {
+    auto p = make<A>();
+    p->children = std::move(kids);
+    return p;
+  };
+  rebuild_with([&] { return list(parent(list(make<A>())), parent(list(make<A>(), make<B>()))); });
+  const std::vector<ElementId> first = children();
+  const std::vector<ElementId> kept = ids_of(first[1]);
+  const std::size_t slots = tree.storage.slot_count();
+
+  rebuild_with([&] {
+    std::vector<std::unique_ptr<Widget>> many;
+    for (int i = 0; i < 500; ++i) many.push_back(make<C>());
+    return list(parent(std::move(many)), parent(list(make<A>({"k"}), make<B>())));
+  });
+  EXPECT_GT(tree.storage.slot_count(), slots + 400);
+  EXPECT_EQ(children(), first);
+  EXPECT_EQ(ids_of(first[0]).size(), 500u);
+  ASSERT_EQ(ids_of(first[1]), kept);
+  for (ElementId id : kept) EXPECT_EQ(at(id).updates, 1);
+  EXPECT_EQ(at(kept[0]).get_classes(), (std::vector<std::string>{"k"}));
+  for (ElementId id : {root, first[0], first[1]}) expect_lists_in_step(id);
+}
+
 TEST_F(RebuildTest, UpdateMarksByWhatChanged) {
   struct Case {
     const char* name;

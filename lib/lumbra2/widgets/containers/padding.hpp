@@ -49,6 +49,9 @@ class Padding final : public Widget {
   bool can_update(const widget::Element& element) const override;
   void mount(widget::ElementTree& tree, ElementId id) const override;
   std::vector<const Widget*> child_widgets() const override;
+  void append_child_widgets(std::vector<const Widget*>& out) const override {
+    if (props.child) out.push_back(props.child.get());
+  }
 
   Props props;
 };

@@ -21,6 +21,11 @@ void mount_children(widget::ElementTree& tree, ElementId parent, const std::vect
 }
 
 void append_children(std::vector<BoxedWidget>& children, std::vector<BoxedWidget> list) {
+  if (children.empty()) {
+    children = std::move(list);
+    return;
+  }
+  children.reserve(children.size() + list.size());
   for (BoxedWidget& child : list) children.push_back(std::move(child));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace lumbra2::widgets::containers {
 namespace {
@@ -71,13 +72,15 @@ void LinearElement::take(const LinearProps& props) {
 void LinearElement::update(const Widget& widget, widget::UpdateContext& /*ctx*/) {
   const LinearProps* props = props_of(widget);
   if (!props) return;
-  const widget::LayoutHint hint = layout_hint();
-  const std::optional<zss::Dimension> width = fields.width;
-  const std::optional<zss::Dimension> height = fields.height;
+  // What the hint and the own size read; the style's padding stays.
+  const auto inputs = [this] {
+    return std::tuple(hint_gap(), cross_align_, main_align_, expand_, fields.width, fields.height);
+  };
+  const auto before = inputs();
   take(*props);
   // A rebuild that repeats the builder keeps the measured sizes: a closure
   // returning a thousand rows again relays out only what changed.
-  const bool same = layout_hint() == hint && fields.width == width && fields.height == height;
+  const bool same = inputs() == before;
   mark_dirty(same ? widget::kDirtyRender : widget::kDirtyAll);
 }
 

@@ -44,6 +44,8 @@ class LinearWidget : public Widget {
   // Appends one child.
   template <IntoWidget T>
   Self child(T&& child) && {
+    // Room for a few at once: rows of two or three children grow the list once.
+    if (props.children.empty()) props.children.reserve(4);
     props.children.push_back(containers::into_widget(std::forward<T>(child)));
     return std::move(self());
   }
@@ -66,6 +68,9 @@ class LinearWidget : public Widget {
 
   void mount(widget::ElementTree& tree, ElementId id) const override { mount_children(tree, id, props.children); }
   std::vector<const Widget*> child_widgets() const override { return borrow(props.children); }
+  void append_child_widgets(std::vector<const Widget*>& out) const override {
+    for (const BoxedWidget& child : props.children) out.push_back(child.get());
+  }
   std::vector<std::string> widget_classes() const override { return props.classes; }
 
   LinearProps props;

@@ -465,31 +465,24 @@ const PropertyTransition* TransitionState::find(std::string_view property) const
 }
 
 void TransitionState::start_transition(const AnimatedPropertyMap& current, const AnimatedPropertyMap& target) {
-  std::vector<std::string_view> names;
-  auto collect = [&](std::string_view name) {
-    if (std::ranges::find(names, name) == names.end()) names.push_back(name);
-  };
-  current.for_each_name(collect);
-  target.for_each_name(collect);
-
-  for (std::string_view name : names) {
+  AnimatedPropertyMap::for_each_name_of_either(current, target, [&](std::string_view name) {
     const TransitionSpec* spec = spec_for(name);
-    if (!spec) continue;
+    if (!spec) return;
     AnimatedValue start = current.get(name);
     if (start.is_none()) start = AnimatedValue::default_for_property(name);
     AnimatedValue end = target.get(name);
     if (end.is_none()) end = AnimatedValue::default_for_property(name);
-    if (start.is_none() || end.is_none()) continue;
+    if (start.is_none() || end.is_none()) return;
     auto same = [&](const PropertyTransition& t) { return t.property == name; };
     if (start == end) {
       std::erase_if(running_, same);
-      continue;
+      return;
     }
     if (const PropertyTransition* t = find(name)) start = t->current_value();
     std::erase_if(running_, same);
     running_.push_back({std::string(name), std::move(start), std::move(end), spec->easing, spec->duration, 0.0f,
                         spec->delay});
-  }
+  });
 }
 
 void TransitionState::start_filter_transition(const FilterChain& current, const FilterChain& target) {

@@ -101,6 +101,10 @@ class AnimatedPropertyMap {
   // Calls f(std::string_view name) in iter order, without copying values.
   template <typename F>
   void for_each_name(F&& f) const;
+  // Calls f(std::string_view name) once for each name `a` or `b` holds: the
+  // slots in their order, then the general names in name order.
+  template <typename F>
+  static void for_each_name_of_either(const AnimatedPropertyMap& a, const AnimatedPropertyMap& b, F&& f);
   bool empty() const { return filled_ == 0 && general_.empty(); }
 
   // Typed reads without building an AnimatedValue.
@@ -188,6 +192,12 @@ class TransitionState {
   // Without any spec: one for "all" with the "ease" curve.
   void add_default_specs(std::uint32_t duration_ms);
   void add_spec(TransitionSpec spec) { specs_.push_back(std::move(spec)); }
+  // Drops every running transition and takes the specs of `other`: as
+  // assigning `other` when nothing runs there, keeping the lists' storage.
+  void restart_with_specs_of(const TransitionState& other) {
+    running_.clear();
+    if (specs_ != other.specs_) specs_ = other.specs_;
+  }
 
   // The TransitionSpec that governs `property`, with the transform and background
   // fallbacks, then "all"; null for none.
@@ -255,6 +265,28 @@ void AnimatedPropertyMap::for_each_name(F&& f) const {
   for (std::size_t i = 0; i < kSlotCount; ++i)
     if (has(i)) f(kAnimatedSlotNames[i]);
   for (const auto& entry : general_) f(std::string_view(entry.first));
+}
+
+template <typename F>
+void AnimatedPropertyMap::for_each_name_of_either(const AnimatedPropertyMap& a, const AnimatedPropertyMap& b, F&& f) {
+  const std::uint32_t filled = a.filled_ | b.filled_;
+  for (std::size_t i = 0; i < kSlotCount; ++i)
+    if ((filled >> i) & 1u) f(kAnimatedSlotNames[i]);
+  auto x = a.general_.begin();
+  auto y = b.general_.begin();
+  while (x != a.general_.end() || y != b.general_.end()) {
+    if (y == b.general_.end() || (x != a.general_.end() && x->first < y->first)) {
+      f(std::string_view(x->first));
+      ++x;
+    } else if (x == a.general_.end() || y->first < x->first) {
+      f(std::string_view(y->first));
+      ++y;
+    } else {
+      f(std::string_view(x->first));
+      ++x;
+      ++y;
+    }
+  }
 }
 
 }  // namespace lumbra2::zss::animation
