@@ -133,6 +133,8 @@ bool ElementTree::update_at(std::uint32_t slot, const Widget& widget) {
     return false;
   }
   node = storage.at_slot(slot);
+  // An update may start something time-driven: the next animation pass asks.
+  storage.wake_animation(slot);
   Element& element = *node->element;
   std::vector<std::string> classes = widget.widget_classes();
   if (classes != element.get_classes()) {
