@@ -21,13 +21,15 @@ class GlDevice;
 
 class GlBuffer final : public Buffer {
  public:
-  GlBuffer(BufferDescriptor d) : Buffer(std::move(d)) {
+  // `labels`: the context has object labels (asked once per device: the
+  // extension lookup walks the whole extension list).
+  GlBuffer(BufferDescriptor d, bool labels) : Buffer(std::move(d)) {
     glGenBuffers(1, &name);
     glBindBuffer(GL_COPY_WRITE_BUFFER, name);
     const bool dynamic = (descriptor().usage & (BufferUsage::Uniform | BufferUsage::CopyDst)) != 0;
     glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(size()), nullptr,
                  dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    if (!label().empty() && epoxy_has_gl_extension("GL_KHR_debug")) {
+    if (labels && !label().empty()) {
       glObjectLabel(GL_BUFFER, name, static_cast<GLsizei>(label().size()), label().data());
     }
   }
@@ -48,14 +50,14 @@ GLenum internal_format(TextureFormat f) { return is_srgb(f) ? GL_SRGB8_ALPHA8 : 
 
 class GlTexture final : public Texture {
  public:
-  explicit GlTexture(TextureDescriptor d) : Texture(std::move(d)) {
+  GlTexture(TextureDescriptor d, bool labels) : Texture(std::move(d)) {
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal_format(format())), static_cast<GLsizei>(width()),
                  static_cast<GLsizei>(height()), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    if (!label().empty() && epoxy_has_gl_extension("GL_KHR_debug")) {
+    if (labels && !label().empty()) {
       glObjectLabel(GL_TEXTURE, name, static_cast<GLsizei>(label().size()), label().data());
     }
   }
@@ -174,7 +176,7 @@ class GlDevice final : public Device {
   }
 
   std::shared_ptr<Buffer> create_buffer(BufferDescriptor d) override {
-    return std::make_shared<GlBuffer>(std::move(d));
+    return std::make_shared<GlBuffer>(std::move(d), debug_);
   }
   std::shared_ptr<Texture> create_texture(TextureDescriptor d) override {
     if (d.size.width == 0 || d.size.height == 0) {
@@ -182,7 +184,7 @@ class GlDevice final : public Device {
       d.size.width = std::max(d.size.width, 1u);
       d.size.height = std::max(d.size.height, 1u);
     }
-    return std::make_shared<GlTexture>(std::move(d));
+    return std::make_shared<GlTexture>(std::move(d), debug_);
   }
   std::shared_ptr<TextureView> create_view(const std::shared_ptr<Texture>& texture) override {
     return std::make_shared<TextureView>(texture);
