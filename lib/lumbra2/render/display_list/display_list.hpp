@@ -15,13 +15,14 @@
 #include <variant>
 #include <vector>
 
+#include "lumbra2/render/display_list/command_list.hpp"
 #include "lumbra2/render/display_list/commands.hpp"
 
 namespace lumbra2::render::display_list {
 
 class DisplayList {
  public:
-  using Commands = std::vector<DrawCommand>;
+  using Commands = CommandList;
 
   DisplayList();
 
