@@ -31,8 +31,14 @@ class CommandList {
 
   template <class T, class... Args>
   void emplace_back(std::in_place_type_t<T> kind, Args&&... args) {
-    if (size_ == capacity_) grow(size_ + 1);
-    ::new (static_cast<void*>(data_ + size_)) DrawCommand(kind, std::forward<Args>(args)...);
+    if (size_ == capacity_) {
+      // Made before the move: the arguments may be parts of this list.
+      DrawCommand command(kind, std::forward<Args>(args)...);
+      grow(size_ + 1);
+      ::new (static_cast<void*>(data_ + size_)) DrawCommand(std::move(command));
+    } else {
+      ::new (static_cast<void*>(data_ + size_)) DrawCommand(kind, std::forward<Args>(args)...);
+    }
     if constexpr (!std::is_trivially_destructible_v<T>) owners_.push_back(static_cast<std::uint32_t>(size_));
     ++size_;
   }

@@ -57,6 +57,15 @@ TEST(CommandList, KeepsEveryKindInOrderThroughGrowthCopiesAndMoves) {
   EXPECT_EQ(copy, moved);
   list = CommandList{};
   EXPECT_NE(list, moved);
+
+  // A command copied from the list itself while the list grows.
+  CommandList own;
+  push_nth(own, 1);
+  while (own.size() < own.capacity()) push_nth(own, 0);
+  const std::size_t full = own.size();
+  own.push_back(std::get<Text>(own[0]));
+  ASSERT_GT(own.capacity(), full);
+  EXPECT_EQ(own.back(), nth(1));
 }
 
 TEST(CommandList, ClearingKeepsTheRoomAndTheListFillsAgain) {
