@@ -13,13 +13,7 @@ namespace {
 constexpr std::size_t kInitialCommands = 1024;
 }  // namespace
 
-Radii clamp_radii(const core::Rect& rect, const Radii& corner_radii) {
-  // Most rects have square corners; over a rect with area every bound below
-  // yields +0 for them, which the general path would compute at length.
-  if (rect.width > 0 && rect.height > 0 &&
-      std::bit_cast<std::array<std::uint32_t, 4>>(corner_radii) == std::array<std::uint32_t, 4>{}) {
-    return {};
-  }
+Radii clamp_radii_general(core::Rect rect, Radii corner_radii) {
   // fmin/fmax take the other operand when one is NaN.
   const float limit = std::fmax(0.0f, 0.5f * std::fmin(rect.width, rect.height));
   Radii out;
@@ -58,14 +52,13 @@ DisplayList::Commands& DisplayList::target() {
   return overlay_depth_ > 0 ? overlays_[overlay_depth_ - 1] : commands_;
 }
 
-void DisplayList::push_rect(const core::Rect& rect, const core::Color& color, const Radii& corner_radii) {
+void DisplayList::push_rect(core::Rect rect, core::Color color, Radii corner_radii) {
   // Built in place: the command is large and this is the most common one.
   target().emplace_back(std::in_place_type<RoundedRect>, std::nullopt, std::nullopt, current_clip(), rect, color,
                         clamp_radii(rect, corner_radii));
 }
 
-void DisplayList::push_rect_bordered(const core::Rect& rect, const core::Color& color, const Radii& corner_radii,
-                                     const Border& border) {
+void DisplayList::push_rect_bordered(core::Rect rect, core::Color color, Radii corner_radii, Border border) {
   push_drawing(RoundedRect{border, std::nullopt, current_clip(), rect, color, clamp_radii(rect, corner_radii)});
 }
 

@@ -3,6 +3,8 @@
 // touch the GPU; the batcher turns the list into draws. Only clips and
 // effect bounds are mapped to window space here, because they are compared
 // across transforms; everything else keeps the element's coordinates.
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,13 +15,14 @@
 #include <variant>
 #include <vector>
 
+#include "lumbra2/render/display_list/command_list.hpp"
 #include "lumbra2/render/display_list/commands.hpp"
 
 namespace lumbra2::render::display_list {
 
 class DisplayList {
  public:
-  using Commands = std::vector<DrawCommand>;
+  using Commands = CommandList;
 
   DisplayList();
 
@@ -34,10 +37,11 @@ class DisplayList {
   };
   Stats stats() const;
 
-  // Drawing commands; each takes the current clip.
-  void push_rect(const core::Rect& rect, const core::Color& color, const Radii& corner_radii);
-  void push_rect_bordered(const core::Rect& rect, const core::Color& color, const Radii& corner_radii,
-                          const Border& border);
+  // Drawing commands; each takes the current clip. The rectangles' values
+  // come in registers: callers build them in place, and reading such a
+  // fresh temporary back whole from memory stalls on every push.
+  void push_rect(core::Rect rect, core::Color color, Radii corner_radii);
+  void push_rect_bordered(core::Rect rect, core::Color color, Radii corner_radii, Border border);
   void push_rect_per_side_border(const core::Rect& rect, const core::Color& color, const Radii& corner_radii,
                                  std::optional<Border> border, const SideBorders& sides);
   void push_gradient_rect(const core::Rect& rect, core::Gradient gradient, const Radii& corner_radii);
@@ -144,7 +148,17 @@ class DisplayList {
   float viewport_height_ = 0;
 };
 
+// The path for rounded corners and empty rectangles.
+Radii clamp_radii_general(core::Rect rect, Radii corner_radii);
 // Radii limited to half the smaller side (never below 0; NaN stays NaN).
-Radii clamp_radii(const core::Rect& rect, const Radii& corner_radii);
+inline Radii clamp_radii(core::Rect rect, Radii corner_radii) {
+  // Most rects have square corners; over a rect with area every bound
+  // yields +0 for them, which the general path would compute at length.
+  if (rect.width > 0 && rect.height > 0 &&
+      std::bit_cast<std::array<std::uint32_t, 4>>(corner_radii) == std::array<std::uint32_t, 4>{}) [[likely]] {
+    return {};
+  }
+  return clamp_radii_general(rect, corner_radii);
+}
 
 }  // namespace lumbra2::render::display_list

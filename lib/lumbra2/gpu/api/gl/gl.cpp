@@ -21,8 +21,8 @@ class GlDevice;
 
 class GlBuffer final : public Buffer {
  public:
-  // `labels`: the context has GL_KHR_debug (asked once by the device: the
-  // extension lookup scans the whole list, and buffers are made every frame).
+  // `labels`: the context has object labels (asked once per device: the
+  // extension lookup walks the whole extension list).
   GlBuffer(BufferDescriptor d, bool labels) : Buffer(std::move(d)) {
     glGenBuffers(1, &name);
     glBindBuffer(GL_COPY_WRITE_BUFFER, name);

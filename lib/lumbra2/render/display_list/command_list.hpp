@@ -1,0 +1,84 @@
+#pragma once
+// One list of a frame's commands. Read like a vector of `DrawCommand`;
+// emptying it for the next frame destroys only the commands that own memory
+// (texts, gradients, meshes, effects): most of a frame is rectangles and
+// state commands, whose destruction does nothing, so it is skipped.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "lumbra2/render/display_list/commands.hpp"
+
+namespace lumbra2::render::display_list {
+
+class CommandList {
+ public:
+  using value_type = DrawCommand;
+  using size_type = std::size_t;
+  using const_iterator = const DrawCommand*;
+  using iterator = const_iterator;
+
+  CommandList() = default;
+  CommandList(const CommandList& other);
+  CommandList(CommandList&& other) noexcept;
+  CommandList& operator=(const CommandList& other);
+  CommandList& operator=(CommandList&& other) noexcept;
+  ~CommandList();
+
+  template <class T, class... Args>
+  void emplace_back(std::in_place_type_t<T> kind, Args&&... args) {
+    if (size_ == capacity_) {
+      // Made before the move: the arguments may be parts of this list.
+      DrawCommand command(kind, std::forward<Args>(args)...);
+      grow(size_ + 1);
+      ::new (static_cast<void*>(data_ + size_)) DrawCommand(std::move(command));
+    } else {
+      ::new (static_cast<void*>(data_ + size_)) DrawCommand(kind, std::forward<Args>(args)...);
+    }
+    if constexpr (!std::is_trivially_destructible_v<T>) owners_.push_back(static_cast<std::uint32_t>(size_));
+    ++size_;
+  }
+  template <class T>
+  void push_back(T&& command) {
+    using Kind = std::remove_cvref_t<T>;
+    static_assert(!std::is_same_v<Kind, DrawCommand>, "push one kind, not a whole command");
+    emplace_back(std::in_place_type<Kind>, std::forward<T>(command));
+  }
+
+  // Keeps the capacity.
+  void clear() noexcept;
+  void reserve(size_type capacity) {
+    if (capacity > capacity_) grow(capacity);
+  }
+
+  size_type size() const { return size_; }
+  size_type capacity() const { return capacity_; }
+  bool empty() const { return size_ == 0; }
+  const DrawCommand* data() const { return data_; }
+  const_iterator begin() const { return data_; }
+  const_iterator end() const { return data_ + size_; }
+  const DrawCommand& operator[](size_type i) const { return data_[i]; }
+  // Throws std::out_of_range past the end.
+  const DrawCommand& at(size_type i) const;
+  const DrawCommand& front() const { return data_[0]; }
+  const DrawCommand& back() const { return data_[size_ - 1]; }
+
+  friend bool operator==(const CommandList& a, const CommandList& b);
+
+ private:
+  // Room for at least `capacity`, doubling; the commands move over.
+  void grow(size_type capacity);
+  void release() noexcept;
+
+  DrawCommand* data_ = nullptr;  // raw storage, `size_` of it constructed
+  size_type size_ = 0;
+  size_type capacity_ = 0;
+  // Indices of the commands that own memory, the only ones destroyed.
+  std::vector<std::uint32_t> owners_;
+};
+
+}  // namespace lumbra2::render::display_list
