@@ -203,10 +203,10 @@ TEST_F(ListenerTest, SubscribesAndAppliesEachKindOfEvent) {
   const auto log = server_.ws_log();
   EXPECT_EQ(log[1], R"({"conn":1,"text":"{\"type\":\"subscribe\",\"data\":{\"device_ids\":[\")" + std::string(kDev1) +
                         R"(\",\")" + std::string(kDev2) + R"(\"]}}"})");
-  EXPECT_THAT(logs.lines, ::testing::Contains("info dravik_quorin: WS live listener подключён"));
-  EXPECT_THAT(logs.lines, ::testing::Contains("info dravik_quorin: Уведомление от сервера: новое устройство"));
+  EXPECT_THAT(logs.lines(), ::testing::Contains("info dravik_quorin: WS live listener подключён"));
+  EXPECT_THAT(logs.lines(), ::testing::Contains("info dravik_quorin: Уведомление от сервера: новое устройство"));
   // Every frame read as a message: poll_progress too was dropped, not refused.
-  EXPECT_THAT(logs.lines, ::testing::Not(::testing::Contains(HasSubstr("ошибка парсинга"))));
+  EXPECT_THAT(logs.lines(), ::testing::Not(::testing::Contains(HasSubstr("ошибка парсинга"))));
 }
 
 TEST_F(ListenerTest, WithoutDeviceIdsNothingIsSubscribedAndEventsStillApply) {
@@ -242,9 +242,9 @@ TEST_F(ListenerTest, AfterTheServerClosesItConnectsAgainWithTheSameTokenAndSubsc
   EXPECT_THAT(opens[0], HasSubstr("/ws?token=a%20b%26c%23d%2B%C3%A9"));
   EXPECT_EQ(texts[0], texts[1]);
   stop_ws_listener();
-  EXPECT_THAT(logs.lines,
+  EXPECT_THAT(logs.lines(),
               ::testing::Contains("warn dravik_quorin: WS live listener: соединение потеряно, переподключение..."));
-  for (const auto& l : logs.lines) EXPECT_THAT(l, ::testing::Not(HasSubstr("%20b%26"))) << l;
+  for (const auto& l : logs.lines()) EXPECT_THAT(l, ::testing::Not(HasSubstr("%20b%26"))) << l;
 }
 
 TEST_F(ListenerTest, AConnectionFailureIsLoggedAndRetried) {
@@ -257,7 +257,8 @@ TEST_F(ListenerTest, AConnectionFailureIsLoggedAndRetried) {
   const std::string failure =
       "warn dravik_quorin: WS live listener: ошибка подключения: WS ошибка подключения: The WebSocket handshake was "
       "declined by the remote peer";
-  EXPECT_GE(std::count(logs.lines.begin(), logs.lines.end(), failure), 2);
+  const std::vector<std::string> lines = logs.lines();
+  EXPECT_GE(std::count(lines.begin(), lines.end(), failure), 2);
 }
 
 TEST_F(ListenerTest, ASilentServerIsLeftAndConnectedAgain) {

@@ -203,4 +203,16 @@ void set_capture(std::vector<std::string>* lines) {
   s.capture = lines;
 }
 
+std::vector<std::string> captured_lines() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.capture ? *s.capture : std::vector<std::string>{};
+}
+
+void clear_captured_lines() {
+  auto& s = state();
+  std::lock_guard lock(s.mutex);
+  if (s.capture) s.capture->clear();
+}
+
 }  // namespace support::log

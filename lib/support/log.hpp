@@ -65,6 +65,10 @@ void write(Level level, std::string_view target, std::string_view message);
 
 // Test hook: every written line also goes to the capture (nullptr stops it).
 void set_capture(std::vector<std::string>* lines);
+// A copy of the capture's lines, taken under the lock writers hold (other
+// threads may still be logging into it).
+std::vector<std::string> captured_lines();
+void clear_captured_lines();
 
 template <class... Args>
 void emit(Level level, std::string_view target, fmt::format_string<Args...> format, Args&&... args) {

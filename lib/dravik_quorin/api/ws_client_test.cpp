@@ -126,7 +126,7 @@ TEST_F(WsClientTest, ConnectSendsOnlyTheHandshakeHeadersAndLogsTheAddressWithout
   auto client = connect();
   ASSERT_TRUE(client);
   const std::string host = base_.substr(std::string_view("http://").size());
-  EXPECT_THAT(logs.lines, ElementsAre(line("info", "WS подключение к ws://" + host + "/ws"), line("info", "WS подключено")));
+  EXPECT_THAT(logs.lines(), ElementsAre(line("info", "WS подключение к ws://" + host + "/ws"), line("info", "WS подключено")));
   ASSERT_TRUE(wait_log(1));
   EXPECT_EQ(server_.ws_log()[0], R"({"conn":1,"open":"/ws?token=test-token","headers":["Host","Upgrade","Connection",)"
                                  R"("Sec-WebSocket-Key","Sec-WebSocket-Version"]})");
@@ -142,7 +142,7 @@ TEST_F(WsClientTest, TheTokenTravelsPercentEncodedAndNeverReachesTheLogOrAFailur
   auto refused = await_task(WsClient::connect(base_, kOddToken + "x"));
   ASSERT_TRUE(refused && !*refused);
   for (const std::string& text : [&] {
-         auto all = logs.lines;
+         auto all = logs.lines();
          all.push_back(refused->error());
          return all;
        }()) {
@@ -174,8 +174,8 @@ TEST_F(WsClientTest, ConnectFailuresCarryThePrefixAndLogOnlyTheAttempt) {
     ASSERT_FALSE(*result) << c.base;
     EXPECT_THAT(result->error(), StartsWith("WS ошибка подключения: " + c.cause)) << c.base;
     EXPECT_GT(result->error().size(), std::string("WS ошибка подключения: ").size()) << c.base;
-    ASSERT_EQ(logs.lines.size(), 1u) << c.base;
-    EXPECT_THAT(logs.lines[0], StartsWith(line("info", "WS подключение к "))) << c.base;
+    ASSERT_EQ(logs.lines().size(), 1u) << c.base;
+    EXPECT_THAT(logs.lines()[0], StartsWith(line("info", "WS подключение к "))) << c.base;
   }
 }
 
@@ -203,7 +203,8 @@ TEST_F(WsClientTest, ReadingSkipsWhatIsNotAMessageAndEndsAtAClose) {
   ASSERT_TRUE(m2);
   EXPECT_EQ(quorin_common::wire::to_json(*m2), second);
   EXPECT_FALSE(next(*client));  // the close, though a frame would follow
-  const std::vector<std::string> read_lines(logs.lines.begin() + 2, logs.lines.end());
+  const std::vector<std::string> all_lines = logs.lines();
+  const std::vector<std::string> read_lines(all_lines.begin() + 2, all_lines.end());
   ASSERT_EQ(read_lines.size(), 5u);
   EXPECT_EQ(read_lines[0], line("debug", "WS другой тип сообщения: Binary(3 bytes)"));
   EXPECT_EQ(read_lines[1], line("debug", "WS другой тип сообщения: Ping(4 bytes)"));
@@ -221,7 +222,7 @@ TEST_F(WsClientTest, ADroppedConnectionIsTheEndOfTheStream) {
   LogCapture logs;
   ws_control(base_, "drop");
   EXPECT_FALSE(next(*client));
-  EXPECT_THAT(logs.lines, ElementsAre(line("warn", "WS поток завершился (stream ended)")));
+  EXPECT_THAT(logs.lines(), ElementsAre(line("warn", "WS поток завершился (stream ended)")));
 }
 
 TEST_F(WsClientTest, ASilentServerEndsTheReadAfterTheIdleLimit) {
@@ -234,7 +235,7 @@ TEST_F(WsClientTest, ASilentServerEndsTheReadAfterTheIdleLimit) {
   auto read = await_task(client->next_message(), milliseconds(1000));
   ASSERT_TRUE(read);
   EXPECT_FALSE(*read);
-  EXPECT_THAT(logs.lines, ElementsAre(StartsWith(line("warn", "WS ошибка чтения: "))));
+  EXPECT_THAT(logs.lines(), ElementsAre(StartsWith(line("warn", "WS ошибка чтения: "))));
 }
 
 TEST_F(WsClientTest, SendWritesOneTextFrameAndCloseSendsACloseFrame) {

@@ -142,9 +142,9 @@ TEST_F(BackgroundTest, AValidTokenLoadsEverythingBeforeTheSession) {
   EXPECT_FALSE(app_->recent_readings.get_untracked().empty());
   EXPECT_EQ(app_->scheduler_config.get_untracked(), default_config);
   ASSERT_TRUE(server_.wait_ws_log([](const auto& l) { return !l.empty(); }, kBound));
-  EXPECT_THAT(log.lines, Contains(HasSubstr("Загружено 12 приборов с сервера")));
-  EXPECT_THAT(log.lines, Contains(HasSubstr("Не удалось загрузить конфиг планировщика: ")));
-  for (const auto& line : log.lines) EXPECT_THAT(line, ::testing::Not(HasSubstr("test-token")));
+  EXPECT_THAT(log.lines(), Contains(HasSubstr("Загружено 12 приборов с сервера")));
+  EXPECT_THAT(log.lines(), Contains(HasSubstr("Не удалось загрузить конфиг планировщика: ")));
+  for (const auto& line : log.lines()) EXPECT_THAT(line, ::testing::Not(HasSubstr("test-token")));
 }
 
 TEST_F(BackgroundTest, OnlyARefusalClearsTheSavedToken) {
@@ -168,7 +168,7 @@ TEST_F(BackgroundTest, OnlyARefusalClearsTheSavedToken) {
     ASSERT_TRUE(wait([&] { return !auth_->api.token().has_value(); })) << c.what;
     EXPECT_EQ(saved_token().has_value(), c.kept) << c.what;
     EXPECT_EQ(auth_->session.get_untracked(), std::nullopt);
-    EXPECT_THAT(log.lines, Contains(HasSubstr(c.kept ? "Проверка токена не удалась: " : "Токен недействителен, очистка")))
+    EXPECT_THAT(log.lines(), Contains(HasSubstr(c.kept ? "Проверка токена не удалась: " : "Токен недействителен, очистка")))
         << c.what;
   }
 }
@@ -213,7 +213,7 @@ TEST_F(BackgroundTest, AnUnexpectedPingStatusIsOffline) {
   make(std::nullopt);
   start();
   ASSERT_TRUE(wait([&] { return app_->server_online.get_untracked() == false; }));
-  EXPECT_THAT(log.lines, Contains(HasSubstr("Ping: неожиданный статус 204 No Content")));
+  EXPECT_THAT(log.lines(), Contains(HasSubstr("Ping: неожиданный статус 204 No Content")));
 }
 
 TEST_F(BackgroundTest, TheRefreshReplacesDevicesAndReadingsWhileATokenIsSet) {
@@ -271,7 +271,7 @@ TEST_F(BackgroundTest, TraceLoggingShowsNoSecret) {
   EXPECT_THAT(steps, ::testing::Each(true));
   ASSERT_FALSE(fresh.empty());
   std::string all = out + err;
-  for (const auto& line : log.lines) all += line + "\n";
+  for (const auto& line : log.lines()) all += line + "\n";
   EXPECT_THAT(all, HasSubstr("Авторизация успешна"));
   for (const std::string secret : {"test-token", "other-token", "admin123", "Authorization", "Bearer"})
     EXPECT_THAT(all, ::testing::Not(HasSubstr(secret))) << secret;

@@ -68,8 +68,8 @@ TEST_F(PrepareTest, TheBuilderAndTheStartUpLines) {
   s.fullscreen = true;
   s.minimize_to_tray = false;
   auto prepared = prepare_app([&] { return s; });
-  EXPECT_THAT(log.lines, Contains(HasSubstr("Dravik Quorin запуск")));
-  EXPECT_THAT(log.lines, Contains(HasSubstr("Настройки: theme=dark, lang=ru, server=" + config::default_server_url())));
+  EXPECT_THAT(log.lines(), Contains(HasSubstr("Dravik Quorin запуск")));
+  EXPECT_THAT(log.lines(), Contains(HasSubstr("Настройки: theme=dark, lang=ru, server=" + config::default_server_url())));
   const auto& b = prepared.builder;
   EXPECT_EQ(b.title, "Dravik Quorin");
   EXPECT_EQ(std::make_pair(b.width, b.height), std::make_pair(1280u, 800u));

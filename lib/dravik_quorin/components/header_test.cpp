@@ -279,7 +279,7 @@ TEST_F(HeaderTest, TheLanguageButtonCyclesAndSaves) {
   }
   EXPECT_EQ(app_->lang.get_untracked(), i18n::Lang::Ru);
   std::vector<std::string> said;
-  for (const std::string& line : log.lines)
+  for (const std::string& line : log.lines())
     if (line.find("Язык") != std::string::npos) said.push_back(line);
   EXPECT_EQ(said, (std::vector<std::string>{"info dravik_quorin::components::header: Язык: KZ",
                                             "info dravik_quorin::components::header: Язык: EN",

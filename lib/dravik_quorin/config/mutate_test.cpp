@@ -20,30 +20,30 @@ class Mutate : public ::testing::Test {
   std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
   std::shared_ptr<SharedSettings> shared = SharedSettings::make(Settings::load(store));
   testing::LogCapture log;
-  std::vector<std::string>& lines = log.lines;
+  std::vector<std::string> lines() const { return log.lines(); }
 };
 
 TEST_F(Mutate, AnUnchangedValueStillSaves) {
   mutate_settings(shared, [](Settings& s) { set_language(s, "ru"); });
-  EXPECT_EQ(lines, std::vector<std::string>{std::string(kSaved)});
+  EXPECT_EQ(lines(), std::vector<std::string>{std::string(kSaved)});
   EXPECT_TRUE(home.read());
 }
 
 TEST_F(Mutate, AThrowingChangeLeavesRecordAndFileAndTheNextChangeWorks) {
   mutate_settings(shared, [](Settings& s) { set_language(s, "en"); });
   const auto file = home.read();
-  lines.clear();
+  log.clear();
   mutate_settings(shared, [](Settings& s) {
     set_language(s, "kz");
     throw std::runtime_error("boom");
   });
-  EXPECT_EQ(lines, std::vector<std::string>{"error dravik_quorin::config: Изменение настроек не применено: boom"});
+  EXPECT_EQ(lines(), std::vector<std::string>{"error dravik_quorin::config: Изменение настроек не применено: boom"});
   EXPECT_EQ(shared->lock()->language, "en");
   EXPECT_EQ(home.read(), file);
 
-  lines.clear();
+  log.clear();
   mutate_settings(shared, [](Settings& s) { set_fullscreen(s, true); });
-  EXPECT_EQ(lines, std::vector<std::string>{std::string(kSaved)});
+  EXPECT_EQ(lines(), std::vector<std::string>{std::string(kSaved)});
   EXPECT_TRUE(shared->lock()->fullscreen);
   EXPECT_NE(home.read()->find("\"fullscreen\": true"), std::string::npos);
 }
@@ -58,7 +58,7 @@ TEST_F(Mutate, ALockLeftPoisonedIsRecoveredOnce) {
   EXPECT_TRUE(shared->lock().poisoned());
   mutate_settings(shared, [](Settings& s) { set_search_query(s, "насос"); });
   mutate_settings(shared, [](Settings& s) { set_search_query(s, "насос 2"); });
-  EXPECT_EQ(lines, (std::vector<std::string>{"warn dravik_quorin::config: Блокировка настроек восстановлена после сбоя",
+  EXPECT_EQ(lines(), (std::vector<std::string>{"warn dravik_quorin::config: Блокировка настроек восстановлена после сбоя",
                                              std::string(kSaved), std::string(kSaved)}));
   EXPECT_EQ(shared->lock()->ui_state.search_query, "насос 2");
 }
@@ -68,8 +68,8 @@ TEST_F(Mutate, AnUnwritableFolderIsLoggedOncePerChange) {
   std::ofstream(home.root() / "dravik-quorin") << "";
   mutate_settings(shared, [](Settings& s) { set_language(s, "en"); });
   mutate_settings(shared, [](Settings& s) { set_language(s, "kz"); });
-  ASSERT_EQ(lines.size(), 2u);
-  for (const std::string& line : lines) {
+  ASSERT_EQ(lines().size(), 2u);
+  for (const std::string& line : lines()) {
     EXPECT_TRUE(line.starts_with("warn dravik_quorin::config: Ошибка сохранения настроек: ")) << line;
   }
   EXPECT_EQ(shared->lock()->language, "kz") << "the change stays in memory";
@@ -99,7 +99,8 @@ TEST_F(Mutate, AccountChanges) {
   mutate_settings(shared, [](Settings& s) { log_out(s); });
   mutate_settings(shared, [](Settings& s) { add_named_server(s, "", "http://other"); });
   EXPECT_EQ(shared->lock()->servers.back().name, "http://other");
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(kSaved)), 5);
+  const std::vector<std::string> seen = lines();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), std::string(kSaved)), 5);
 }
 
 TEST_F(Mutate, ThemeChanges) {

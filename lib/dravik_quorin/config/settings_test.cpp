@@ -55,13 +55,13 @@ class SettingsFile : public ::testing::Test {
   ConfigHome home;
   std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
   testing::LogCapture log;
-  std::vector<std::string>& lines = log.lines;
+  std::vector<std::string> lines() const { return log.lines(); }
 };
 
 TEST_F(SettingsFile, NoFileGivesDefaultsAndTheFirstChangeCreatesIt) {
   Settings s = load();
   EXPECT_EQ(s, Settings::default_());
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(lines().empty());
   EXPECT_FALSE(std::filesystem::exists(home.folder()));
 
   auto shared = SharedSettings::make(std::move(s));
@@ -132,12 +132,12 @@ TEST_F(SettingsFile, AnUnreadableFileGivesTheDefaultsAndOneWarning) {
   };
   for (std::string_view text : cases) {
     home.write(text);
-    lines.clear();
+    log.clear();
     EXPECT_EQ(load(), Settings::default_()) << text;
-    ASSERT_EQ(lines.size(), 1u) << text;
-    EXPECT_TRUE(lines[0].starts_with("warn dravik_quorin::config::settings: Файл настроек " + home.file().string() +
+    ASSERT_EQ(lines().size(), 1u) << text;
+    EXPECT_TRUE(lines()[0].starts_with("warn dravik_quorin::config::settings: Файл настроек " + home.file().string() +
                                      " не прочитан: "))
-        << lines[0];
+        << lines()[0];
     EXPECT_EQ(home.read(), std::string(text)) << "the file stays as it was until a save";
   }
 }
@@ -147,24 +147,24 @@ TEST_F(SettingsFile, ADuplicateKeyIsFoundInALargeObjectAndThroughEscapes) {
   for (int i = 0; i < 40; ++i) many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
   for (std::string_view text : {many + R"("k7":1}})", std::string(R"({"extra":1,"\u0065xtra":2})")}) {
     home.write(text);
-    lines.clear();
+    log.clear();
     EXPECT_EQ(load(), Settings::default_()) << text;
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("duplicate field"), std::string::npos) << lines[0];
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_NE(lines()[0].find("duplicate field"), std::string::npos) << lines()[0];
   }
   many += R"("k40":1}})";
   home.write(many);
-  lines.clear();
+  log.clear();
   EXPECT_EQ(load().ui_state.readings_preset, "month") << "read, as a present ui_state";
-  EXPECT_TRUE(lines.empty()) << "distinct keys are fine";
+  EXPECT_TRUE(lines().empty()) << "distinct keys are fine";
 }
 
 TEST_F(SettingsFile, TheUnreadableFileIsKeptUnderANewNameAtTheFirstChange) {
   const std::string bad = R"({"ping_interval_secs": 60.5, "servers": []})";
   home.write(bad);
   auto shared = SharedSettings::make(load());
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find("line 1 column"), std::string::npos) << lines[0];
+  ASSERT_EQ(lines().size(), 1u);
+  EXPECT_NE(lines()[0].find("line 1 column"), std::string::npos) << lines()[0];
   mutate_settings(*shared, [](Settings& s) { s.language = "kz"; });
 
   std::vector<std::filesystem::path> kept;
@@ -194,7 +194,7 @@ TEST_F(SettingsFile, OlderLayoutIsMigratedAndRewrittenAtOnce) {
     ConfigHome fresh;
     fresh.write(c.file);
     store = std::make_shared<MemoryTokenStore>();
-    lines.clear();
+    log.clear();
     Settings s = load();
     ASSERT_EQ(s.servers.size(), 1u) << c.file;
     const SavedServer& server = s.servers[0];
@@ -212,7 +212,7 @@ TEST_F(SettingsFile, OlderLayoutIsMigratedAndRewrittenAtOnce) {
     } else {
       EXPECT_FALSE(server.active_account_id);
     }
-    EXPECT_EQ(lines, std::vector<std::string>{"info dravik_quorin::config::settings: Миграция конфига: legacy → мультисервер"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"info dravik_quorin::config::settings: Миграция конфига: legacy → мультисервер"});
     const std::string text = *fresh.read();
     for (std::string_view gone : {"server_url", "auth_token", "\"username\": \"ivan\"", "T0k"}) {
       if (gone == "\"username\": \"ivan\"" && c.account) continue;
@@ -230,7 +230,7 @@ TEST_F(SettingsFile, OlderKeysBesideSavedServersAreOnlyDropped) {
       R"({"server_url":"http://old","auth_token":"T","servers":[{"id":"s","name":"n","url":"http://n"}]})";
   home.write(file);
   Settings s = load();
-  EXPECT_TRUE(lines.empty());
+  EXPECT_TRUE(lines().empty());
   EXPECT_EQ(home.read(), file) << "no save at load";
   ASSERT_EQ(s.servers.size(), 1u);
   ASSERT_TRUE(s.save());
@@ -279,7 +279,8 @@ TEST_F(SettingsFile, WithoutAStoreTokensLiveInMemoryOnly) {
   home.write(R"({"server_url":"http://old","auth_token":"plainT0ken","username":"u"})");
   Settings s = load();
   EXPECT_EQ(s.active_connection(), std::pair(std::string("http://old"), std::optional<std::string>("plainT0ken")));
-  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+  const std::vector<std::string> seen = lines();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(),
                        "warn dravik_quorin::config::settings: Хранилище учётных данных недоступно: токены хранятся "
                        "только в памяти"),
             1);

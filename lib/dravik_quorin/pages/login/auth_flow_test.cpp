@@ -77,8 +77,8 @@ TEST_F(AuthFlowTest, EmptyUserOrPasswordSendsNothing) {
   }
   loop_->run_for(milliseconds(200));
   EXPECT_TRUE(server_.requests().empty());
-  ASSERT_EQ(log.lines.size(), 2u);
-  for (const auto& line : log.lines) EXPECT_THAT(line, HasSubstr("Авторизация: пустые поля"));
+  ASSERT_EQ(log.lines().size(), 2u);
+  for (const auto& line : log.lines()) EXPECT_THAT(line, HasSubstr("Авторизация: пустые поля"));
 }
 
 TEST_F(AuthFlowTest, ALogInSetsTheSessionSavesTheAccountAndLoadsTheLists) {
@@ -105,9 +105,9 @@ TEST_F(AuthFlowTest, ALogInSetsTheSessionSavesTheAccountAndLoadsTheLists) {
   // One socket, with the new token.
   ASSERT_TRUE(server_.wait_ws_log([&](const auto& l) { return !l.empty(); }, kBound));
   EXPECT_THAT(server_.ws_log().front(), HasSubstr(token));
-  EXPECT_THAT(log.lines, Contains(HasSubstr("Авторизация успешна: admin")));
-  EXPECT_THAT(log.lines, Contains(HasSubstr("Загружено 12 приборов")));
-  for (const auto& line : log.lines) {
+  EXPECT_THAT(log.lines(), Contains(HasSubstr("Авторизация успешна: admin")));
+  EXPECT_THAT(log.lines(), Contains(HasSubstr("Загружено 12 приборов")));
+  for (const auto& line : log.lines()) {
     EXPECT_THAT(line, Not(HasSubstr("admin123")));
     EXPECT_THAT(line, Not(HasSubstr(token)));
   }

@@ -252,7 +252,8 @@ TEST_F(LoginPageTest, OnlyEnterOrTheButtonSubmitsAndOnlyOnce) {
   });
   testing::LogCapture log;
   const auto attempts = [&] {
-    return std::count_if(log.lines.begin(), log.lines.end(),
+    const std::vector<std::string> lines = log.lines();
+    return std::count_if(lines.begin(), lines.end(),
                          [](const std::string& l) { return l.find("Авторизация: action=login") != std::string::npos; });
   };
   type_into(1, U"admin123");
