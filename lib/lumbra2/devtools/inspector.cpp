@@ -1,6 +1,7 @@
 #include "lumbra2/devtools/inspector.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "lumbra2/devtools/panel.hpp"
@@ -28,11 +29,13 @@ std::string class_text(const std::vector<std::string>& classes) {
   return s;
 }
 
-}  // namespace
-
-void render_node_recursive(dl::DisplayList& list, const widget::ElementTree& tree, core::ElementId id, int depth,
-                           float& y, const core::Rect& content, std::optional<core::ElementId> selected,
-                           std::optional<core::ElementId> hovered, const ExpandedSet& expanded) {
+// The rows from `id` on; once a row starts at `stop` or lower the walk ends
+// there, since rows only go down (the tab stops at the content's bottom
+// instead of walking an expanded tree of thousands of rows to its end).
+void draw_rows(dl::DisplayList& list, const widget::ElementTree& tree, core::ElementId id, int depth, float& y,
+               const core::Rect& content, std::optional<core::ElementId> selected,
+               std::optional<core::ElementId> hovered, const ExpandedSet& expanded, float stop) {
+  if (y >= stop) return;
   const widget::ElementNode* node = tree.storage.get(id);
   if (!node) return;
   const widget::Element& element = *node->element;
@@ -66,8 +69,16 @@ void render_node_recursive(dl::DisplayList& list, const widget::ElementTree& tre
   y += kRowHeight;
   if (!is_expanded(expanded, id)) return;
   for (const core::ElementId child : node->children()) {
-    render_node_recursive(list, tree, child, depth + 1, y, content, selected, hovered, expanded);
+    draw_rows(list, tree, child, depth + 1, y, content, selected, hovered, expanded, stop);
   }
+}
+
+}  // namespace
+
+void render_node_recursive(dl::DisplayList& list, const widget::ElementTree& tree, core::ElementId id, int depth,
+                           float& y, const core::Rect& content, std::optional<core::ElementId> selected,
+                           std::optional<core::ElementId> hovered, const ExpandedSet& expanded) {
+  draw_rows(list, tree, id, depth, y, content, selected, hovered, expanded, std::numeric_limits<float>::infinity());
 }
 
 std::size_t count_visible_nodes(const widget::ElementTree& tree, core::ElementId id, const ExpandedSet& expanded) {
@@ -135,7 +146,7 @@ void render_elements_tab(dl::DisplayList& list, const widget::ElementTree& tree,
                    12);
     y += kBannerSpace;
   }
-  if (tree.root) render_node_recursive(list, tree, *tree.root, 0, y, content, selected, hovered, expanded);
+  if (tree.root) draw_rows(list, tree, *tree.root, 0, y, content, selected, hovered, expanded, content.y + content.height);
   list.pop_clip();
 }
 

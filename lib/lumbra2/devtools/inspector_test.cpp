@@ -87,6 +87,30 @@ TEST_F(Inspector, RowsOutsideTheAreaAreCountedNotDrawn) {
   EXPECT_EQ(none, 5) << "an id not in the tree adds no row";
 }
 
+// The tab ends its walk below the area: the same commands as the whole
+// walk, also for a row cut by the bottom edge and in nested groups.
+TEST_F(Inspector, TheTabDrawsTheRowsTheWholeWalkDraws) {
+  auto& root = t.add(std::nullopt, "Root", {0, 0, 100, 100});
+  ExpandedSet expanded{root.id()};
+  for (int g = 0; g < 20; ++g) {
+    auto& group = t.add(root.id(), "Group", {0, 0, 10, 10});
+    if (g % 3 != 1) expanded.insert(group.id());
+    for (int i = 0; i < 7; ++i) t.add(group.id(), "Leaf", {0, 0, 1, 1});
+  }
+  const core::Rect area{658, 33, 334, 100};
+  for (const float scroll : {0.0f, 5.0f, 1000.0f, 1950.0f, 5000.0f}) {
+    render::DisplayList whole;
+    whole.push_clip(area);
+    float y = area.y - scroll;
+    render_node_recursive(whole, t.tree, root.id(), 0, y, area, std::nullopt, std::nullopt, expanded);
+    whole.pop_clip();
+    list.clear();
+    render_elements_tab(list, t.tree, area, scroll, false, std::nullopt, std::nullopt, expanded);
+    EXPECT_EQ(list.commands(), whole.commands()) << scroll;
+    EXPECT_EQ(drawn_texts(list.commands()).empty(), scroll == 5000.0f) << scroll;
+  }
+}
+
 TEST_F(Inspector, HitTestFindsRowsAndArrows) {
   auto& root = t.add(std::nullopt, "Root", {0, 0, 100, 100});
   auto& parent = t.add(root.id(), "Parent", {0, 0, 10, 10});
