@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dravik_quorin/auth/session_ops.hpp"
+#include "dravik_quorin/live_updates.hpp"
 #include "dravik_quorin/platform/tasks.hpp"
 #include "lumbra2/async_runtime/main_thread.hpp"
 #include "support/log.hpp"
@@ -100,11 +101,14 @@ boost::asio::awaitable<void> token_check(context::AppCtx app, auth::AuthCtx auth
   }
   auto recent = logged(co_await auth.api.get_recent_readings(kRecentReadingsLimit), "последних показаний",
                        "Не удалось загрузить последние показания: ");
-  auto device_ids = ids_of(devices);
+  // Made here, on the task's thread, so that the closure only begins it.
+  auto listener = prepare_ws_listener(auth.api, ids_of(devices), app.recent_readings, app.devices,
+                                      app.scheduler_journal, app.reading_statuses);
   run_on_main_thread([app, auth, gen, token = std::move(token), user = std::move(*user), devices = std::move(devices),
                       facilities = std::move(facilities), status_map = std::move(status_map),
                       schedules = std::move(schedules), config = std::move(config), recent = std::move(recent),
-                      device_ids = std::move(device_ids)]() mutable {
+                      listener = std::move(listener)]() mutable {
+    // Overtaken: the listener ends with the closure.
     if (!auth.still(gen)) return;
     auth.session.set(auth::revalidated_session(std::move(token), std::move(user)));
     app.devices.set(SharedValue<std::vector<Device>>(std::move(devices)));
@@ -113,7 +117,7 @@ boost::asio::awaitable<void> token_check(context::AppCtx app, auth::AuthCtx auth
     app.schedules.set(std::move(schedules));
     app.recent_readings.set(std::move(recent));
     if (config) app.scheduler_config.set(std::move(*config));
-    auth::resume_live_updates(app, auth, gen, std::move(device_ids));
+    auth::resume_live_updates(auth, gen, std::move(listener));
   });
 }
 
