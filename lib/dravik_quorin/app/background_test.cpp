@@ -141,7 +141,12 @@ TEST_F(BackgroundTest, AValidTokenLoadsEverythingBeforeTheSession) {
   EXPECT_FALSE(app_->reading_statuses.get_untracked().empty());
   EXPECT_FALSE(app_->recent_readings.get_untracked().empty());
   EXPECT_EQ(app_->scheduler_config.get_untracked(), default_config);
-  ASSERT_TRUE(server_.wait_ws_log([](const auto& l) { return !l.empty(); }, kBound));
+  // The listener has begun: it subscribes to the loaded devices.
+  ASSERT_TRUE(server_.wait_ws_log(
+      [](const auto& log) {
+        return std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.find(R"("text")") != std::string::npos; });
+      },
+      kBound));
   EXPECT_THAT(log.lines, Contains(HasSubstr("Загружено 12 приборов с сервера")));
   EXPECT_THAT(log.lines, Contains(HasSubstr("Не удалось загрузить конфиг планировщика: ")));
   for (const auto& line : log.lines) EXPECT_THAT(line, ::testing::Not(HasSubstr("test-token")));
