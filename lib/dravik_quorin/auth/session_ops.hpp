@@ -8,7 +8,10 @@
 
 #include "dravik_quorin/auth/auth_ctx.hpp"
 #include "dravik_quorin/context/app_ctx.hpp"
-#include "dravik_quorin/live_updates.hpp"
+
+namespace dravik_quorin {
+class PreparedListener;
+}
 
 namespace dravik_quorin::auth {
 

@@ -6,6 +6,7 @@
 
 #include "dravik_quorin/auth/session_ops.hpp"
 #include "dravik_quorin/context/app_ctx.hpp"
+#include "dravik_quorin/live_updates.hpp"
 #include "dravik_quorin/platform/tasks.hpp"
 #include "lumbra2/async_runtime/main_thread.hpp"
 #include "lumbra2/context_provider/context_provider.hpp"
