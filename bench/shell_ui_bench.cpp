@@ -375,6 +375,18 @@ double first_frame(lumbra2::app::AppBuilder builder, std::function<BoxedWidget()
   return seconds_since(start);
 }
 
+// The process's first headless window pays once for what every later one
+// reuses (the GL driver, the display, the fonts): some 300 to 400 ms, which
+// would land on whichever side runs first. Paid here, untimed, before the
+// first of them.
+void warm_up_headless() {
+  static const bool warmed = [] {
+    (void)first_frame(plain_builder(), [] { return box("grow", boxed(DecoratedBox())); });
+    return true;
+  }();
+  (void)warmed;
+}
+
 // The client from prepare_app to the end of its first frame.
 std::unique_ptr<lumbra2::testing::HeadlessApp> start_client() {
   dq::app::PreparedApp prepared = dq::app::prepare_app(one_server, dq::app::BackgroundOptions{never});
@@ -388,6 +400,7 @@ std::unique_ptr<lumbra2::testing::HeadlessApp> start_client() {
 }
 
 void BM_FirstFrameOurs(benchmark::State& state) {
+  warm_up_headless();
   for (auto _ : state) {
     lumbra2::testing::reset_ui_thread();
     const Clock::time_point start = Clock::now();
@@ -397,10 +410,12 @@ void BM_FirstFrameOurs(benchmark::State& state) {
 }
 
 void BM_FirstFrameFloor(benchmark::State& state) {
+  warm_up_headless();
   for (auto _ : state) state.SetIterationTime(first_frame(plain_builder(), plain_login));
 }
 
 void BM_AfterLoginOurs(benchmark::State& state) {
+  warm_up_headless();
   for (auto _ : state) {
     lumbra2::testing::reset_ui_thread();
     const auto app = start_client();
@@ -417,10 +432,12 @@ void BM_AfterLoginOurs(benchmark::State& state) {
 }
 
 void BM_AfterLoginFloor(benchmark::State& state) {
+  warm_up_headless();
   for (auto _ : state) state.SetIterationTime(first_frame(plain_builder(), plain_frame));
 }
 
 void BM_EmptyWindow(benchmark::State& state) {
+  warm_up_headless();
   for (auto _ : state) state.SetIterationTime(first_frame(plain_builder(), [] { return box("grow", boxed(DecoratedBox())); }));
 }
 

@@ -37,23 +37,31 @@ struct Signals {
   ReadingStatusesSignal statuses;
 };
 
+}  // namespace
+
 struct Listener {
-  Listener(std::uint64_t generation, Signals signals, ListenerOptions options)
-      : generation(generation),
-        signals(signals),
+  Listener(Signals signals, ListenerOptions options)
+      : signals(signals),
         options(std::move(options)),
         strand(asio::make_strand(lumbra2::async_runtime::runtime_handle().executor())),
         timer(strand) {}
 
-  const std::uint64_t generation;
+  // Given when it begins; its changes apply while it is g_generation.
+  std::atomic<std::uint64_t> generation{0};
   const Signals signals;
   const ListenerOptions options;
   // The task and everything below run here.
   Strand strand;
   std::atomic<bool> stopped{false};
   api::WsClient* client = nullptr;
+  // The reconnect wait, and before that the wait for `begin`.
   asio::steady_timer timer;
+  std::mutex gate_mutex;
+  bool begun = false;         // guarded by gate_mutex
+  bool held_at_gate = false;  // guarded by gate_mutex
 };
+
+namespace {
 
 std::mutex g_mutex;
 std::shared_ptr<Listener> g_running;  // guarded by g_mutex
@@ -73,7 +81,7 @@ void end(const std::shared_ptr<Listener>& listener) {
 template <class F>
 void post_change(const std::shared_ptr<Listener>& listener, F change) {
   lumbra2::async_runtime::run_on_main_thread([listener, change = std::move(change)]() mutable {
-    if (g_generation.load() != listener->generation) return;
+    if (g_generation.load() != listener->generation.load()) return;
     change(listener->signals);
     if (listener->options.after_change) listener->options.after_change();
   });
@@ -127,6 +135,21 @@ void dispatch(const std::shared_ptr<Listener>& listener, const api::ApiClient& a
   }
 }
 
+// Returns once the listener has begun or ended. Only the first wait can
+// hold: a begun listener stays begun.
+asio::awaitable<void> until_begun(std::shared_ptr<Listener> listener) {
+  {
+    std::lock_guard lock(listener->gate_mutex);
+    if (listener->begun || listener->stopped) co_return;
+    listener->held_at_gate = true;
+  }
+  // `begin` and `end` cancel the wait through the strand, which is ours
+  // until it is armed.
+  listener->timer.expires_at(asio::steady_timer::time_point::max());
+  boost::system::error_code ec;
+  co_await listener->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+}
+
 // One connection, subscribed and read to its end.
 asio::awaitable<void> follow(std::shared_ptr<Listener> listener, const api::ApiClient& api,
                              const std::vector<Uuid>& device_ids, api::WsClient& client) {
@@ -143,6 +166,7 @@ asio::awaitable<void> follow(std::shared_ptr<Listener> listener, const api::ApiC
 asio::awaitable<bool> attempt(std::shared_ptr<Listener> listener, const api::ApiClient& api, const std::string& base,
                               const std::string& token, const std::vector<Uuid>& device_ids) {
   auto client = co_await api::WsClient::connect(base, token, listener->options.ws);
+  co_await until_begun(listener);
   // From this check to the next suspension the strand is ours: a stop
   // posted later finds the client to shut.
   if (listener->stopped) co_return false;
@@ -214,21 +238,60 @@ bool add_journal_entry(std::vector<context::SchedulerJournalEntry>& journal, con
   return true;
 }
 
-void start_ws_listener(api::ApiClient api, std::vector<Uuid> device_ids, RecentReadingsSignal recent_readings,
-                       DevicesSignal devices, JournalSignal scheduler_journal, ReadingStatusesSignal reading_statuses,
-                       ListenerOptions options) {
-  const Signals signals{recent_readings, devices, scheduler_journal, reading_statuses};
-  std::shared_ptr<Listener> listener;
+PreparedListener prepare_ws_listener(api::ApiClient api, std::vector<Uuid> device_ids,
+                                     RecentReadingsSignal recent_readings, DevicesSignal devices,
+                                     JournalSignal scheduler_journal, ReadingStatusesSignal reading_statuses,
+                                     ListenerOptions options) {
+  auto listener = std::make_shared<Listener>(
+      Signals{recent_readings, devices, scheduler_journal, reading_statuses}, std::move(options));
+  asio::co_spawn(listener->strand, run(listener, std::move(api), std::move(device_ids)),
+                 lumbra2::async_runtime::detail::TaskCompletion{});
+  return PreparedListener(std::move(listener));
+}
+
+PreparedListener::PreparedListener(std::shared_ptr<Listener> listener) : listener_(std::move(listener)) {}
+PreparedListener::PreparedListener(PreparedListener&&) noexcept = default;
+
+PreparedListener& PreparedListener::operator=(PreparedListener&& other) noexcept {
+  if (this != &other) {
+    if (listener_) end(listener_);
+    listener_ = std::move(other.listener_);
+  }
+  return *this;
+}
+
+PreparedListener::~PreparedListener() {
+  if (listener_) end(listener_);
+}
+
+void PreparedListener::begin() && {
+  const std::shared_ptr<Listener> listener = std::move(listener_);
+  if (!listener) return;
   std::shared_ptr<Listener> previous;
   {
     std::lock_guard lock(g_mutex);
-    listener = std::make_shared<Listener>(g_generation.load() + 1, signals, std::move(options));
-    g_generation.store(listener->generation);
+    listener->generation.store(g_generation.load() + 1);
+    g_generation.store(listener->generation.load());
     previous = std::exchange(g_running, listener);
   }
   if (previous) end(previous);
-  asio::co_spawn(listener->strand, run(listener, std::move(api), std::move(device_ids)),
-                 lumbra2::async_runtime::detail::TaskCompletion{});
+  bool held = false;
+  {
+    std::lock_guard lock(listener->gate_mutex);
+    listener->begun = true;
+    held = listener->held_at_gate;
+  }
+  // Most often the task is still connecting and passes the gate without
+  // waiting: nothing to wake.
+  if (held) asio::post(listener->strand, [listener] { listener->timer.cancel(); });
+}
+
+void start_ws_listener(api::ApiClient api, std::vector<Uuid> device_ids, RecentReadingsSignal recent_readings,
+                       DevicesSignal devices, JournalSignal scheduler_journal, ReadingStatusesSignal reading_statuses,
+                       ListenerOptions options) {
+  prepare_ws_listener(std::move(api), std::move(device_ids), recent_readings, devices, scheduler_journal,
+                      reading_statuses, std::move(options))
+      .begin();
 }
 
 void stop_ws_listener() {

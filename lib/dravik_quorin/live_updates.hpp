@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -40,6 +41,38 @@ struct ListenerOptions {
   // (also one that changed nothing); for the inspection tool and tests.
   std::function<void()> after_change;
 };
+
+struct Listener;
+
+// A listener whose task is under way (it reads the client's base URL and
+// token when made, and connects) but which logs, subscribes and changes
+// nothing until it begins. It lets a task that has just loaded the devices
+// make the listener and leave to the UI thread only the choice to begin it,
+// which then wakes no other thread. Dropped unbegun, it ends and its socket
+// closes.
+class PreparedListener {
+ public:
+  // Made by prepare_ws_listener only: Listener is known to its file alone.
+  explicit PreparedListener(std::shared_ptr<Listener> listener);
+  PreparedListener(PreparedListener&&) noexcept;
+  PreparedListener& operator=(PreparedListener&&) noexcept;
+  ~PreparedListener();
+
+  // Ends the listener started before, if any, and goes on as this one.
+  // Callable from any thread.
+  void begin() &&;
+
+ private:
+  std::shared_ptr<Listener> listener_;
+};
+
+// Callable from any thread.
+[[nodiscard]] PreparedListener prepare_ws_listener(api::ApiClient api,
+                                                   std::vector<quorin_common::wire::Uuid> device_ids,
+                                                   RecentReadingsSignal recent_readings, DevicesSignal devices,
+                                                   JournalSignal scheduler_journal,
+                                                   ReadingStatusesSignal reading_statuses,
+                                                   ListenerOptions options = {});
 
 // Ends the listener started before, if any, and starts a new one with the
 // base URL and token the client holds now (an absent token as ""). Returns

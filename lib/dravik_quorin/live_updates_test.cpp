@@ -147,6 +147,14 @@ class ListenerTest : public lumbra2::testing::ReactiveTest {
     start_ws_listener(api, std::move(uuids), readings_, devices_, journal_, statuses_,
                       ListenerOptions{.wait = kWait, .ws = ws, .after_change = [this] { ++changes_; }});
   }
+  PreparedListener prepare(std::vector<std::string_view> ids) {
+    auto api = api::ApiClient::new_(base_);
+    api.set_token("test-token");
+    std::vector<Uuid> uuids;
+    for (auto id : ids) uuids.push_back(*Uuid::parse(id));
+    return prepare_ws_listener(api, std::move(uuids), readings_, devices_, journal_, statuses_,
+                               ListenerOptions{.wait = kWait, .ws = {}, .after_change = [this] { ++changes_; }});
+  }
   bool changes(int n) { return loop_->run_until([&] { return changes_ >= n; }, kBound); }
   std::size_t count_log(std::string_view part) {
     const auto log = server_.ws_log();
@@ -275,6 +283,38 @@ TEST_F(ListenerTest, ASecondStartEndsTheFirst) {
   ASSERT_TRUE(changes(1));
   loop_->run_for(kWait * 2);
   EXPECT_EQ(readings_.get_untracked().size(), 1u);
+}
+
+TEST_F(ListenerTest, APreparedListenerConnectsButDoesNothingUntilItBegins) {
+  testing::LogCapture logs;
+  testing::ws_queue(base_, reading_message(kDev1, "2025-03-01T10:00:00Z"));
+  auto prepared = prepare({kDev1});
+  ASSERT_TRUE(wait_log(R"("open")", 1));
+  loop_->run_for(kWait * 3);
+  EXPECT_EQ(changes_, 0);
+  EXPECT_TRUE(readings_.get_untracked().empty());
+  EXPECT_EQ(count_log(R"("text")"), 0u) << "subscribed before it began";
+  EXPECT_THAT(logs.lines, ::testing::Not(::testing::Contains(HasSubstr("WS live listener"))));
+  // Held at its gate by now: beginning wakes it.
+  std::move(prepared).begin();
+  ASSERT_TRUE(changes(1));
+  EXPECT_EQ(readings_.get_untracked().size(), 1u);
+  ASSERT_TRUE(wait_log(R"("text")", 1));
+  EXPECT_THAT(logs.lines, ::testing::Contains("info dravik_quorin: WS live listener подключён"));
+}
+
+TEST_F(ListenerTest, APreparedListenerDroppedUnbegunClosesItsSocketAndLeavesTheRunningOne) {
+  start({kDev1});
+  ASSERT_TRUE(wait_log(R"("text")", 1));
+  {
+    auto dropped = prepare({kDev2});
+    ASSERT_TRUE(wait_log(R"("open")", 2));
+  }
+  ASSERT_TRUE(wait_log(R"("closed":true)", 1));
+  EXPECT_THAT(server_.ws_log(), ::testing::Contains(R"({"conn":2,"closed":true})"));
+  testing::ws_push(base_, reading_message(kDev1, "2025-03-01T10:00:00Z"));
+  ASSERT_TRUE(changes(1));
+  EXPECT_EQ(count_log(R"("text")"), 1u);
 }
 
 TEST_F(ListenerTest, StopEmptiesTheListsClosesTheSocketAndEndsTheListener) {

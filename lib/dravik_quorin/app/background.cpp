@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dravik_quorin/auth/session_ops.hpp"
+#include "dravik_quorin/live_updates.hpp"
 #include "dravik_quorin/platform/tasks.hpp"
 #include "lumbra2/async_runtime/main_thread.hpp"
 #include "support/log.hpp"
@@ -100,20 +101,29 @@ boost::asio::awaitable<void> token_check(context::AppCtx app, auth::AuthCtx auth
   }
   auto recent = logged(co_await auth.api.get_recent_readings(kRecentReadingsLimit), "последних показаний",
                        "Не удалось загрузить последние показания: ");
-  auto device_ids = ids_of(devices);
-  run_on_main_thread([app, auth, gen, token = std::move(token), user = std::move(*user), devices = std::move(devices),
-                      facilities = std::move(facilities), status_map = std::move(status_map),
+  // Made here, on the task's thread, so that the closure only stores and
+  // begins them.
+  auto listener = prepare_ws_listener(auth.api, ids_of(devices), app.recent_readings, app.devices,
+                                      app.scheduler_journal, app.reading_statuses);
+  SharedValue<std::vector<Device>> shared_devices(std::move(devices));
+  SharedValue<std::vector<Facility>> shared_facilities(std::move(facilities));
+  run_on_main_thread([app, auth, gen, token = std::move(token), user = std::move(*user),
+                      devices = std::move(shared_devices), facilities = std::move(shared_facilities),
+                      status_map = std::move(status_map),
                       schedules = std::move(schedules), config = std::move(config), recent = std::move(recent),
-                      device_ids = std::move(device_ids)]() mutable {
+                      listener = std::move(listener)]() mutable {
+    // Overtaken: the listener ends with the closure.
     if (!auth.still(gen)) return;
     auth.session.set(auth::revalidated_session(std::move(token), std::move(user)));
-    app.devices.set(SharedValue<std::vector<Device>>(std::move(devices)));
-    app.facilities.set(SharedValue<std::vector<Facility>>(std::move(facilities)));
+    app.devices.set(std::move(devices));
+    app.facilities.set(std::move(facilities));
     app.reading_statuses.set(std::move(status_map));
     app.schedules.set(std::move(schedules));
     app.recent_readings.set(std::move(recent));
     if (config) app.scheduler_config.set(std::move(*config));
-    auth::resume_live_updates(app, auth, gen, std::move(device_ids));
+    // The generation holds and the session is set: resume_live_updates'
+    // checks, already made.
+    std::move(listener).begin();
   });
 }
 

@@ -141,7 +141,12 @@ TEST_F(BackgroundTest, AValidTokenLoadsEverythingBeforeTheSession) {
   EXPECT_FALSE(app_->reading_statuses.get_untracked().empty());
   EXPECT_FALSE(app_->recent_readings.get_untracked().empty());
   EXPECT_EQ(app_->scheduler_config.get_untracked(), default_config);
-  ASSERT_TRUE(server_.wait_ws_log([](const auto& l) { return !l.empty(); }, kBound));
+  // The listener has begun: it subscribes to the loaded devices.
+  ASSERT_TRUE(server_.wait_ws_log(
+      [](const auto& log) {
+        return std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.find(R"("text")") != std::string::npos; });
+      },
+      kBound));
   EXPECT_THAT(log.lines(), Contains(HasSubstr("Загружено 12 приборов с сервера")));
   EXPECT_THAT(log.lines(), Contains(HasSubstr("Не удалось загрузить конфиг планировщика: ")));
   for (const auto& line : log.lines()) EXPECT_THAT(line, ::testing::Not(HasSubstr("test-token")));
@@ -188,6 +193,31 @@ TEST_F(BackgroundTest, ALateRefusalLeavesALogInMadeMeanwhile) {
   EXPECT_EQ(auth_->session.get_untracked()->token, token);
   EXPECT_EQ(auth_->api.token(), token);
   EXPECT_EQ(saved_token(), token);
+}
+
+TEST_F(BackgroundTest, ACheckOvertakenByALogInLeavesOnlyTheLogInsSocket) {
+  ASSERT_TRUE(server_.fault(R"({"endpoint":"GET /api/readings/recent","delay_ms":600})"));
+  make("test-token");
+  start();
+  ASSERT_TRUE(wait_server([&] { return requests_to("/api/readings/recent") == 1; }));
+  pages::login::do_auth(*auth_, app_->settings, use_signal<std::string>("admin"), use_signal<std::string>("admin123"),
+                        use_signal<std::string>(""), use_signal(server_.base_url()), false);
+  const auto count = [](const std::vector<std::string>& log, std::string_view part) {
+    return static_cast<std::size_t>(
+        std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+  };
+  // The log-in's listener subscribes; the late check's, made when its loads
+  // end and dropped by its overtaken closure, closes.
+  ASSERT_TRUE(wait_server([&] {
+    const auto log = server_.ws_log();
+    return count(log, R"("text")") >= 1 && count(log, R"("closed":true)") >= 1;
+  }));
+  loop_->run_for(milliseconds(300));
+  const auto log = server_.ws_log();
+  EXPECT_EQ(count(log, R"("open")"), 2u);
+  EXPECT_EQ(count(log, R"("closed":true)"), 1u);
+  EXPECT_EQ(count(log, R"("text")"), 1u) << "only the log-in's listener subscribes";
+  EXPECT_EQ(auth_->session.get_untracked()->token, auth_->api.token());
 }
 
 TEST_F(BackgroundTest, APingIntervalOfZeroStillWaitsFiveSeconds) {

@@ -1,6 +1,7 @@
 #include "dravik_quorin/app/start.hpp"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "dravik_quorin/app/build_app.hpp"
@@ -25,9 +26,12 @@ std::span<const std::uint8_t> icon_font_ttf() { return {kIconFont, kIconFontSize
 
 std::string theme_sheet(const config::Settings& settings) {
   if (settings.theme == "custom") {
-    const auto custom =
-        settings.custom_theme.value_or(theme_data::CustomTheme::from_app_theme("dark", theme_data::kDarkTheme));
-    return theme_data::build_full_zss(custom, settings.zss_overrides.value_or(theme_data::ZssOverrides{}));
+    // The saved parts in place: start-up copies neither.
+    std::optional<theme_data::CustomTheme> dark_based;
+    if (!settings.custom_theme) dark_based = theme_data::CustomTheme::from_app_theme("dark", theme_data::kDarkTheme);
+    const theme_data::ZssOverrides none;
+    return theme_data::build_full_zss(settings.custom_theme ? *settings.custom_theme : *dark_based,
+                                      settings.zss_overrides ? *settings.zss_overrides : none);
   }
   if (settings.theme == "light") return theme_data::kLightTheme.to_zss();
   return theme_data::kDarkTheme.to_zss();
@@ -73,7 +77,7 @@ PreparedApp prepare_app(std::function<config::Settings()> load, BackgroundOption
   auto theme_css = lumbra2::signal::use_signal(theme_sheet(settings));
   auto builder = configure_builder(settings, theme_css);
   auto root = std::make_shared<const lumbra2::app::WidgetFactory>(
-      [settings = settings.clone(), theme_css, options = std::move(options)](lumbra2::widget::BuildContext&) {
+      [settings = std::move(settings), theme_css, options = std::move(options)](lumbra2::widget::BuildContext&) {
         return build_app(settings, theme_css, options);
       });
   return PreparedApp{std::move(builder), std::move(root)};

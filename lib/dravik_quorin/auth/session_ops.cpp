@@ -104,14 +104,13 @@ std::vector<quorin_common::wire::Uuid> device_ids_of(const std::vector<Device>& 
 
 void resume_live_updates(const context::AppCtx& app, const AuthCtx& auth, std::uint64_t generation) {
   if (!auth.still(generation) || !auth.session.get_untracked()) return;
-  resume_live_updates(app, auth, generation, device_ids_of(*app.devices.get_untracked()));
+  start_ws_listener(auth.api, device_ids_of(*app.devices.get_untracked()), app.recent_readings, app.devices,
+                    app.scheduler_journal, app.reading_statuses);
 }
 
-void resume_live_updates(const context::AppCtx& app, const AuthCtx& auth, std::uint64_t generation,
-                         std::vector<quorin_common::wire::Uuid> device_ids) {
+void resume_live_updates(const AuthCtx& auth, std::uint64_t generation, PreparedListener listener) {
   if (!auth.still(generation) || !auth.session.get_untracked()) return;
-  start_ws_listener(auth.api, std::move(device_ids), app.recent_readings, app.devices, app.scheduler_journal,
-                    app.reading_statuses);
+  std::move(listener).begin();
 }
 
 }  // namespace dravik_quorin::auth

@@ -9,6 +9,10 @@
 #include "dravik_quorin/auth/auth_ctx.hpp"
 #include "dravik_quorin/context/app_ctx.hpp"
 
+namespace dravik_quorin {
+class PreparedListener;
+}
+
 namespace dravik_quorin::auth {
 
 // Stops the listener, drops the client's token and the session, and clears
@@ -26,10 +30,9 @@ void choose_account(const context::AppCtx& app, const AuthCtx& auth, std::string
 // UI thread: starts the listener with the loaded devices, only while
 // `generation` is current and holds a session.
 void resume_live_updates(const context::AppCtx& app, const AuthCtx& auth, std::uint64_t generation);
-// The same with the ids of the devices just loaded (device_ids_of), collected
-// by the task that loaded them: the UI thread does not walk a list it has
-// not touched.
-void resume_live_updates(const context::AppCtx& app, const AuthCtx& auth, std::uint64_t generation,
-                         std::vector<quorin_common::wire::Uuid> device_ids);
+// The same with the listener that the task which loaded the devices made
+// (prepare_ws_listener): begun, or else dropped and so ended. The UI thread
+// neither walks a list it has not touched nor wakes another thread.
+void resume_live_updates(const AuthCtx& auth, std::uint64_t generation, PreparedListener listener);
 
 }  // namespace dravik_quorin::auth

@@ -6,6 +6,7 @@
 
 #include "dravik_quorin/auth/session_ops.hpp"
 #include "dravik_quorin/context/app_ctx.hpp"
+#include "dravik_quorin/live_updates.hpp"
 #include "dravik_quorin/platform/tasks.hpp"
 #include "lumbra2/async_runtime/main_thread.hpp"
 #include "lumbra2/context_provider/context_provider.hpp"
@@ -78,18 +79,19 @@ boost::asio::awaitable<void> initial_load(context::AppCtx app, auth::AuthCtx aut
   if (auto loaded = co_await auth.api.get_scheduler_config()) config = std::move(*loaded);
   auto recent = logged(co_await auth.api.get_recent_readings(kRecentReadingsLimit), "последних показаний",
                        "Не удалось загрузить показания: ");
-  auto ids = auth::device_ids_of(devices);
+  auto listener = prepare_ws_listener(auth.api, auth::device_ids_of(devices), app.recent_readings, app.devices,
+                                      app.scheduler_journal, app.reading_statuses);
   lumbra2::async_runtime::run_on_main_thread([app, auth, gen, devices = std::move(devices),
                                               facilities = std::move(facilities), schedules = std::move(schedules),
                                               config = std::move(config), recent = std::move(recent),
-                                              ids = std::move(ids)]() mutable {
+                                              listener = std::move(listener)]() mutable {
     if (!auth.still(gen)) return;
     app.devices.set(SharedValue<std::vector<Device>>(std::move(devices)));
     app.facilities.set(SharedValue<std::vector<Facility>>(std::move(facilities)));
     app.schedules.set(std::move(schedules));
     app.recent_readings.set(std::move(recent));
     if (config) app.scheduler_config.set(std::move(*config));
-    auth::resume_live_updates(app, auth, gen, std::move(ids));
+    auth::resume_live_updates(auth, gen, std::move(listener));
   });
 }
 
