@@ -25,5 +25,8 @@ echo "== sanitizer build"
 # with g++.
 ./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=ON -DQUORIN_BENCH=OFF \
   -DCMAKE_CXX_COMPILER="${SANITIZE_CXX:-clang++-16}"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+# Clang 16's LeakSanitizer sometimes crashes reading a dying thread's
+# dynamic TLS at exit ("Tracer caught signal 11", two tests in each full
+# run); not intercepting __tls_get_addr avoids it.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
    ctest --output-on-failure -j"$jobs")
