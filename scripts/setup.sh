@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev llvm-16  # llvm-16: the symbolizer of the sanitizers' reports
   libgtest-dev libgmock-dev libbenchmark-dev libimgui-dev
   libfmt-dev libspdlog-dev libicu-dev
   nlohmann-json3-dev libsimdjson-dev

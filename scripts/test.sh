@@ -12,12 +12,21 @@ export JOBS="$jobs"
 echo "== normal build"
 # The benchmarks are built but not run here; QUORIN_BENCH=OFF leaves them out.
 ./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIN_BENCH="${QUORIN_BENCH:-ON}"
-(cd build && ctest --output-on-failure -j"$jobs")
+# The tests keep the cores only half busy (the longest wait on timers, the
+# processes they start and a private X server), so twice as many run at once.
+(cd build && ctest --output-on-failure -j"$((jobs * 2))")
 
 echo "== fuzz smoke run"
 ./scripts/fuzz.sh --smoke "${FUZZ_RUNS:-10000}"
 
 echo "== sanitizer build"
-./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=ON -DQUORIN_BENCH=OFF
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+# Clang compiles the sanitizer build in half of g++'s time (g++'s UBSan at -O0
+# is slow to compile) and its tests run faster; SANITIZE_CXX=g++ builds it
+# with g++.
+./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=ON -DQUORIN_BENCH=OFF \
+  -DCMAKE_CXX_COMPILER="${SANITIZE_CXX:-clang++-16}"
+# Clang 16's LeakSanitizer sometimes crashes reading a dying thread's
+# dynamic TLS at exit ("Tracer caught signal 11", two tests in each full
+# run); not intercepting __tls_get_addr avoids it.
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0" UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
    ctest --output-on-failure -j"$jobs")

@@ -311,8 +311,8 @@ class FormWidget final : public Widget {
   }
   void mount(ElementTree& tree, ElementId id) const override {
     for (const auto& child : children_) {
-      const ElementId c =
-          tree.insert_with_type_id(child->create_element(), id, std::type_index(typeid(child->as_any())));
+      const Widget& concrete = child->as_any();
+      const ElementId c = tree.insert_with_type_id(child->create_element(), id, std::type_index(typeid(concrete)));
       child->mount(tree, c);
     }
   }

@@ -197,7 +197,7 @@ LayoutHint read_hint(std::size_t kind, const Json& json) {
     case 3: hint = LayoutHint::Stack{}; break;
     case 4: hint = LayoutHint::Padding{a.f(), a.f(), a.f(), a.f()}; break;
     case 5: hint = LayoutHint::Grid{a.u(), a.f(), a.f(), a.b()}; break;
-    case 6: hint = LayoutHint::Scroll{a.f(), a.f(), a.f(), a.f(), a.b(), a.b()}; break;
+    case 6: hint = LayoutHint::Scroll{{a.f(), a.f(), a.f(), a.f()}, a.b(), a.b()}; break;
     case 7: hint = LayoutHint::HorizontalPages{}; break;
     case 8: hint = LayoutHint::Split{a.b(), a.f(), a.f()}; break;
     case 9: hint = LayoutHint::AnimatedSize{}; break;

@@ -283,7 +283,7 @@ class NodeReader {
       answers->active = static_cast<std::size_t>(a);
     }
     if (node.contains("top_inset")) {
-      answers->hint = LayoutHint::Scroll{0, number(node["top_inset"], "top_inset"), 0, 0, false, true};
+      answers->hint = LayoutHint::Scroll{{0, number(node["top_inset"], "top_inset"), 0, 0}, false, true};
     }
     if (node.contains("hint")) {
       const json& h = node["hint"];
@@ -378,8 +378,9 @@ json read_json() {
 
 // Inserts the root node's element and mounts it.
 ElementId insert_root(ElementTree& tree, const Widget& widget) {
+  const Widget& concrete = widget.as_any();
   const ElementId id =
-      tree.insert_with_type_id(widget.create_element(), std::nullopt, std::type_index(typeid(widget.as_any())));
+      tree.insert_with_type_id(widget.create_element(), std::nullopt, std::type_index(typeid(concrete)));
   widget.mount(tree, id);
   return id;
 }

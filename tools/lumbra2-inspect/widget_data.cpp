@@ -7,7 +7,6 @@
 // "{row}" and "{text}" are replaced per cell)]. ROWS: [[TEXT…]…], or
 // {"virtual":N,"prefix":P}, a source that prints "NAME: row_source R" and
 // returns "PR:0", "PR:1", … for the columns.
-#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -23,12 +22,6 @@ namespace {
 
 using namespace lumbra2::widgets::data;
 using support::format_f32;
-
-constexpr std::array<std::pair<std::string_view, CellAlign>, 3> kAligns{{
-    {"Left", CellAlign::Left},
-    {"Center", CellAlign::Center},
-    {"Right", CellAlign::Right},
-}};
 
 float number_of(const Args& a) {
   a.count(1);

@@ -91,7 +91,8 @@ TEST(StopList, KeepsItsStopsLikeAVector) {
     EXPECT_TRUE(copy.empty());
     EXPECT_EQ(moved.size(), n);
     copy = built;
-    copy = copy;
+    const StopList& same = copy;
+    copy = same;
     EXPECT_EQ(copy, built);
     copy = StopList{{kC, 0.5f}};
     ASSERT_EQ(copy.size(), 1u);

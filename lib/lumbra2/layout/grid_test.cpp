@@ -98,7 +98,7 @@ TEST(GridLayout, FarChildrenInAScrolledViewKeepTheirSizes) {
   setenv("LUMBRA_PROFILE", "1", 0);
   ASSERT_TRUE(perf::is_enabled());
   LayoutTree t;
-  const ElementId scroll = t.add(std::nullopt, LayoutHint::Scroll{0, 0, 0, 0, false, true});
+  const ElementId scroll = t.add(std::nullopt, LayoutHint::Scroll{{0, 0, 0, 0}, false, true});
   const ElementId grid = t.add(scroll, LayoutHint::Grid{1, 0, 0, false});
   std::vector<ElementId> rows;
   for (int i = 0; i < 60; ++i) rows.push_back(t.leaf(grid, 10, 50));

@@ -18,11 +18,11 @@ using widget::Rect;
 using widget::Size;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-LayoutHint::Scroll vertical(float inset = 0) { return {inset, inset, inset, inset, false, true}; }
+LayoutHint::Scroll vertical(float inset = 0) { return {{inset, inset, inset, inset}, false, true}; }
 
 TEST(ScrollLayout, UnboundedContainerWrapsContentAndInsets) {
   LayoutTree t;
-  const ElementId scroll = t.add(std::nullopt, LayoutHint::Scroll{8, 8, 8, 8, true, true});
+  const ElementId scroll = t.add(std::nullopt, LayoutHint::Scroll{{8, 8, 8, 8}, true, true});
   const ElementId content = t.leaf(scroll, 100, 30);
   EXPECT_EQ(t.run(kInf, kInf, 50, 50), (Size{116, 50}));
   EXPECT_EQ(t[scroll].content, (Size{100, 30}));

@@ -145,8 +145,8 @@ class TestWidget : public Widget {
     if (!styles.empty()) tree.set_node_inline_styles(id, styles);
     if (!classes.empty()) tree.get(id)->set_classes(classes);
     for (const auto& child : children) {
-      const ElementId c =
-          tree.insert_with_type_id(child->create_element(), id, std::type_index(typeid(child->as_any())));
+      const Widget& concrete = child->as_any();
+      const ElementId c = tree.insert_with_type_id(child->create_element(), id, std::type_index(typeid(concrete)));
       child->mount(tree, c);
     }
   }

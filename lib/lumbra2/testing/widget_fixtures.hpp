@@ -30,7 +30,15 @@ using widgets::EventResult;
 using widgets::SelectionBinding;
 using widgets::SharedCallback;
 
+class Probe;
 class ProbeWidgetElement;
+// Defined after the element classes. The widgets' virtual functions are all
+// defined in their classes, so no out-of-class inline one anchors a vtable
+// and a test that builds no fixture compiles none of the fixtures' code.
+inline std::unique_ptr<widget::Element> make_probe_element(const Probe& probe);
+inline bool is_probe_element(const widget::Element& element);
+inline std::unique_ptr<widget::Element> make_scroll_fixture_element(widget::Point offset);
+inline bool is_scroll_fixture_element(const widget::Element& element);
 
 // A fixed-size clickable leaf. `on_click` runs on a release inside after a
 // press inside; `on_press_at` on every press inside, with its position.
@@ -69,8 +77,8 @@ class Probe final : public widget::Widget {
     return std::move(*this);
   }
 
-  std::unique_ptr<widget::Element> create_element() const override;
-  bool can_update(const widget::Element& element) const override;
+  std::unique_ptr<widget::Element> create_element() const override { return make_probe_element(*this); }
+  bool can_update(const widget::Element& element) const override { return is_probe_element(element); }
 
   Props props;
 };
@@ -143,10 +151,10 @@ class ProbeWidgetElement final : public widgets::WidgetElement {
   Probe::Props props_;
 };
 
-inline std::unique_ptr<widget::Element> Probe::create_element() const {
-  return std::make_unique<ProbeWidgetElement>(*this);
+inline std::unique_ptr<widget::Element> make_probe_element(const Probe& probe) {
+  return std::make_unique<ProbeWidgetElement>(probe);
 }
-inline bool Probe::can_update(const widget::Element& element) const {
+inline bool is_probe_element(const widget::Element& element) {
   return dynamic_cast<const ProbeWidgetElement*>(&element) != nullptr;
 }
 
@@ -164,8 +172,10 @@ class ScrollFixture final : public widget::Widget {
     return std::move(*this);
   }
 
-  std::unique_ptr<widget::Element> create_element() const override;
-  bool can_update(const widget::Element& element) const override;
+  std::unique_ptr<widget::Element> create_element() const override {
+    return make_scroll_fixture_element(offset);
+  }
+  bool can_update(const widget::Element& element) const override { return is_scroll_fixture_element(element); }
   void mount(widget::ElementTree& tree, core::ElementId id) const override {
     if (content) widgets::containers::mount_child(tree, id, *content);
   }
@@ -211,10 +221,10 @@ class ScrollFixtureElement final : public widgets::ElementCore {
   widget::Point offset;
 };
 
-inline std::unique_ptr<widget::Element> ScrollFixture::create_element() const {
+inline std::unique_ptr<widget::Element> make_scroll_fixture_element(widget::Point offset) {
   return std::make_unique<ScrollFixtureElement>(offset);
 }
-inline bool ScrollFixture::can_update(const widget::Element& element) const {
+inline bool is_scroll_fixture_element(const widget::Element& element) {
   return dynamic_cast<const ScrollFixtureElement*>(&element) != nullptr;
 }
 

@@ -88,7 +88,8 @@ TEST(StyledWidget, EmptyListsTouchNeitherElementNorNode) {
 TEST(StyledWidget, TheTreeSeesTheWrappedWidget) {
   const auto w = styled(Text("wrapped")).class_("title");
   EXPECT_EQ(w.type_id(), std::type_index(typeid(Text)));
-  EXPECT_EQ(std::type_index(typeid(w.as_any())), std::type_index(typeid(Text)));
+  const Widget& concrete = w.as_any();
+  EXPECT_EQ(std::type_index(typeid(concrete)), std::type_index(typeid(Text)));
   ASSERT_NE(downcast_widget<Text>(w), nullptr);
 
   // Plain and wrapped texts update each other's elements.

@@ -46,7 +46,7 @@ class OneWindow : public ApplicationHandler {
     if (id != window->id() || !std::holds_alternative<RedrawRequested>(event)) return;
     if (++redraws != 1) return;
     // Both wake the loop out of SDL_WaitEvent from another thread.
-    poster = std::thread([this, w = window, p = *proxy] {
+    poster = std::thread([w = window, p = *proxy] {
       w->request_redraw();
       w->request_redraw();
       (void)p.send_event(LumbraUserEvent::menu_item("m"));

@@ -527,7 +527,6 @@ struct Range {
 };
 
 std::expected<Range, Reply> range_of(const Ctx& c) {
-  Range r;
   auto device = parse_id(c.query("device_id"));
   if (!device) return std::unexpected(bad_query("device_id"));
   auto from = parse_time(c.query("from"));

@@ -254,7 +254,7 @@ TEST_F(RoutingTest, ScrollIntoViewAsksTheNearestScrollContainerOnly) {
   const ElementId box = add(inner, {0, 0, 400, 600}, "box");
   const ElementId field = add(box, {0, 450, 100, 30}, "field");
   for (ElementId id : {outer, inner}) at(id).scroll_container = true;
-  at(inner).hint = LayoutHint::Scroll{0, 10, 0, 0, false, true};
+  at(inner).hint = LayoutHint::Scroll{{0, 10, 0, 0}, false, true};
   actions[field] = [](EventContext& ctx) { ctx.scroll_into_view = true; };
   tree.handle_event(root, key());  // no focus: every element gets the key
   ASSERT_EQ(at(inner).asked_visible.size(), 1u);

@@ -11,8 +11,9 @@
 namespace lumbra2::widgets::containers {
 
 void mount_child(widget::ElementTree& tree, ElementId parent, const Widget& child) {
+  const Widget& concrete = child.as_any();
   const ElementId id =
-      tree.insert_with_type_id_and_inline(child.create_element(), parent, std::type_index(typeid(child.as_any())), {});
+      tree.insert_with_type_id_and_inline(child.create_element(), parent, std::type_index(typeid(concrete)), {});
   child.mount(tree, id);
 }
 

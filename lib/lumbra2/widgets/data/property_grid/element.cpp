@@ -64,8 +64,6 @@ std::optional<int> read_pair(char a, char b) {
   return high * 16 + low;
 }
 
-const dl::TextAlign kLeftMiddle = dl::TextAlign::make(dl::TextAlign::kLeft, dl::TextAlign::kMiddle);
-
 // The grid's colours: the style's, else the defaults (read from their
 // texts once, not on every frame).
 struct Palette {
