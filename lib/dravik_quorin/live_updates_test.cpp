@@ -294,13 +294,13 @@ TEST_F(ListenerTest, APreparedListenerConnectsButDoesNothingUntilItBegins) {
   EXPECT_EQ(changes_, 0);
   EXPECT_TRUE(readings_.get_untracked().empty());
   EXPECT_EQ(count_log(R"("text")"), 0u) << "subscribed before it began";
-  EXPECT_THAT(logs.lines, ::testing::Not(::testing::Contains(HasSubstr("WS live listener"))));
+  EXPECT_THAT(logs.lines(), ::testing::Not(::testing::Contains(HasSubstr("WS live listener"))));
   // Held at its gate by now: beginning wakes it.
   std::move(prepared).begin();
   ASSERT_TRUE(changes(1));
   EXPECT_EQ(readings_.get_untracked().size(), 1u);
   ASSERT_TRUE(wait_log(R"("text")", 1));
-  EXPECT_THAT(logs.lines, ::testing::Contains("info dravik_quorin: WS live listener подключён"));
+  EXPECT_THAT(logs.lines(), ::testing::Contains("info dravik_quorin: WS live listener подключён"));
 }
 
 TEST_F(ListenerTest, APreparedListenerDroppedUnbegunClosesItsSocketAndLeavesTheRunningOne) {
