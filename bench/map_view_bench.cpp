@@ -13,6 +13,12 @@
 // time from the first request until every tile is Ready; making and
 // removing the folder, and the cache's closing flush (exit_flush_ms), are
 // outside on both sides.
+//
+// `asks` is how many 16 ms asks a round took and `ready_per_ask` the most
+// tiles one ask found newly Ready. A loader keeps at most its Ready budget
+// (128) of tiles the view has not taken, so one ask takes at most that
+// many: 500 tiles need the first ask and four more, 64 ms however fast the
+// threads decode.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -62,14 +68,20 @@ lumbra2_testing::TileServer& server() {
   return *s;
 }
 
-// Asks for every tile not yet Ready every 16 ms until all are; the most
-// downloads seen running at once.
-std::size_t load_all(mv::TileLoader& loader, const std::string& base) {
+struct Round {
+  std::size_t most_downloads = 0;  // 0: a tile failed
+  std::uint32_t asks = 0;
+  std::uint32_t most_ready_per_ask = 0;
+};
+
+// Asks for every tile not yet Ready every 16 ms until all are.
+Round load_all(mv::TileLoader& loader, const std::string& base) {
   std::vector<bool> ready(kTiles, false);
   std::uint32_t left = kTiles;
-  std::size_t most = 0;
+  Round round;
   while (left > 0) {
     loader.begin_frame();
+    const std::uint32_t before = left;
     for (std::uint32_t i = 0; i < kTiles; ++i) {
       if (ready[i]) continue;
       const TileKey k = key_of(i);
@@ -78,14 +90,36 @@ std::size_t load_all(mv::TileLoader& loader, const std::string& base) {
         ready[i] = true;
         --left;
       } else if (e.state == mv::TileEntry::State::Failed) {
-        return 0;
+        return {};
       }
     }
-    most = std::max(most, loader.downloads());
+    round.most_downloads = std::max(round.most_downloads, loader.downloads());
+    round.asks += 1;
+    round.most_ready_per_ask = std::max(round.most_ready_per_ask, before - left);
     if (left > 0) std::this_thread::sleep_for(16ms);
   }
-  return most;
+  return round;
 }
+
+// The rounds' most downloads at once, mean asks and most tiles one ask took.
+struct Rounds {
+  std::size_t most_downloads = 0;
+  std::uint32_t asks = 0;
+  std::uint32_t most_ready_per_ask = 0;
+  bool failed = false;
+
+  void add(const Round& r) {
+    failed = failed || r.most_downloads == 0;
+    most_downloads = std::max(most_downloads, r.most_downloads);
+    asks += r.asks;
+    most_ready_per_ask = std::max(most_ready_per_ask, r.most_ready_per_ask);
+  }
+  void report(benchmark::State& state) const {
+    state.counters["max_downloads"] = static_cast<double>(most_downloads);
+    state.counters["asks"] = static_cast<double>(asks) / static_cast<double>(state.iterations());
+    state.counters["ready_per_ask"] = static_cast<double>(most_ready_per_ask);
+  }
+};
 
 // Eight threads taking tiles in turn.
 template <class Work>
@@ -102,7 +136,7 @@ void eight_threads(Work work) {
 
 void BM_LoaderCold(benchmark::State& state) {
   const std::string base = server().url();
-  std::size_t most = 0;
+  Rounds rounds;
   double flush_ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -111,9 +145,8 @@ void BM_LoaderCold(benchmark::State& state) {
       auto cache = std::make_shared<mv::TileCache>(dir.path());
       auto loader = std::make_unique<mv::TileLoader>(cache);
       state.ResumeTiming();
-      const std::size_t seen = load_all(*loader, base);
-      if (seen == 0) state.SkipWithError("a tile failed");
-      most = std::max(most, seen);
+      rounds.add(load_all(*loader, base));
+      if (rounds.failed) state.SkipWithError("a tile failed");
       while (loader->has_pending()) std::this_thread::yield();
       state.PauseTiming();
       // The exit's flush, which syncs the tiles and writes the index, is
@@ -126,7 +159,7 @@ void BM_LoaderCold(benchmark::State& state) {
     }
     state.ResumeTiming();
   }
-  state.counters["max_downloads"] = static_cast<double>(most);
+  rounds.report(state);
   state.counters["exit_flush_ms"] = flush_ms / static_cast<double>(state.iterations());
   state.SetBytesProcessed(state.iterations() * kBytesPerRound);
 }
@@ -180,16 +213,15 @@ void BM_LoaderWarm(benchmark::State& state) {
   const auto& folder = warm_folder();
   auto cache = std::make_shared<mv::TileCache>(folder);
   cache->max_tiles = 65536;
-  std::size_t most = 0;
+  Rounds rounds;
   for (auto _ : state) {
     mv::TileLoader loader(cache);
     // No server: a closed loopback port, never reached on a hit.
-    const std::size_t seen = load_all(loader, "http://127.0.0.1:1");
-    if (seen == 0) state.SkipWithError("a tile missed the cache");
-    most = std::max(most, seen);
+    rounds.add(load_all(loader, "http://127.0.0.1:1"));
+    if (rounds.failed) state.SkipWithError("a tile missed the cache");
     while (loader.has_pending()) std::this_thread::yield();
   }
-  state.counters["max_downloads"] = static_cast<double>(most);
+  rounds.report(state);
   state.SetBytesProcessed(state.iterations() * kBytesPerRound);
 }
 BENCHMARK(BM_LoaderWarm)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);

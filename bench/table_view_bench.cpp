@@ -10,7 +10,9 @@
 // Sorting: a header click on the 100,000-row table whose on_sort
 // stable-sorts an index list by the column's texts and rebuilds the table
 // over it, until the next frame is drawn; beside std::stable_sort of the
-// same keys with the same comparator alone.
+// same keys with the same comparator alone. Its counters split a click:
+// the page's sort (sort_ms), the frame up to the renderer's submission
+// (frame_ms) and the wait for the rasteriser (gpu_wait_ms).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
@@ -90,13 +92,22 @@ struct Window {
   core::ElementId root = 0;
 };
 
+double ms_between(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Each frame timed until glFinish; `gpu_wait_ms`, when given, sums the
+// glFinish waits: the software rasteriser's share.
 template <class Frame>
-void timed(benchmark::State& state, Frame&& frame) {
+void timed(benchmark::State& state, Frame&& frame, double* gpu_wait_ms = nullptr) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     frame();
+    const auto submitted = std::chrono::steady_clock::now();
     glFinish();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    if (gpu_wait_ms) *gpu_wait_ms += ms_between(submitted, end);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()));
 }
@@ -119,11 +130,16 @@ void ours_scroll(benchmark::State& state, std::size_t rows) {
   table_view::TableViewElement& table = window.table();
   const float span = kSpanRows * kRowHeight;
   const input::MouseWheel step{-3 * kRowHeight, 0, {640, 400}};
-  timed(state, [&] {
-    if (table.scroll_y + 3 * kRowHeight >= span) table.set_scroll_offset(0);
-    (void)window.tree.handle_event(window.root, step);
-    window.frame(gpu);
-  });
+  double gpu_wait_ms = 0;
+  timed(
+      state,
+      [&] {
+        if (table.scroll_y + 3 * kRowHeight >= span) table.set_scroll_offset(0);
+        (void)window.tree.handle_event(window.root, step);
+        window.frame(gpu);
+      },
+      &gpu_wait_ms);
+  state.counters["gpu_wait_ms"] = gpu_wait_ms / static_cast<double>(state.iterations());
   state.counters["commands"] = static_cast<double>(window.list.commands().size());
   state.counters["cached"] = static_cast<double>(table.row_cache.size());
 }
@@ -224,7 +240,8 @@ void BM_OursTableSortClick(benchmark::State& state) {
   std::iota(base.begin(), base.end(), 0);
   auto order = std::make_shared<std::vector<std::size_t>>(base);
   auto version = signal::use_signal<std::size_t>(0);
-  const auto table = [order, version, &k, &base] {
+  double sort_ms = 0, frame_ms = 0, gpu_wait_ms = 0;
+  const auto table = [order, version, &k, &base, &sort_ms] {
     (void)version.get();
     auto view = std::make_shared<const std::vector<std::size_t>>(*order);
     return TableView::virtual_new(columns(), view->size(),
@@ -234,10 +251,12 @@ void BM_OursTableSortClick(benchmark::State& state) {
                                     return texts;
                                   })
         .sortable(true)
-        .on_sort([order, version, &k, &base](std::size_t column, SortDirection) {
+        .on_sort([order, version, &k, &base, &sort_ms](std::size_t column, SortDirection) {
+          const auto start = std::chrono::steady_clock::now();
           const std::vector<std::string>& texts = k.columns[column % 2];
           *order = base;
           std::ranges::stable_sort(*order, [&texts](std::size_t a, std::size_t b) { return texts[a] < texts[b]; });
+          sort_ms += ms_between(start, std::chrono::steady_clock::now());
           version.set(version.get_untracked() + 1);
         });
   };
@@ -247,13 +266,22 @@ void BM_OursTableSortClick(benchmark::State& state) {
   glFinish();
   // Alternating the two first columns: each click is an ascending sort.
   bool second = false;
-  timed(state, [&] {
-    const float x = second ? 128 + 64 : 64;
-    second = !second;
-    (void)window.tree.handle_event(window.root, input::MouseDown{input::MouseButton::Left, {x, 20}});
-    (void)window.tree.handle_event(window.root, input::MouseUp{input::MouseButton::Left, {x, 20}});
-    window.frame(gpu);
-  });
+  timed(
+      state,
+      [&] {
+        const float x = second ? 128 + 64 : 64;
+        second = !second;
+        (void)window.tree.handle_event(window.root, input::MouseDown{input::MouseButton::Left, {x, 20}});
+        (void)window.tree.handle_event(window.root, input::MouseUp{input::MouseButton::Left, {x, 20}});
+        const auto start = std::chrono::steady_clock::now();
+        window.frame(gpu);
+        frame_ms += ms_between(start, std::chrono::steady_clock::now());
+      },
+      &gpu_wait_ms);
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["sort_ms"] = sort_ms / n;
+  state.counters["frame_ms"] = frame_ms / n;
+  state.counters["gpu_wait_ms"] = gpu_wait_ms / n;
 }
 BENCHMARK(BM_OursTableSortClick)->UseManualTime()->Unit(benchmark::kMillisecond);
 
