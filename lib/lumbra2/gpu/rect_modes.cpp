@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace lumbra2::gpu {
 
@@ -85,6 +86,21 @@ std::optional<Box> large_box(std::span<const render::Vertex> v, std::span<const 
 bool same_data(const render::Vertex& a, const render::Vertex& b) {
   return std::memcmp(a.data.data(), b.data.data(), sizeof(a.data)) == 0 &&
          std::memcmp(a.data2.data(), b.data2.data(), sizeof(a.data2)) == 0;
+}
+
+// Whether a pixel centre (k + 0.5) may lie in [a, b] of device pixels. The
+// margin covers the rasteriser's snapping of vertices to sub-pixels and the
+// rounding of the projection; NaN or infinite ends keep the quad.
+bool may_hold_centre(double a, double b) {
+  constexpr double kMarginPx = 1.0 / 64;
+  constexpr double kFinite = 1e15;
+  if (a > b) std::swap(a, b);
+  const double lo = a - kMarginPx - 0.5, hi = b + kMarginPx - 0.5;
+  if (!(std::fabs(lo) < kFinite && std::fabs(hi) < kFinite)) return true;
+  // Some whole number lies in [lo, hi] when hi's floor does.
+  auto floor_hi = static_cast<std::int64_t>(hi);
+  if (static_cast<double>(floor_hi) > hi) --floor_hi;
+  return static_cast<double>(floor_hi) >= lo;
 }
 
 }  // namespace
@@ -176,6 +192,62 @@ std::optional<CutBoxes> cut_large_boxes(std::span<const RectRun> runs, std::span
   }
   if (!any) return std::nullopt;
   return cut;
+}
+
+std::optional<KeptFills> drop_empty_fills(std::span<const render::Vertex> vertices,
+                                          std::span<const std::uint32_t> indices, float scale_x, float scale_y,
+                                          float shift) {
+  const auto device = [&](float p, float scale) { return (double{p} + double{shift}) * double{scale}; };
+  // The quad at `first` as the batcher emits one, with no centre inside:
+  // the geometry first, as nearly every quad fails there.
+  const auto empty_fill = [&](std::size_t first) {
+    const std::uint32_t* i = indices.data() + first;
+    const std::uint32_t base = i[0];
+    if (i[1] != base + 1 || i[2] != base + 2 || i[3] != base || i[4] != base + 2 || i[5] != base + 3 ||
+        std::size_t{base} + 3 >= vertices.size()) {
+      return false;
+    }
+    const render::Vertex* q = vertices.data() + base;
+    if (q[0].position[1] != q[1].position[1] || q[1].position[0] != q[2].position[0] ||
+        q[2].position[1] != q[3].position[1] || q[3].position[0] != q[0].position[0]) {
+      return false;
+    }
+    if (may_hold_centre(device(q[0].position[0], scale_x), device(q[2].position[0], scale_x)) &&
+        may_hold_centre(device(q[0].position[1], scale_y), device(q[2].position[1], scale_y))) {
+      return false;
+    }
+    return same_data(q[0], q[1]) && same_data(q[0], q[2]) && same_data(q[0], q[3]) &&
+           rect_mode(q[0]) == RectMode::Fill;
+  };
+  // The index ranges kept, in order.
+  std::vector<std::pair<std::size_t, std::size_t>> spans;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + 6 <= indices.size(); i += 3) {
+    if (!empty_fill(i)) continue;
+    if (i > start) spans.emplace_back(start, i);
+    start = i + 6;
+    i += 3;  // with the loop's step, past the whole quad
+  }
+  if (start == 0) return std::nullopt;
+  if (start < indices.size()) spans.emplace_back(start, indices.size());
+  if (spans.empty()) return std::nullopt;
+  constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
+  std::vector<std::uint32_t> renumbered(vertices.size(), kUnset);
+  KeptFills kept;
+  kept.vertices.reserve(vertices.size());
+  kept.indices.reserve(indices.size());
+  for (const auto& [from, to] : spans) {
+    for (std::size_t k = from; k < to; ++k) {
+      const std::uint32_t v = indices[k];
+      if (v >= vertices.size()) return std::nullopt;
+      if (renumbered[v] == kUnset) {
+        renumbered[v] = static_cast<std::uint32_t>(kept.vertices.size());
+        kept.vertices.push_back(vertices[v]);
+      }
+      kept.indices.push_back(renumbered[v]);
+    }
+  }
+  return kept;
 }
 
 }  // namespace lumbra2::gpu

@@ -82,6 +82,23 @@ struct RectRun {
 [[nodiscard]] std::vector<RectRun> rect_runs(std::span<const render::Vertex> vertices,
                                              std::span<const std::uint32_t> indices);
 
+// A batch without the fill quads (Fill or OpaqueFill, axis-aligned) that
+// hold no pixel centre, such as a chart's bars thinner than a pixel that
+// fall between two: they draw nothing, yet software GL would still set up
+// and bin their triangles and the buffers would carry them. The vertices
+// left are numbered anew in the order the indices first name them.
+// `scale_x` and `scale_y` are device per logical pixel across and down,
+// `shift` the Rect program's vertex shift in logical pixels. None when no
+// quad goes, when all would (a batch keeps something to draw), or when an
+// index lies past the vertices.
+struct KeptFills {
+  std::vector<render::Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+};
+[[nodiscard]] std::optional<KeptFills> drop_empty_fills(std::span<const render::Vertex> vertices,
+                                                        std::span<const std::uint32_t> indices, float scale_x,
+                                                        float scale_y, float shift);
+
 // The smallest inside, in device pixels each way, worth a quad of its own.
 inline constexpr std::int64_t kLargeBoxInside = 32;
 

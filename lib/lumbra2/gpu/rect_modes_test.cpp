@@ -189,5 +189,78 @@ TEST(RectModes, WhatOfABoxIsCut) {
   EXPECT_FALSE(cut_large_boxes(rect_runs(v, i), v, i, 1).has_value());
 }
 
+// Device pixels (the shift moves a fill's edges half a pixel on, so
+// pixel k's centre sits at logical k / scale): which thin fills go.
+TEST(RectModes, FillsHoldingNoPixelCentreAreDropped) {
+  struct Case {
+    const char* name;
+    float x, y, w, h, scale, radius, border;
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"a third of a pixel between two centres", 10.2f, 0, 0.35f, 12, 1, 0, 0, true},
+      {"a third of a pixel over a centre", 10.8f, 0, 0.35f, 12, 1, 0, 0, false},
+      {"a flat line between two rows", 0, 4.1f, 30, 0.5f, 1, 0, 0, true},
+      {"ending on a centre, kept", 10.5f, 0, 0.5f, 12, 1, 0, 0, false},
+      {"starting on a centre, kept", 11, 0, 0.5f, 12, 1, 0, 0, false},
+      {"none across at scale 2", 10.05f, 0, 0.4f, 12, 2, 0, 0, true},
+      {"one across at scale 2", 10.3f, 0, 0.4f, 12, 2, 0, 0, false},
+      {"a wide fill", 10.2f, 0, 30, 12, 1, 0, 0, false},
+      {"rounded: its edges are smoothed", 10.2f, 0, 0.35f, 12, 1, 3, 0, false},
+      {"a square border: smoothed too", 10.2f, 0, 0.35f, 12, 1, 0, 2, false},
+      {"at an infinite place", std::numeric_limits<float>::infinity(), 0, 0.35f, 12, 1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<Vertex> v;
+    std::vector<std::uint32_t> i;
+    add_box(v, i, 0, 0, 40, 40, {1, 1, 1, 1}, 0, 0);
+    add_box(v, i, c.x, c.y, c.w, c.h, {1, 0, 0, 0.8f}, c.radius, c.border);
+    add_box(v, i, 0, 20, 40, 10, {0, 0, 1, 1}, 0, 0);
+    const auto kept = drop_empty_fills(v, i, c.scale, c.scale, 0.5f / c.scale);
+    if (c.dropped) {
+      ASSERT_TRUE(kept.has_value()) << c.name;
+      EXPECT_THAT(kept->indices, ElementsAre(0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7)) << c.name;
+      EXPECT_THAT(kept->vertices, ElementsAre(v[0], v[1], v[2], v[3], v[8], v[9], v[10], v[11])) << c.name;
+    } else {
+      EXPECT_FALSE(kept.has_value()) << c.name;
+    }
+  }
+}
+
+TEST(RectModes, OnlyWholeFillQuadsSquareToTheAxesAreDropped) {
+  std::vector<Vertex> v;
+  std::vector<std::uint32_t> i;
+  add_box(v, i, 10.2f, 0, 0.35f, 12, {1, 0, 0, 1}, 0, 0);
+  // Alone in its batch: kept, so the batch still draws.
+  EXPECT_FALSE(drop_empty_fills(v, i, 1, 1, 0.5f).has_value());
+  // Turned off the axes, or its triangles in another order.
+  add_box(v, i, 0, 0, 40, 40, {1, 1, 1, 1}, 0, 0);
+  std::vector<Vertex> turned = v;
+  turned[1].position[1] += 0.1f;
+  EXPECT_FALSE(drop_empty_fills(turned, i, 1, 1, 0.5f).has_value());
+  std::vector<std::uint32_t> reordered = i;
+  std::swap(reordered[1], reordered[2]);
+  EXPECT_FALSE(drop_empty_fills(v, reordered, 1, 1, 0.5f).has_value());
+  // A lone triangle and an incomplete one stay in place around a dropped
+  // quad, their vertices numbered as first named; an index past the
+  // vertices drops nothing.
+  std::vector<std::uint32_t> mixed = {6, 5, 4};
+  mixed.insert(mixed.end(), i.begin(), i.begin() + 6);
+  mixed.insert(mixed.end(), {4, 7});
+  const auto kept = drop_empty_fills(v, mixed, 1, 1, 0.5f);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_THAT(kept->indices, ElementsAre(0, 1, 2, 2, 3));
+  EXPECT_THAT(kept->vertices, ElementsAre(v[6], v[5], v[4], v[7]));
+  mixed.push_back(99);
+  EXPECT_FALSE(drop_empty_fills(v, mixed, 1, 1, 0.5f).has_value());
+  // Across, not down: another vertical scale keeps a row it now holds.
+  std::vector<Vertex> line;
+  std::vector<std::uint32_t> li;
+  add_box(line, li, 0, 0, 40, 40, {1, 1, 1, 1}, 0, 0);
+  add_box(line, li, 0, 4.1f, 30, 0.5f, {1, 0, 0, 1}, 0, 0);
+  EXPECT_TRUE(drop_empty_fills(line, li, 1, 1, 0.5f).has_value());
+  EXPECT_FALSE(drop_empty_fills(line, li, 1, 2, 0.5f).has_value());
+}
+
 }  // namespace
 }  // namespace lumbra2::gpu

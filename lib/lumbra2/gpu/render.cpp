@@ -1,4 +1,5 @@
 // Renderer::render: one frame from the display list to the presented surface.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -325,39 +326,53 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
   if (!same_ops || buffers_scale_ != s) {
     batch_buffers_.clear();
     buffers_scale_ = s;
+    // Fills that hold no pixel centre go only where every batch draws into
+    // the scene's pixel grid.
+    const bool scene_grid = std::all_of(ops.begin(), ops.end(), [](const auto& op) {
+      return std::holds_alternative<render::Draw>(op);
+    });
+    const float scale_y = logical_height_ == 0 ? s
+                                               : static_cast<float>(physical_height_) / static_cast<float>(logical_height_);
     for (auto& op : ops) {
       const auto* d = std::get_if<render::Draw>(&op);
       if (d == nullptr || d->vertices.empty()) continue;
       GpuBatchBuffers b;
       b.texture = d->texture;
       b.clip = d->clip;
-      b.index_count = static_cast<std::uint32_t>(d->indices.size());
       b.uniform_offset = draw_offsets[batch_buffers_.size()];
       b.pipeline = d->pipeline;
       // What the programs' clip step sees in the slot: radii only in a
       // slot of its own, and rounding only where one is above 0.
       const auto& r = d->clip.corner_radii;
       b.rounded_clip = b.uniform_offset != 0 && !(r[0] <= 0 && r[1] <= 0 && r[2] <= 0 && r[3] <= 0);
+      // The operations stay as batched: the next frame is compared with them.
+      std::optional<KeptFills> kept;
+      if (d->pipeline == render::PipelineKind::Rect && scene_grid) {
+        kept = drop_empty_fills(d->vertices, d->indices, s, scale_y, 0.5f / s);
+      }
+      const std::vector<render::Vertex>& vertices = kept ? kept->vertices : d->vertices;
+      const std::vector<std::uint32_t>& indices = kept ? kept->indices : d->indices;
+      b.index_count = static_cast<std::uint32_t>(indices.size());
       std::optional<CutBoxes> cut;
       if (d->pipeline == render::PipelineKind::Rect) {
-        b.rect_runs = rect_runs(d->vertices, d->indices);
-        if (!b.rounded_clip) cut = cut_large_boxes(b.rect_runs, d->vertices, d->indices, s);
+        b.rect_runs = rect_runs(vertices, indices);
+        if (!b.rounded_clip) cut = cut_large_boxes(b.rect_runs, vertices, indices, s);
       }
       if (cut) {
         // The batch's own vertices and indices first, the cut boxes'
         // inside quads after them.
         b.rect_runs = std::move(cut->runs);
-        cut->vertices.insert(cut->vertices.begin(), d->vertices.begin(), d->vertices.end());
-        cut->indices.insert(cut->indices.begin(), d->indices.begin(), d->indices.end());
+        cut->vertices.insert(cut->vertices.begin(), vertices.begin(), vertices.end());
+        cut->indices.insert(cut->indices.begin(), indices.begin(), indices.end());
         b.vertex_buffer =
             device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(cut->vertices));
         b.index_buffer =
             device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(cut->indices));
       } else {
         b.vertex_buffer =
-            device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(d->vertices));
+            device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(vertices));
         b.index_buffer =
-            device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(d->indices));
+            device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(indices));
       }
       batch_buffers_.push_back(std::move(b));
     }

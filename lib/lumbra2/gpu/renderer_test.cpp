@@ -147,6 +147,47 @@ TEST(GlRenderer, ResizeDrawsAtTheNewSize) {
 // Every Rect mode and every other drawing program, overlapping (so draw
 // order shows), at fractional positions, once unclipped and once inside a
 // rounded clip.
+// A chart's bars a third of a pixel wide, 1.358 px apart: those between
+// two pixel centres are never submitted, and a column is lit exactly where
+// a bar holds its centre (the Fill program's edges sit half a pixel on).
+TEST(GlRenderer, ThinFillsBetweenPixelCentresAreNotSubmitted) {
+  constexpr int kBars = 240;
+  constexpr float kPitch = 1.358f, kWidth = 0.358f;
+  for (const float scale : {1.0f, 1.5f}) {
+    const auto w = static_cast<std::uint32_t>(std::lround(340 * scale));
+    const auto h = static_cast<std::uint32_t>(std::lround(20 * scale));
+    Frame f(w, h, scale);
+    REQUIRE_GPU(f);
+    dl::DisplayList list;
+    for (int i = 0; i < kBars; ++i) list.push_rect({4 + kPitch * i, 0, kWidth, 10}, kRed, kSquare);
+    const FrameCounts counts = f.draw(list);
+    const auto edge = [&](float logical) { return double{logical} * scale + 0.5; };
+    int surely = 0, maybe = 0;
+    for (int i = 0; i < kBars; ++i) {
+      const double a = edge(4 + kPitch * i), b = edge(4 + kPitch * i + kWidth);
+      const auto centres_in = [](double lo, double hi) { return std::floor(hi - 0.5) >= std::ceil(lo - 0.5); };
+      surely += centres_in(a + 0.02, b - 0.02);
+      maybe += centres_in(a - 0.02, b + 0.02);
+    }
+    EXPECT_GE(counts.indices, 6u * surely) << "scale " << scale;
+    EXPECT_LE(counts.indices, 6u * maybe) << "scale " << scale;
+    EXPECT_LT(counts.indices, 6u * kBars) << "scale " << scale;
+    const auto y = static_cast<std::uint32_t>(5 * scale);
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const double c = x + 0.5;
+      bool lit = false, close = false;
+      for (int i = 0; i < kBars; ++i) {
+        const double a = edge(4 + kPitch * i), b = edge(4 + kPitch * i + kWidth);
+        lit = lit || (a <= c && c < b);
+        close = close || std::fabs(c - a) < 0.02 || std::fabs(c - b) < 0.02;
+      }
+      if (close) continue;
+      EXPECT_EQ(f.at(x, y).r, lit ? 255 : 0) << "scale " << scale << ", column " << x;
+    }
+    EXPECT_TRUE(f.gpu_errors.empty()) << f.gpu_errors.front();
+  }
+}
+
 dl::DisplayList every_program() {
   const core::Color red{1, 0, 0, 1}, blue{0, 0.3f, 1, 0.6f}, white{1, 1, 1, 0.8f};
   dl::DisplayList list;
