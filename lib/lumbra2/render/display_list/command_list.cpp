@@ -89,6 +89,11 @@ void CommandList::grow(size_type capacity) {
   capacity_ = next;
 }
 
+void CommandList::grow_and_append(DrawCommand&& command) {
+  grow(size_ + 1);
+  ::new (static_cast<void*>(data_ + size_)) DrawCommand(std::move(command));
+}
+
 bool operator==(const CommandList& a, const CommandList& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }

@@ -31,11 +31,9 @@ class CommandList {
 
   template <class T, class... Args>
   void emplace_back(std::in_place_type_t<T> kind, Args&&... args) {
-    if (size_ == capacity_) {
+    if (size_ == capacity_) [[unlikely]] {
       // Made before the move: the arguments may be parts of this list.
-      DrawCommand command(kind, std::forward<Args>(args)...);
-      grow(size_ + 1);
-      ::new (static_cast<void*>(data_ + size_)) DrawCommand(std::move(command));
+      grow_and_append(DrawCommand(kind, std::forward<Args>(args)...));
     } else {
       ::new (static_cast<void*>(data_ + size_)) DrawCommand(kind, std::forward<Args>(args)...);
     }
@@ -72,6 +70,9 @@ class CommandList {
  private:
   // Room for at least `capacity`, doubling; the commands move over.
   void grow(size_type capacity);
+  // Grows by one and moves the command into the new place (not counted in
+  // `size_` yet). Kept out of line: every push inlines the path with room.
+  void grow_and_append(DrawCommand&& command);
   void release() noexcept;
 
   DrawCommand* data_ = nullptr;  // raw storage, `size_` of it constructed

@@ -14,8 +14,11 @@ constexpr std::size_t kInitialCommands = 1024;
 }  // namespace
 
 Radii clamp_radii_general(core::Rect rect, Radii corner_radii) {
-  // fmin/fmax take the other operand when one is NaN.
-  const float limit = std::fmax(0.0f, 0.5f * std::fmin(rect.width, rect.height));
+  // As fmax(0, 0.5 * fmin(width, height)), which take the other operand
+  // when one is NaN, without the library calls.
+  const float w = rect.width, h = rect.height;
+  const float half = 0.5f * (std::isnan(w) ? h : std::isnan(h) ? w : std::min(w, h));
+  const float limit = half > 0 ? half : 0.0f;
   Radii out;
   for (std::size_t i = 0; i < 4; ++i) {
     const float r = corner_radii[i];
@@ -48,18 +51,9 @@ DisplayList::Stats DisplayList::stats() const {
   return s;
 }
 
-DisplayList::Commands& DisplayList::target() {
-  return overlay_depth_ > 0 ? overlays_[overlay_depth_ - 1] : commands_;
-}
-
-void DisplayList::push_rect(core::Rect rect, core::Color color, Radii corner_radii) {
-  // Built in place: the command is large and this is the most common one.
-  target().emplace_back(std::in_place_type<RoundedRect>, std::nullopt, std::nullopt, current_clip(), rect, color,
-                        clamp_radii(rect, corner_radii));
-}
-
 void DisplayList::push_rect_bordered(core::Rect rect, core::Color color, Radii corner_radii, Border border) {
-  push_drawing(RoundedRect{border, std::nullopt, current_clip(), rect, color, clamp_radii(rect, corner_radii)});
+  target().emplace_back(std::in_place_type<RoundedRect>, border, std::nullopt, current_clip(), rect, color,
+                        clamp_radii(rect, corner_radii));
 }
 
 void DisplayList::push_rect_per_side_border(const core::Rect& rect, const core::Color& color,
@@ -130,8 +124,9 @@ void DisplayList::push_text_full(std::string_view text, const core::Rect& bounds
                                  float font_size, TextAlign align, TextDecoration decoration,
                                  std::uint16_t font_weight, std::optional<std::string> font_family,
                                  float letter_spacing, std::optional<core::TextShadow> shadow) {
-  push_drawing(Text{shadow, std::string(text), std::move(font_family), bounds, color, current_clip(), font_size,
-                    letter_spacing, font_weight, decoration, align});
+  // Built in place: a text command is the largest kind.
+  target().emplace_back(std::in_place_type<Text>, shadow, std::string(text), std::move(font_family), bounds, color,
+                        current_clip(), font_size, letter_spacing, font_weight, decoration, align);
 }
 
 void DisplayList::push_text_cursor_styled(std::string_view text, std::size_t cursor, float x, float y,

@@ -40,6 +40,7 @@ class DisplayList {
   // Drawing commands; each takes the current clip. The rectangles' values
   // come in registers: callers build them in place, and reading such a
   // fresh temporary back whole from memory stalls on every push.
+  // Inline: the most common command, pushed by the hundred in a frame.
   void push_rect(core::Rect rect, core::Color color, Radii corner_radii);
   void push_rect_bordered(core::Rect rect, core::Color color, Radii corner_radii, Border border);
   void push_rect_per_side_border(const core::Rect& rect, const core::Color& color, const Radii& corner_radii,
@@ -127,7 +128,7 @@ class DisplayList {
     bool absolute = false;
   };
 
-  Commands& target();
+  Commands& target() { return overlay_depth_ > 0 ? overlays_[overlay_depth_ - 1] : commands_; }
   template <class T>
   void push_drawing(T&& command) {
     target().emplace_back(std::in_place_type<std::decay_t<T>>, std::forward<T>(command));
@@ -159,6 +160,11 @@ inline Radii clamp_radii(core::Rect rect, Radii corner_radii) {
     return {};
   }
   return clamp_radii_general(rect, corner_radii);
+}
+
+inline void DisplayList::push_rect(core::Rect rect, core::Color color, Radii corner_radii) {
+  target().emplace_back(std::in_place_type<RoundedRect>, std::nullopt, std::nullopt, current_clip(), rect, color,
+                        clamp_radii(rect, corner_radii));
 }
 
 }  // namespace lumbra2::render::display_list
