@@ -13,20 +13,6 @@ namespace {
 constexpr std::size_t kInitialCommands = 1024;
 }  // namespace
 
-Radii clamp_radii_general(core::Rect rect, Radii corner_radii) {
-  // As fmax(0, 0.5 * fmin(width, height)), which take the other operand
-  // when one is NaN, without the library calls.
-  const float w = rect.width, h = rect.height;
-  const float half = 0.5f * (std::isnan(w) ? h : std::isnan(h) ? w : std::min(w, h));
-  const float limit = half > 0 ? half : 0.0f;
-  Radii out;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const float r = corner_radii[i];
-    out[i] = std::isnan(r) ? r : std::min(limit, std::max(0.0f, r));
-  }
-  return out;
-}
-
 DisplayList::DisplayList() : clip_stack_{ClipRect::unbounded()} { commands_.reserve(kInitialCommands); }
 
 void DisplayList::clear() {
@@ -97,20 +83,26 @@ void DisplayList::push_image(const core::Rect& rect, std::uint32_t texture_id, c
 
 void DisplayList::push_text(std::string_view text, const core::Rect& bounds, const core::Color& color,
                             float font_size) {
-  push_text_full(text, bounds, color, font_size, TextAlign{4}, TextDecoration::None, 400, std::nullopt, 0,
-                 std::nullopt);
+  push_unstyled_text(text, bounds, color, font_size, TextAlign{4}, TextDecoration::None, 400);
 }
 
 void DisplayList::push_text_centered(std::string_view text, const core::Rect& bounds, const core::Color& color,
                                      float font_size) {
-  push_text_full(text, bounds, color, font_size, TextAlign{5}, TextDecoration::None, 400, std::nullopt, 0,
-                 std::nullopt);
+  push_unstyled_text(text, bounds, color, font_size, TextAlign{5}, TextDecoration::None, 400);
 }
 
 void DisplayList::push_text_aligned(std::string_view text, const core::Rect& bounds, const core::Color& color,
                                     float font_size, TextAlign align, TextDecoration decoration,
                                     std::uint16_t font_weight) {
-  push_text_full(text, bounds, color, font_size, align, decoration, font_weight, std::nullopt, 0, std::nullopt);
+  push_unstyled_text(text, bounds, color, font_size, align, decoration, font_weight);
+}
+
+void DisplayList::push_unstyled_text(std::string_view text, const core::Rect& bounds, const core::Color& color,
+                                     float font_size, TextAlign align, TextDecoration decoration,
+                                     std::uint16_t font_weight) {
+  // No family, shadow or spacing to hand along: the command is built here.
+  target().emplace_back(std::in_place_type<Text>, std::nullopt, std::string(text), std::nullopt, bounds, color,
+                        current_clip(), font_size, 0.0f, font_weight, decoration, align);
 }
 
 void DisplayList::push_text_styled(std::string_view text, const core::Rect& bounds, const core::Color& color,

@@ -3,8 +3,10 @@
 // touch the GPU; the batcher turns the list into draws. Only clips and
 // effect bounds are mapped to window space here, because they are compared
 // across transforms; everything else keeps the element's coordinates.
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -121,6 +123,9 @@ class DisplayList {
   std::size_t overlay_depth() const { return overlay_depth_; }
 
  private:
+  // A text command without family, shadow or letter spacing.
+  void push_unstyled_text(std::string_view text, const core::Rect& bounds, const core::Color& color,
+                          float font_size, TextAlign align, TextDecoration decoration, std::uint16_t font_weight);
   // A new overlay list, reusing a spare one.
   void add_overlay_list();
   struct OpenOverlay {
@@ -149,8 +154,18 @@ class DisplayList {
   float viewport_height_ = 0;
 };
 
-// The path for rounded corners and empty rectangles.
-Radii clamp_radii_general(core::Rect rect, Radii corner_radii);
+// The path for rounded corners and empty rectangles. Written out corner by
+// corner and inline, so the radii stay in registers: storing them singly
+// and reading them back in pairs stalls.
+inline Radii clamp_radii_general(core::Rect rect, Radii corner_radii) {
+  // As fmax(0, 0.5 * fmin(width, height)), which take the other operand
+  // when one is NaN, without the library calls.
+  const float w = rect.width, h = rect.height;
+  const float half = 0.5f * (std::isnan(w) ? h : std::isnan(h) ? w : std::min(w, h));
+  const float limit = half > 0 ? half : 0.0f;
+  const auto one = [limit](float r) { return std::isnan(r) ? r : std::min(limit, std::max(0.0f, r)); };
+  return {one(corner_radii[0]), one(corner_radii[1]), one(corner_radii[2]), one(corner_radii[3])};
+}
 // Radii limited to half the smaller side (never below 0; NaN stays NaN).
 inline Radii clamp_radii(core::Rect rect, Radii corner_radii) {
   // Most rects have square corners; over a rect with area every bound
