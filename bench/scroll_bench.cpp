@@ -115,26 +115,38 @@ BENCHMARK(BM_ImGuiClippedRows1M);
 constexpr int kColumnRows = 10000;
 constexpr auto kFrame = std::chrono::nanoseconds(16'666'667);
 
-void BM_OursScrollViewMomentum(benchmark::State& state) {
-  std::vector<BoxedWidget> rows;
-  rows.reserve(kColumnRows);
-  for (int i = 0; i < kColumnRows; ++i) rows.push_back(std::make_unique<widget::Text>(label(i)));
-  const Stack root_widget = Stack().child(widgets::scroll::ScrollView().child(Column().children(std::move(rows))));
-  widget::ElementTree tree;
-  tree.window_size = {kWidth, kHeight};
-  zss::StyleEngine engine;
-  if (auto sheet = zss::parse_stylesheet_str("Text { font-size: 14px; color: #e0e0e0; }")) {
-    engine = zss::StyleEngine(std::move(*sheet));
+// A scroll view over a column of 10,000 text rows, styled and laid out.
+struct ScrollColumn {
+  ScrollColumn() {
+    std::vector<BoxedWidget> rows;
+    rows.reserve(kColumnRows);
+    for (int i = 0; i < kColumnRows; ++i) rows.push_back(std::make_unique<widget::Text>(label(i)));
+    const Stack root_widget = Stack().child(widgets::scroll::ScrollView().child(Column().children(std::move(rows))));
+    tree.window_size = {kWidth, kHeight};
+    if (auto sheet = zss::parse_stylesheet_str("Text { font-size: 14px; color: #e0e0e0; }")) {
+      engine = zss::StyleEngine(std::move(*sheet));
+    }
+    root = tree.insert_with_type_id_and_inline(root_widget.create_element(), std::nullopt, root_widget.type_id(), {});
+    root_widget.mount(tree, root);
+    tree.rebuild_if_needed(root);
+    std::array<float, 4> clear{};
+    (void)app::handler::apply_styles(tree, engine, clear);
+    (void)tree.layout(root, {kWidth, kHeight, 0, kWidth, 0, kHeight});
   }
-  const widget::ElementId root =
-      tree.insert_with_type_id_and_inline(root_widget.create_element(), std::nullopt, root_widget.type_id(), {});
-  root_widget.mount(tree, root);
+  widgets::scroll::ScrollViewElement& view() {
+    return dynamic_cast<widgets::scroll::ScrollViewElement&>(*tree.get(tree.storage.get(root)->children()[0]));
+  }
+  widget::ElementTree tree;
+  zss::StyleEngine engine;
+  widget::ElementId root = 0;
+};
+
+void BM_OursScrollViewMomentum(benchmark::State& state) {
+  ScrollColumn column;
+  widget::ElementTree& tree = column.tree;
+  const widget::ElementId root = column.root;
   render::DisplayList list;
-  std::array<float, 4> clear{};
-  tree.rebuild_if_needed(root);
-  (void)app::handler::apply_styles(tree, engine, clear);
-  (void)tree.layout(root, {kWidth, kHeight, 0, kWidth, 0, kHeight});
-  auto& view = dynamic_cast<widgets::scroll::ScrollViewElement&>(*tree.get(tree.storage.get(root)->children()[0]));
+  auto& view = column.view();
   for (auto _ : state) {
     // Keep a fling going over the middle of the column.
     if (!view.scroller.momentum || view.scroller.offset.y > 100000) {
@@ -154,14 +166,24 @@ void BM_OursScrollViewMomentum(benchmark::State& state) {
 BENCHMARK(BM_OursScrollViewMomentum);
 
 // The same motion and commands by hand: row tops searched, one translation.
+// The rows lie where the column above places them, so both push the same
+// text commands.
 void BM_FloorScrollMomentum(benchmark::State& state) {
   std::vector<std::string> texts;
   std::vector<float> tops;
-  for (int i = 0; i < kColumnRows; ++i) {
-    texts.push_back(label(i));
-    tops.push_back(static_cast<float>(i) * kRowHeight);
+  std::vector<float> heights;
+  {
+    ScrollColumn column;
+    const widget::ElementNode* rows = column.tree.storage.get(column.tree.storage.get(column.root)->children()[0]);
+    for (const widget::ElementId id : column.tree.storage.get(rows->children()[0])->children()) {
+      const auto b = column.tree.get(id)->bounds();
+      tops.push_back(b.y);
+      heights.push_back(b.height);
+    }
   }
-  const float content = static_cast<float>(kColumnRows) * kRowHeight;
+  for (int i = 0; i < kColumnRows; ++i) texts.push_back(label(i));
+  const float content = tops.back() + heights.back();
+  const core::Color colour = core::Color::from_hex("#e0e0e0");
   render::DisplayList list;
   float offset = 1000;
   float velocity = 3000;
@@ -179,12 +201,13 @@ void BM_FloorScrollMomentum(benchmark::State& state) {
     auto first = std::upper_bound(tops.begin(), tops.end(), offset) - tops.begin();
     if (first > 0) --first;
     for (auto i = static_cast<std::size_t>(first); i < tops.size() && tops[i] < offset + kHeight; ++i) {
-      list.push_text(texts[i], {0, tops[i], kWidth, kRowHeight}, {0.87f, 0.87f, 0.87f, 1}, 14);
+      list.push_text(texts[i], {0, tops[i], kWidth, heights[i]}, colour, 14);
     }
     list.pop_transform();
     list.pop_clip();
     benchmark::DoNotOptimize(list.commands().data());
   }
+  state.counters["commands"] = static_cast<double>(list.commands().size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 BENCHMARK(BM_FloorScrollMomentum);

@@ -3,7 +3,8 @@
 // frame, through event handling, animation, restyle, layout and the
 // display-list walk, beside an immediate-mode frame of 60 rows of two
 // checkboxes and an integer input; and the animation pass over 2,000 idle
-// small widgets with one check mark moving, beside 2,000 plain boxes.
+// small widgets with one check mark moving, beside 2,000 plain boxes with
+// one box moving.
 // CPU side only: neither side's frame is rendered.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include "lumbra2/widget/tree.hpp"
 #include "lumbra2/widgets/containers/animated_size.hpp"
 #include "lumbra2/widgets/containers/column.hpp"
+#include "lumbra2/widgets/containers/decorated_box.hpp"
 #include "lumbra2/widgets/containers/gesture_detector.hpp"
 #include "lumbra2/widgets/containers/padding.hpp"
 #include "lumbra2/widgets/containers/row.hpp"
@@ -169,14 +171,43 @@ void BM_AnimateIdleSmallWidgets(benchmark::State& state) {
 }
 BENCHMARK(BM_AnimateIdleSmallWidgets);
 
+// 2,000 plain boxes, one of them moving the plainest way a box can: one
+// style transition of its background, as long as the check box's colours
+// take, started again each time it settles, as the check mark above is by a
+// press.
 void BM_AnimatePlainBoxes(benchmark::State& state) {
+  constexpr std::size_t kMoving = 4;
   std::vector<BoxedWidget> items;
   items.reserve(kIdle);
-  for (int i = 0; i < kIdle; ++i) items.push_back(into_widget(Padding()));
+  for (int i = 0; i < kIdle; ++i) {
+    if (i == kMoving) {
+      items.push_back(into_widget(DecoratedBox()));
+    } else {
+      items.push_back(into_widget(Padding()));
+    }
+  }
   const Column root = Column().children(std::move(items));
   Window window{root};
   window.frame();
-  for (auto _ : state) benchmark::DoNotOptimize(window.tree.animate(16ms));
+  auto& moving =
+      dynamic_cast<DecoratedBoxElement&>(*window.tree.get(window.tree.storage.get(window.root)->children()[kMoving]));
+  namespace za = zss::animation;
+  moving.fields.transitions.add_spec({"background-color", za::Easing::ease(), 0.15f, 0});
+  const core::Color white{1, 1, 1, 1}, blue{0.05f, 0.22f, 0.91f, 1};
+  bool forward = false;
+  for (auto _ : state) {
+    if (!moving.needs_repaint()) {
+      forward = !forward;
+      za::AnimatedPropertyMap from;
+      from.set_color("background-color", forward ? white : blue);
+      za::AnimatedPropertyMap to;
+      to.set_color("background-color", forward ? blue : white);
+      moving.fields.transitions.start_transition(from, to);
+      moving.mark_dirty(widget::kDirtyRender);
+    }
+    benchmark::DoNotOptimize(window.tree.animate(16ms));
+  }
+  state.counters["moving"] = moving.needs_repaint() ? 1 : 0;
 }
 BENCHMARK(BM_AnimatePlainBoxes);
 

@@ -80,13 +80,26 @@ const DrawCommand& CommandList::at(size_type i) const {
 }
 
 void CommandList::grow(size_type capacity) {
-  const size_type next = std::max({capacity, 2 * capacity_, size_type{8}});
-  DrawCommand* moved = storage.allocate(next);
+  size_type room = 0;
+  DrawCommand* fresh = allocate_room(capacity, room);
+  adopt(fresh, room);
+}
+
+DrawCommand* CommandList::allocate_room(size_type capacity, size_type& room) {
+  room = std::max({capacity, 2 * capacity_, size_type{8}});
+  return storage.allocate(room);
+}
+
+void CommandList::release_room(DrawCommand* fresh, size_type room) noexcept {
+  storage.deallocate(fresh, room);
+}
+
+void CommandList::adopt(DrawCommand* moved, size_type room) noexcept {
   for (size_type i = 0; i < size_; ++i) ::new (static_cast<void*>(moved + i)) DrawCommand(std::move(data_[i]));
   for (std::uint32_t i : owners_) std::destroy_at(data_ + i);
   if (data_ != nullptr) storage.deallocate(data_, capacity_);
   data_ = moved;
-  capacity_ = next;
+  capacity_ = room;
 }
 
 bool operator==(const CommandList& a, const CommandList& b) {

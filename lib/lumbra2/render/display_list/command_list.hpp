@@ -31,11 +31,8 @@ class CommandList {
 
   template <class T, class... Args>
   void emplace_back(std::in_place_type_t<T> kind, Args&&... args) {
-    if (size_ == capacity_) {
-      // Made before the move: the arguments may be parts of this list.
-      DrawCommand command(kind, std::forward<Args>(args)...);
-      grow(size_ + 1);
-      ::new (static_cast<void*>(data_ + size_)) DrawCommand(std::move(command));
+    if (size_ == capacity_) [[unlikely]] {
+      emplace_back_growing<T, Passed<Args>...>(kind, std::forward<Args>(args)...);
     } else {
       ::new (static_cast<void*>(data_ + size_)) DrawCommand(kind, std::forward<Args>(args)...);
     }
@@ -72,6 +69,30 @@ class CommandList {
  private:
   // Room for at least `capacity`, doubling; the commands move over.
   void grow(size_type capacity);
+  // New storage for at least `capacity` (its size in `room`), and taking it
+  // over: the commands move there and the old storage is released.
+  DrawCommand* allocate_room(size_type capacity, size_type& room);
+  void release_room(DrawCommand* fresh, size_type room) noexcept;
+  void adopt(DrawCommand* fresh, size_type room) noexcept;
+  // Plain values go to the growing path as copies, so the path with room
+  // keeps them in registers instead of giving them addresses.
+  template <class A>
+  using Passed = std::conditional_t<std::is_trivially_copyable_v<std::remove_cvref_t<A>>, std::remove_cvref_t<A>, A&&>;
+  // The command is made in the new storage while the old one still stands,
+  // since the arguments may be parts of this list. Out of line, so a push
+  // with room has no command-sized temporary in its frame.
+  template <class T, class... Args>
+  [[gnu::noinline]] void emplace_back_growing(std::in_place_type_t<T> kind, Args... args) {
+    size_type room = 0;
+    DrawCommand* fresh = allocate_room(size_ + 1, room);
+    try {
+      ::new (static_cast<void*>(fresh + size_)) DrawCommand(kind, std::forward<Args>(args)...);
+    } catch (...) {
+      release_room(fresh, room);
+      throw;
+    }
+    adopt(fresh, room);
+  }
   void release() noexcept;
 
   DrawCommand* data_ = nullptr;  // raw storage, `size_` of it constructed

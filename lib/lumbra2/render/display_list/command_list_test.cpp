@@ -58,14 +58,18 @@ TEST(CommandList, KeepsEveryKindInOrderThroughGrowthCopiesAndMoves) {
   list = CommandList{};
   EXPECT_NE(list, moved);
 
-  // A command copied from the list itself while the list grows.
-  CommandList own;
-  push_nth(own, 1);
-  while (own.size() < own.capacity()) push_nth(own, 0);
-  const std::size_t full = own.size();
-  own.push_back(std::get<Text>(own[0]));
-  ASSERT_GT(own.capacity(), full);
-  EXPECT_EQ(own.back(), nth(1));
+  // A command copied from the list itself while the list grows: an owning
+  // one and a plain one.
+  for (const int kind : {1, 4}) {
+    CommandList own;
+    push_nth(own, kind);
+    while (own.size() < own.capacity()) push_nth(own, 2);
+    const std::size_t full = own.size();
+    std::visit([&](const auto& c) { own.push_back(c); }, own[0]);
+    ASSERT_GT(own.capacity(), full);
+    EXPECT_EQ(own.back(), nth(kind)) << kind;
+    EXPECT_EQ(own[1], nth(2)) << kind;
+  }
 }
 
 TEST(CommandList, ClearingKeepsTheRoomAndTheListFillsAgain) {

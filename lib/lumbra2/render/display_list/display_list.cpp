@@ -13,17 +13,6 @@ namespace {
 constexpr std::size_t kInitialCommands = 1024;
 }  // namespace
 
-Radii clamp_radii_general(core::Rect rect, Radii corner_radii) {
-  // fmin/fmax take the other operand when one is NaN.
-  const float limit = std::fmax(0.0f, 0.5f * std::fmin(rect.width, rect.height));
-  Radii out;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const float r = corner_radii[i];
-    out[i] = std::isnan(r) ? r : std::min(limit, std::max(0.0f, r));
-  }
-  return out;
-}
-
 DisplayList::DisplayList() : clip_stack_{ClipRect::unbounded()} { commands_.reserve(kInitialCommands); }
 
 void DisplayList::clear() {
@@ -48,18 +37,9 @@ DisplayList::Stats DisplayList::stats() const {
   return s;
 }
 
-DisplayList::Commands& DisplayList::target() {
-  return overlay_depth_ > 0 ? overlays_[overlay_depth_ - 1] : commands_;
-}
-
-void DisplayList::push_rect(core::Rect rect, core::Color color, Radii corner_radii) {
-  // Built in place: the command is large and this is the most common one.
-  target().emplace_back(std::in_place_type<RoundedRect>, std::nullopt, std::nullopt, current_clip(), rect, color,
-                        clamp_radii(rect, corner_radii));
-}
-
 void DisplayList::push_rect_bordered(core::Rect rect, core::Color color, Radii corner_radii, Border border) {
-  push_drawing(RoundedRect{border, std::nullopt, current_clip(), rect, color, clamp_radii(rect, corner_radii)});
+  target().emplace_back(std::in_place_type<RoundedRect>, border, std::nullopt, current_clip(), rect, color,
+                        clamp_radii(rect, corner_radii));
 }
 
 void DisplayList::push_rect_per_side_border(const core::Rect& rect, const core::Color& color,
@@ -103,20 +83,26 @@ void DisplayList::push_image(const core::Rect& rect, std::uint32_t texture_id, c
 
 void DisplayList::push_text(std::string_view text, const core::Rect& bounds, const core::Color& color,
                             float font_size) {
-  push_text_full(text, bounds, color, font_size, TextAlign{4}, TextDecoration::None, 400, std::nullopt, 0,
-                 std::nullopt);
+  push_unstyled_text(text, bounds, color, font_size, TextAlign{4}, TextDecoration::None, 400);
 }
 
 void DisplayList::push_text_centered(std::string_view text, const core::Rect& bounds, const core::Color& color,
                                      float font_size) {
-  push_text_full(text, bounds, color, font_size, TextAlign{5}, TextDecoration::None, 400, std::nullopt, 0,
-                 std::nullopt);
+  push_unstyled_text(text, bounds, color, font_size, TextAlign{5}, TextDecoration::None, 400);
 }
 
 void DisplayList::push_text_aligned(std::string_view text, const core::Rect& bounds, const core::Color& color,
                                     float font_size, TextAlign align, TextDecoration decoration,
                                     std::uint16_t font_weight) {
-  push_text_full(text, bounds, color, font_size, align, decoration, font_weight, std::nullopt, 0, std::nullopt);
+  push_unstyled_text(text, bounds, color, font_size, align, decoration, font_weight);
+}
+
+void DisplayList::push_unstyled_text(std::string_view text, const core::Rect& bounds, const core::Color& color,
+                                     float font_size, TextAlign align, TextDecoration decoration,
+                                     std::uint16_t font_weight) {
+  // No family, shadow or spacing to hand along: the command is built here.
+  target().emplace_back(std::in_place_type<Text>, std::nullopt, std::string(text), std::nullopt, bounds, color,
+                        current_clip(), font_size, 0.0f, font_weight, decoration, align);
 }
 
 void DisplayList::push_text_styled(std::string_view text, const core::Rect& bounds, const core::Color& color,
@@ -130,8 +116,9 @@ void DisplayList::push_text_full(std::string_view text, const core::Rect& bounds
                                  float font_size, TextAlign align, TextDecoration decoration,
                                  std::uint16_t font_weight, std::optional<std::string> font_family,
                                  float letter_spacing, std::optional<core::TextShadow> shadow) {
-  push_drawing(Text{shadow, std::string(text), std::move(font_family), bounds, color, current_clip(), font_size,
-                    letter_spacing, font_weight, decoration, align});
+  // Built in place: a text command is the largest kind.
+  target().emplace_back(std::in_place_type<Text>, shadow, std::string(text), std::move(font_family), bounds, color,
+                        current_clip(), font_size, letter_spacing, font_weight, decoration, align);
 }
 
 void DisplayList::push_text_cursor_styled(std::string_view text, std::size_t cursor, float x, float y,

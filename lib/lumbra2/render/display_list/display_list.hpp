@@ -3,8 +3,10 @@
 // touch the GPU; the batcher turns the list into draws. Only clips and
 // effect bounds are mapped to window space here, because they are compared
 // across transforms; everything else keeps the element's coordinates.
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,6 +42,7 @@ class DisplayList {
   // Drawing commands; each takes the current clip. The rectangles' values
   // come in registers: callers build them in place, and reading such a
   // fresh temporary back whole from memory stalls on every push.
+  // Inline: the most common command, pushed by the hundred in a frame.
   void push_rect(core::Rect rect, core::Color color, Radii corner_radii);
   void push_rect_bordered(core::Rect rect, core::Color color, Radii corner_radii, Border border);
   void push_rect_per_side_border(const core::Rect& rect, const core::Color& color, const Radii& corner_radii,
@@ -120,6 +123,9 @@ class DisplayList {
   std::size_t overlay_depth() const { return overlay_depth_; }
 
  private:
+  // A text command without family, shadow or letter spacing.
+  void push_unstyled_text(std::string_view text, const core::Rect& bounds, const core::Color& color,
+                          float font_size, TextAlign align, TextDecoration decoration, std::uint16_t font_weight);
   // A new overlay list, reusing a spare one.
   void add_overlay_list();
   struct OpenOverlay {
@@ -127,7 +133,7 @@ class DisplayList {
     bool absolute = false;
   };
 
-  Commands& target();
+  Commands& target() { return overlay_depth_ > 0 ? overlays_[overlay_depth_ - 1] : commands_; }
   template <class T>
   void push_drawing(T&& command) {
     target().emplace_back(std::in_place_type<std::decay_t<T>>, std::forward<T>(command));
@@ -148,8 +154,18 @@ class DisplayList {
   float viewport_height_ = 0;
 };
 
-// The path for rounded corners and empty rectangles.
-Radii clamp_radii_general(core::Rect rect, Radii corner_radii);
+// The path for rounded corners and empty rectangles. Written out corner by
+// corner and inline, so the radii stay in registers: storing them singly
+// and reading them back in pairs stalls.
+inline Radii clamp_radii_general(core::Rect rect, Radii corner_radii) {
+  // As fmax(0, 0.5 * fmin(width, height)), which take the other operand
+  // when one is NaN, without the library calls.
+  const float w = rect.width, h = rect.height;
+  const float half = 0.5f * (std::isnan(w) ? h : std::isnan(h) ? w : std::min(w, h));
+  const float limit = half > 0 ? half : 0.0f;
+  const auto one = [limit](float r) { return std::isnan(r) ? r : std::min(limit, std::max(0.0f, r)); };
+  return {one(corner_radii[0]), one(corner_radii[1]), one(corner_radii[2]), one(corner_radii[3])};
+}
 // Radii limited to half the smaller side (never below 0; NaN stays NaN).
 inline Radii clamp_radii(core::Rect rect, Radii corner_radii) {
   // Most rects have square corners; over a rect with area every bound
@@ -159,6 +175,11 @@ inline Radii clamp_radii(core::Rect rect, Radii corner_radii) {
     return {};
   }
   return clamp_radii_general(rect, corner_radii);
+}
+
+inline void DisplayList::push_rect(core::Rect rect, core::Color color, Radii corner_radii) {
+  target().emplace_back(std::in_place_type<RoundedRect>, std::nullopt, std::nullopt, current_clip(), rect, color,
+                        clamp_radii(rect, corner_radii));
 }
 
 }  // namespace lumbra2::render::display_list

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -16,7 +17,10 @@ std::string display_number(double v) {
   // 2^63: the doubles below it and from -2^63 up are exact 64-bit integers.
   constexpr double kLimit = 9223372036854775808.0;
   if (std::isfinite(v) && std::trunc(v) == v && v >= -kLimit && v < kLimit) {
-    return fmt::format("{}", static_cast<std::int64_t>(v));
+    // Written straight: every drawn row shows its value.
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(v)).ptr;
+    return std::string(digits, end);
   }
   return fmt::format("{:.2f}", v);
 }
@@ -35,8 +39,15 @@ std::string PropertyValue::display() const {
     std::string operator()(const Number& n) const { return display_number(n.value); }
     std::string operator()(const Bool& b) const { return b.value ? "true" : "false"; }
     std::string operator()(const Color& c) const {
-      return fmt::format("#{:02X}{:02X}{:02X}", channel_byte(c.value.r), channel_byte(c.value.g),
-                         channel_byte(c.value.b));
+      constexpr char kHex[] = "0123456789ABCDEF";
+      std::string out(7, '#');
+      std::size_t at = 1;
+      for (const float channel : {c.value.r, c.value.g, c.value.b}) {
+        const unsigned byte = channel_byte(channel);
+        out[at++] = kHex[byte >> 4];
+        out[at++] = kHex[byte & 15];
+      }
+      return out;
     }
     std::string operator()(const Choice& c) const {
       return c.selected < c.options.size() ? c.options[c.selected] : std::string();

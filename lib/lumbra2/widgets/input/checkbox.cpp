@@ -21,6 +21,16 @@ constexpr float kDisabledShade = 0.95f;
 
 core::Color shaded(core::Color c) { return {c.r * kDisabledShade, c.g * kDisabledShade, c.b * kDisabledShade, c.a}; }
 
+// The unstyled border and accent, decoded once: every flip reads them.
+const core::Color& default_border() {
+  static const core::Color colour = core::Color::from_hex("#D1D5DB");
+  return colour;
+}
+const core::Color& default_accent() {
+  static const core::Color colour = core::Color::from_hex("#3B82F6");
+  return colour;
+}
+
 }  // namespace
 
 Checkbox Checkbox::label(std::string text) && {
@@ -76,12 +86,10 @@ void CheckboxElement::set_position(float x, float y) {
 
 CheckboxElement::Palette CheckboxElement::palette() const {
   return {fields.background_color.value_or(core::Color{1, 1, 1, 1}),
-          fields.border_color.value_or(core::Color::from_hex("#D1D5DB")),
-          fields.accent_color.value_or(core::Color::from_hex("#3B82F6"))};
+          fields.border_color.value_or(default_border()), fields.accent_color.value_or(default_accent())};
 }
 
-std::pair<core::Color, core::Color> CheckboxElement::state_colours(bool with_checked_colours) const {
-  const Palette p = palette();
+std::pair<core::Color, core::Color> CheckboxElement::state_colours(const Palette& p, bool with_checked_colours) const {
   if (disabled) return {shaded(p.fill), p.border};
   if (checked_) {
     if (!with_checked_colours || !checked_colours_) return {p.accent, p.accent};
@@ -93,7 +101,7 @@ std::pair<core::Color, core::Color> CheckboxElement::state_colours(bool with_che
 }
 
 std::pair<core::Color, core::Color> CheckboxElement::box_colours() const {
-  auto [fill, border] = state_colours(false);
+  auto [fill, border] = state_colours(palette(), false);
   if (fields.transitions.is_running()) {
     if (const std::optional<core::Color> c = fields.transitions.background_color()) fill = *c;
     if (const std::optional<core::Color> c = fields.transitions.border_color()) border = *c;
@@ -103,16 +111,17 @@ std::pair<core::Color, core::Color> CheckboxElement::box_colours() const {
 
 void CheckboxElement::start_transition_to_current_state() {
   const Palette p = palette();
-  const auto [fill, border] = state_colours(true);
+  const auto [fill, border] = state_colours(p, true);
   if (fields.transitions.specs().empty()) {
     fields.transitions.add_spec({"all", zss::animation::Easing::ease(), 0.15f, 0});
   }
-  const zss::animation::AnimatedPropertyMap start =
-      zss::animation::AnimatedPropertyMap()
-          .with_color("background-color", fields.transitions.background_color().value_or(p.fill))
-          .with_color("border-color", fields.transitions.border_color().value_or(p.border));
-  const zss::animation::AnimatedPropertyMap target =
-      zss::animation::AnimatedPropertyMap().with_color("background-color", fill).with_color("border-color", border);
+  // Filled in place: every flip builds both maps.
+  zss::animation::AnimatedPropertyMap start;
+  start.set_color("background-color", fields.transitions.background_color().value_or(p.fill));
+  start.set_color("border-color", fields.transitions.border_color().value_or(p.border));
+  zss::animation::AnimatedPropertyMap target;
+  target.set_color("background-color", fill);
+  target.set_color("border-color", border);
   fields.transitions.start_transition(start, target);
 }
 
@@ -134,7 +143,9 @@ bool CheckboxElement::animate(widget::TickDuration dt) {
                                                : std::max(target, check_progress_ - step);
   }
   (void)fields.transitions.tick(s);
-  mark_dirty(widget::kDirtyRender);
+  // Marking an element already marked would change nothing: answering true
+  // keeps it in the next pass anyway.
+  if (!is_dirty(widget::kDirtyRender)) mark_dirty(widget::kDirtyRender);
   return true;
 }
 

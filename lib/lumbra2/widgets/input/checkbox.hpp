@@ -72,7 +72,7 @@ class CheckboxElement final : public SwitchElement {
   [[nodiscard]] Palette palette() const;
   // Fill and border at rest in the current state; the checked state's
   // from `checked_colours` when asked and present, else the accent.
-  [[nodiscard]] std::pair<core::Color, core::Color> state_colours(bool with_checked_colours) const;
+  [[nodiscard]] std::pair<core::Color, core::Color> state_colours(const Palette& p, bool with_checked_colours) const;
   [[nodiscard]] float label_width() const;
   [[nodiscard]] float label_size() const { return fields.font_size.value_or(14); }
 

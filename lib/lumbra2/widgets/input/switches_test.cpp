@@ -109,8 +109,10 @@ TEST(Checkboxes, TheMarkMovesLinearlyAndTheLastStepStillAsksForAFrame) {
   (void)e.layout(up_to(20, 20));
   widget::EventContext ctx;
   ASSERT_TRUE(e.handle_event(ev::MouseDown{MouseButton::Left, {5, 5}}, ctx));
+  e.clear_dirty(widget::kDirtyRender);
   EXPECT_TRUE(e.animate(100ms));
   EXPECT_NEAR(e.check_progress(), 0.6f, 1e-5);
+  EXPECT_TRUE(e.is_dirty(widget::kDirtyRender)) << "each step of the mark is drawn";
   ASSERT_TRUE(e.handle_event(ev::MouseDown{MouseButton::Left, {5, 5}}, ctx));
   EXPECT_TRUE(e.animate(50ms));
   EXPECT_NEAR(e.check_progress(), 0.3f, 1e-5) << "turns back from where it stands";
