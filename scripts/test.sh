@@ -15,9 +15,15 @@ echo "== normal build"
 # The tests keep the cores only half busy (the longest wait on timers, the
 # processes they start and a private X server), so twice as many run at once.
 (cd build && ctest --output-on-failure -j"$((jobs * 2))")
+# PRUNE_TREES=1 (CI) removes each tree once its tests are done: CI runs on a
+# machine whose free disk is not known, and the three trees together need
+# several GB more than any one of them.
+prune() { if [ "${PRUNE_TREES:-0}" = 1 ]; then rm -rf "$1"; fi; }
+prune build
 
 echo "== fuzz smoke run"
 ./scripts/fuzz.sh --smoke "${FUZZ_RUNS:-10000}"
+prune build-fuzz
 
 echo "== sanitizer build"
 # Clang compiles the sanitizer build in half of g++'s time (g++'s UBSan at -O0
