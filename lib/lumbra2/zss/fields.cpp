@@ -452,7 +452,8 @@ void ZssFields::apply(const ComputedStyle& style) {
 }
 
 void ZssFields::reset() {
-  static_cast<StyleFields&>(*this) = StyleFields{};
+  // In place: a new record to copy over this one would be as large again.
+  for_each_style_member([&](std::string_view, auto member) { (this->*member).reset(); });
   base_filter.reset();
   hover_filter.reset();
   base_box_shadow.reset();
@@ -586,13 +587,7 @@ void ZssFields::set_transition_target(const animation::AnimatedPropertyMap& targ
 
 void ZssFields::keep_resting_transform() {
   resting_ = Resting{};
-  if (!transition_target) return;
-  for (std::size_t i = 0; i < 6; ++i) {
-    if (auto v = transition_target->get_float(kTransformNames[i])) {
-      resting_.values[i] = *v;
-      resting_.any = true;
-    }
-  }
+  if (transition_target) resting_.any = transition_target->read_transform(resting_.values);
 }
 
 std::optional<core::Transform> ZssFields::compute_active_transform(const core::Rect& rect) const {
