@@ -461,7 +461,6 @@ class MainPass {
     }
 
     const Cascaded* cascaded = nullptr;
-    std::optional<Cascaded> own;
     if (!has_inline && sibling_.cascaded && node->parent && sibling_.parent == *node->parent &&
         sibling_.parent_style == parent.get() && sibling_.type == type && sibling_.classes == classes) {
       // The same rules as the sibling before, tried one by one, would match.
@@ -532,14 +531,14 @@ class MainPass {
           sibling_.cascaded = cascaded;
         }
       } else {
-        own.emplace(cascade(parent, parent_style));
+        Cascaded& own = own_.emplace(cascade(parent, parent_style));
         for (const auto& [name, value] : node->inline_styles) {
-          own->base.set(name, resolve(engine_, value, name, parent_style));
-          own->inheritable_written = own->inheritable_written || zss::is_inheritable(name);
+          own.base.set(name, resolve(engine_, value, name, parent_style));
+          own.inheritable_written = own.inheritable_written || zss::is_inheritable(name);
         }
-        own->hand_down = own->inheritable_written ? share(zss::extract_inherited(own->base)) : parent;
-        own->layout = LayoutInputs::of(own->base);
-        cascaded = &*own;
+        own.hand_down = own.inheritable_written ? share(zss::extract_inherited(own.base)) : parent;
+        own.layout = LayoutInputs::of(own.base);
+        cascaded = &own;
       }
     }
     const ComputedStyle& base = cascaded->base;
@@ -618,6 +617,9 @@ class MainPass {
   std::array<float, 4>& clear_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> match_cache_;
   std::unordered_map<std::string, Cascaded> cascade_memo_;
+  // The cascade of the element with inline styles being restyled; a member,
+  // so an element without any does not clear its room.
+  std::optional<Cascaded> own_;
   std::string cascade_key_;
   std::vector<Match> matches_;
   std::vector<std::uint32_t> candidates_;
