@@ -483,7 +483,7 @@ void ZssFields::apply_transitions(const ComputedStyle& base, const ComputedStyle
   // The first styling (nothing previous) animates nothing, and neither does
   // a restyle that leaves every value as it was.
   if (!read.specs.specs().empty() && base_props && base_props.shared() != read.props && *base_props != next) {
-    transitions = started_from(read, base_props.shared());
+    transitions.assign(started_from(read, base_props.shared()));
   } else {
     transitions.restart_with_specs_of(read.specs);
   }

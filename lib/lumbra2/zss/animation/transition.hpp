@@ -202,6 +202,12 @@ class TransitionState {
     if (specs_ != other.specs_) specs_ = other.specs_;
   }
 
+  // As assigning `other`, without copying specs equal to those held.
+  void assign(const TransitionState& other) {
+    running_ = other.running_;
+    if (specs_ != other.specs_) specs_ = other.specs_;
+  }
+
   // The TransitionSpec that governs `property`, with the transform and background
   // fallbacks, then "all"; null for none.
   const TransitionSpec* spec_for(std::string_view property) const;
