@@ -22,6 +22,9 @@ struct FieldReadings {
   // when their property is named were named.
   struct Style {
     StyleFields fields;
+    // The name the "animation" shorthand gives, read once for
+    // setup_keyframe_animation.
+    std::optional<std::string> shorthand_animation;
     struct {
       bool line_height = false;
       bool mix_blend_mode = false;
@@ -341,6 +344,8 @@ FieldReadings::Style read_style(const ComputedStyle& style) {
   }
 
   if (auto name = style.animation_name()) f.animation_name = std::string(*name);
+  if (const std::string* t = text(style.get("animation")))
+    r.shorthand_animation = animation::AnimationShorthand::parse(*t).name;
 
   // Once per style: the names are warned about once per process anyway.
   for (const auto& entry : style.properties())
@@ -452,7 +457,12 @@ void ZssFields::apply(const ComputedStyle& style) {
 }
 
 void ZssFields::reset() {
-  static_cast<StyleFields&>(*this) = StyleFields{};
+  // In place: a new record to copy over this one would be as large again.
+  // Only what is set is written: the record spans many cache lines, most
+  // of them unset.
+  for_each_style_member([&](std::string_view, auto member) {
+    if (this->*member) (this->*member).reset();
+  });
   base_filter.reset();
   hover_filter.reset();
   base_box_shadow.reset();
@@ -473,7 +483,7 @@ void ZssFields::apply_transitions(const ComputedStyle& base, const ComputedStyle
   // The first styling (nothing previous) animates nothing, and neither does
   // a restyle that leaves every value as it was.
   if (!read.specs.specs().empty() && base_props && base_props.shared() != read.props && *base_props != next) {
-    transitions = started_from(read, base_props.shared());
+    transitions.assign(started_from(read, base_props.shared()));
   } else {
     transitions.restart_with_specs_of(read.specs);
   }
@@ -541,9 +551,7 @@ void ZssFields::start_transition_to(bool hovered, bool active, bool focused, boo
 void ZssFields::setup_keyframe_animation(const ComputedStyle& base, const StyleEngine& engine) {
   // The name animation-name gives, else the one the "animation" shorthand
   // gives: the animation is made from either.
-  std::optional<std::string> name = animation_name;
-  if (!name)
-    if (const std::string* t = text(base.get("animation"))) name = animation::AnimationShorthand::parse(*t).name;
+  const std::optional<std::string>& name = animation_name ? animation_name : style_reading(base).shorthand_animation;
   if (!name) {
     // A style without an animation ends the one reset() set aside.
     set_aside_animation_.reset();
@@ -586,13 +594,7 @@ void ZssFields::set_transition_target(const animation::AnimatedPropertyMap& targ
 
 void ZssFields::keep_resting_transform() {
   resting_ = Resting{};
-  if (!transition_target) return;
-  for (std::size_t i = 0; i < 6; ++i) {
-    if (auto v = transition_target->get_float(kTransformNames[i])) {
-      resting_.values[i] = *v;
-      resting_.any = true;
-    }
-  }
+  if (transition_target) resting_.any = transition_target->read_transform(resting_.values);
 }
 
 std::optional<core::Transform> ZssFields::compute_active_transform(const core::Rect& rect) const {

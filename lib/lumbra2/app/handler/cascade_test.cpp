@@ -280,6 +280,61 @@ TEST_F(Cascade, IncrementalPassesEqualAWholeTreePass) {
   }
 }
 
+// A run of siblings alike is matched once; what tells them apart (a rule
+// on previous siblings, their classes, their parents) still does.
+TEST_F(Cascade, SiblingsAlikeDifferWhereTheirSiblingsClassesOrParentsDo) {
+  auto engine = engine_of(
+      "Label { color: red } Label + Label { width: 2px } .x ~ Label { height: 3px } .x { opacity: 0.5 }"
+      " .hot Label { font-size: 30px } .hot > Label + Label:hover { opacity: 0.25 }");
+  ElementId root = add(std::nullopt, "Root");
+  ElementId hot = add(root, "Card", {"hot"});
+  std::vector<ElementId> labels;
+  for (int i = 0; i < 5; ++i) labels.push_back(add(hot, "Label", i == 2 ? std::vector<std::string>{"x"} : std::vector<std::string>{}));
+  ElementId cold = add(root, "Card");
+  ElementId other = add(cold, "Label");
+  pass(engine);
+
+  struct Expected {
+    ElementId id;
+    bool width, height, opacity, font_size, hover;
+  };
+  const Expected expected[] = {
+      {labels[0], false, false, false, true, false}, {labels[1], true, false, false, true, true},
+      {labels[2], true, false, true, true, true},    {labels[3], true, true, false, true, true},
+      {labels[4], true, true, false, true, true},    {other, false, false, false, false, false},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.id);
+    EXPECT_EQ(*base(e.id).get("color"), red());
+    EXPECT_EQ(base(e.id).get("width") != nullptr, e.width);
+    EXPECT_EQ(base(e.id).get("height") != nullptr, e.height);
+    EXPECT_EQ(base(e.id).get("opacity") != nullptr, e.opacity);
+    EXPECT_EQ(base(e.id).get("font-size") != nullptr, e.font_size);
+    EXPECT_EQ(el(e.id).states[0].has_value(), e.hover);
+  }
+}
+
+// Cards hand down nothing, so their labels differ only by their ancestors.
+TEST_F(Cascade, LabelsAlikeUnderParentsAlikeDifferWhereTheirAncestorsDo) {
+  auto engine = engine_of("Label { color: red } .hot Label { font-size: 30px }");
+  ElementId root = add(std::nullopt, "Root");
+  ElementId hot = add(root, "Card", {"hot"});
+  ElementId hot_label = add(hot, "Label");
+  ElementId cold = add(root, "Card");
+  ElementId cold_label = add(cold, "Label");
+  pass(engine);
+  EXPECT_EQ(*base(hot_label).get("font-size"), px(30));
+  EXPECT_EQ(*base(cold_label).get("color"), red());
+  EXPECT_EQ(base(cold_label).get("font-size"), nullptr);
+
+  // Swapped between passes: a pass keeps nothing of the one before.
+  reclass(hot, {});
+  reclass(cold, {"hot"});
+  pass(engine);
+  EXPECT_EQ(base(hot_label).get("font-size"), nullptr);
+  EXPECT_EQ(*base(cold_label).get("font-size"), px(30));
+}
+
 TEST_F(Cascade, NothingWithoutARootAndAKeptMarkOnDetachedNodes) {
   auto engine = engine_of("* { color: red }");
   EXPECT_EQ(pass(engine), (StylePassStats{}));

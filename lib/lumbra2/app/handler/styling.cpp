@@ -186,7 +186,17 @@ struct SubjectIndex {
 struct RuleInfo {
   zss::Specificity specificity;
   Target target = Target::Base;
+  // Whether the outcome depends on the element's own previous siblings, so
+  // two siblings alike may still differ.
+  bool sibling_dependent = false;
 };
+
+bool depends_on_siblings(const zss::Selector& selector) {
+  return std::any_of(selector.chains.begin(), selector.chains.end(), [](const zss::SelectorChain& c) {
+    return !c.combinators.empty() && (c.combinators.back() == zss::Combinator::Adjacent ||
+                                      c.combinators.back() == zss::Combinator::GeneralSibling);
+  });
+}
 
 // What a pass derives from the engine's rules once per loaded sheet.
 struct SheetIndex {
@@ -213,7 +223,7 @@ struct SheetIndex {
     complex = {};
     for (std::uint32_t i = 0; i < list.size(); ++i) {
       const zss::Selector& s = list[i].selector;
-      rules.push_back({s.specificity(), target_of(s)});
+      rules.push_back({s.specificity(), target_of(s), depends_on_siblings(s)});
       (selector_is_simple(s) ? simple : complex).add(s, i);
     }
   }
@@ -278,11 +288,26 @@ float srgb_channel(std::uint8_t byte) {
   return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
+// What the layout pass reads of a style, kept on the node.
+struct LayoutInputs {
+  widget::Edges margin;
+  float flex_grow = 0;
+  bool has_margin = false;
+
+  static LayoutInputs of(const ComputedStyle& style) {
+    const auto m = style.margin();
+    return {widget::Edges{m[0], m[1], m[2], m[3]}, style.flex_grow().value_or(0.0f), style.has_margin()};
+  }
+};
+
+void store_layout_inputs(ElementNode& node, const LayoutInputs& inputs) {
+  node.has_style_margin = inputs.has_margin;
+  node.style_margin = inputs.margin;
+  node.flex_grow = inputs.flex_grow;
+}
+
 void store_layout_inputs(ElementNode& node, const ComputedStyle& style) {
-  const auto m = style.margin();
-  node.has_style_margin = style.has_margin();
-  node.style_margin = widget::Edges{m[0], m[1], m[2], m[3]};
-  node.flex_grow = style.flex_grow().value_or(0.0f);
+  store_layout_inputs(node, LayoutInputs::of(style));
 }
 
 HandDown share(ComputedStyle style) {
@@ -418,7 +443,6 @@ class MainPass {
 
     std::vector<std::string> classes = element.get_classes();
     const std::string_view type = element.element_type_name();
-    match_context_.set_current(id, node->parent, classes, type);
     const bool has_subject = !classes.empty() || !type.empty();
     const bool has_inline = !node->inline_styles.empty();
 
@@ -436,65 +460,86 @@ class MainPass {
       return;
     }
 
-    // Matching: simple rules through the per-pass cache, then the complex
-    // ones. Every rule of a list counts as tested, as if tried one by one.
-    matches_.clear();
-    encode_key(key_, classes, type);
-    auto cached = match_cache_.find(key_);
-    if (cached == match_cache_.end()) {
-      std::vector<std::uint32_t> hits;
-      stats.rule_tests += index_.simple.rule_count;
-      index_.simple.candidates(classes, type, candidates_);
-      for (std::uint32_t r : candidates_)
-        if (zss::selector_matches(engine_.stylesheet.rules[r].selector, id, match_context_)) hits.push_back(r);
-      cached = match_cache_.emplace(key_, std::move(hits)).first;
-    }
-    for (std::uint32_t r : cached->second) matches_.push_back({r, index_.rules[r].specificity});
-    stats.rule_tests += index_.complex.rule_count;
-    index_.complex.candidates(classes, type, candidates_);
-    for (std::uint32_t r : candidates_)
-      if (zss::selector_matches(engine_.stylesheet.rules[r].selector, id, match_context_))
-        matches_.push_back({r, index_.rules[r].specificity});
-
-    if (matches_.empty() && !has_inline && !parent) {
-      if (node->has_style) {
-        element.reset_zss_styles();
-        element.apply_computed_style(empty_style());
-        element.apply_transition_styles(empty_style(), nullptr, nullptr, nullptr, nullptr, nullptr);
-        node = tree_.storage.at_slot(slot);
-        node->has_style = false;
-        store_layout_inputs(*node, empty_style());
-        node->hint = element.layout_hint();
-      }
-      node->needs_restyle = false;
-      node->style_hand_down = nullptr;
-      return;
-    }
-    sort_matches(matches_);
-
-    // Elements matching the same rules under the same inherited style get
-    // the same cascade: it is computed once per pass and shared. Inline
-    // styles make an element's own.
     const Cascaded* cascaded = nullptr;
-    Cascaded own;
-    if (!has_inline) {
-      encode_cascade_key(cascade_key_, matches_, parent.get());
-      auto found = cascade_memo_.find(cascade_key_);
-      if (found == cascade_memo_.end()) {
-        if (cascade_memo_.size() >= kMaxMemoEntries) cascade_memo_.clear();
-        Cascaded c = cascade(parent, parent_style);
-        c.hand_down = c.inheritable_written ? share(zss::extract_inherited(c.base)) : parent;
-        found = cascade_memo_.emplace(cascade_key_, std::move(c)).first;
-      }
-      cascaded = &found->second;
+    if (!has_inline && sibling_.cascaded && node->parent && sibling_.parent == *node->parent &&
+        sibling_.parent_style == parent.get() && sibling_.type == type && sibling_.classes == classes) {
+      // The same rules as the sibling before, tried one by one, would match.
+      stats.rule_tests += index_.complex.rule_count;
+      cascaded = sibling_.cascaded;
     } else {
-      own = cascade(parent, parent_style);
-      for (const auto& [name, value] : node->inline_styles) {
-        own.base.set(name, resolve(engine_, value, name, parent_style));
-        own.inheritable_written = own.inheritable_written || zss::is_inheritable(name);
+      match_context_.set_current(id, node->parent, classes, type);
+      // Matching: simple rules through the per-pass cache, then the complex
+      // ones. Every rule of a list counts as tested, as if tried one by one.
+      matches_.clear();
+      encode_key(key_, classes, type);
+      auto cached = match_cache_.find(key_);
+      if (cached == match_cache_.end()) {
+        std::vector<std::uint32_t> hits;
+        stats.rule_tests += index_.simple.rule_count;
+        index_.simple.candidates(classes, type, candidates_);
+        for (std::uint32_t r : candidates_)
+          if (zss::selector_matches(engine_.stylesheet.rules[r].selector, id, match_context_)) hits.push_back(r);
+        cached = match_cache_.emplace(key_, std::move(hits)).first;
       }
-      own.hand_down = own.inheritable_written ? share(zss::extract_inherited(own.base)) : parent;
-      cascaded = &own;
+      for (std::uint32_t r : cached->second) matches_.push_back({r, index_.rules[r].specificity});
+      stats.rule_tests += index_.complex.rule_count;
+      index_.complex.candidates(classes, type, candidates_);
+      bool sibling_dependent = false;
+      for (std::uint32_t r : candidates_) {
+        sibling_dependent = sibling_dependent || index_.rules[r].sibling_dependent;
+        if (zss::selector_matches(engine_.stylesheet.rules[r].selector, id, match_context_))
+          matches_.push_back({r, index_.rules[r].specificity});
+      }
+
+      if (matches_.empty() && !has_inline && !parent) {
+        if (node->has_style) {
+          element.reset_zss_styles();
+          element.apply_computed_style(empty_style());
+          element.apply_transition_styles(empty_style(), nullptr, nullptr, nullptr, nullptr, nullptr);
+          node = tree_.storage.at_slot(slot);
+          node->has_style = false;
+          store_layout_inputs(*node, empty_style());
+          node->hint = element.layout_hint();
+        }
+        node->needs_restyle = false;
+        node->style_hand_down = nullptr;
+        return;
+      }
+      sort_matches(matches_);
+
+      // Elements matching the same rules under the same inherited style get
+      // the same cascade: it is computed once per pass and shared. Inline
+      // styles make an element's own.
+      if (!has_inline) {
+        encode_cascade_key(cascade_key_, matches_, parent.get());
+        auto found = cascade_memo_.find(cascade_key_);
+        if (found == cascade_memo_.end()) {
+          if (cascade_memo_.size() >= kMaxMemoEntries) {
+            cascade_memo_.clear();
+            sibling_.cascaded = nullptr;
+          }
+          Cascaded c = cascade(parent, parent_style);
+          c.hand_down = c.inheritable_written ? share(zss::extract_inherited(c.base)) : parent;
+          found = cascade_memo_.emplace(cascade_key_, std::move(c)).first;
+        }
+        cascaded = &found->second;
+        if (node->parent && !sibling_dependent) {
+          sibling_.parent = *node->parent;
+          sibling_.parent_style = parent.get();
+          sibling_.type = type;
+          sibling_.classes = classes;
+          sibling_.cascaded = cascaded;
+        }
+      } else {
+        Cascaded& own = own_.emplace(cascade(parent, parent_style));
+        for (const auto& [name, value] : node->inline_styles) {
+          own.base.set(name, resolve(engine_, value, name, parent_style));
+          own.inheritable_written = own.inheritable_written || zss::is_inheritable(name);
+        }
+        own.hand_down = own.inheritable_written ? share(zss::extract_inherited(own.base)) : parent;
+        own.layout = LayoutInputs::of(own.base);
+        cascaded = &own;
+      }
     }
     const ComputedStyle& base = cascaded->base;
     const auto& state_styles = cascaded->state_styles;
@@ -510,7 +555,7 @@ class MainPass {
     tree_.storage.wake_animation(slot);  // a transition or keyframe animation may have started
 
     node = tree_.storage.at_slot(slot);
-    store_layout_inputs(*node, base);
+    store_layout_inputs(*node, cascaded->layout);
     node->has_style = true;
     node->needs_restyle = false;
     node->hint = element.layout_hint();
@@ -530,10 +575,11 @@ class MainPass {
     ComputedStyle base;
     std::array<std::optional<ComputedStyle>, kStateCount> state_styles;
     HandDown hand_down;
+    LayoutInputs layout;  // of `base`
     bool inheritable_written = false;
   };
   Cascaded cascade(const HandDown& parent, const ComputedStyle& parent_style) const {
-    Cascaded out{parent, parent_style, {}, nullptr, false};
+    Cascaded out{parent, parent_style, {}, nullptr, {}, false};
     std::array<std::optional<ComputedStyle>, kStateCount> states;
     for (const Match& m : matches_) {
       const StyleRule& rule = engine_.stylesheet.rules[m.rule];
@@ -553,6 +599,7 @@ class MainPass {
       for (const auto& [name, value] : states[i]->properties()) s.set(name, value);
       if (s != out.base) out.state_styles[i] = std::move(s);
     }
+    out.layout = LayoutInputs::of(out.base);
     return out;
   }
 
@@ -570,6 +617,9 @@ class MainPass {
   std::array<float, 4>& clear_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> match_cache_;
   std::unordered_map<std::string, Cascaded> cascade_memo_;
+  // The cascade of the element with inline styles being restyled; a member,
+  // so an element without any does not clear its room.
+  std::optional<Cascaded> own_;
   std::string cascade_key_;
   std::vector<Match> matches_;
   std::vector<std::uint32_t> candidates_;
@@ -580,6 +630,17 @@ class MainPass {
   std::vector<Visit> stack_;
   PassMatchContext match_context_;
   std::string key_;
+  // The last memoised cascade with what it was matched for: a run of
+  // siblings alike takes it without matching again. Not kept when a
+  // candidate rule looks at the element's previous siblings.
+  struct Sibling {
+    ElementId parent = 0;
+    const ComputedStyle* parent_style = nullptr;
+    std::string type;
+    std::vector<std::string> classes;
+    const Cascaded* cascaded = nullptr;  // into cascade_memo_
+  };
+  Sibling sibling_;
 };
 
 // The topmost marked node on the way from `slot` to the root, or none when

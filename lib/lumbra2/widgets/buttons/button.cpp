@@ -110,6 +110,8 @@ void ButtonElement::update(const Widget& widget, widget::UpdateContext& /*ctx*/)
 }
 
 void ButtonElement::style_applied(const zss::ComputedStyle& style) {
+  // The record holds a family exactly when the style gives one as text.
+  if (!fields.font_family) return;
   if (const zss::StyleValue* v = style.get("font-family")) {
     if (const auto* family = std::get_if<std::string>(&v->value)) fields.font_family = *family;
   }

@@ -112,6 +112,24 @@ TEST(Buttons, TheLabelIsMeasuredWhole) {
   EXPECT_FLOAT_EQ(button.layout(kLoose).width, 102);
 }
 
+// The button keeps the family text as written, quotes included.
+TEST(Buttons, TheFamilyIsTakenAsWritten) {
+  const struct {
+    std::string_view style;
+    std::optional<std::string> family;
+  } cases[] = {
+      {"font-family: 'Mono'", "'Mono'"},
+      {"font-family: Sans", "Sans"},
+      {"font-family: 12px", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    WidgetRig rig(Button("OK"), "Button { " + std::string(c.style) + " }");
+    rig.frame();
+    EXPECT_EQ(root_of<ButtonElement>(rig).fields.font_family, c.family) << c.style;
+  }
+}
+
 TEST(Buttons, PressInsideReleaseOutsideClearsPressedWithoutAClick) {
   auto log = std::make_shared<Clicks>();
   WidgetRig rig(counted(Button("OK"), log), "Button { width: 100px; height: 40px }");

@@ -378,6 +378,22 @@ std::optional<float> AnimatedPropertyMap::get_float(std::string_view name) const
   return std::nullopt;
 }
 
+// The transform components are six float slots in a row.
+constexpr std::size_t kFirstTransformSlot = 8;
+static_assert(kSlots[kFirstTransformSlot].name == "translate-x" && kSlots[kFirstTransformSlot + 1].name == "translate-y" &&
+              kSlots[kFirstTransformSlot + 2].name == "rotate" && kSlots[kFirstTransformSlot + 3].name == "scale" &&
+              kSlots[kFirstTransformSlot + 4].name == "scale-x" && kSlots[kFirstTransformSlot + 5].name == "scale-y");
+
+bool AnimatedPropertyMap::read_transform(std::array<float, 6>& into) const {
+  bool any = false;
+  for (std::size_t i = 0; i < 6; ++i) {
+    if (!has(kFirstTransformSlot + i)) continue;
+    into[i] = floats_[kFirstTransformSlot + i - kFirstFloatSlot];
+    any = true;
+  }
+  return any;
+}
+
 void AnimatedPropertyMap::set_color(std::string_view name, core::Color color) { set(name, AnimatedValue(color)); }
 
 void AnimatedPropertyMap::set_float(std::string_view name, float value) { set(name, AnimatedValue(value)); }

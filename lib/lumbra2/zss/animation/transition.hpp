@@ -110,6 +110,9 @@ class AnimatedPropertyMap {
   // Typed reads without building an AnimatedValue.
   [[nodiscard]] std::optional<core::Color> get_color(std::string_view name) const;
   [[nodiscard]] std::optional<float> get_float(std::string_view name) const;
+  // Writes the held components of translate-x, translate-y, rotate, scale,
+  // scale-x and scale-y, in that order, into `into`; true when any is held.
+  bool read_transform(std::array<float, 6>& into) const;
   std::optional<core::Shadows> box_shadow() const { return shadow_slot(0); }
   std::optional<core::Shadows> glow() const { return shadow_slot(1); }
   std::optional<FilterChain> filter() const {
@@ -196,6 +199,12 @@ class TransitionState {
   // assigning `other` when nothing runs there, keeping the lists' storage.
   void restart_with_specs_of(const TransitionState& other) {
     running_.clear();
+    if (specs_ != other.specs_) specs_ = other.specs_;
+  }
+
+  // As assigning `other`, without copying specs equal to those held.
+  void assign(const TransitionState& other) {
+    running_ = other.running_;
     if (specs_ != other.specs_) specs_ = other.specs_;
   }
 

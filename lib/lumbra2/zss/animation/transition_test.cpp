@@ -4,6 +4,7 @@
 
 #include "lumbra2/zss/computed_style.hpp"
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -135,6 +136,14 @@ TEST(AnimatedPropertyMap, SlotsAndGeneralMap) {
   m.set("scale", Color{0, 0, 0, 1});
   EXPECT_TRUE(m.get("scale").is_none());
   EXPECT_FALSE(m.get_float("scale").has_value());
+  std::array<float, 6> transform{0, 0, 0, 1, 1, 1};
+  EXPECT_FALSE(m.read_transform(transform)) << "nor is it a transform component";
+
+  AnimatedPropertyMap moved;
+  moved.set_float("scale-y", 3);
+  moved.set_float("translate-x", -2);
+  EXPECT_TRUE(moved.read_transform(transform));
+  EXPECT_EQ(transform, (std::array<float, 6>{-2, 0, 0, 1, 1, 3}));
 
   std::vector<std::string> want = {"background-color", "opacity", "filter", "accent-color", "gap", "scale"};
   EXPECT_EQ(m.keys(), want);
