@@ -83,17 +83,19 @@ int displaylist_main(std::span<const std::string_view> args) {
   render::batcher::Batcher batcher;
   batcher.scale_factor = script->scale;
   const auto ops = batcher.process(list, shaper);
-  std::size_t draws = 0, vertices = 0, indices = 0;
+  std::size_t draws = 0, vertices = 0, indices = 0, lines = 0;
   for (std::size_t i = 0; i < ops.size(); ++i) {
     const std::string head = "op " + std::to_string(i) + " ";
     if (const auto* d = std::get_if<render::Draw>(&ops[i])) {
       ++draws;
       vertices += d->vertices.size();
       indices += d->indices.size();
+      lines += d->lines.size();
       out(head + "Draw " + std::string(render::to_string(d->pipeline)) +
           " tex=" + (d->texture.image ? std::to_string(*d->texture.image) : std::string("none")) +
           " clip=" + clip_form(d->clip) + " v=" + std::to_string(d->vertices.size()) +
-          " i=" + std::to_string(d->indices.size()));
+          " i=" + std::to_string(d->indices.size()) +
+          (d->pipeline == render::PipelineKind::Line ? " lines=" + std::to_string(d->lines.size()) : ""));
       if (parsed->has("--indices")) {
         std::string line = "indices";
         for (std::uint32_t index : d->indices) line += " " + std::to_string(index);
@@ -107,6 +109,13 @@ int displaylist_main(std::span<const std::string_view> args) {
           for (std::size_t k = 0; k < 16; ++k) line += (k ? " " : "") + f32(p[k]);
           out(line);
         }
+        for (const render::LineInstance& l : d->lines) {
+          // ends, color, width: the record's 9 floats in order
+          std::string line;
+          for (float v : l.ends) line += (line.empty() ? "" : " ") + f32(v);
+          for (float v : l.color) line += " " + f32(v);
+          out(line + " " + f32(l.width));
+        }
       }
     } else if (const auto* b = std::get_if<render::BeginEffect>(&ops[i])) {
       out(head + "BeginEffect " + effect_form(b->effect) + " bounds=" + rect_form(b->bounds));
@@ -115,7 +124,7 @@ int displaylist_main(std::span<const std::string_view> args) {
     }
   }
   out("draws " + std::to_string(draws) + " vertices " + std::to_string(vertices) + " indices " +
-      std::to_string(indices));
+      std::to_string(indices) + " lines " + std::to_string(lines));
   return 0;
 }
 

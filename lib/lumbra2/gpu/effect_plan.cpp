@@ -31,7 +31,7 @@ class Planner {
   EffectPlan run(std::span<const render::RenderOp> ops) {
     for (const auto& op : ops) {
       if (const auto* d = std::get_if<render::Draw>(&op)) {
-        if (!d->vertices.empty()) ++end_;
+        if (!d->empty()) ++end_;
       } else if (const auto* b = std::get_if<render::BeginEffect>(&op)) {
         begin(*b);
       } else {

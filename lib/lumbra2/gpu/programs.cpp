@@ -8,6 +8,11 @@ namespace {
 // Shared by the five drawing programs: the per-clip uniform slot, the
 // target flip, the rounded-rectangle distance and the rounded clip.
 constexpr const char* kCommon = R"(
+// A program whose triangles carry one data block on all three vertices
+// defines DATA_INTERPOLATION as flat: the same values, not interpolated.
+#ifndef DATA_INTERPOLATION
+#define DATA_INTERPOLATION smooth
+#endif
 layout(std140) uniform Uniforms {
   vec2 resolution;
   float time;
@@ -60,11 +65,6 @@ vec4 rounded_clip(vec4 color, vec2 logical_pos) {
 // One vertex stage for the five programs; each program says how far its
 // vertices move (the Rect program's half-pixel shift).
 constexpr const char* kStages = R"(
-// A program whose triangles carry one data block on all three vertices
-// defines DATA_INTERPOLATION as flat: the same values, not interpolated.
-#ifndef DATA_INTERPOLATION
-#define DATA_INTERPOLATION smooth
-#endif
 #ifdef VERTEX
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 uv;
@@ -86,6 +86,10 @@ void vs_main() {
   v_logical_pos = position;
 }
 #endif
+)";
+
+// What the fragment stage of every drawing program receives.
+constexpr const char* kFragmentInputs = R"(
 #ifdef FRAGMENT
 in vec4 v_color;
 DATA_INTERPOLATION in vec4 v_data;
@@ -327,6 +331,40 @@ void fs_main() {
 #endif
 )";
 
+// The Line program's vertex stage: one segment an instance, the corners of
+// its quad from the vertex number (0 to 3: top-left, top-right,
+// bottom-right, bottom-left along the segment). The quad reaches a pixel
+// past both ends and half the width plus a pixel to either side; the
+// fragment stage sees the same values a quad of four vertices carried.
+constexpr const char* kLineStage = R"(
+#ifdef VERTEX
+layout(location = 0) in vec4 ends;
+layout(location = 1) in vec4 color;
+layout(location = 2) in float width;
+out vec4 v_color;
+DATA_INTERPOLATION out vec4 v_data;
+DATA_INTERPOLATION out vec4 v_data2;
+out vec2 v_uv;
+out vec2 v_logical_pos;
+void vs_main() {
+  vec2 a = ends.xy;
+  vec2 b = ends.zw;
+  vec2 d = b - a;
+  vec2 dir = d / sqrt(d.x * d.x + d.y * d.y);
+  vec2 n = vec2(-dir.y, dir.x) * (width * 0.5 + 1.0);
+  int corner = gl_VertexID & 3;
+  vec2 p = (corner == 0 || corner == 3) ? a - dir : b + dir;
+  p += corner < 2 ? n : -n;
+  gl_Position = clip_position(p);
+  v_color = color;
+  v_data = vec4(width, 1.0, 0.0, 0.0);
+  v_data2 = ends;
+  v_uv = vec2(0.0);
+  v_logical_pos = p;
+}
+#endif
+)";
+
 constexpr const char* kLine = R"(
 #ifdef FRAGMENT
 void fs_main() {
@@ -369,7 +407,7 @@ api::ShaderModuleDescriptor drawing(std::string name, const char* body, bool tex
                                     bool shifted = false) {
   api::ShaderModuleDescriptor d;
   d.label = name + (rounded_clip ? " Rounded Clip Shader" : " Shader");
-  d.source = std::string(rounded_clip ? "" : "#define ROUNDED_CLIP 0\n") + kCommon + kStages +
+  d.source = std::string(rounded_clip ? "" : "#define ROUNDED_CLIP 0\n") + kCommon + kStages + kFragmentInputs +
              (shifted ? "" : kNoShift) + body;
   d.resources.push_back({"Uniforms", 0, 0, false, 0});
   if (textured) d.resources.push_back({"t_texture", 1, 0, true, 1});
@@ -395,7 +433,12 @@ api::ShaderModuleDescriptor shadow_program(bool rounded_clip) {
 api::ShaderModuleDescriptor inner_shadow_program(bool rounded_clip) {
   return drawing("Inner Shadow", kInnerShadow, false, rounded_clip);
 }
-api::ShaderModuleDescriptor line_program(bool rounded_clip) { return drawing("Line", kLine, false, rounded_clip); }
+api::ShaderModuleDescriptor line_program(bool rounded_clip) {
+  api::ShaderModuleDescriptor d = drawing("Line", kLine, false, rounded_clip);
+  d.source = std::string(rounded_clip ? "" : "#define ROUNDED_CLIP 0\n") + kCommon + kLineStage + kFragmentInputs +
+             kLine;
+  return d;
+}
 
 const char* fullscreen_vertex_stage() { return kFullscreenStage; }
 

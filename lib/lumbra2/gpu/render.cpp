@@ -69,7 +69,8 @@ bool same_draws(const std::vector<render::RenderOp>& a, const std::vector<render
     const auto* y = std::get_if<render::Draw>(&b[i]);
     if (x == nullptr || y == nullptr) return false;
     if (x->pipeline != y->pipeline || x->texture != y->texture || !same_clip(x->clip, y->clip) ||
-        !same_bytes(x->vertices, y->vertices) || !same_bytes(x->indices, y->indices)) {
+        !same_bytes(x->vertices, y->vertices) || !same_bytes(x->indices, y->indices) ||
+        !same_bytes(x->lines, y->lines)) {
       return false;
     }
   }
@@ -204,7 +205,7 @@ void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_
     pass.set_vertex_buffer(0, b.vertex_buffer);
     pass.set_index_buffer(b.index_buffer, api::IndexFormat::Uint32);
     if (b.pipeline != render::PipelineKind::Rect || !specialised_ || b.rect_runs.size() < 2) {
-      pass.draw_indexed(b.index_count);
+      pass.draw_indexed(b.index_count, b.instance_count);
       continue;
     }
     Scissor current = *scissor;
@@ -271,7 +272,7 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
   std::vector<std::shared_ptr<api::BindGroup>> image_groups;
   for (const auto& op : ops) {
     const auto* d = std::get_if<render::Draw>(&op);
-    if (d != nullptr && !d->vertices.empty() && d->pipeline == render::PipelineKind::Image) {
+    if (d != nullptr && !d->empty() && d->pipeline == render::PipelineKind::Image) {
       image_groups.push_back(image_bind_group(d->texture));
     }
   }
@@ -293,7 +294,7 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
   slot_clips.push_back(nullptr);
   for (const auto& op : ops) {
     const auto* d = std::get_if<render::Draw>(&op);
-    if (d == nullptr || d->vertices.empty()) continue;
+    if (d == nullptr || d->empty()) continue;
     const auto [it, added] =
         slots.try_emplace(d->clip, static_cast<std::uint32_t>(slot_clips.size() * kUniformSlotSize));
     if (added) slot_clips.push_back(&d->clip);
@@ -335,7 +336,7 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
                                                : static_cast<float>(physical_height_) / static_cast<float>(logical_height_);
     for (auto& op : ops) {
       const auto* d = std::get_if<render::Draw>(&op);
-      if (d == nullptr || d->vertices.empty()) continue;
+      if (d == nullptr || d->empty()) continue;
       GpuBatchBuffers b;
       b.texture = d->texture;
       b.clip = d->clip;
@@ -345,6 +346,17 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
       // slot of its own, and rounding only where one is above 0.
       const auto& r = d->clip.corner_radii;
       b.rounded_clip = b.uniform_offset != 0 && !(r[0] <= 0 && r[1] <= 0 && r[2] <= 0 && r[3] <= 0);
+      if (!d->lines.empty()) {
+        // The full-screen quad's six indices are the shared quad of every
+        // segment: its corners are the vertex numbers 0 to 3.
+        b.vertex_buffer =
+            device.create_buffer_init("Line Instance Buffer", api::BufferUsage::Vertex, bytes_of_vector(d->lines));
+        b.index_buffer = fullscreen_indices_;
+        b.index_count = 6;
+        b.instance_count = static_cast<std::uint32_t>(d->lines.size());
+        batch_buffers_.push_back(std::move(b));
+        continue;
+      }
       // The operations stay as batched: the next frame is compared with them.
       std::optional<KeptFills> kept;
       if (d->pipeline == render::PipelineKind::Rect && scene_grid) {
@@ -433,7 +445,7 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
 
   FrameCounts counts;
   counts.draws = batch_buffers_.size();
-  for (const auto& b : batch_buffers_) counts.indices += b.index_count;
+  for (const auto& b : batch_buffers_) counts.indices += std::uint64_t{b.index_count} * b.instance_count;
 
   shown_ops_ = std::move(ops);
   shown_clear_ = clear_color;

@@ -212,6 +212,24 @@ TEST(RenderTrace, DrawPassSetsStateOnlyOnChange) {
   EXPECT_EQ(t.counts, (FrameCounts{4, 24}));
 }
 
+// Segments are instances of the one shared quad: a 36-byte record each in
+// the batch's buffer, drawn by six indices once a segment.
+TEST(RenderTrace, LineSegmentsDrawAsInstancesOfOneQuad) {
+  Traced t;
+  dl::DisplayList list;
+  list.push_line_strip({{0, 0}, {10, 0}, {10, 10}, {20, 10}}, kRed, 1);
+  list.push_line_strip({{30, 30}, {40, 30}}, kRed, 2);
+  const auto lines = t.frame(list);
+  auto first = std::find(lines.begin(), lines.end(), "pass \"Draw Pass\" \"Surface Texture\" clear 0,0,0,1");
+  ASSERT_NE(first, lines.end());
+  auto end = std::find(first, lines.end(), "end");
+  EXPECT_THAT(std::vector<std::string>(first + 1, end),
+              ElementsAre("pipeline \"Line Pipeline\"", "bind 0 \"Uniform BG\" offset 0", "scissor 0 0 64 64",
+                          "vertex 0 \"Line Instance Buffer\" 144", "index \"Fullscreen Index Buffer\" 24",
+                          "draw 6 instances 4"));
+  EXPECT_EQ(t.counts, (FrameCounts{1, 24}));
+}
+
 TEST(RenderTrace, BatchOutsideTheTargetIsCountedButNotDrawn) {
   Traced t;
   dl::DisplayList list;

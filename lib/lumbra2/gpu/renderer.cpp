@@ -19,6 +19,12 @@ api::VertexBufferLayout drawing_layout() {
   return {64, {{F::Float32x2, 0, 0}, {F::Float32x2, 8, 1}, {F::Float32x4, 16, 2}, {F::Float32x4, 32, 3},
                {F::Float32x4, 48, 4}}};
 }
+api::VertexBufferLayout line_layout() {
+  using F = api::VertexFormat;
+  return {sizeof(render::LineInstance),
+          {{F::Float32x4, 0, 0}, {F::Float32x4, 16, 1}, {F::Float32, 32, 2}},
+          api::VertexStepMode::Instance};
+}
 api::VertexBufferLayout fullscreen_layout() {
   using F = api::VertexFormat;
   return {16, {{F::Float32x2, 0, 0}, {F::Float32x2, 8, 1}}};
@@ -61,12 +67,14 @@ constexpr std::uint32_t kFullscreenIndices[6] = {0, 1, 2, 0, 2, 3};
 std::shared_ptr<api::RenderPipeline> Renderer::make_pipeline(api::Device& device, const std::string& name,
                                                              const std::shared_ptr<api::ShaderModule>& module,
                                                              const std::shared_ptr<api::PipelineLayout>& layout,
-                                                             bool fullscreen, bool additive, bool blend) {
+                                                             VertexInput input, bool additive, bool blend) {
   api::RenderPipelineDescriptor d;
   d.label = name + " Pipeline";
   d.layout = layout;
   d.module = module;
-  d.buffers = {fullscreen ? fullscreen_layout() : drawing_layout()};
+  d.buffers = {input == VertexInput::Fullscreen ? fullscreen_layout()
+               : input == VertexInput::Lines    ? line_layout()
+                                                : drawing_layout()};
   d.target = {surface_format_, std::nullopt, 0xF};
   if (blend) d.target.blend = additive ? additive_blend() : alpha_blend();
   return device.create_render_pipeline(std::move(d));
@@ -125,16 +133,17 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
     std::string name;
     api::ShaderModuleDescriptor (*source)(bool rounded_clip);
     bool textured;
+    VertexInput input;
     DrawingPipelines* pipelines;
     DrawingPipelines* glow;
   };
   const auto general_rect = [](bool rounded_clip) { return rect_program(RectMode::Any, rounded_clip); };
   const Program programs[] = {
-      {"Rect", general_rect, false, &rect_pipelines_[0], nullptr},
-      {"Text", text_program, true, &text_pipeline_, nullptr},
-      {"Shadow", shadow_program, false, &shadow_pipeline_, &glow_pipeline_},
-      {"Inner Shadow", inner_shadow_program, false, &inner_shadow_pipeline_, nullptr},
-      {"Line", line_program, false, &line_pipeline_, nullptr},
+      {"Rect", general_rect, false, VertexInput::Drawing, &rect_pipelines_[0], nullptr},
+      {"Text", text_program, true, VertexInput::Drawing, &text_pipeline_, nullptr},
+      {"Shadow", shadow_program, false, VertexInput::Drawing, &shadow_pipeline_, &glow_pipeline_},
+      {"Inner Shadow", inner_shadow_program, false, VertexInput::Drawing, &inner_shadow_pipeline_, nullptr},
+      {"Line", line_program, false, VertexInput::Lines, &line_pipeline_, nullptr},
   };
   const auto clip_name = [](std::string name, bool rounded_clip) {
     return rounded_clip ? name + " Rounded Clip" : name;
@@ -150,9 +159,9 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
         if (p.textured) layout_desc.bind_group_layouts.push_back(text_layout_);
         layout = device.create_pipeline_layout(std::move(layout_desc));
       }
-      p.pipelines->of(rounded) = make_pipeline(device, clip_name(p.name, rounded), module, layout, false, false);
+      p.pipelines->of(rounded) = make_pipeline(device, clip_name(p.name, rounded), module, layout, p.input, false);
       if (p.glow != nullptr) {
-        p.glow->of(rounded) = make_pipeline(device, clip_name("Glow Shadow", rounded), module, layout, false, true);
+        p.glow->of(rounded) = make_pipeline(device, clip_name("Glow Shadow", rounded), module, layout, p.input, true);
       }
     }
     if (p.pipelines != &rect_pipelines_[0]) continue;
@@ -162,15 +171,16 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
       if (m.mode == RectMode::OpaqueFill) {
         // A rounded clip makes edges translucent: the blended fill there.
         pipelines.plain = make_pipeline(device, std::string(m.label),
-                                        device.create_shader_module(rect_program(m.mode, false)), layout, false,
-                                        false, false);
+                                        device.create_shader_module(rect_program(m.mode, false)), layout,
+                                        VertexInput::Drawing, false, false);
         pipelines.rounded_clip = rect_pipelines_[static_cast<std::size_t>(RectMode::Fill)].rounded_clip;
         continue;
       }
       for (const bool rounded : {false, true}) {
         rect_pipelines_[static_cast<std::size_t>(m.mode)].of(rounded) =
             make_pipeline(device, clip_name(std::string(m.label), rounded),
-                          device.create_shader_module(rect_program(m.mode, rounded)), layout, false, false);
+                          device.create_shader_module(rect_program(m.mode, rounded)), layout, VertexInput::Drawing,
+                          false);
       }
     }
   }
@@ -204,7 +214,7 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
   {
     auto module = device.create_shader_module(blit_program());
     auto layout = device.create_pipeline_layout({"Blit Pipeline Layout", {pool_->layout()}});
-    blit_pipeline_ = make_pipeline(device, "Blit", module, layout, true, false);
+    blit_pipeline_ = make_pipeline(device, "Blit", module, layout, VertexInput::Fullscreen, false);
     composite_pipeline_ = fullscreen_pipeline("Composite", module, layout, premultiplied_blend());
   }
 
@@ -217,7 +227,8 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
       if (!layout) {
         layout = device.create_pipeline_layout({"Image Pipeline Layout", {uniform_layout_, image_cache_->layout()}});
       }
-      image_pipeline_.of(rounded) = make_pipeline(device, clip_name("Image", rounded), module, layout, false, false);
+      image_pipeline_.of(rounded) = make_pipeline(device, clip_name("Image", rounded), module, layout, VertexInput::Drawing,
+                                                  false);
     }
   }
 

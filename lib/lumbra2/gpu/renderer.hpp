@@ -60,6 +60,8 @@ struct GpuBatchBuffers {
   std::shared_ptr<api::Buffer> index_buffer;
   render::ClipRect clip;
   std::uint32_t index_count = 0;
+  // A Line batch draws the shared quad once a segment; 1 for the others.
+  std::uint32_t instance_count = 1;
   std::uint32_t uniform_offset = 0;
   render::PipelineKind pipeline = render::PipelineKind::Rect;
   // A Rect batch's indices by the mode of the program that draws them
@@ -132,10 +134,13 @@ class Renderer {
 
  private:
   void create_scene_resources(api::Device& device);
+  // What a pipeline reads from its vertex buffer: drawing vertices, the
+  // full-screen quad's, or one line segment an instance.
+  enum class VertexInput : std::uint8_t { Drawing, Fullscreen, Lines };
   std::shared_ptr<api::RenderPipeline> make_pipeline(api::Device& device, const std::string& name,
                                                      const std::shared_ptr<api::ShaderModule>& module,
                                                      const std::shared_ptr<api::PipelineLayout>& layout,
-                                                     bool fullscreen, bool additive, bool blend = true);
+                                                     VertexInput input, bool additive, bool blend = true);
   void ensure_uniform_slots(api::Device& device, std::uint32_t slots);
   void draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale);
   // The pipeline of a batch of another kind than Rect.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <set>
 
+#include "lumbra2/render/canvas/context.hpp"
 #include "lumbra2/testing/headless_frame.hpp"
 
 namespace lumbra2::gpu {
@@ -268,6 +269,137 @@ TEST(GlRenderer, SpecialisedProgramsDrawWhatTheGeneralProgramsDraw) {
       }
     }
     EXPECT_EQ(differing, 0) << "scale " << scale;
+    EXPECT_TRUE(f.gpu_errors.empty()) << f.gpu_errors.front();
+  }
+}
+
+struct Polyline {
+  std::vector<core::Point> points;
+  Color color;
+  float width = 1;
+};
+
+// A sharp corner, a closed path, a chart's noisy run and a translucent line
+// across them all, none of them on a pixel boundary.
+std::vector<Polyline> polylines() {
+  std::vector<Polyline> out;
+  out.push_back({{{8.3f, 10.2f}, {60.6f, 18.4f}, {8.7f, 26.1f}}, {0.2f, 0.9f, 0.4f, 1}, 1});
+  out.push_back({{{70.2f, 40.3f}, {110.4f, 44.1f}, {92.6f, 80.2f}, {70.2f, 40.3f}}, {0.9f, 0.9f, 0.9f, 1}, 2.5f});
+  Polyline run{{}, {0.33f, 0.44f, 0.78f, 1}, 1};
+  for (int i = 0; i < 40; ++i) {
+    run.points.push_back({6.1f + 1.5f * float(i), 60.3f + 12 * std::sin(float(i) * 0.4f) + 3 * std::sin(float(i) * 2.1f)});
+  }
+  out.push_back(std::move(run));
+  out.push_back({{{4.4f, 90.3f}, {120.1f, 30.6f}}, {1, 0.5f, 0, 0.6f}, 3.5f});
+  return out;
+}
+
+struct ReferenceFrame {
+  std::vector<std::uint8_t> pixels;
+  // Pixel centres within a hundredth of a pixel of a quad's edge, which
+  // the rasteriser may place on either side.
+  std::vector<bool> on_edge;
+};
+
+// What the line program draws over black: every segment in order, the
+// coverage of the distance to it within its quad (a pixel past either end,
+// half the width plus a pixel to either side), blended in linear light into
+// 8-bit sRGB channels.
+ReferenceFrame reference_lines(const std::vector<Polyline>& lines, std::uint32_t w, std::uint32_t h, float scale) {
+  const auto to_srgb = [](double c) { return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055; };
+  const auto to_linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const auto smoothstep = [](double e0, double e1, double x) {
+    const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+  };
+  ReferenceFrame frame{std::vector<std::uint8_t>(std::size_t{w} * h * 4, 0), std::vector<bool>(std::size_t{w} * h)};
+  std::vector<std::uint8_t>& out = frame.pixels;
+  for (std::size_t p = 3; p < out.size(); p += 4) out[p] = 255;
+  for (const Polyline& line : lines) {
+    const double half = line.width / 2.0, e = half + 1;
+    for (std::size_t k = 0; k + 1 < line.points.size(); ++k) {
+      const double ax = line.points[k].x, ay = line.points[k].y;
+      const double dx = line.points[k + 1].x - ax, dy = line.points[k + 1].y - ay;
+      const double length = std::sqrt(dx * dx + dy * dy);
+      if (length < 0.001) continue;
+      for (std::uint32_t py = 0; py < h; ++py) {
+        for (std::uint32_t px = 0; px < w; ++px) {
+          const double x = (px + 0.5) / scale - ax, y = (py + 0.5) / scale - ay;
+          const double along = (x * dx + y * dy) / length, across = (x * dy - y * dx) / length;
+          const double inside = std::min({along + 1, length + 1 - along, e - std::abs(across)});
+          if (std::abs(inside) < 0.01) frame.on_edge[std::size_t{py} * w + px] = true;
+          if (inside <= 0) continue;
+          const double t = std::clamp(along / length, 0.0, 1.0);
+          const double dist = std::hypot(x - dx * t, y - dy * t);
+          const double alpha = 1 - smoothstep(half - 1, half + 1, dist);
+          if (alpha < 0.004) continue;
+          const double a = alpha * line.color.a;
+          std::uint8_t* px_bytes = &out[(std::size_t{py} * w + px) * 4];
+          const float rgb[3] = {line.color.r, line.color.g, line.color.b};
+          for (int c = 0; c < 3; ++c) {
+            const double below = to_linear(px_bytes[c] / 255.0);
+            px_bytes[c] = static_cast<std::uint8_t>(std::lround(to_srgb(rgb[c] * a + below * (1 - a)) * 255));
+          }
+        }
+      }
+    }
+  }
+  return frame;
+}
+
+// A chart's polyline joined into strips by the canvas, the same segments
+// drawn one command each, and the coverage worked out above: the same
+// pixels at a sharp corner, round a closed path and under a translucent
+// line, at scales 1 and 2.
+TEST(GlRenderer, JoinedLinesDrawWhatSeparateSegmentsDraw) {
+  const std::vector<Polyline> lines = polylines();
+  dl::DisplayList joined;
+  for (const Polyline& line : lines) {
+    render::canvas::CanvasContext canvas;
+    canvas.color = line.color;
+    canvas.line_width = line.width;
+    for (std::size_t k = 0; k + 1 < line.points.size(); ++k) {
+      canvas.draw_line(line.points[k].x, line.points[k].y, line.points[k + 1].x, line.points[k + 1].y);
+    }
+    std::move(canvas).flush(joined);
+  }
+  ASSERT_EQ(joined.commands().size(), lines.size());
+  dl::DisplayList separate;
+  for (const Polyline& line : lines) {
+    for (std::size_t k = 0; k + 1 < line.points.size(); ++k) {
+      separate.push_line_strip({line.points[k], line.points[k + 1]}, line.color, line.width);
+    }
+  }
+  for (const float scale : {1.0f, 2.0f}) {
+    const auto w = static_cast<std::uint32_t>(128 * scale), h = static_cast<std::uint32_t>(96 * scale);
+    Frame f(w, h, scale);
+    REQUIRE_GPU(f);
+    f.draw(separate);
+    const std::vector<std::uint8_t> one_by_one = f.pixels;
+    f.draw(joined);
+    EXPECT_TRUE(f.pixels == one_by_one) << "scale " << scale;
+    const ReferenceFrame reference = reference_lines(lines, w, h, scale);
+    const std::vector<std::uint8_t>& expected = reference.pixels;
+    ASSERT_EQ(expected.size(), f.pixels.size());
+    int differing = 0, lit = 0, on_edge = 0;
+    for (std::size_t p = 0; p < expected.size(); p += 4) {
+      lit += expected[p + 1] > 0 ? 1 : 0;
+      if (reference.on_edge[p / 4]) {
+        ++on_edge;
+        continue;
+      }
+      bool near = true;
+      for (std::size_t c = 0; c < 3; ++c) near = near && std::abs(int{expected[p + c]} - int{f.pixels[p + c]}) <= 2;
+      if (near) continue;
+      if (++differing <= 3) {
+        const auto x = (p / 4) % w, y = (p / 4) / w;
+        ADD_FAILURE() << "scale " << scale << ": pixel " << x << "," << y << " is " << f.at(x, y) << ", expected "
+                      << int{expected[p]} << "," << int{expected[p + 1]} << "," << int{expected[p + 2]};
+      }
+    }
+    EXPECT_EQ(differing, 0) << "scale " << scale;
+    EXPECT_GT(lit, 300) << "scale " << scale;
+    EXPECT_LT(on_edge, lit / 10) << "scale " << scale;
     EXPECT_TRUE(f.gpu_errors.empty()) << f.gpu_errors.front();
   }
 }

@@ -47,13 +47,17 @@ struct TextureId {
 static_assert(sizeof(TextureId) == 8);
 
 // One indexed draw; indices count from 0 within its own vertices, and it
-// never has more than 65,536 vertices.
+// never has more than 65,536 vertices. A `Line` draw holds its segments in
+// `lines` instead, one instance each, and no vertices.
 struct Draw {
   std::vector<Vertex> vertices;
   std::vector<std::uint32_t> indices;
   TextureId texture;
   ClipRect clip;
   PipelineKind pipeline = PipelineKind::Rect;
+  std::vector<LineInstance> lines;
+
+  bool empty() const { return vertices.empty() && lines.empty(); }
 };
 // The operations up to the matching EndEffect draw into an effect layer.
 struct BeginEffect {

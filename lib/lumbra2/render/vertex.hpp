@@ -26,4 +26,20 @@ static_assert(offsetof(Vertex, data2) == 48);
 static_assert(std::is_trivially_copyable_v<Vertex>);
 static_assert(std::is_standard_layout_v<Vertex>);
 
+// One segment of a line, drawn as an instance of a shared quad whose corners
+// the line program builds from its two ends: a tenth of the bytes of four
+// vertices, for charts of 100,000 points. The renderer binds the three
+// fields as locations 0 to 2 with a 36-byte stride.
+struct LineInstance {
+  std::array<float, 4> ends{};   // A.x, A.y, B.x, B.y: logical pixels, transformed
+  std::array<float, 4> color{};  // linear RGB, straight alpha
+  float width = 0;
+  friend bool operator==(const LineInstance&, const LineInstance&) = default;
+};
+
+static_assert(sizeof(LineInstance) == 36);
+static_assert(offsetof(LineInstance, color) == 16);
+static_assert(offsetof(LineInstance, width) == 32);
+static_assert(std::is_trivially_copyable_v<LineInstance>);
+
 }  // namespace lumbra2::render

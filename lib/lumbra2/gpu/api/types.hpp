@@ -99,15 +99,18 @@ struct BindGroupLayoutDescriptor {
   std::vector<BindGroupLayoutEntry> entries;
 };
 
-enum class VertexFormat : std::uint8_t { Float32x2, Float32x4 };
+enum class VertexFormat : std::uint8_t { Float32, Float32x2, Float32x4 };
 struct VertexAttribute {
   VertexFormat format = VertexFormat::Float32x2;
   std::uint64_t offset = 0;
   std::uint32_t shader_location = 0;
 };
+// Whether a buffer's records advance per vertex or per instance.
+enum class VertexStepMode : std::uint8_t { Vertex, Instance };
 struct VertexBufferLayout {
   std::uint64_t array_stride = 0;
-  std::vector<VertexAttribute> attributes;  // per vertex
+  std::vector<VertexAttribute> attributes;  // per record
+  VertexStepMode step_mode = VertexStepMode::Vertex;
 };
 
 enum class BlendFactor : std::uint8_t { Zero, One, SrcAlpha, OneMinusSrcAlpha };

@@ -229,9 +229,14 @@ void Batcher::flush_all_buckets() {
 }
 
 void Batcher::emit_draws(const BatchKey& key, BatchState& state) {
+  if (!state.lines.empty()) {
+    ops_.emplace_back(Draw{{}, {}, key.texture, key.clip, key.pipeline, std::move(state.lines)});
+    return;
+  }
   if (state.vertices.empty()) return;
   if (state.vertices.size() <= kMaxDrawVertices) {
-    ops_.emplace_back(Draw{std::move(state.vertices), std::move(state.indices), key.texture, key.clip, key.pipeline});
+    ops_.emplace_back(
+        Draw{std::move(state.vertices), std::move(state.indices), key.texture, key.clip, key.pipeline, {}});
   } else {
     split_into_draws(key, state);
   }
@@ -246,11 +251,11 @@ void Batcher::split_into_draws(const BatchKey& key, BatchState& state) {
   constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
   std::vector<std::uint32_t> local(vertices.size(), kUnset);
   std::vector<std::uint32_t> touched;
-  Draw chunk{{}, {}, key.texture, key.clip, key.pipeline};
+  Draw chunk{{}, {}, key.texture, key.clip, key.pipeline, {}};
   const auto close_chunk = [&] {
     for (std::uint32_t v : touched) local[v] = kUnset;
     touched.clear();
-    ops_.emplace_back(std::exchange(chunk, Draw{{}, {}, key.texture, key.clip, key.pipeline}));
+    ops_.emplace_back(std::exchange(chunk, Draw{{}, {}, key.texture, key.clip, key.pipeline, {}}));
   };
   for (std::size_t t = 0; t + 3 <= indices.size(); t += 3) {
     const std::uint32_t tri[3] = {indices[t], indices[t + 1], indices[t + 2]};

@@ -36,6 +36,7 @@ bool operator==(const BatchKey& a, const BatchKey& b);
 struct BatchState {
   std::vector<Vertex> vertices;
   std::vector<std::uint32_t> indices;  // from the bucket's first vertex
+  std::vector<LineInstance> lines;     // a Line bucket's segments
 };
 
 

@@ -342,29 +342,26 @@ TEST_F(BatcherTest, ManyImageTexturesEachGatherTheirQuads) {
   }
 }
 
-// A long strip fills whole draws of quads, its segments in order.
-TEST_F(BatcherTest, LongLineStripsFillDrawsUpToTheLimit) {
-  for (const std::size_t segments : {std::size_t{16384}, std::size_t{40000}}) {
-    std::vector<Point> points;
-    for (std::size_t i = 0; i <= segments; ++i) points.push_back({float(i), float(i % 2)});
-    list.clear();
-    list.push_rect({0, 0, 1, 1}, kRed, {});
-    list.push_line_strip(points, kBlue, 1);
-    const auto ops = run();
-    std::size_t next = 0;
-    for (std::size_t i = 1; i < ops.size(); ++i) {
-      const Draw& d = draw(ops, i);
-      EXPECT_EQ(d.pipeline, PipelineKind::Line);
-      EXPECT_EQ(d.vertices.size(), std::min<std::size_t>(kMaxDrawVertices, (segments - next) * 4));
-      ASSERT_EQ(d.indices.size(), d.vertices.size() / 4 * 6);
-      for (std::size_t q = 0; q < d.vertices.size() / 4; ++q, ++next) {
-        EXPECT_EQ(d.vertices[4 * q].data2[0], float(next)) << "segment " << next;
-        EXPECT_EQ(d.indices[6 * q + 5], 4 * q + 3);
-      }
-    }
-    EXPECT_EQ(next, segments);
-    EXPECT_EQ(ops.size(), 1 + (segments * 4 + kMaxDrawVertices - 1) / kMaxDrawVertices);
+// Segments are instances, not vertices: strips of any length share one draw
+// of their clip, in their order, past the vertex limit of the other kinds.
+TEST_F(BatcherTest, LineStripsShareOneDrawWhateverTheirLength) {
+  const std::size_t segments = 3 * kMaxDrawVertices;
+  std::vector<Point> points;
+  for (std::size_t i = 0; i <= segments; ++i) points.push_back({float(i), float(i % 2)});
+  list.push_rect({0, 0, 1, 1}, kRed, {});
+  list.push_line_strip(points, kBlue, 1);
+  list.push_line_strip({{0, 5}, {3, 5}}, kRed, 2);
+  const auto ops = run();
+  ASSERT_EQ(ops.size(), 2u);
+  const Draw& d = draw(ops, 1);
+  EXPECT_EQ(d.pipeline, PipelineKind::Line);
+  EXPECT_TRUE(d.vertices.empty());
+  ASSERT_EQ(d.lines.size(), segments + 1);
+  for (std::size_t i = 0; i < segments; ++i) {
+    ASSERT_EQ(d.lines[i].ends, (std::array<float, 4>{float(i), float(i % 2), float(i + 1), float((i + 1) % 2)}))
+        << "segment " << i;
   }
+  EXPECT_EQ(d.lines.back(), (LineInstance{{0, 5, 3, 5}, {1, 0, 0, 1}, 2}));
 }
 
 TEST_F(BatcherTest, TransformAndOpacityApplyWhenVerticesAreMade) {

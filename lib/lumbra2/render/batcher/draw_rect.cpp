@@ -100,58 +100,25 @@ void Batcher::draw_canvas(const dl::Canvas& c) {
   for (std::uint32_t i : c.indices) batch.indices.push_back(i + base);
 }
 
-// A whole strip goes into the bucket's chunks at once: each chunk is sized
-// for the segments it takes, and a full one is closed instead of split later.
+// One instance a segment: its ends after the transform, the colour and the
+// width. The line program builds the quad that reaches a pixel past both
+// ends and half the width plus a pixel to either side.
 void Batcher::draw_line_strip(const dl::LineStrip& c) {
   if (c.points.size() < 2) return;
   ensure_batch(PipelineKind::Line, TextureId::none(), c.clip);
+  std::vector<LineInstance>& lines = current_batch().lines;
   const Vec4 color = rgba(faded(c.color));
-  const Vec4 data = {c.width, 1, 0, 0};
-  const float e = c.width / 2 + 1;
   const Point* points = c.points.data();
   const std::size_t segments = c.points.size() - 1;
-  std::size_t i = 0;
-  while (i < segments) {
-    BatchState& batch = room_for(4);
-    const std::size_t take = std::min(segments - i, (kMaxDrawVertices - batch.vertices.size()) / 4);
-    reserve_more(batch.vertices, take * 4);
-    reserve_more(batch.indices, take * 6);
-    auto k = static_cast<std::uint32_t>(batch.vertices.size());
-    // Quads are made in a small array that stays in the first-level cache
-    // and go into the bucket a block at a time.
-    constexpr std::size_t kStaged = 64;
-    Vertex staged_vertices[kStaged * 4];
-    std::uint32_t staged_indices[kStaged * 6];
-    std::size_t staged = 0;
-    const auto drain = [&] {
-      batch.vertices.insert(batch.vertices.end(), staged_vertices, staged_vertices + staged * 4);
-      batch.indices.insert(batch.indices.end(), staged_indices, staged_indices + staged * 6);
-      staged = 0;
-    };
-    for (const std::size_t end = i + take; i < end; ++i) {
-      const Point a = points[i], b = points[i + 1];
-      const float dx = b.x - a.x, dy = b.y - a.y;
-      const float length = std::sqrt(dx * dx + dy * dy);
-      if (!(length >= 0.001f)) continue;
-      const Point dir{dx / length, dy / length};
-      const Point n{-dir.y * e, dir.x * e};
-      const Point ta = map(a), tb = map(b);
-      const Vec4 ends = {ta.x, ta.y, tb.x, tb.y};
-      const Point p[4] = {map({a.x - dir.x + n.x, a.y - dir.y + n.y}), map({b.x + dir.x + n.x, b.y + dir.y + n.y}),
-                          map({b.x + dir.x - n.x, b.y + dir.y - n.y}), map({a.x - dir.x - n.x, a.y - dir.y - n.y})};
-      Vertex* v = staged_vertices + staged * 4;
-      for (int corner = 0; corner < 4; ++corner) v[corner] = Vertex{{p[corner].x, p[corner].y}, {0, 0}, color, data, ends};
-      std::uint32_t* q = staged_indices + staged * 6;
-      q[0] = k;
-      q[1] = k + 1;
-      q[2] = k + 2;
-      q[3] = k;
-      q[4] = k + 2;
-      q[5] = k + 3;
-      k += 4;
-      if (++staged == kStaged) drain();
-    }
-    drain();
+  reserve_more(lines, segments);
+  Point a = map(points[0]);
+  for (std::size_t i = 0; i < segments; ++i) {
+    const Point from = points[i], to = points[i + 1];
+    const float dx = to.x - from.x, dy = to.y - from.y;
+    const Point b = map(to);
+    // Shorter than 0.001 is skipped (squared, to spare a root a point).
+    if (dx * dx + dy * dy >= 1e-6f) lines.push_back(LineInstance{{a.x, a.y, b.x, b.y}, color, c.width});
+    a = b;
   }
 }
 

@@ -206,18 +206,21 @@ TEST_F(EmissionTest, RadialAndConicGradientsAreMeshes) {
   EXPECT_NEAR(v[4 * 9 + 8].color[2], 0.5f, 1e-5);
 }
 
-TEST_F(EmissionTest, LineStripsSkipZeroLengthSegments) {
-  list.push_line_strip({{0, 0}, {10, 0}, {10, 0}, {10, 10}}, kRed, 2);
-  const auto v = vertices();
-  ASSERT_EQ(v.size(), 8u);
+// A strip is one instance a segment: its ends through the transform, the
+// colour faded by the opacity, the width; no vertices of its own.
+TEST_F(EmissionTest, LineStripsAreOneInstanceASegmentSkippingZeroLengthOnes) {
+  list.push_transform(core::Transform::translate(5, 1));
+  list.push_opacity(0.5f);
+  list.push_line_strip({{0, 0}, {10, 0}, {10, 0}, {10, 10}, {10, 10.0005f}}, kRed, 2);
+  EXPECT_TRUE(vertices().empty());
   EXPECT_EQ(last.pipeline, PipelineKind::Line);
-  // One pixel past each end, width/2 + 1 to each side.
-  EXPECT_EQ(v[0].position, (Vec2{-1, 2}));
-  EXPECT_EQ(v[1].position, (Vec2{11, 2}));
-  EXPECT_EQ(v[2].position, (Vec2{11, -2}));
-  EXPECT_EQ(v[0].data, (Vec4{2, 1, 0, 0}));
-  EXPECT_EQ(v[0].data2, (Vec4{0, 0, 10, 0}));
-  EXPECT_EQ(v[4].data2, (Vec4{10, 0, 10, 10}));
+  EXPECT_TRUE(last.indices.empty());
+  EXPECT_EQ(last.lines, (std::vector<LineInstance>{{{5, 1, 15, 1}, {1, 0, 0, 0.5f}, 2},
+                                                   {{15, 1, 15, 11}, {1, 0, 0, 0.5f}, 2}}));
+  // Strips whose points all coincide leave nothing to draw.
+  list.clear();
+  list.push_line_strip({{3, 3}, {3, 3}, {3, 3.0001f}}, kRed, 2);
+  EXPECT_TRUE(batcher.process(list, atlas).empty());
 }
 
 TEST_F(EmissionTest, CanvasVerticesAreCopiedAfterTheBucketsOwn) {

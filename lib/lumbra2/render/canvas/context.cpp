@@ -26,21 +26,7 @@ void CanvasContext::fill_polygon(std::span<const Point> points, const Color& fil
   fill_polygon(points);
 }
 
-void CanvasContext::draw_line(float x1, float y1, float x2, float y2) {
-  const Point from{x1 + offset.x, y1 + offset.y};
-  const Point to{x2 + offset.x, y2 + offset.y};
-  // A segment that starts where the last one ended, in the same colour and
-  // width, extends its strip: the batcher draws a strip segment by segment,
-  // so it looks the same, and a long polyline stays one command.
-  if (!line_strips.empty()) {
-    LineStripCmd& last = line_strips.back();
-    if (last.points.back() == from && last.color == color && last.width == line_width) {
-      last.points.push_back(to);
-      return;
-    }
-  }
-  line_strips.push_back({{from, to}, color, line_width});
-}
+void CanvasContext::start_strip(Point from, Point to) { line_strips.push_back({{from, to}, color, line_width}); }
 
 void CanvasContext::flush(render::display_list::DisplayList& list) && {
   for (const RectCmd& r : rects) list.push_rect(r.rect, r.color, r.corner_radii);

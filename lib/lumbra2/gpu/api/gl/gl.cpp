@@ -456,11 +456,14 @@ void GlQueue::apply_draw_state() {
     glBindBuffer(GL_ARRAY_BUFFER, static_cast<GlBuffer&>(*vertex_).name);
     if (!desc.buffers.empty()) {
       const auto& layout = desc.buffers[0];
+      const GLuint divisor = layout.step_mode == VertexStepMode::Instance ? 1 : 0;
       for (const auto& a : layout.attributes) {
+        const GLint size = a.format == VertexFormat::Float32 ? 1 : a.format == VertexFormat::Float32x2 ? 2 : 4;
         glEnableVertexAttribArray(a.shader_location);
-        glVertexAttribPointer(a.shader_location, a.format == VertexFormat::Float32x2 ? 2 : 4, GL_FLOAT, GL_FALSE,
-                              static_cast<GLsizei>(layout.array_stride),
+        glVertexAttribPointer(a.shader_location, size, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(layout.array_stride),
                               reinterpret_cast<const void*>(static_cast<std::uintptr_t>(a.offset)));
+        // The vertex array is shared by every pipeline: each sets its own.
+        glVertexAttribDivisor(a.shader_location, divisor);
       }
     }
     if (index_) glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GlBuffer&>(*index_).name);
@@ -544,8 +547,17 @@ void GlQueue::submit(CommandBuffer buffer) {
         continue;
       }
       apply_draw_state();
-      glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(c->index_count), GL_UNSIGNED_INT,
-                               reinterpret_cast<const void*>(std::uintptr_t{c->first_index} * 4), c->base_vertex);
+      const auto* first = reinterpret_cast<const void*>(std::uintptr_t{c->first_index} * 4);
+      if (c->instance_count == 1 && c->first_instance == 0) {
+        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(c->index_count), GL_UNSIGNED_INT, first,
+                                 c->base_vertex);
+      } else if (c->first_instance == 0) {
+        glDrawElementsInstancedBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(c->index_count), GL_UNSIGNED_INT,
+                                          first, static_cast<GLsizei>(c->instance_count), c->base_vertex);
+      } else {
+        device_->report_error(ErrorKind::Validation, "draw in pass \"" + pass_label_ +
+                                                         "\" starts past the first instance, which GL 3.3 cannot");
+      }
     } else if (auto* c = std::get_if<cmd::CopyBuffer>(&command)) {
       glBindBuffer(GL_COPY_READ_BUFFER, static_cast<GlBuffer&>(*c->source).name);
       glBindBuffer(GL_COPY_WRITE_BUFFER, static_cast<GlBuffer&>(*c->destination).name);
