@@ -124,8 +124,8 @@ TEST_F(ImagesTrace, ImageIsUploadedOnceAndItsTextureReusedAtTheSameSize) {
   EXPECT_THAT(starting(lines, "bind-group \"Image"), ElementsAre("bind-group \"Image BG\""));
   EXPECT_THAT(draw_pass(lines), ElementsAre("pipeline \"Image Pipeline\"",
                                             "bind 0 \"Uniform BG\" offset 0", "bind 1 \"Image BG\"",
-                                            "scissor 0 0 64 64", "vertex 0 \"Vertex Buffer\" 256",
-                                            "index \"Index Buffer\" 24", "draw 6"));
+                                            "scissor 0 0 64 64", "vertex 0 \"Vertex Buffer\" 4096",
+                                            "index \"Index Buffer\" 4096", "draw 6"));
   lines = frame(list);
   EXPECT_TRUE(starting(lines, "texture \"Image").empty());
   EXPECT_TRUE(starting(lines, "write-texture").empty());

@@ -179,6 +179,8 @@ void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_
     return false;
   };
   const std::uint32_t w = physical_width_, h = physical_height_;
+  // Every batch draws from the same two buffers: bound once.
+  bool buffers_bound = false;
   for (std::size_t i = first; i < end && i < batch_buffers_.size(); ++i) {
     const GpuBatchBuffers& b = batch_buffers_[i];
     if (b.pipeline == render::PipelineKind::Image) {
@@ -201,10 +203,13 @@ void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_
     const auto scissor = batch_scissor(b.clip, scale, w, h);
     if (!scissor) continue;
     pass.set_scissor_rect(scissor->x, scissor->y, scissor->width, scissor->height);
-    pass.set_vertex_buffer(0, b.vertex_buffer);
-    pass.set_index_buffer(b.index_buffer, api::IndexFormat::Uint32);
+    if (!buffers_bound) {
+      pass.set_vertex_buffer(0, vertices_.buffer());
+      pass.set_index_buffer(indices_.buffer(), api::IndexFormat::Uint32);
+      buffers_bound = true;
+    }
     if (b.pipeline != render::PipelineKind::Rect || !specialised_ || b.rect_runs.size() < 2) {
-      pass.draw_indexed(b.index_count);
+      pass.draw_indexed(b.index_count, 1, b.first_index, b.base_vertex);
       continue;
     }
     Scissor current = *scissor;
@@ -221,7 +226,7 @@ void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_
         current = want;
       }
       use(rect_pipeline(b, r), b.uniform_offset);
-      pass.draw_indexed(run.index_count, 1, run.first_index);
+      pass.draw_indexed(run.index_count, 1, b.first_index + run.first_index, b.base_vertex);
     }
   }
 }
@@ -322,10 +327,14 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
   queue.write_buffer(*uniform_buffer_, 0, uniform_bytes);
 
   // 7. Batch buffers; those of the same operations already hold their data
-  // (their boxes cut at the same scale).
+  // (their boxes cut at the same scale). Every batch's vertices and indices
+  // go one after another into the two buffers kept from the last frame,
+  // which take only the bytes that changed.
   if (!same_ops || buffers_scale_ != s) {
     batch_buffers_.clear();
     buffers_scale_ = s;
+    vertices_.begin();
+    indices_.begin();
     // Fills that hold no pixel centre go only where every batch draws into
     // the scene's pixel grid.
     const bool scene_grid = std::all_of(ops.begin(), ops.end(), [](const auto& op) {
@@ -358,24 +367,19 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
         b.rect_runs = rect_runs(vertices, indices);
         if (!b.rounded_clip) cut = cut_large_boxes(b.rect_runs, vertices, indices, s);
       }
+      b.base_vertex = static_cast<std::int32_t>(vertices_.append(bytes_of_vector(vertices)) / sizeof(render::Vertex));
+      b.first_index = static_cast<std::uint32_t>(indices_.append(bytes_of_vector(indices)) / sizeof(std::uint32_t));
       if (cut) {
-        // The batch's own vertices and indices first, the cut boxes'
-        // inside quads after them.
+        // The cut boxes' inside quads right after the batch's own vertices
+        // and indices.
         b.rect_runs = std::move(cut->runs);
-        cut->vertices.insert(cut->vertices.begin(), vertices.begin(), vertices.end());
-        cut->indices.insert(cut->indices.begin(), indices.begin(), indices.end());
-        b.vertex_buffer =
-            device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(cut->vertices));
-        b.index_buffer =
-            device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(cut->indices));
-      } else {
-        b.vertex_buffer =
-            device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(vertices));
-        b.index_buffer =
-            device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(indices));
+        vertices_.append(bytes_of_vector(cut->vertices));
+        indices_.append(bytes_of_vector(cut->indices));
       }
       batch_buffers_.push_back(std::move(b));
     }
+    vertices_.upload(device, queue);
+    indices_.upload(device, queue);
   }
 
   // 8. The surface texture.

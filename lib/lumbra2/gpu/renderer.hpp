@@ -18,6 +18,7 @@
 #include "lumbra2/gpu/image_cache.hpp"
 #include "lumbra2/gpu/image_store.hpp"
 #include "lumbra2/gpu/rect_modes.hpp"
+#include "lumbra2/gpu/retained_buffer.hpp"
 #include "lumbra2/gpu/texture_pool.hpp"
 #include "lumbra2/gpu/tile_atlas.hpp"
 #include "lumbra2/render/batch.hpp"
@@ -54,16 +55,20 @@ struct FrameCounts {
   friend bool operator==(const FrameCounts&, const FrameCounts&) = default;
 };
 
+// A draw batch's place in the frame's vertex and index buffers, which all
+// batches share.
 struct GpuBatchBuffers {
   render::TextureId texture;
-  std::shared_ptr<api::Buffer> vertex_buffer;
-  std::shared_ptr<api::Buffer> index_buffer;
+  // Its first vertex and index there; its indices count from its first
+  // vertex.
+  std::int32_t base_vertex = 0;
+  std::uint32_t first_index = 0;
   render::ClipRect clip;
   std::uint32_t index_count = 0;
   std::uint32_t uniform_offset = 0;
   render::PipelineKind pipeline = render::PipelineKind::Rect;
   // A Rect batch's indices by the mode of the program that draws them
-  // (rect_runs); empty for the other kinds.
+  // (rect_runs, counted from first_index); empty for the other kinds.
   std::vector<RectRun> rect_runs;
   // Its uniform slot clips to rounded corners: drawn by the programs with
   // the rounded clip.
@@ -116,6 +121,9 @@ class Renderer {
   TexturePool& texture_pool() { return *pool_; }
   const std::shared_ptr<api::Texture>& scene_texture() const { return scene_texture_; }
   const std::vector<GpuBatchBuffers>& batch_buffers() const { return batch_buffers_; }
+  // The batches' vertices and indices; none before a frame drew one.
+  const std::shared_ptr<api::Buffer>& vertex_buffer() const { return vertices_.buffer(); }
+  const std::shared_ptr<api::Buffer>& index_buffer() const { return indices_.buffer(); }
   // Uniform slots the buffer holds now (it grows when a frame has more
   // distinct clips).
   std::uint32_t uniform_slot_capacity() const { return uniform_slots_; }
@@ -159,6 +167,8 @@ class Renderer {
   std::optional<api::StagingBelt> staging_belt_;
   render::batcher::Batcher batcher_;
   std::vector<GpuBatchBuffers> batch_buffers_;
+  RetainedBuffer vertices_{"Vertex Buffer", api::BufferUsage::Vertex};
+  RetainedBuffer indices_{"Index Buffer", api::BufferUsage::Index};
   std::shared_ptr<api::Texture> scene_texture_;
   std::shared_ptr<api::TextureView> scene_view_;
   std::shared_ptr<api::BindGroup> scene_bind_group_;

@@ -45,8 +45,10 @@ std::string command_line(const Command& command) {
         } else if constexpr (std::is_same_v<T, cmd::SetScissor>) {
           return fmt::format("scissor {} {} {} {}", c.x, c.y, c.width, c.height);
         } else if constexpr (std::is_same_v<T, cmd::DrawIndexed>) {
-          const std::string line = "draw " + std::to_string(c.index_count);
-          return c.first_index == 0 ? line : line + " from " + std::to_string(c.first_index);
+          std::string line = "draw " + std::to_string(c.index_count);
+          if (c.first_index != 0) line += " from " + std::to_string(c.first_index);
+          if (c.base_vertex != 0) line += " base " + std::to_string(c.base_vertex);
+          return line;
         } else if constexpr (std::is_same_v<T, cmd::CopyBuffer>) {
           return fmt::format("copy {} {} {} {} {}", quoted(c.source->label()), c.source_offset,
                              quoted(c.destination->label()), c.destination_offset, c.size);
