@@ -113,7 +113,7 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
                           "render-pipeline \"Blit Pipeline\"", "render-pipeline \"Composite Pipeline\"",
                           "bind-group-layout \"Image BGL\"", "shader \"Image Shader\"",
                           "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\"",
-                          "shader \"Image Rounded Clip Shader\"", "render-pipeline \"Image Rounded Clip Pipeline\""));
+                          "render-pipeline \"Image Opaque Pipeline\"", "shader \"Image Rounded Clip Shader\"", "render-pipeline \"Image Rounded Clip Pipeline\""));
   // The atlas texture starts all zero; the samplers carry their labels.
   EXPECT_THAT(Traced::starting(log->lines, "write-texture"),
               ElementsAre("write-texture \"Font Atlas\" 2048x2048 16777216"));
@@ -267,6 +267,45 @@ TEST(RenderTrace, HundredRoundedClipsGetSlotsOfTheirOwn) {
   EXPECT_THAT(Traced::starting(lines, "write \"Uniform Buffer\""), ElementsAre("write \"Uniform Buffer\" 0 25856"));
   // A later frame of the same clips keeps the grown buffer.
   EXPECT_TRUE(Traced::starting(t.frame(list), "buffer \"Uniform Buffer\"").empty());
+}
+
+TEST(RenderTrace, QuadsUnderOpaqueFillsDrawnAfterThemAreLeftOut) {
+  const core::Color grey{0.5f, 0.5f, 0.5f, 1};
+  struct Case {
+    const char* name;
+    bool barrier;  // the cover in a later batch, else in the grey's
+    std::vector<core::Rect> cover;
+    float alpha;
+    FrameCounts want;
+  };
+  const Case cases[] = {
+      {"one opaque fill", true, {{0, 0, 128, 128}}, 1, {2, 6}},
+      {"in the same batch", false, {{0, 0, 128, 128}}, 1, {1, 6}},
+      {"two halves", true, {{0, 0, 64, 128}, {64, 0, 64, 128}}, 1, {2, 12}},
+      {"a column apart", true, {{0, 0, 63, 128}, {64, 0, 64, 128}}, 1, {2, 18}},
+      {"translucent", true, {{0, 0, 128, 128}}, 0.5f, {2, 12}},
+      // Each too small to be kept as a cover.
+      {"sixteen squares", true,
+       [] {
+         std::vector<core::Rect> squares;
+         for (int i = 0; i < 16; ++i) squares.push_back({32.0f * (i % 4), 32.0f * (i / 4), 32, 32});
+         return squares;
+       }(),
+       1, {2, 102}},
+  };
+  for (const Case& c : cases) {
+    dl::DisplayList list;
+    list.push_rect({0, 0, 128, 128}, grey, {0, 0, 0, 0});
+    if (c.barrier) list.push_z_barrier();
+    for (const auto& r : c.cover) list.push_rect(r, {1, 0, 0, c.alpha}, {0, 0, 0, 0});
+    Traced t(128, 128);
+    (void)t.frame(list);
+    EXPECT_EQ(t.counts, c.want) << c.name;
+    // The general programs alone draw everything.
+    t.renderer.set_specialised_programs(false);
+    (void)t.frame(list);
+    EXPECT_EQ(t.counts.indices, 6 + 6 * c.cover.size()) << c.name;
+  }
 }
 
 TEST(RenderTrace, LostSurfaceSkipsTheFrame) {

@@ -218,6 +218,7 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
         layout = device.create_pipeline_layout({"Image Pipeline Layout", {uniform_layout_, image_cache_->layout()}});
       }
       image_pipeline_.of(rounded) = make_pipeline(device, clip_name("Image", rounded), module, layout, false, false);
+      if (!rounded) opaque_image_pipeline_ = make_pipeline(device, "Image Opaque", module, layout, false, false, false);
     }
   }
 

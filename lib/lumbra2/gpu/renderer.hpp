@@ -17,6 +17,7 @@
 #include "lumbra2/gpu/glyph_atlas_texture.hpp"
 #include "lumbra2/gpu/image_cache.hpp"
 #include "lumbra2/gpu/image_store.hpp"
+#include "lumbra2/gpu/occlusion.hpp"
 #include "lumbra2/gpu/rect_modes.hpp"
 #include "lumbra2/gpu/retained_buffer.hpp"
 #include "lumbra2/gpu/texture_pool.hpp"
@@ -70,6 +71,9 @@ struct GpuBatchBuffers {
   // A Rect batch's indices by the mode of the program that draws them
   // (rect_runs, counted from first_index); empty for the other kinds.
   std::vector<RectRun> rect_runs;
+  // An Image batch's indices by whether they draw opaque, without
+  // blending (image_runs); empty when none could.
+  std::vector<ImageRun> image_runs;
   // Its uniform slot clips to rounded corners: drawn by the programs with
   // the rounded clip.
   bool rounded_clip = false;
@@ -146,6 +150,16 @@ class Renderer {
                                                      bool fullscreen, bool additive, bool blend = true);
   void ensure_uniform_slots(api::Device& device, std::uint32_t slots);
   void draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale);
+  // Drops from the batches' geometry (`kept`, else the operation's own) the
+  // quads that opaque quads drawn after them hide.
+  void hide_occluded(const std::vector<const render::Draw*>& draws, std::vector<std::optional<KeptFills>>& kept,
+                     DeviceScale scale) const;
+  struct TextureOpacity {
+    TexelOpacity texels;
+    std::uint32_t width = 1, height = 1;
+  };
+  // What is known of the opacity of an image batch's texture this frame.
+  TextureOpacity texture_opacity(const render::TextureId& texture) const;
   // The pipeline of a batch of another kind than Rect.
   const std::shared_ptr<api::RenderPipeline>& pipeline_for(const GpuBatchBuffers& batch) const;
   // The program of a Rect batch's run: the general one without runs or
@@ -215,9 +229,13 @@ class Renderer {
 
   std::optional<ImageGpuCache> image_cache_;
   DrawingPipelines image_pipeline_;
+  // Opaque image quads outside a rounded clip: no blending.
+  std::shared_ptr<api::RenderPipeline> opaque_image_pipeline_;
   std::shared_ptr<SharedImageStore> image_store_;
   std::shared_ptr<SharedTileAtlas> tile_atlas_;
   std::shared_ptr<api::BindGroup> tile_bind_group_;
+  // The tile atlas's opaque slots as of this frame's upload.
+  std::uint64_t tile_opaque_slots_ = 0;
 
   // The operations the batch buffers were made from. While `shown_`, the
   // window shows them presented over `shown_clear_` with the image groups
@@ -238,8 +256,10 @@ class Renderer {
   std::uint32_t logical_height_;
   bool staging_ = false;
   bool specialised_ = true;
-  // The scale the batch buffers' large boxes were cut at.
+  // The scale the batch buffers' large boxes were cut at, and whether
+  // they were made for the specialised programs.
   float buffers_scale_ = 0;
+  bool buffers_specialised_ = true;
 };
 
 // The bounded clip's scissor in device pixels, cut at the W x H target;
