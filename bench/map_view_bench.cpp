@@ -279,7 +279,9 @@ void BM_PanThroughHandler(benchmark::State& state) {
   {
     auto atlas = app.handler->renderer->tile_atlas();
     std::lock_guard lock(atlas->mutex);
+    // Opaque, as the tiles of every map provider are.
     std::vector<std::uint8_t> pixels(lumbra2::gpu::kTileBytes, 180);
+    for (std::size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
     for (const auto& c : cells) (void)atlas->atlas.insert_tile({c.x, c.y, c.z, 0}, pixels);
   }
   const auto id = *app.handler->main_window_id;

@@ -11,14 +11,16 @@ check_stdin trace-one-rect 0 'texture "Scene Texture" 64x64 Rgba8UnormSrgb
 sampler "Scene Sampler"
 bind-group "Scene BG"
 write "Uniform Buffer" 0 256
-buffer "Vertex Buffer" 256 VERTEX
-buffer "Index Buffer" 24 INDEX
+buffer "Vertex Buffer" 4096 COPY_DST|VERTEX
+write "Vertex Buffer" 0 256
+buffer "Index Buffer" 4096 COPY_DST|INDEX
+write "Index Buffer" 0 24
 pass "Draw Pass" "Surface Texture" clear 0,0,0,1
 pipeline "Rect Opaque Fill Pipeline"
 bind 0 "Uniform BG" offset 0
 scissor 0 0 64 64
-vertex 0 "Vertex Buffer" 256
-index "Index Buffer" 24
+vertex 0 "Vertex Buffer" 4096
+index "Index Buffer" 4096
 draw 6
 end
 submit "Render Encoder"

@@ -1,5 +1,6 @@
 #include "lumbra2/gpu/image_cache.hpp"
 
+#include "lumbra2/gpu/occlusion.hpp"
 #include "lumbra2/gpu/texture_pool.hpp"
 
 namespace lumbra2::gpu {
@@ -25,6 +26,7 @@ void ImageGpuCache::upload(api::Device& device, api::Queue& queue, ImageHandle h
   if (it != images_.end() && it->second.texture->width() == data.width &&
       it->second.texture->height() == data.height) {
     queue.write_texture(*it->second.texture, {}, data.pixels, data.width * 4, size);
+    it->second.opaque = rgba_opaque(data.pixels);
     return;
   }
   api::TextureDescriptor d;
@@ -37,7 +39,13 @@ void ImageGpuCache::upload(api::Device& device, api::Queue& queue, ImageHandle h
   queue.write_texture(*image.texture, {}, data.pixels, data.width * 4, size);
   image.view = device.create_view(image.texture);
   image.bind_group = device.create_bind_group({"Image BG", layout_, {{0, image.view}, {1, sampler_}}});
+  image.opaque = rgba_opaque(data.pixels);
   images_[handle] = std::move(image);
+}
+
+bool ImageGpuCache::is_opaque(ImageHandle handle) const {
+  auto it = images_.find(handle);
+  return it != images_.end() && it->second.opaque;
 }
 
 std::shared_ptr<api::BindGroup> ImageGpuCache::get_bind_group(ImageHandle handle) const {

@@ -15,6 +15,8 @@ struct GpuImage {
   std::shared_ptr<api::Texture> texture;
   std::shared_ptr<api::TextureView> view;
   std::shared_ptr<api::BindGroup> bind_group;
+  // Every pixel has alpha 255.
+  bool opaque = false;
 };
 
 class ImageGpuCache {
@@ -30,6 +32,8 @@ class ImageGpuCache {
   void upload(api::Device& device, api::Queue& queue, ImageHandle handle, const ImageData& data);
   // None until the image has been uploaded.
   [[nodiscard]] std::shared_ptr<api::BindGroup> get_bind_group(ImageHandle handle) const;
+  // False until the image has been uploaded.
+  [[nodiscard]] bool is_opaque(ImageHandle handle) const;
 
   const std::shared_ptr<api::BindGroupLayout>& layout() const { return layout_; }
   const std::shared_ptr<api::Sampler>& sampler() const { return sampler_; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "lumbra2/gpu/api/trace/trace.hpp"
 #include "lumbra2/gpu/renderer.hpp"
@@ -124,8 +125,8 @@ TEST_F(ImagesTrace, ImageIsUploadedOnceAndItsTextureReusedAtTheSameSize) {
   EXPECT_THAT(starting(lines, "bind-group \"Image"), ElementsAre("bind-group \"Image BG\""));
   EXPECT_THAT(draw_pass(lines), ElementsAre("pipeline \"Image Pipeline\"",
                                             "bind 0 \"Uniform BG\" offset 0", "bind 1 \"Image BG\"",
-                                            "scissor 0 0 64 64", "vertex 0 \"Vertex Buffer\" 256",
-                                            "index \"Index Buffer\" 24", "draw 6"));
+                                            "scissor 0 0 64 64", "vertex 0 \"Vertex Buffer\" 4096",
+                                            "index \"Index Buffer\" 4096", "draw 6"));
   lines = frame(list);
   EXPECT_TRUE(starting(lines, "texture \"Image").empty());
   EXPECT_TRUE(starting(lines, "write-texture").empty());
@@ -168,6 +169,75 @@ TEST_F(ImagesTrace, TileBatchesDrawFromTheAtlasOnceItExists) {
   EXPECT_THAT(draw_pass(lines), Contains("bind 1 \"Tile Atlas BG\""));
   EXPECT_EQ(starting(draw_pass(lines), "draw").size(), 1u);
   EXPECT_TRUE(starting(frame(list), "write-texture").empty());
+}
+
+// A tile of one colour, or with one pixel of another alpha.
+std::vector<std::uint8_t> tile_of(std::array<std::uint8_t, 4> rgba, std::uint8_t first_alpha = 255) {
+  std::vector<std::uint8_t> tile;
+  tile.reserve(kTileBytes);
+  for (std::size_t i = 0; i < kTileBytes / 4; ++i) tile.insert(tile.end(), rgba.begin(), rgba.end());
+  tile[3] = first_alpha;
+  return tile;
+}
+
+TEST_F(ImagesTrace, TileQuadsSamplingOnlyOpaquePixelsDrawWithoutBlending) {
+  renderer.ensure_tile_atlas(context);
+  struct Case {
+    const char* name;
+    std::uint8_t first_alpha;  // of the tile's first pixel
+    float x;
+    core::Color tint;
+    std::vector<std::string> pipelines;
+  };
+  const Case cases[] = {
+      {"opaque", 255, 0, kWhite, {"pipeline \"Image Opaque Pipeline\""}},
+      {"one pixel translucent", 254, 0, kWhite, {"pipeline \"Image Pipeline\""}},
+      {"a translucent tint", 255, 0, {1, 1, 1, 0.5f}, {"pipeline \"Image Pipeline\""}},
+      // Its left column weighs the empty slot before it.
+      {"a quarter pixel on", 255, 0.25f, kWhite, {"pipeline \"Image Pipeline\""}},
+  };
+  for (const Case& c : cases) {
+    std::optional<TileSlot> slot;
+    {
+      std::lock_guard lock(renderer.tile_atlas()->mutex);
+      renderer.tile_atlas()->atlas.clear_provider(0);
+      (void)renderer.tile_atlas()->atlas.insert_tile({0, 0, 1, 0}, tile_of({0, 0, 0, 0}, 0));
+      slot = renderer.tile_atlas()->atlas.insert_tile({1, 0, 1, 0}, tile_of({10, 20, 30, 255}, c.first_alpha));
+    }
+    ASSERT_EQ(slot->slot, 1u);
+    dl::DisplayList list;
+    list.push_image({c.x, 0, 256, 256}, 0, {slot->uv[0], slot->uv[1], slot->uv[2], slot->uv[3]}, c.tint);
+    EXPECT_EQ(starting(draw_pass(frame(list)), "pipeline"), c.pipelines) << c.name;
+  }
+  // Opaque and translucent quads of one batch: each run with its pipeline,
+  // the atlas bound once.
+  std::optional<TileSlot> slot;
+  {
+    std::lock_guard lock(renderer.tile_atlas()->mutex);
+    slot = renderer.tile_atlas()->atlas.insert_tile({2, 0, 1, 0}, tile_of({10, 20, 30, 255}));
+  }
+  const core::Rect uv{slot->uv[0], slot->uv[1], slot->uv[2], slot->uv[3]};
+  dl::DisplayList list;
+  list.push_image({0, 0, 32, 32}, 0, uv, kWhite);
+  list.push_image({32, 0, 32, 32}, 0, uv, kWhite);
+  list.push_image({0, 32, 32, 32}, 0, uv, {1, 1, 1, 0.5f});
+  EXPECT_THAT(draw_pass(frame(list)),
+              ElementsAre("pipeline \"Image Opaque Pipeline\"", "bind 0 \"Uniform BG\" offset 0",
+                          "bind 1 \"Tile Atlas BG\"", "scissor 0 0 64 64", "vertex 0 \"Vertex Buffer\" 4096",
+                          "index \"Index Buffer\" 4096", "draw 12", "pipeline \"Image Pipeline\"",
+                          "bind 0 \"Uniform BG\" offset 0", "draw 6 from 12"));
+}
+
+TEST_F(ImagesTrace, AnImageWhosePixelsAreAllOpaqueDrawsWithoutBlending) {
+  const ImageHandle opaque = add_image(renderer, "opaque", 2, 2, {1, 2, 3, 255});
+  const ImageHandle clear = add_image(renderer, "clear", 2, 2, {1, 2, 3, 128});
+  dl::DisplayList list;
+  list.push_image({0.5f, 0.25f, 8, 8}, opaque, kWholeImage, kWhite);
+  list.push_clip({32, 0, 32, 32});
+  list.push_image({32, 0, 8, 8}, clear, kWholeImage, kWhite);
+  list.pop_clip();
+  EXPECT_THAT(starting(draw_pass(frame(list)), "pipeline"),
+              ElementsAre("pipeline \"Image Opaque Pipeline\"", "pipeline \"Image Pipeline\""));
 }
 
 // Headless on Mesa.
@@ -218,6 +288,78 @@ TEST_F(ImagesGl, TileShowsFromItsSlotTintedByTheCommand) {
   EXPECT_EQ(at(48, 16), (Pixel{255, 0, 0, 255}));
   EXPECT_EQ(at(16, 48), (Pixel{0, 0, 0, 255}));
   EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A map's frame: a water fill under four tiles that cover it, a
+// translucent tile and one a fraction of a pixel on over them, a marker on
+// top. Drawn with opaque tiles, without blending, and the water left
+// out, it shows what blending everything shows.
+TEST(ImagesGlOpaque, OpaqueTilesAndTheFillTheyHideDrawWhatBlendingDraws) {
+  for (const float scale : {1.0f, 1.5f, 2.0f}) {
+    const auto side = static_cast<std::uint32_t>(std::lround(128 * scale));
+    testing::HeadlessFrame f(side, side, scale);
+    REQUIRE_GPU(f);
+    f.renderer->ensure_tile_atlas(f.context);
+    std::vector<core::Rect> uvs;
+    {
+      std::lock_guard lock(f.renderer->tile_atlas()->mutex);
+      auto& atlas = f.renderer->tile_atlas()->atlas;
+      for (std::uint32_t t = 0; t < 6; ++t) {
+        // Stripes, so that samples between texels show.
+        std::vector<std::uint8_t> tile(kTileBytes);
+        for (std::size_t i = 0; i < kTileBytes; i += 4) {
+          const std::size_t x = (i / 4) % kTileSize, y = (i / 4) / kTileSize;
+          tile[i] = static_cast<std::uint8_t>(40 * t + ((x / 3) % 2) * 120);
+          tile[i + 1] = static_cast<std::uint8_t>(((y / 5) % 2) * 200);
+          tile[i + 2] = static_cast<std::uint8_t>(x);
+          tile[i + 3] = t == 4 ? static_cast<std::uint8_t>(y) : 255;
+        }
+        const auto slot = atlas.insert_tile({t, 0, 9, 0}, tile);
+        ASSERT_TRUE(slot);
+        uvs.push_back({slot->uv[0], slot->uv[1], slot->uv[2], slot->uv[3]});
+      }
+      // The last tile's left column weighs the translucent one's texels.
+    }
+    dl::DisplayList list;
+    list.push_clip({0, 0, 128, 128});
+    list.push_rect({0, 0, 128, 128}, {0, 0.3f, 0.8f, 1}, kSquare);
+    for (int t = 0; t < 4; ++t) {
+      list.push_image({64.0f * static_cast<float>(t % 2), 64.0f * static_cast<float>(t / 2), 64, 64}, 0,
+                      uvs[static_cast<std::size_t>(t)], kWhite);
+    }
+    list.push_image({16.25f, 16.5f, 40, 40}, 0, uvs[4], kWhite);
+    list.push_image({72.25f, 72.5f, 256, 256}, 0, uvs[5], kWhite);
+    list.push_z_barrier();
+    list.push_rect({50, 50, 20, 20}, {1, 0.2f, 0.2f, 0.9f}, {10, 10, 10, 10});
+    list.pop_clip();
+
+    f.draw(list);
+    const std::vector<std::uint8_t> opaque = f.pixels;
+    // The water drew nothing; the tiles drew through both pipelines.
+    bool hidden_water = false, opaque_run = false, blended_run = false;
+    for (const auto& b : f.renderer->batch_buffers()) {
+      if (b.pipeline == render::PipelineKind::Rect && b.index_count == 0) hidden_water = true;
+      for (const ImageRun& r : b.image_runs) (r.opaque ? opaque_run : blended_run) = true;
+    }
+    EXPECT_TRUE(hidden_water) << "scale " << scale;
+    EXPECT_TRUE(opaque_run && blended_run) << "scale " << scale;
+
+    f.renderer->set_specialised_programs(false);
+    f.draw(list);
+    ASSERT_EQ(opaque.size(), f.pixels.size());
+    int differing = 0;
+    for (std::size_t p = 0; p < opaque.size(); p += 4) {
+      if (std::equal(&opaque[p], &opaque[p] + 4, &f.pixels[p])) continue;
+      if (++differing <= 3) {
+        const auto x = (p / 4) % side, y = (p / 4) / side;
+        ADD_FAILURE() << "scale " << scale << ": pixel " << x << "," << y << " is " << int{opaque[p]} << ","
+                      << int{opaque[p + 1]} << "," << int{opaque[p + 2]} << "," << int{opaque[p + 3]}
+                      << ", blending draws " << f.at(x, y);
+      }
+    }
+    EXPECT_EQ(differing, 0) << "scale " << scale;
+    EXPECT_TRUE(f.gpu_errors.empty()) << f.gpu_errors.front();
+  }
 }
 
 }  // namespace

@@ -219,34 +219,41 @@ std::optional<KeptFills> drop_empty_fills(std::span<const render::Vertex> vertic
     return same_data(q[0], q[1]) && same_data(q[0], q[2]) && same_data(q[0], q[3]) &&
            rect_mode(q[0]) == RectMode::Fill;
   };
-  // The index ranges kept, in order.
-  std::vector<std::pair<std::size_t, std::size_t>> spans;
-  std::size_t start = 0;
+  std::vector<std::uint32_t> firsts;
   for (std::size_t i = 0; i + 6 <= indices.size(); i += 3) {
     if (!empty_fill(i)) continue;
-    if (i > start) spans.emplace_back(start, i);
-    start = i + 6;
+    firsts.push_back(static_cast<std::uint32_t>(i));
     i += 3;  // with the loop's step, past the whole quad
   }
-  if (start == 0) return std::nullopt;
-  if (start < indices.size()) spans.emplace_back(start, indices.size());
-  if (spans.empty()) return std::nullopt;
+  if (firsts.empty() || firsts.size() * 6 == indices.size()) return std::nullopt;
+  return drop_quads(vertices, indices, firsts);
+}
+
+std::optional<KeptFills> drop_quads(std::span<const render::Vertex> vertices, std::span<const std::uint32_t> indices,
+                                    std::span<const std::uint32_t> firsts) {
   constexpr std::uint32_t kUnset = 0xFFFFFFFFu;
   std::vector<std::uint32_t> renumbered(vertices.size(), kUnset);
   KeptFills kept;
   kept.vertices.reserve(vertices.size());
   kept.indices.reserve(indices.size());
-  for (const auto& [from, to] : spans) {
+  const auto keep = [&](std::size_t from, std::size_t to) {
     for (std::size_t k = from; k < to; ++k) {
       const std::uint32_t v = indices[k];
-      if (v >= vertices.size()) return std::nullopt;
+      if (v >= vertices.size()) return false;
       if (renumbered[v] == kUnset) {
         renumbered[v] = static_cast<std::uint32_t>(kept.vertices.size());
         kept.vertices.push_back(vertices[v]);
       }
       kept.indices.push_back(renumbered[v]);
     }
+    return true;
+  };
+  std::size_t start = 0;
+  for (const std::uint32_t first : firsts) {
+    if (!keep(start, first)) return std::nullopt;
+    start = first + 6;
   }
+  if (!keep(start, indices.size())) return std::nullopt;
   return kept;
 }
 

@@ -95,6 +95,13 @@ struct KeptFills {
   std::vector<render::Vertex> vertices;
   std::vector<std::uint32_t> indices;
 };
+// The batch without the quads whose indices start at these offsets
+// (ascending, each a quad as the batcher emits one), its vertices numbered
+// anew in the order the indices first name them. None when an index lies
+// past the vertices.
+[[nodiscard]] std::optional<KeptFills> drop_quads(std::span<const render::Vertex> vertices,
+                                                  std::span<const std::uint32_t> indices,
+                                                  std::span<const std::uint32_t> firsts);
 [[nodiscard]] std::optional<KeptFills> drop_empty_fills(std::span<const render::Vertex> vertices,
                                                         std::span<const std::uint32_t> indices, float scale_x,
                                                         float scale_y, float shift);

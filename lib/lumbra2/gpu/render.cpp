@@ -155,6 +155,79 @@ std::shared_ptr<api::BindGroup> Renderer::image_bind_group(const render::Texture
   return image_cache_->get_bind_group(*texture.image);
 }
 
+Renderer::TextureOpacity Renderer::texture_opacity(const render::TextureId& texture) const {
+  if (!texture.image) return {};
+  if (*texture.image == 0) {
+    if (!tile_atlas_) return {};
+    return {TexelOpacity::tile_slots(tile_opaque_slots_), kTileAtlasSize, kTileAtlasSize};
+  }
+  return {image_cache_->is_opaque(*texture.image) ? TexelOpacity::whole() : TexelOpacity::none()};
+}
+
+void Renderer::hide_occluded(const std::vector<const render::Draw*>& draws,
+                             std::vector<std::optional<KeptFills>>& kept, DeviceScale scale) const {
+  const float shift = static_cast<float>(0.5 / scale.x);
+  Occluders occluders;
+  std::vector<std::uint32_t> quads, hidden;
+  // Batches and their quads last to first: each is asked about with the
+  // opaque areas drawn after it.
+  for (std::size_t i = batch_buffers_.size(); i-- > 0;) {
+    const GpuBatchBuffers& b = batch_buffers_[i];
+    const auto scissor = batch_scissor(b.clip, static_cast<float>(scale.x), physical_width_, physical_height_);
+    if (!scissor) continue;
+    const QuadBox area{double(scissor->x), double(scissor->y), double(scissor->x) + scissor->width,
+                       double(scissor->y) + scissor->height};
+    const std::vector<render::Vertex>& vertices = kept[i] ? kept[i]->vertices : draws[i]->vertices;
+    const std::vector<std::uint32_t>& indices = kept[i] ? kept[i]->indices : draws[i]->indices;
+    const bool rect = b.pipeline == render::PipelineKind::Rect;
+    // Only these draw without blending, and only outside a rounded clip.
+    const bool fills = rect && !b.rounded_clip;
+    const bool images = b.pipeline == render::PipelineKind::Image && !b.rounded_clip;
+    const TextureOpacity texture = images ? texture_opacity(b.texture) : TextureOpacity{};
+    quads.clear();
+    for (std::size_t k = 0; k + 6 <= indices.size();) {
+      if (axis_quad(vertices, indices, k, scale)) {
+        quads.push_back(static_cast<std::uint32_t>(k));
+        k += 6;
+      } else {
+        k += 3;
+      }
+    }
+    hidden.clear();
+    for (auto q = quads.rbegin(); q != quads.rend(); ++q) {
+      QuadBox box = *axis_quad(vertices, indices, *q, scale);
+      std::optional<bool> shifted = false;
+      if (rect) {
+        // The Rect program moves each vertex half a pixel on, but those of
+        // sharp per-side borders.
+        const render::Vertex* v = vertices.data() + indices[*q];
+        int sharp = 0;
+        for (int k = 0; k < 4; ++k) sharp += v[k].data2[0] < -10 ? 1 : 0;
+        const QuadBox moved = *axis_quad(vertices, indices, *q, scale, shift);
+        if (sharp == 0) {
+          box = moved;
+          shifted = true;
+        } else if (sharp < 4) {
+          box = {std::min(box.x0, moved.x0), std::min(box.y0, moved.y0), std::max(box.x1, moved.x1),
+                 std::max(box.y1, moved.y1)};
+          shifted.reset();
+        }
+      }
+      if (occluders.hide(box, shifted, area)) {
+        hidden.push_back(*q);
+      } else if (fills && opaque_fill_quad(vertices, indices, *q)) {
+        occluders.add(box, true, area);
+      } else if (images && opaque_image_quad(vertices, indices, *q, texture.texels, texture.width, texture.height,
+                                             scale)) {
+        occluders.add(box, false, area);
+      }
+    }
+    if (hidden.empty()) continue;
+    std::reverse(hidden.begin(), hidden.end());
+    if (auto left = drop_quads(vertices, indices, hidden)) kept[i] = std::move(left);
+  }
+}
+
 void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale) {
   // What the pass holds: the pipeline set last, group 0's offset since then
   // and the image in group 1. Pipelines are set when a batch is reached.
@@ -180,10 +253,14 @@ void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_
     return false;
   };
   const std::uint32_t w = physical_width_, h = physical_height_;
+  // Every batch draws from the same two buffers: bound once.
+  bool buffers_bound = false;
   for (std::size_t i = first; i < end && i < batch_buffers_.size(); ++i) {
     const GpuBatchBuffers& b = batch_buffers_[i];
+    if (b.index_count == 0) continue;
     if (b.pipeline == render::PipelineKind::Image) {
-      const auto& pipeline = pipeline_for(b);
+      const bool opaque = !b.image_runs.empty() && b.image_runs[0].opaque;
+      const auto& pipeline = opaque ? opaque_image_pipeline_ : pipeline_for(b);
       if (bound != pipeline.get() || !bound_image || bound_image != b.texture.image) {
         // Set again for another image; a skipped batch leaves no image
         // bound, so the next image batch sets both groups again.
@@ -202,10 +279,32 @@ void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_
     const auto scissor = batch_scissor(b.clip, scale, w, h);
     if (!scissor) continue;
     pass.set_scissor_rect(scissor->x, scissor->y, scissor->width, scissor->height);
-    pass.set_vertex_buffer(0, b.vertex_buffer);
-    pass.set_index_buffer(b.index_buffer, api::IndexFormat::Uint32);
-    if (b.pipeline != render::PipelineKind::Rect || !specialised_ || b.rect_runs.size() < 2) {
+    if (b.instance_buffer) {
+      // A Line batch: its own instance records over the shared quad; the
+      // next batch binds the frame's buffers again.
+      pass.set_vertex_buffer(0, b.instance_buffer);
+      pass.set_index_buffer(fullscreen_indices_, api::IndexFormat::Uint32);
+      buffers_bound = false;
       pass.draw_indexed(b.index_count, b.instance_count);
+      continue;
+    }
+    if (!buffers_bound) {
+      pass.set_vertex_buffer(0, vertices_.buffer());
+      pass.set_index_buffer(indices_.buffer(), api::IndexFormat::Uint32);
+      buffers_bound = true;
+    }
+    if (b.pipeline == render::PipelineKind::Image && !b.image_runs.empty()) {
+      for (const ImageRun& run : b.image_runs) {
+        // Both image pipelines take the same groups: the image stays bound.
+        if (use(run.opaque ? opaque_image_pipeline_ : pipeline_for(b), b.uniform_offset)) {
+          bound_image = b.texture.image;
+        }
+        pass.draw_indexed(run.index_count, 1, b.first_index + run.first_index, b.base_vertex);
+      }
+      continue;
+    }
+    if (b.pipeline != render::PipelineKind::Rect || !specialised_ || b.rect_runs.size() < 2) {
+      pass.draw_indexed(b.index_count, 1, b.first_index, b.base_vertex);
       continue;
     }
     Scissor current = *scissor;
@@ -222,7 +321,7 @@ void Renderer::draw_batches(api::RenderPass& pass, std::size_t first, std::size_
         current = want;
       }
       use(rect_pipeline(b, r), b.uniform_offset);
-      pass.draw_indexed(run.index_count, 1, run.first_index);
+      pass.draw_indexed(run.index_count, 1, b.first_index + run.first_index, b.base_vertex);
     }
   }
 }
@@ -265,6 +364,7 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
     std::lock_guard lock(tile_atlas_->mutex);
     textures_written = tile_atlas_->atlas.dirty() || textures_written;
     tile_atlas_->atlas.upload(queue);
+    tile_opaque_slots_ = tile_atlas_->atlas.opaque_slots();
   }
 
   // What the image batches would draw with: an image uploaded since, or the
@@ -323,17 +423,29 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
   queue.write_buffer(*uniform_buffer_, 0, uniform_bytes);
 
   // 7. Batch buffers; those of the same operations already hold their data
-  // (their boxes cut at the same scale).
-  if (!same_ops || buffers_scale_ != s) {
+  // (their boxes cut at the same scale). Every batch's vertices and indices
+  // go one after another into the two buffers kept from the last frame,
+  // which take only the bytes that changed.
+  // Texture uploads may change which images are opaque.
+  if (!same_ops || buffers_scale_ != s || textures_written || buffers_specialised_ != specialised_) {
     batch_buffers_.clear();
     buffers_scale_ = s;
-    // Fills that hold no pixel centre go only where every batch draws into
-    // the scene's pixel grid.
+    buffers_specialised_ = specialised_;
+    vertices_.begin();
+    indices_.begin();
+    // Fills that hold no pixel centre, opaque images and draws hidden
+    // under opaque ones are only known where every batch draws into the
+    // scene's pixel grid.
     const bool scene_grid = std::all_of(ops.begin(), ops.end(), [](const auto& op) {
       return std::holds_alternative<render::Draw>(op);
     });
     const float scale_y = logical_height_ == 0 ? s
                                                : static_cast<float>(physical_height_) / static_cast<float>(logical_height_);
+    // Each batch's vertices and indices as they will be drawn: the
+    // operation's own, or fewer. The operations stay as batched: the next
+    // frame is compared with them.
+    std::vector<const render::Draw*> draws;
+    std::vector<std::optional<KeptFills>> kept;
     for (auto& op : ops) {
       const auto* d = std::get_if<render::Draw>(&op);
       if (d == nullptr || d->empty()) continue;
@@ -349,45 +461,54 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
       if (!d->lines.empty()) {
         // The full-screen quad's six indices are the shared quad of every
         // segment: its corners are the vertex numbers 0 to 3.
-        b.vertex_buffer =
+        b.instance_buffer =
             device.create_buffer_init("Line Instance Buffer", api::BufferUsage::Vertex, bytes_of_vector(d->lines));
-        b.index_buffer = fullscreen_indices_;
         b.index_count = 6;
         b.instance_count = static_cast<std::uint32_t>(d->lines.size());
         batch_buffers_.push_back(std::move(b));
+        draws.push_back(d);
+        kept.emplace_back();
         continue;
       }
-      // The operations stay as batched: the next frame is compared with them.
-      std::optional<KeptFills> kept;
-      if (d->pipeline == render::PipelineKind::Rect && scene_grid) {
-        kept = drop_empty_fills(d->vertices, d->indices, s, scale_y, 0.5f / s);
-      }
-      const std::vector<render::Vertex>& vertices = kept ? kept->vertices : d->vertices;
-      const std::vector<std::uint32_t>& indices = kept ? kept->indices : d->indices;
+      batch_buffers_.push_back(std::move(b));
+      draws.push_back(d);
+      kept.push_back(d->pipeline == render::PipelineKind::Rect && scene_grid
+                         ? drop_empty_fills(d->vertices, d->indices, s, scale_y, 0.5f / s)
+                         : std::nullopt);
+    }
+    const auto vertices_of = [&](std::size_t i) -> const std::vector<render::Vertex>& {
+      return kept[i] ? kept[i]->vertices : draws[i]->vertices;
+    };
+    const auto indices_of = [&](std::size_t i) -> const std::vector<std::uint32_t>& {
+      return kept[i] ? kept[i]->indices : draws[i]->indices;
+    };
+    if (scene_grid && specialised_) hide_occluded(draws, kept, {s, scale_y});
+    for (std::size_t i = 0; i < batch_buffers_.size(); ++i) {
+      GpuBatchBuffers& b = batch_buffers_[i];
+      if (b.instance_buffer) continue;
+      const std::vector<render::Vertex>& vertices = vertices_of(i);
+      const std::vector<std::uint32_t>& indices = indices_of(i);
       b.index_count = static_cast<std::uint32_t>(indices.size());
       std::optional<CutBoxes> cut;
-      if (d->pipeline == render::PipelineKind::Rect) {
+      if (b.pipeline == render::PipelineKind::Rect) {
         b.rect_runs = rect_runs(vertices, indices);
         if (!b.rounded_clip) cut = cut_large_boxes(b.rect_runs, vertices, indices, s);
+      } else if (b.pipeline == render::PipelineKind::Image && scene_grid && specialised_ && !b.rounded_clip) {
+        const TextureOpacity t = texture_opacity(b.texture);
+        b.image_runs = image_runs(vertices, indices, t.texels, t.width, t.height, {s, scale_y});
       }
+      b.base_vertex = static_cast<std::int32_t>(vertices_.append(bytes_of_vector(vertices)) / sizeof(render::Vertex));
+      b.first_index = static_cast<std::uint32_t>(indices_.append(bytes_of_vector(indices)) / sizeof(std::uint32_t));
       if (cut) {
-        // The batch's own vertices and indices first, the cut boxes'
-        // inside quads after them.
+        // The cut boxes' inside quads right after the batch's own vertices
+        // and indices.
         b.rect_runs = std::move(cut->runs);
-        cut->vertices.insert(cut->vertices.begin(), vertices.begin(), vertices.end());
-        cut->indices.insert(cut->indices.begin(), indices.begin(), indices.end());
-        b.vertex_buffer =
-            device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(cut->vertices));
-        b.index_buffer =
-            device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(cut->indices));
-      } else {
-        b.vertex_buffer =
-            device.create_buffer_init("Vertex Buffer", api::BufferUsage::Vertex, bytes_of_vector(vertices));
-        b.index_buffer =
-            device.create_buffer_init("Index Buffer", api::BufferUsage::Index, bytes_of_vector(indices));
+        vertices_.append(bytes_of_vector(cut->vertices));
+        indices_.append(bytes_of_vector(cut->indices));
       }
-      batch_buffers_.push_back(std::move(b));
     }
+    vertices_.upload(device, queue);
+    indices_.upload(device, queue);
   }
 
   // 8. The surface texture.

@@ -113,7 +113,7 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
                           "render-pipeline \"Blit Pipeline\"", "render-pipeline \"Composite Pipeline\"",
                           "bind-group-layout \"Image BGL\"", "shader \"Image Shader\"",
                           "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\"",
-                          "shader \"Image Rounded Clip Shader\"", "render-pipeline \"Image Rounded Clip Pipeline\""));
+                          "render-pipeline \"Image Opaque Pipeline\"", "shader \"Image Rounded Clip Shader\"", "render-pipeline \"Image Rounded Clip Pipeline\""));
   // The atlas texture starts all zero; the samplers carry their labels.
   EXPECT_THAT(Traced::starting(log->lines, "write-texture"),
               ElementsAre("write-texture \"Font Atlas\" 2048x2048 16777216"));
@@ -198,16 +198,19 @@ TEST(RenderTrace, DrawPassSetsStateOnlyOnChange) {
   std::vector<std::string> pass(first + 1, submit);
   // Same pipeline, new clip: only the uniform slot is bound again. A
   // rounded clip takes the program with the rounded clip; the shadow in it
-  // keeps the slot, bound again with its pipeline.
-  EXPECT_THAT(pass, ElementsAre("pipeline \"Rect Opaque Fill Pipeline\"", "bind 0 \"Uniform BG\" offset 0", "scissor 0 0 64 64",
-                                "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",
-                                "bind 0 \"Uniform BG\" offset 256", "scissor 40 40 20 20",
-                                "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24", "draw 6",
+  // keeps the slot, bound again with its pipeline. The batches share one
+  // vertex and one index buffer, bound once, each drawn from its place.
+  EXPECT_THAT(pass, ElementsAre("pipeline \"Rect Opaque Fill Pipeline\"", "bind 0 \"Uniform BG\" offset 0",
+                                "scissor 0 0 64 64", "vertex 0 \"Vertex Buffer\" 4096",
+                                "index \"Index Buffer\" 4096", "draw 6", "bind 0 \"Uniform BG\" offset 256",
+                                "scissor 40 40 20 20", "draw 6 from 6 base 4",
                                 "pipeline \"Rect Fill Rounded Clip Pipeline\"", "bind 0 \"Uniform BG\" offset 512",
-                                "scissor 10 10 20 20", "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24",
-                                "draw 6", "pipeline \"Shadow Rounded Clip Pipeline\"", "bind 0 \"Uniform BG\" offset 512",
-                                "scissor 10 10 20 20", "vertex 0 \"Vertex Buffer\" 256", "index \"Index Buffer\" 24",
-                                "draw 6", "end"));
+                                "scissor 10 10 20 20", "draw 6 from 12 base 8",
+                                "pipeline \"Shadow Rounded Clip Pipeline\"", "bind 0 \"Uniform BG\" offset 512",
+                                "scissor 10 10 20 20", "draw 6 from 18 base 12", "end"));
+  // All four batches' vertices and indices in one write each.
+  EXPECT_THAT(Traced::starting(lines, "write \"Vertex Buffer\""), ElementsAre("write \"Vertex Buffer\" 0 1024"));
+  EXPECT_THAT(Traced::starting(lines, "write \"Index Buffer\""), ElementsAre("write \"Index Buffer\" 0 96"));
   EXPECT_THAT(Traced::starting(lines, "write \"Uniform Buffer\""), ElementsAre("write \"Uniform Buffer\" 0 768"));
   EXPECT_EQ(t.counts, (FrameCounts{4, 24}));
 }
@@ -282,6 +285,45 @@ TEST(RenderTrace, HundredRoundedClipsGetSlotsOfTheirOwn) {
   EXPECT_THAT(Traced::starting(lines, "write \"Uniform Buffer\""), ElementsAre("write \"Uniform Buffer\" 0 25856"));
   // A later frame of the same clips keeps the grown buffer.
   EXPECT_TRUE(Traced::starting(t.frame(list), "buffer \"Uniform Buffer\"").empty());
+}
+
+TEST(RenderTrace, QuadsUnderOpaqueFillsDrawnAfterThemAreLeftOut) {
+  const core::Color grey{0.5f, 0.5f, 0.5f, 1};
+  struct Case {
+    const char* name;
+    bool barrier;  // the cover in a later batch, else in the grey's
+    std::vector<core::Rect> cover;
+    float alpha;
+    FrameCounts want;
+  };
+  const Case cases[] = {
+      {"one opaque fill", true, {{0, 0, 128, 128}}, 1, {2, 6}},
+      {"in the same batch", false, {{0, 0, 128, 128}}, 1, {1, 6}},
+      {"two halves", true, {{0, 0, 64, 128}, {64, 0, 64, 128}}, 1, {2, 12}},
+      {"a column apart", true, {{0, 0, 63, 128}, {64, 0, 64, 128}}, 1, {2, 18}},
+      {"translucent", true, {{0, 0, 128, 128}}, 0.5f, {2, 12}},
+      // Each too small to be kept as a cover.
+      {"sixteen squares", true,
+       [] {
+         std::vector<core::Rect> squares;
+         for (int i = 0; i < 16; ++i) squares.push_back({32.0f * (i % 4), 32.0f * (i / 4), 32, 32});
+         return squares;
+       }(),
+       1, {2, 102}},
+  };
+  for (const Case& c : cases) {
+    dl::DisplayList list;
+    list.push_rect({0, 0, 128, 128}, grey, {0, 0, 0, 0});
+    if (c.barrier) list.push_z_barrier();
+    for (const auto& r : c.cover) list.push_rect(r, {1, 0, 0, c.alpha}, {0, 0, 0, 0});
+    Traced t(128, 128);
+    (void)t.frame(list);
+    EXPECT_EQ(t.counts, c.want) << c.name;
+    // The general programs alone draw everything.
+    t.renderer.set_specialised_programs(false);
+    (void)t.frame(list);
+    EXPECT_EQ(t.counts.indices, 6 + 6 * c.cover.size()) << c.name;
+  }
 }
 
 TEST(RenderTrace, LostSurfaceSkipsTheFrame) {
@@ -421,12 +463,48 @@ TEST(RetainedFrame, RedrawOfTheSameOperationsKeepsTheirBuffers) {
   Traced t;
   const dl::DisplayList list = one_rect();
   (void)t.frame(list);
-  const auto buffer = t.renderer.batch_buffers().at(0).vertex_buffer;
+  const auto buffer = t.renderer.vertex_buffer();
   t.renderer.forget_presented();
   const auto lines = t.frame(list);
   EXPECT_TRUE(presented(lines));
-  EXPECT_EQ(t.renderer.batch_buffers().at(0).vertex_buffer, buffer);
+  EXPECT_EQ(t.renderer.vertex_buffer(), buffer);
+  EXPECT_TRUE(Traced::starting(lines, "write \"Vertex Buffer\"").empty());
   EXPECT_THAT(lines, Contains("draw 6"));
+}
+
+// The batches' buffers outlive their frame: a later frame writes into them
+// only what changed, and makes larger ones only when its batches outgrow
+// them.
+dl::DisplayList rects(int n, int changed = -1) {
+  dl::DisplayList list;
+  for (int i = 0; i < n; ++i) {
+    const float x = static_cast<float>(i % 60), y = static_cast<float>(i / 60);
+    list.push_rect({x, y, 1, 1}, i == changed ? core::Color{0, 1, 0, 1} : kRed, kSquare);
+  }
+  return list;
+}
+
+TEST(BatchBuffers, AFrameWritesOnlyTheBytesThatChanged) {
+  Traced t;
+  // 200 quads: 51,200 bytes of vertices, 4,800 of indices.
+  auto lines = t.frame(rects(200));
+  EXPECT_THAT(Traced::starting(lines, "buffer \""),
+              ElementsAre("buffer \"Vertex Buffer\" 65536 COPY_DST|VERTEX",
+                          "buffer \"Index Buffer\" 8192 COPY_DST|INDEX"));
+  EXPECT_THAT(Traced::starting(lines, "write \"Vertex Buffer\""), ElementsAre("write \"Vertex Buffer\" 0 51200"));
+  // The last quad's colour: only the last block of vertices, no indices.
+  lines = t.frame(rects(200, 199));
+  EXPECT_TRUE(Traced::starting(lines, "buffer \"").empty());
+  EXPECT_THAT(Traced::starting(lines, "write \"Vertex Buffer\""),
+              ElementsAre("write \"Vertex Buffer\" 49152 2048"));
+  EXPECT_TRUE(Traced::starting(lines, "write \"Index Buffer\"").empty());
+  EXPECT_THAT(lines, Contains("draw 1200"));
+  // 300 quads outgrow the vertex buffer: a larger one, written whole.
+  lines = t.frame(rects(300));
+  EXPECT_THAT(Traced::starting(lines, "buffer \""),
+              ElementsAre("buffer \"Vertex Buffer\" 131072 COPY_DST|VERTEX"));
+  EXPECT_THAT(Traced::starting(lines, "write \"Vertex Buffer\""), ElementsAre("write \"Vertex Buffer\" 0 76800"));
+  EXPECT_THAT(Traced::starting(lines, "vertex 0"), ElementsAre("vertex 0 \"Vertex Buffer\" 131072"));
 }
 
 TEST(RetainedFrame, AFrameLostAtTheSurfaceLeavesNothingStale) {

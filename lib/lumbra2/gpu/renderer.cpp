@@ -229,6 +229,10 @@ Renderer::Renderer(const GpuContext& context, api::TextureFormat surface_format,
       }
       image_pipeline_.of(rounded) = make_pipeline(device, clip_name("Image", rounded), module, layout, VertexInput::Drawing,
                                                   false);
+      if (!rounded) {
+        opaque_image_pipeline_ =
+            make_pipeline(device, "Image Opaque", module, layout, VertexInput::Drawing, false, false);
+      }
     }
   }
 

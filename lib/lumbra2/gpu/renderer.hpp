@@ -17,7 +17,9 @@
 #include "lumbra2/gpu/glyph_atlas_texture.hpp"
 #include "lumbra2/gpu/image_cache.hpp"
 #include "lumbra2/gpu/image_store.hpp"
+#include "lumbra2/gpu/occlusion.hpp"
 #include "lumbra2/gpu/rect_modes.hpp"
+#include "lumbra2/gpu/retained_buffer.hpp"
 #include "lumbra2/gpu/texture_pool.hpp"
 #include "lumbra2/gpu/tile_atlas.hpp"
 #include "lumbra2/render/batch.hpp"
@@ -54,19 +56,28 @@ struct FrameCounts {
   friend bool operator==(const FrameCounts&, const FrameCounts&) = default;
 };
 
+// A draw batch's place in the frame's vertex and index buffers, which all
+// batches share.
 struct GpuBatchBuffers {
   render::TextureId texture;
-  std::shared_ptr<api::Buffer> vertex_buffer;
-  std::shared_ptr<api::Buffer> index_buffer;
+  // Its first vertex and index there; its indices count from its first
+  // vertex.
+  std::int32_t base_vertex = 0;
+  std::uint32_t first_index = 0;
   render::ClipRect clip;
   std::uint32_t index_count = 0;
-  // A Line batch draws the shared quad once a segment; 1 for the others.
+  // A Line batch draws the shared quad once a segment from its own
+  // instance records; 1 and none for the others.
   std::uint32_t instance_count = 1;
+  std::shared_ptr<api::Buffer> instance_buffer;
   std::uint32_t uniform_offset = 0;
   render::PipelineKind pipeline = render::PipelineKind::Rect;
   // A Rect batch's indices by the mode of the program that draws them
-  // (rect_runs); empty for the other kinds.
+  // (rect_runs, counted from first_index); empty for the other kinds.
   std::vector<RectRun> rect_runs;
+  // An Image batch's indices by whether they draw opaque, without
+  // blending (image_runs); empty when none could.
+  std::vector<ImageRun> image_runs;
   // Its uniform slot clips to rounded corners: drawn by the programs with
   // the rounded clip.
   bool rounded_clip = false;
@@ -118,6 +129,9 @@ class Renderer {
   TexturePool& texture_pool() { return *pool_; }
   const std::shared_ptr<api::Texture>& scene_texture() const { return scene_texture_; }
   const std::vector<GpuBatchBuffers>& batch_buffers() const { return batch_buffers_; }
+  // The batches' vertices and indices; none before a frame drew one.
+  const std::shared_ptr<api::Buffer>& vertex_buffer() const { return vertices_.buffer(); }
+  const std::shared_ptr<api::Buffer>& index_buffer() const { return indices_.buffer(); }
   // Uniform slots the buffer holds now (it grows when a frame has more
   // distinct clips).
   std::uint32_t uniform_slot_capacity() const { return uniform_slots_; }
@@ -143,6 +157,16 @@ class Renderer {
                                                      VertexInput input, bool additive, bool blend = true);
   void ensure_uniform_slots(api::Device& device, std::uint32_t slots);
   void draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale);
+  // Drops from the batches' geometry (`kept`, else the operation's own) the
+  // quads that opaque quads drawn after them hide.
+  void hide_occluded(const std::vector<const render::Draw*>& draws, std::vector<std::optional<KeptFills>>& kept,
+                     DeviceScale scale) const;
+  struct TextureOpacity {
+    TexelOpacity texels;
+    std::uint32_t width = 1, height = 1;
+  };
+  // What is known of the opacity of an image batch's texture this frame.
+  TextureOpacity texture_opacity(const render::TextureId& texture) const;
   // The pipeline of a batch of another kind than Rect.
   const std::shared_ptr<api::RenderPipeline>& pipeline_for(const GpuBatchBuffers& batch) const;
   // The program of a Rect batch's run: the general one without runs or
@@ -164,6 +188,8 @@ class Renderer {
   std::optional<api::StagingBelt> staging_belt_;
   render::batcher::Batcher batcher_;
   std::vector<GpuBatchBuffers> batch_buffers_;
+  RetainedBuffer vertices_{"Vertex Buffer", api::BufferUsage::Vertex};
+  RetainedBuffer indices_{"Index Buffer", api::BufferUsage::Index};
   std::shared_ptr<api::Texture> scene_texture_;
   std::shared_ptr<api::TextureView> scene_view_;
   std::shared_ptr<api::BindGroup> scene_bind_group_;
@@ -210,9 +236,13 @@ class Renderer {
 
   std::optional<ImageGpuCache> image_cache_;
   DrawingPipelines image_pipeline_;
+  // Opaque image quads outside a rounded clip: no blending.
+  std::shared_ptr<api::RenderPipeline> opaque_image_pipeline_;
   std::shared_ptr<SharedImageStore> image_store_;
   std::shared_ptr<SharedTileAtlas> tile_atlas_;
   std::shared_ptr<api::BindGroup> tile_bind_group_;
+  // The tile atlas's opaque slots as of this frame's upload.
+  std::uint64_t tile_opaque_slots_ = 0;
 
   // The operations the batch buffers were made from. While `shown_`, the
   // window shows them presented over `shown_clear_` with the image groups
@@ -233,8 +263,10 @@ class Renderer {
   std::uint32_t logical_height_;
   bool staging_ = false;
   bool specialised_ = true;
-  // The scale the batch buffers' large boxes were cut at.
+  // The scale the batch buffers' large boxes were cut at, and whether
+  // they were made for the specialised programs.
   float buffers_scale_ = 0;
+  bool buffers_specialised_ = true;
 };
 
 // The bounded clip's scissor in device pixels, cut at the W x H target;

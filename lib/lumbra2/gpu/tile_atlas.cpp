@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lumbra2/gpu/glyph_atlas_texture.hpp"
+#include "lumbra2/gpu/occlusion.hpp"
 #include "support/log.hpp"
 
 namespace lumbra2::gpu {
@@ -56,6 +57,12 @@ std::optional<TileSlot> TileAtlas::insert_tile(const TileKey& key, std::span<con
     const std::size_t at = (std::size_t{kTileSize} * (slot / kSlotsPerRow) + r) * kRowBytes +
                            std::size_t{slot % kSlotsPerRow} * row_bytes;
     std::memcpy(pixels_.data() + at, rgba.data() + r * row_bytes, row_bytes);
+  }
+  const std::uint64_t bit = std::uint64_t{1} << slot;
+  if (rgba_opaque(rgba.first(kTileBytes))) {
+    opaque_slots_ |= bit;
+  } else {
+    opaque_slots_ &= ~bit;
   }
   dirty_ = true;
   slot_used_[slot] = true;

@@ -68,6 +68,9 @@ class TileAtlas {
 
   [[nodiscard]] bool dirty() const { return dirty_; }
   [[nodiscard]] bool slot_used(std::uint32_t slot) const { return slot_used_[slot]; }
+  // Bit i: every pixel slot i holds has alpha 255 (a freed slot keeps its
+  // pixels, and so its bit; a slot never written is transparent).
+  [[nodiscard]] std::uint64_t opaque_slots() const { return opaque_slots_; }
   [[nodiscard]] std::size_t size() const { return tiles_.size(); }
   [[nodiscard]] std::span<const std::uint8_t> pixels() const { return pixels_; }
   const std::shared_ptr<api::Texture>& texture() const { return texture_; }
@@ -77,6 +80,7 @@ class TileAtlas {
  private:
   std::deque<TileKey> lru_;  // least recently used first
   std::array<bool, kTileSlots> slot_used_{};
+  std::uint64_t opaque_slots_ = 0;
   std::vector<std::uint8_t> pixels_;
   std::unordered_map<TileKey, TileSlot, TileKeyHash> tiles_;
   std::shared_ptr<api::Texture> texture_;

@@ -47,6 +47,7 @@ std::string command_line(const Command& command) {
         } else if constexpr (std::is_same_v<T, cmd::DrawIndexed>) {
           std::string line = "draw " + std::to_string(c.index_count);
           if (c.first_index != 0) line += " from " + std::to_string(c.first_index);
+          if (c.base_vertex != 0) line += " base " + std::to_string(c.base_vertex);
           if (c.instance_count != 1) line += " instances " + std::to_string(c.instance_count);
           return line;
         } else if constexpr (std::is_same_v<T, cmd::CopyBuffer>) {
