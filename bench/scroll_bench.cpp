@@ -141,24 +141,39 @@ struct ScrollColumn {
   widget::ElementId root = 0;
 };
 
+// One frame of each side, out of line so that a profiler can count it.
+[[gnu::noinline]] void ours_momentum_frame(widget::ElementTree& tree, widget::ElementId root,
+                                           render::DisplayList& list) {
+  (void)tree.animate(kFrame);
+  (void)tree.layout(root, {kWidth, kHeight, 0, kWidth, 0, kHeight});
+  list.clear();
+  tree.build_display_list(root, list, {0, 0, kWidth, kHeight});
+  benchmark::DoNotOptimize(list.commands().data());
+}
+
 void BM_OursScrollViewMomentum(benchmark::State& state) {
   ScrollColumn column;
   widget::ElementTree& tree = column.tree;
   const widget::ElementId root = column.root;
   render::DisplayList list;
   auto& view = column.view();
+  // The first pass calls every element just inserted; the fling is what is measured.
+  for (int i = 0; i < 4; ++i) {
+    (void)tree.animate(kFrame);
+    (void)tree.layout(root, {kWidth, kHeight, 0, kWidth, 0, kHeight});
+    list.clear();
+    tree.build_display_list(root, list, {0, 0, kWidth, kHeight});
+  }
   for (auto _ : state) {
     // Keep a fling going over the middle of the column.
     if (!view.scroller.momentum || view.scroller.offset.y > 100000) {
       view.scroller.offset.y = 1000;
       view.scroller.velocity.y = 3000;
       view.scroller.momentum = true;
+      // As a wheel step would: the next animation pass takes the view up.
+      view.mark_dirty(widget::kDirtyRender);
     }
-    (void)tree.animate(kFrame);
-    (void)tree.layout(root, {kWidth, kHeight, 0, kWidth, 0, kHeight});
-    list.clear();
-    tree.build_display_list(root, list, {0, 0, kWidth, kHeight});
-    benchmark::DoNotOptimize(list.commands().data());
+    ours_momentum_frame(tree, root, list);
   }
   state.counters["commands"] = static_cast<double>(list.commands().size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()));
@@ -168,6 +183,22 @@ BENCHMARK(BM_OursScrollViewMomentum);
 // The same motion and commands by hand: row tops searched, one translation.
 // The rows lie where the column above places them, so both push the same
 // text commands.
+[[gnu::noinline]] void floor_momentum_frame(const std::vector<std::string>& texts, const std::vector<float>& tops,
+                                            const std::vector<float>& heights, core::Color colour, float offset,
+                                            render::DisplayList& list) {
+  list.clear();
+  list.push_clip({-1, -1, kWidth + 2, kHeight + 2});
+  list.push_transform(core::Transform::translate(0, std::trunc(-offset)));
+  auto first = std::upper_bound(tops.begin(), tops.end(), offset) - tops.begin();
+  if (first > 0) --first;
+  for (auto i = static_cast<std::size_t>(first); i < tops.size() && tops[i] < offset + kHeight; ++i) {
+    list.push_text(texts[i], {0, tops[i], kWidth, heights[i]}, colour, 14);
+  }
+  list.pop_transform();
+  list.pop_clip();
+  benchmark::DoNotOptimize(list.commands().data());
+}
+
 void BM_FloorScrollMomentum(benchmark::State& state) {
   std::vector<std::string> texts;
   std::vector<float> tops;
@@ -195,17 +226,7 @@ void BM_FloorScrollMomentum(benchmark::State& state) {
       offset = 1000;
       velocity = 3000;
     }
-    list.clear();
-    list.push_clip({-1, -1, kWidth + 2, kHeight + 2});
-    list.push_transform(core::Transform::translate(0, std::trunc(-offset)));
-    auto first = std::upper_bound(tops.begin(), tops.end(), offset) - tops.begin();
-    if (first > 0) --first;
-    for (auto i = static_cast<std::size_t>(first); i < tops.size() && tops[i] < offset + kHeight; ++i) {
-      list.push_text(texts[i], {0, tops[i], kWidth, heights[i]}, colour, 14);
-    }
-    list.pop_transform();
-    list.pop_clip();
-    benchmark::DoNotOptimize(list.commands().data());
+    floor_momentum_frame(texts, tops, heights, colour, offset, list);
   }
   state.counters["commands"] = static_cast<double>(list.commands().size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()));

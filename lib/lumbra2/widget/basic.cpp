@@ -439,34 +439,47 @@ float TextElement::wrap_width() const {
   return std::isnan(wrap) ? bounds_.width - pad_h : wrap;
 }
 
-void TextElement::build_display_list(render::DisplayList& list, const Rect& /*clip*/) {
-  const float pad_v = padding_top + padding_bottom;
-  const float x = bounds_.x + padding_left, y = bounds_.y + padding_top;
-  const float wrap = wrap_width();
-  const float content_h = std::max(bounds_.height - pad_v, 0.0f);
+namespace {
 
-  if (selectable && selection.anchor && *selection.anchor != cursor) {
-    const std::size_t start = std::min(*selection.anchor, cursor);
-    const std::size_t end = std::min(std::max(*selection.anchor, cursor), text.size());
+// The drawing of a selected, transformed, clamped or styled text in `box`.
+void push_styled_text(const TextElement& e, render::DisplayList& list, const Rect& box) {
+  if (e.selectable && e.selection.anchor && *e.selection.anchor != e.cursor) {
+    const std::size_t start = std::min(*e.selection.anchor, e.cursor);
+    const std::size_t end = std::min(std::max(*e.selection.anchor, e.cursor), e.text.size());
     if (start < end) {
-      list.push_text_selection_styled(text, start, end, x, y, font_size + 2, font_size, selection_color,
-                                      std::nullopt);
+      list.push_text_selection_styled(e.text, start, end, box.x, box.y, e.font_size + 2, e.font_size,
+                                      e.selection_color, std::nullopt);
     }
   }
 
-  const Rect box{x, y, wrap, content_h};
-  const bool plain = !text_transform && !text_align && letter_spacing == 0 && !text_shadow && !font_family &&
-                     font_weight < 700 && text_decoration == dl::TextDecoration::None;
+  const bool plain = !e.text_transform && !e.text_align && e.letter_spacing == 0 && !e.text_shadow &&
+                     !e.font_family && e.font_weight < 700 && e.text_decoration == dl::TextDecoration::None;
   // Without transform and clamp the element's own text goes as it is.
-  const bool as_is = !text_transform && !max_lines;
-  const std::string shown = as_is ? std::string() : display_text();
-  const std::string_view run = as_is ? std::string_view(text) : std::string_view(shown);
+  const bool as_is = !e.text_transform && !e.max_lines;
+  const std::string shown = as_is ? std::string() : e.display_text();
+  const std::string_view run = as_is ? std::string_view(e.text) : std::string_view(shown);
   if (plain) {
-    list.push_text(run, box, effective_color(), font_size);
+    list.push_text(run, box, e.effective_color(), e.font_size);
   } else {
-    list.push_text_full(run, box, effective_color(), font_size, text_align.value_or(dl::TextAlign{4}),
-                        text_decoration, font_weight, font_family, letter_spacing, text_shadow);
+    list.push_text_full(run, box, e.effective_color(), e.font_size, e.text_align.value_or(dl::TextAlign{4}),
+                        e.text_decoration, e.font_weight, e.font_family, e.letter_spacing, e.text_shadow);
   }
+}
+
+}  // namespace
+
+void TextElement::build_display_list(render::DisplayList& list, const Rect& /*clip*/) {
+  const Rect box{bounds_.x + padding_left, bounds_.y + padding_top, wrap_width(),
+                 std::max(bounds_.height - (padding_top + padding_bottom), 0.0f)};
+  // Most texts go as they are, in their one colour, unselected and unstyled.
+  const bool plain = !selectable && !text_transform && !max_lines && !alt_color && !text_align &&
+                     letter_spacing == 0 && !text_shadow && !font_family && font_weight < 700 &&
+                     text_decoration == dl::TextDecoration::None;
+  if (plain) [[likely]] {
+    list.push_text(text, box, color, font_size);
+    return;
+  }
+  push_styled_text(*this, list, box);
 }
 
 std::size_t TextElement::hit_test_byte(float x) const {

@@ -34,64 +34,45 @@ bool outside(const Rect& child, const Rect& cull) {
          child.y >= cull.y + cull.height;
 }
 
-// True when the child lies wholly outside an active cull rectangle; a child
-// without area is never culled.
-bool culled(const Element* child, const Rect& cull) {
-  if (!child || !has_area(cull)) return false;
-  const Rect b = child->bounds();
-  if (has_area(b) && outside(b, cull)) {
-    perf::incr(PerfCounter::DlCulled);
-    return true;
-  }
-  return false;
-}
+// Where the children of a row or column that lie in order along its axis
+// stop meeting the cull rectangle: past `end` along `vertical`'s axis.
+struct AxisOrder {
+  bool known = false;
+  bool vertical = false;
+  float end = 0;
 
-// The run of a row's or column's first `count` children that can meet the
-// cull rectangle: by binary search when the children lie in order along the
-// axis, else all of them.
-std::pair<std::size_t, std::size_t> visible_range(const ElementNode& node, const std::vector<Element*>& elements,
-                                                  std::size_t count, const Rect& cull) {
+  // The child starts at or past the end, and so do all after it.
+  bool past(const Rect& child) const { return known && (vertical ? child.y : child.x) >= end; }
+};
+
+// The first of a row's or column's first `count` children that can meet the
+// cull rectangle, found by binary search when they lie in order along the
+// axis (`order` then says where they stop meeting it); else 0.
+std::size_t first_visible(const ElementNode& node, const std::vector<Element*>& elements, std::size_t count,
+                          const Rect& cull, AxisOrder& order) {
+  order = {};
   const bool vertical = node.hint.is<LayoutHint::Column>();
-  if (!has_area(cull) || !node.ordered_children() || !(vertical || node.hint.is<LayoutHint::Row>())) {
-    return {0, count};
-  }
-  const tree::ChildSlots& slots = node.child_slots();
-  // A child removed since the placement (its slot not yet dropped from the
-  // list) ends the search; the plain walk skips it.
-  bool live = true;
-  const auto span = [&](std::size_t i) -> std::pair<float, float> {
-    const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
-    if (!child) {
-      live = false;
-      return {0, 0};
-    }
-    const Rect b = child->bounds();
-    return vertical ? std::pair{b.y, b.y + b.height} : std::pair{b.x, b.x + b.width};
-  };
+  if (!has_area(cull) || !node.ordered_children() || !(vertical || node.hint.is<LayoutHint::Row>())) return 0;
+  const std::uint32_t* slots = node.child_slots().data();
+  Element* const* by_slot = elements.data();
+  const std::size_t slot_count = elements.size();
   const float from = vertical ? cull.y : cull.x;
-  const float to = from + (vertical ? cull.height : cull.width);
   std::size_t lo = 0, hi = count;
-  while (lo < hi && live) {
+  while (lo < hi) {
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (span(mid).second <= from) {
+    const Element* child = slots[mid] < slot_count ? by_slot[slots[mid]] : nullptr;
+    // A child removed since the placement (its slot not yet dropped from
+    // the list) ends the search; the plain walk skips it.
+    if (!child) return 0;
+    const Rect b = child->bounds();
+    if ((vertical ? b.y + b.height : b.x + b.width) <= from) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  const std::size_t first = lo;
-  hi = count;
-  while (lo < hi && live) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (span(mid).first < to) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  if (!live) return {0, count};
-  perf::add(PerfCounter::DlCulled, count - (lo - first));
-  return {first, lo};
+  order = {true, vertical, from + (vertical ? cull.height : cull.width)};
+  return lo;
 }
 
 // Pushes the element's clip (rounded when a radius is set); returns it.
@@ -106,6 +87,14 @@ Rect push_element_clip(const Element& element, render::DisplayList& list) {
   return bounds;
 }
 
+// Pushes the element's style transform when it has one.
+[[gnu::noinline]] bool push_style_transform(const zss::ZssFields& fields, const Element& element,
+                                            render::DisplayList& list) {
+  const std::optional<core::Transform> transform = fields.compute_active_transform(element.bounds());
+  if (transform) list.push_transform(*transform);
+  return transform.has_value();
+}
+
 // The drag ghost's look.
 constexpr float kGhostFontSize = 14;
 constexpr float kGhostPadding = 12;
@@ -114,7 +103,47 @@ constexpr float kGhostRadius = 8;
 constexpr float kGhostOpacity = 0.85f;
 constexpr float kGhostBorderWidth = 2;
 
+void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayList& list, const Rect& inner_clip,
+                   Rect inner_cull, const Rect& clip);
+
+// The element's clip and its children, for an element with either.
+[[gnu::noinline]] void draw_inside(ElementTree& tree, const ElementNode& node, bool clips,
+                                   render::DisplayList& list, const Rect& clip, const Rect& cull) {
+  Rect inner_clip = clip;
+  Rect inner_cull = cull;
+  if (clips) {
+    const Rect bounds = push_element_clip(*node.element, list);
+    inner_clip = intersect(clip, bounds);
+    inner_cull = intersect(cull, bounds);
+  }
+  // No insertion happens while drawing, so the node stays where it is.
+  if (!node.child_slots().empty()) walk_children(tree, node, list, inner_clip, inner_cull, clip);
+  if (clips) list.pop_clip();
+}
+
+// One live element and its subtree; its visit is counted by the caller.
+// Inline in the loops over children: most elements drawn are leaves, which
+// need only their turn.
+[[gnu::always_inline]] inline void draw_node(ElementTree& tree, const ElementNode& node, render::DisplayList& list,
+                                             const Rect& clip, const Rect& cull) {
+  Element& element = *node.element;
+  if (!element.is_visible()) {
+    perf::incr(PerfCounter::DlInvisible);
+    return;
+  }
+  // The element's style transform holds for its own drawing and its subtree.
+  const zss::ZssFields* fields = element.zss();
+  const bool transformed = fields && push_style_transform(*fields, element, list);
+  const bool clips = element.clip_content();
+  // A tooltip draws its bubble between its children.
+  if (!node.hint.is<LayoutHint::Tooltip>()) element.build_display_list(list, clip);
+  if (clips || !node.child_slots().empty()) draw_inside(tree, node, clips, list, clip, cull);
+  element.post_build_display_list(list, clip);
+  if (transformed) list.pop_transform();
+}
+
 // The children of one element: culled, virtualised, layered or tooltip.
+// Their visits and the culled ones are counted once, after the loop.
 void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayList& list, const Rect& inner_clip,
                    Rect inner_cull, const Rect& clip) {
   Element& element = *node.element;
@@ -128,42 +157,79 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
   const tree::ChildSlots& slots = node.child_slots();
   const std::size_t count = std::min(element.active_child_count(), slots.size());
   const bool cull_active = has_area(inner_cull);
+  tree::ElementStorage& storage = tree.storage;
 
-  bool virtualised = false;
   if (!is_stack && !is_portal && !is_tooltip && cull_active) {
     std::vector<std::size_t> indices;
     if (element.visible_child_indices(inner_cull, indices)) {
-      virtualised = true;
       if (count > indices.size()) perf::add(PerfCounter::DlCulled, count - indices.size());
       for (std::size_t i : indices) {
         if (i < count) tree.build_display_list_recursive_by_idx(slots[i], list, inner_clip, inner_cull);
       }
+      return;
     }
   }
 
   // The culling test needs only the child's element, not its node.
-  const std::vector<Element*>& elements = tree.storage.elements();
-  const auto [first, last] = virtualised || is_stack || is_portal || is_tooltip
-                                 ? std::pair<std::size_t, std::size_t>{0, count}
-                                 : visible_range(node, elements, count, inner_cull);
-  for (std::size_t i = first; !virtualised && i < last; ++i) {
-    const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
-    const bool own_bounds = is_portal || (is_tooltip && i >= 1);
-    if (!own_bounds && culled(child, inner_cull)) continue;
-    // Each later layer of a stack lies above the earlier ones.
-    if (is_stack && i >= 1) list.push_z_barrier();
-    // A tooltip draws its anchor, then its bubble, then the content above.
-    if (is_tooltip && i == 1) element.build_display_list(list, clip);
-    if (own_bounds) {
-      // Tooltip content and portal children lie outside their ancestors.
-      if (child) {
+  const std::vector<Element*>& elements = storage.elements();
+  std::uint64_t visits = 0, culled = 0;
+  if (!is_stack && !is_portal && !is_tooltip) {
+    // The common case, kept apart: children culled in order.
+    AxisOrder order;
+    const std::size_t first = first_visible(node, elements, count, inner_cull, order);
+    culled = first;
+    // Drawing changes neither list: read through plain pointers.
+    const std::uint32_t* slot_of = slots.data();
+    Element* const* by_slot = elements.data();
+    const std::size_t slot_count = elements.size();
+    for (std::size_t i = first; i < count; ++i) {
+      const std::uint32_t slot = slot_of[i];
+      const Element* child = slot < slot_count ? by_slot[slot] : nullptr;
+      if (cull_active && child) {
         const Rect b = child->bounds();
-        tree.build_display_list_recursive_by_idx(slots[i], list, b, b);
+        if (has_area(b) && outside(b, inner_cull)) {
+          if (order.past(b)) {
+            culled += count - i;
+            break;
+          }
+          ++culled;
+          continue;
+        }
       }
-    } else {
-      tree.build_display_list_recursive_by_idx(slots[i], list, inner_clip, inner_cull);
+      ++visits;
+      // An element is never null in a live slot; an empty slot draws nothing.
+      if (child) draw_node(tree, storage.node_at(slot), list, inner_clip, inner_cull);
+    }
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t slot = slots[i];
+      const Element* child = slot < elements.size() ? elements[slot] : nullptr;
+      const bool own_bounds = is_portal || (is_tooltip && i >= 1);
+      if (!own_bounds && cull_active && child) {
+        const Rect b = child->bounds();
+        if (has_area(b) && outside(b, inner_cull)) {
+          ++culled;
+          continue;
+        }
+      }
+      // Each later layer of a stack lies above the earlier ones.
+      if (is_stack && i >= 1) list.push_z_barrier();
+      // A tooltip draws its anchor, then its bubble, then the content above.
+      if (is_tooltip && i == 1) element.build_display_list(list, clip);
+      if (own_bounds) {
+        // Tooltip content and portal children lie outside their ancestors.
+        if (!child) continue;
+        ++visits;
+        const Rect b = child->bounds();
+        draw_node(tree, storage.node_at(slot), list, b, b);
+      } else {
+        ++visits;
+        if (child) draw_node(tree, storage.node_at(slot), list, inner_clip, inner_cull);
+      }
     }
   }
+  if (visits != 0) perf::add(PerfCounter::DlVisits, visits);
+  if (culled != 0) perf::add(PerfCounter::DlCulled, culled);
 }
 
 }  // namespace
@@ -187,13 +253,29 @@ void ElementTree::build_display_list(ElementId root, render::DisplayList& list, 
   const bool own_bounds = node->hint.is<LayoutHint::Portal>() || node->hint.is<LayoutHint::Tooltip>();
   const std::vector<Element*>& elements = storage.elements();
   const tree::ChildSlots& slots = node->child_slots();
-  const auto [first, last] = own_bounds ? std::pair<std::size_t, std::size_t>{0, slots.size()}
-                                        : visible_range(*node, elements, slots.size(), cull);
-  for (std::size_t i = first; i < last; ++i) {
+  const std::size_t count = slots.size();
+  const bool cull_active = !own_bounds && has_area(cull);
+  AxisOrder order;
+  const std::size_t first = own_bounds ? 0 : first_visible(*node, elements, count, cull, order);
+  std::uint64_t visits = 0, culled = first;
+  for (std::size_t i = first; i < count; ++i) {
     const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
-    if (!own_bounds && culled(child, cull)) continue;
-    build_display_list_recursive_by_idx(slots[i], list, visible, cull);
+    if (cull_active && child) {
+      const Rect b = child->bounds();
+      if (has_area(b) && outside(b, cull)) {
+        if (order.past(b)) {
+          culled += count - i;
+          break;
+        }
+        ++culled;
+        continue;
+      }
+    }
+    ++visits;
+    if (child) draw_node(*this, storage.node_at(slots[i]), list, visible, cull);
   }
+  if (visits != 0) perf::add(PerfCounter::DlVisits, visits);
+  if (culled != 0) perf::add(PerfCounter::DlCulled, culled);
   if (clip) list.pop_clip();
   element.post_build_display_list(list, viewport);
 }
@@ -201,36 +283,7 @@ void ElementTree::build_display_list(ElementId root, render::DisplayList& list, 
 void ElementTree::build_display_list_recursive_by_idx(std::uint32_t slot, render::DisplayList& list,
                                                       const Rect& clip, const Rect& cull) {
   perf::incr(PerfCounter::DlVisits);
-  const ElementNode* node = storage.at_slot(slot);
-  if (!node) return;
-  Element& element = *node->element;
-  if (!element.is_visible()) {
-    perf::incr(PerfCounter::DlInvisible);
-    return;
-  }
-
-  // The element's style transform holds for its own drawing and its subtree.
-  std::optional<core::Transform> transform;
-  if (const zss::ZssFields* fields = element.zss()) transform = fields->compute_active_transform(element.bounds());
-  if (transform) list.push_transform(*transform);
-
-  const bool clips = element.clip_content();
-  // A tooltip draws its bubble between its children.
-  if (!node->hint.is<LayoutHint::Tooltip>()) element.build_display_list(list, clip);
-
-  Rect inner_clip = clip;
-  Rect inner_cull = cull;
-  if (clips) {
-    const Rect bounds = push_element_clip(element, list);
-    inner_clip = intersect(clip, bounds);
-    inner_cull = intersect(cull, bounds);
-  }
-  // No insertion happens while drawing, so the node stays where it is.
-  const tree::ChildSlots& slots = node->child_slots();
-  if (!slots.empty()) walk_children(*this, *node, list, inner_clip, inner_cull, clip);
-  if (clips) list.pop_clip();
-  element.post_build_display_list(list, clip);
-  if (transform) list.pop_transform();
+  if (const ElementNode* node = storage.at_slot(slot)) draw_node(*this, *node, list, clip, cull);
 }
 
 void ElementTree::build_drag_overlay(render::DisplayList& list) const {

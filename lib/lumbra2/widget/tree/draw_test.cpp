@@ -86,6 +86,26 @@ TEST_F(DrawTest, TheRootsOwnChildrenOutsideTheViewportAreCulled) {
             (Lines{rect(root, "0 0 100 1000"), rect(below, "0 200 100 20"), rect(flat, "0 900 100 0")}));
 }
 
+// A column whose placement found its children in order is searched, not
+// scanned: the drawn rows must be exactly those a full scan would draw.
+TEST_F(DrawTest, AColumnInOrderDrawsTheRowsInViewAndCullsAcrossToo) {
+  const ElementId root = add(std::nullopt, {0, 0, 100, 50});
+  const ElementId column = add(root, {0, 0, 100, 200});
+  set_hint(column, LayoutHint::Column{});
+  std::vector<ElementId> rows;
+  for (int i = 0; i < 10; ++i) rows.push_back(add(column, {0, 20.0f * i, 100, 20}));
+  at(rows[3]).rect.x = 150;  // in the band, beside the view
+  at(rows[4]).visible = false;
+  tree.storage.get(column)->set_ordered_children(true);
+  at(root).scroll = {0, 45};
+  const Lines expected{rect(root, "0 0 100 50"), rect(column, "0 0 100 200"), rect(rows[2], "0 40 100 20"),
+                       rect(rows[5], "0 100 100 20")};
+  EXPECT_EQ(draw(root, {0, 0, 100, 70}), expected);
+  // The same rows when the children are scanned one by one.
+  tree.storage.get(column)->set_ordered_children(false);
+  EXPECT_EQ(draw(root, {0, 0, 100, 70}), expected);
+}
+
 TEST_F(DrawTest, AStyleTransformEnclosesTheElementAndItsSubtree) {
   const ElementId root = add(std::nullopt, {0, 0, 100, 100});
   const ElementId moved = add(root, {0, 0, 50, 50});

@@ -252,7 +252,8 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
   if (std::isfinite(constraints.max_width) && std::isfinite(constraints.max_height)) {
     window_size = {constraints.max_width, constraints.max_height};
   }
-  const std::uint64_t key = constraints.hash_key();
+  // Memoised: a frame with nothing to lay out offers the same constraints.
+  const std::uint64_t key = key_memo.key(constraints);
   const std::optional<std::uint32_t> root_slot = storage.slot_of(root_id);
 
   if (placed_window != window_size) {
