@@ -295,6 +295,9 @@ class ElementTree : public zss::SelectorMatchContext {
   // update_element for the live node in `slot`; true when its children
   // are to be reconciled from the widget's.
   bool update_at(std::uint32_t slot, const Widget& widget);
+  // The rebuild set after an update of the live element `id`; true when
+  // its children are to be reconciled from its widget's.
+  bool keep_registered(ElementId id, const Element& element);
   // The element in `slot` and then its children, from `widget`.
   void update_subtree_at(std::uint32_t slot, const Widget& widget);
   // reconcile_children_ref for the live node in `slot`, with the widgets

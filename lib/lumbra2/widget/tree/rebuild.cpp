@@ -125,6 +125,11 @@ void ElementTree::update_element(ElementId id, const Widget& widget) {
 bool ElementTree::update_at(std::uint32_t slot, const Widget& widget) {
   ElementNode* node = storage.at_slot(slot);
   const ElementId id = node->id;
+  if (node->inline_styles.empty() && node->element->unchanged_by(widget)) {
+    // The element already shows this widget: no update, restyle or wake;
+    // only its children may differ.
+    return keep_registered(id, *node->element);
+  }
   UpdateContext ctx{id, false, false};
   node->element->update(widget, ctx);
 
@@ -152,6 +157,10 @@ bool ElementTree::update_at(std::uint32_t slot, const Widget& widget) {
   }
   if (level != 0) element.mark_dirty(level);
   node->hint = element.layout_hint();
+  return keep_registered(id, element);
+}
+
+bool ElementTree::keep_registered(ElementId id, const Element& element) {
   const bool rebuild = element.needs_rebuild();
   if (rebuild) {
     rebuild_pending.insert(id);

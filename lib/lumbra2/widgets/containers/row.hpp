@@ -106,6 +106,7 @@ class LinearWidget : public Widget {
 class LinearElement : public WidgetElement {
  public:
   void update(const Widget& widget, widget::UpdateContext& ctx) override;
+  bool unchanged_by(const Widget& widget) const override;
   // Under tight constraints exactly them: the tree's final call passes the
   // measured size, of which a percentage would take a share again.
   Size layout(const layout::Constraints& constraints) override;
