@@ -305,6 +305,8 @@ class ElementTree : public zss::SelectorMatchContext {
   void reconcile_at(std::uint32_t slot, std::size_t begin);
   // The child widgets of the levels reconciliation is in, innermost last.
   std::vector<const Widget*> child_scratch_;
+  // The runtime's dirty elements, copied at the start of a rebuild pass.
+  std::vector<ElementId> dirty_scratch_;
   // Creates, inserts and mounts the element of `widget` under `parent`.
   ElementId create_child(ElementId parent, const Widget& widget);
   bool route_positional(ElementId root, const input::Event& event, Point position);

@@ -25,16 +25,21 @@ std::type_index widget_type(const Widget& widget) {
 
 bool ElementTree::rebuild_if_needed(ElementId /*root*/) {
   // The runtime is held only for this copy and for each single removal
-  // below, never while elements or widgets run.
-  std::vector<ElementId> orphans;
-  for (ElementId id : signal::dirty_element_ids()) {
-    if (storage.get(id)) {
-      rebuild_pending.insert(id);
+  // below, never while elements or widgets run. A live element that does
+  // not rebuild on its signals (a ShowIf only asks for a frame) leaves the
+  // runtime's set here rather than through the pass.
+  signal::dirty_element_ids(dirty_scratch_);
+  for (ElementId id : dirty_scratch_) {
+    if (const Element* element = get(id)) {
+      if (element->needs_rebuild()) {
+        rebuild_pending.insert(id);
+      } else {
+        signal::clear_element_dirty(id);
+      }
     } else if (!tree::is_live_in_any_tree(id)) {
-      orphans.push_back(id);
+      signal::clear_element_dirty(id);
     }
   }
-  for (ElementId id : orphans) signal::clear_element_dirty(id);
 
   bool rebuilt = false;
   std::vector<ElementId> batch;
