@@ -116,6 +116,11 @@ std::vector<ElementId> dirty_element_ids() {
   return {rt->dirty_elements.begin(), rt->dirty_elements.end()};
 }
 
+void dirty_element_ids(std::vector<ElementId>& out) {
+  SharedRuntimeAccess rt;
+  out.assign(rt->dirty_elements.begin(), rt->dirty_elements.end());
+}
+
 bool has_dirty_elements() {
   SharedRuntimeAccess rt;
   return !rt->dirty_elements.empty();

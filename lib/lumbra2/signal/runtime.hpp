@@ -133,6 +133,9 @@ void end_tracking();
 // The dirty set consumed by the element tree.
 [[nodiscard]] bool is_element_dirty(ElementId element);
 [[nodiscard]] std::vector<ElementId> dirty_element_ids();
+// The same into `out`, replacing what it held: a caller asking every frame
+// keeps one buffer.
+void dirty_element_ids(std::vector<ElementId>& out);
 [[nodiscard]] bool has_dirty_elements();
 void clear_element_dirty(ElementId element);
 void mark_all_reactive_dirty();

@@ -35,6 +35,7 @@ class ScriptedElement : public PlainElement {
     ctx.needs_layout = update_layout;
     ctx.needs_paint = update_paint;
   }
+  bool unchanged_by(const Widget&) const override { return unchanged; }
   Rect bounds() const override { return rect; }
   void set_position(float x, float y) override {
     rect.x = x;
@@ -113,6 +114,7 @@ class ScriptedElement : public PlainElement {
   bool reports = false;  // read once, at insertion
   bool update_layout = false;
   bool update_paint = false;
+  bool unchanged = false;  // unchanged_by's answer for every widget
 
   // Records.
   std::vector<input::Event> received;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <typeindex>
+#include <typeinfo>
 #include <variant>
 
 #include "lumbra2/render/display_list/display_list.hpp"
@@ -262,11 +263,11 @@ bool Text::can_update(const Element& element) const { return dynamic_cast<const 
 TextElement::TextElement(const Text& widget)
     : text(widget.props.text),
       max_lines(widget.props.max_lines),
-      selectable(widget.props.selectable),
       color(widget.props.color.value_or(core::Color{0, 0, 0, 1})),
       alt_switch(widget.props.alt_switch),
       alt_color(widget.props.alt_color),
-      font_weight(widget.props.weight.value_or(400)) {}
+      font_weight(widget.props.weight.value_or(400)),
+      selectable(widget.props.selectable) {}
 
 void TextElement::update(const Widget& widget, UpdateContext& /*ctx*/) {
   const Text* t = downcast_widget<Text>(widget);
@@ -289,6 +290,16 @@ void TextElement::update(const Widget& widget, UpdateContext& /*ctx*/) {
     max_lines = t->props.max_lines;
   }
   mark_dirty(text_changed || clamp_changed ? kDirtyAll : kDirtyRender);
+}
+
+bool TextElement::unchanged_by(const Widget& widget) const {
+  if (typeid(widget) != typeid(Text)) return false;
+  const Text::Props& p = static_cast<const Text&>(widget).props;
+  // Each test mirrors an assignment of update; an option the widget leaves
+  // unset keeps the element's value there.
+  return is_dirty(kDirtyRender) && classless() && p.text == text && p.selectable == selectable &&
+         (!p.color || *p.color == color) && (!p.weight || *p.weight == font_weight) && p.alt_color == alt_color &&
+         p.alt_switch == alt_switch && (!p.max_lines || p.max_lines == max_lines);
 }
 
 void TextElement::apply_style(const zss::ComputedStyle& style) {

@@ -137,6 +137,9 @@ class BasicElement : public Element {
   [[nodiscard]] DirtyFlags dirty_word() const { return dirty_; }
 
  protected:
+  // No class was given: a plain widget's update would keep it so.
+  [[nodiscard]] bool classless() const { return classes_.empty(); }
+
   Rect bounds_;
 
  private:
@@ -152,6 +155,7 @@ class TextElement final : public BasicElement {
   explicit TextElement(const Text& widget);
 
   void update(const Widget& widget, UpdateContext& ctx) override;
+  bool unchanged_by(const Widget& widget) const override;
   Size layout(const layout::Constraints& constraints) override;
   void build_display_list(render::DisplayList& list, const Rect& clip) override;
   bool handle_event(const input::Event& event, EventContext& ctx) override;
@@ -178,20 +182,22 @@ class TextElement final : public BasicElement {
   void set_clock(Clock clock) { clock_ = std::move(clock); }
 
   // State read by tests and tools; the operations keep it consistent.
+  // What an update compares comes first, beside the base's dirty word, so
+  // a rebuild that repeats a text reads the element's first two lines.
   std::string text;
   std::optional<std::size_t> max_lines;
+  core::Color color{0, 0, 0, 1};
+  std::shared_ptr<SharedSwitch> alt_switch;
+  std::optional<core::Color> alt_color;
+  std::uint16_t font_weight = 400;  // 700 and above is bold
+  bool selectable = false;
   TextSelectionState selection;
   std::size_t cursor = 0;
   bool dragging = false;
   std::optional<std::chrono::steady_clock::time_point> last_click;
   std::uint8_t click_count = 0;
-  bool selectable = false;
-  core::Color color{0, 0, 0, 1};
-  std::shared_ptr<SharedSwitch> alt_switch;
-  std::optional<core::Color> alt_color;
   core::Color selection_color{0.231f, 0.51f, 0.965f, 0.3f};
   float font_size = 16;
-  std::uint16_t font_weight = 400;  // 700 and above is bold
   std::optional<std::string> font_family;
   float letter_spacing = 0;
   LineHeight line_height;

@@ -355,6 +355,13 @@ class Element {
   // --- Update, measure and draw ----------------------------------------------
   // Takes over a new description of the element's own widget type.
   virtual void update(const Widget& widget, UpdateContext& ctx) = 0;
+  // True only when `update` with this widget would change nothing: the
+  // same options, callbacks and classes, no inline styles (so never for a
+  // styled wrapper), and no change of layout hint, dirty bits or
+  // time-driven state. Reconciliation then keeps the element as it is, so
+  // a rebuild that repeats most of a page costs a comparison per unchanged
+  // element. False always updates.
+  virtual bool unchanged_by(const Widget& /*widget*/) const { return false; }
   // Measures; containers also record their final size here.
   virtual Size layout(const layout::Constraints& constraints) = 0;
   // Drawing commands before and after the children.

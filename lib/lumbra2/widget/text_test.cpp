@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/widget/basic.hpp"
@@ -127,6 +128,58 @@ TEST(TextWidget, UpdateKeepsWhatTheWidgetLeavesOut) {
   EXPECT_EQ(e.cursor, 0u);
   EXPECT_EQ(e.dirty_word(), kDirtyAll);
   EXPECT_EQ(e.text, "world");
+}
+
+// A widget leaves the element unchanged exactly when an update with it
+// would change none of the element's options; the update then indeed
+// changes nothing.
+TEST(TextWidget, AWidgetLeavesTheElementUnchangedOnlyWhenAnUpdateWouldChangeNothing) {
+  const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+  const auto on = std::make_shared<SharedSwitch>(true);
+  const auto full = [&] { return Text("hi").color(red).weight(700).max_lines(2).selectable(true).alt_color(on, blue); };
+  const auto state = [](const TextElement& e) {
+    return std::tuple(e.text, e.max_lines, e.color, e.font_weight, e.selectable, e.alt_color, e.alt_switch,
+                      e.selection, e.cursor, e.dirty_word());
+  };
+  const struct {
+    const char* name;
+    Text next;
+    bool unchanged;
+  } cases[] = {
+      {"the same widget", full(), true},
+      {"options left out keep the element's", Text("hi").selectable(true).alt_color(on, blue), true},
+      {"the same options given twice", full().max_lines(2).color(red).weight(700), true},
+      {"other text", Text("ho").color(red).weight(700).max_lines(2).selectable(true).alt_color(on, blue), false},
+      {"another colour", full().color(blue), false},
+      {"another weight", full().weight(400), false},
+      {"another clamp", full().max_lines(3), false},
+      {"not selectable", full().selectable(false), false},
+      {"no alternative colour", Text("hi").selectable(true), false},
+      {"another switch", full().alt_color(std::make_shared<SharedSwitch>(true), blue), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextElement e(full());
+    e.selection.anchor = 1;
+    e.cursor = 2;
+    e.clear_dirty(kDirtyLayout);
+    const auto before = state(e);
+    EXPECT_EQ(e.unchanged_by(c.next), c.unchanged);
+    UpdateContext ctx;
+    e.update(c.next, ctx);
+    if (c.unchanged) {
+      EXPECT_EQ(state(e), before);
+    }
+  }
+
+  TextElement styled_colour(Text("hi").color(red));
+  styled_colour.apply_style(style({{"color", {zss::Color{0, 255, 0, 255}}}}));
+  EXPECT_FALSE(styled_colour.unchanged_by(Text("hi").color(red))) << "the update brings the widget's colour back";
+  EXPECT_TRUE(styled_colour.unchanged_by(Text("hi"))) << "a widget without a colour keeps the style's";
+  TextElement with_class(Text("hi"));
+  with_class.set_classes({"a"});
+  EXPECT_FALSE(with_class.unchanged_by(Text("hi"))) << "the update drops the class";
+  EXPECT_FALSE(TextElement(Text("hi")).unchanged_by(Center())) << "another widget type";
 }
 
 TEST(TextWidget, StyleFillsTheTextFieldsAndNeverResetsThem) {

@@ -295,6 +295,9 @@ class ElementTree : public zss::SelectorMatchContext {
   // update_element for the live node in `slot`; true when its children
   // are to be reconciled from the widget's.
   bool update_at(std::uint32_t slot, const Widget& widget);
+  // The rebuild set after an update of the live element `id`; true when
+  // its children are to be reconciled from its widget's.
+  bool keep_registered(ElementId id, const Element& element);
   // The element in `slot` and then its children, from `widget`.
   void update_subtree_at(std::uint32_t slot, const Widget& widget);
   // reconcile_children_ref for the live node in `slot`, with the widgets
@@ -302,6 +305,8 @@ class ElementTree : public zss::SelectorMatchContext {
   void reconcile_at(std::uint32_t slot, std::size_t begin);
   // The child widgets of the levels reconciliation is in, innermost last.
   std::vector<const Widget*> child_scratch_;
+  // The runtime's dirty elements, copied at the start of a rebuild pass.
+  std::vector<ElementId> dirty_scratch_;
   // Creates, inserts and mounts the element of `widget` under `parent`.
   ElementId create_child(ElementId parent, const Widget& widget);
   bool route_positional(ElementId root, const input::Event& event, Point position);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <typeindex>
 #include <typeinfo>
 #include <vector>
@@ -55,10 +56,16 @@ class Widget {
   virtual InlineStyles widget_inline_styles() const { return {}; }
 };
 
-// The widget as its concrete type, or null.
+// The widget as its concrete type, or null. A final type is told by its
+// type identity alone, which spares every update a dynamic cast.
 template <class T>
 [[nodiscard]] const T* downcast_widget(const Widget& widget) {
-  return dynamic_cast<const T*>(&widget.as_any());
+  const Widget& read = widget.as_any();
+  if constexpr (std::is_final_v<T>) {
+    return typeid(read) == typeid(T) ? static_cast<const T*>(&read) : nullptr;
+  } else {
+    return dynamic_cast<const T*>(&read);
+  }
 }
 
 }  // namespace lumbra2::widget

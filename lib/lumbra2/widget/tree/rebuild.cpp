@@ -25,16 +25,21 @@ std::type_index widget_type(const Widget& widget) {
 
 bool ElementTree::rebuild_if_needed(ElementId /*root*/) {
   // The runtime is held only for this copy and for each single removal
-  // below, never while elements or widgets run.
-  std::vector<ElementId> orphans;
-  for (ElementId id : signal::dirty_element_ids()) {
-    if (storage.get(id)) {
-      rebuild_pending.insert(id);
+  // below, never while elements or widgets run. A live element that does
+  // not rebuild on its signals (a ShowIf only asks for a frame) leaves the
+  // runtime's set here rather than through the pass.
+  signal::dirty_element_ids(dirty_scratch_);
+  for (ElementId id : dirty_scratch_) {
+    if (const Element* element = get(id)) {
+      if (element->needs_rebuild()) {
+        rebuild_pending.insert(id);
+      } else {
+        signal::clear_element_dirty(id);
+      }
     } else if (!tree::is_live_in_any_tree(id)) {
-      orphans.push_back(id);
+      signal::clear_element_dirty(id);
     }
   }
-  for (ElementId id : orphans) signal::clear_element_dirty(id);
 
   bool rebuilt = false;
   std::vector<ElementId> batch;
@@ -125,6 +130,11 @@ void ElementTree::update_element(ElementId id, const Widget& widget) {
 bool ElementTree::update_at(std::uint32_t slot, const Widget& widget) {
   ElementNode* node = storage.at_slot(slot);
   const ElementId id = node->id;
+  if (node->inline_styles.empty() && node->element->unchanged_by(widget)) {
+    // The element already shows this widget: no update, restyle or wake;
+    // only its children may differ.
+    return keep_registered(id, *node->element);
+  }
   UpdateContext ctx{id, false, false};
   node->element->update(widget, ctx);
 
@@ -152,6 +162,10 @@ bool ElementTree::update_at(std::uint32_t slot, const Widget& widget) {
   }
   if (level != 0) element.mark_dirty(level);
   node->hint = element.layout_hint();
+  return keep_registered(id, element);
+}
+
+bool ElementTree::keep_registered(ElementId id, const Element& element) {
   const bool rebuild = element.needs_rebuild();
   if (rebuild) {
     rebuild_pending.insert(id);

@@ -104,6 +104,44 @@ TEST_F(RebuildTest, PositionsKeepTheirElementWhileTheTypeStaysTheSame) {
   expect_lists_in_step(root);
 }
 
+// An element that answers that the new widget changes nothing is kept as
+// it is, while its children are reconciled all the same; inline styles left
+// on its node are the tree's to drop, so they still bring an update.
+TEST_F(RebuildTest, AnElementTheWidgetLeavesUnchangedIsNotUpdatedButItsChildrenAre) {
+  const auto parent = [](std::vector<std::unique_ptr<Widget>> kids, InlineStyles styles = {}) {
+    auto p = make<A>({}, std::move(styles));
+    p->setup = [](ScriptedElement& e) { e.unchanged = true; };
+    p->children = std::move(kids);
+    return p;
+  };
+  rebuild_with([&] { return list(parent(list(make<B>())), make<B>()); });
+  const std::vector<ElementId> first = children();
+  const ElementId kept_child = ids_of(first[0])[0];
+
+  rebuild_with([&] { return list(parent(list(make<B>())), make<B>()); });
+  EXPECT_EQ(children(), first);
+  EXPECT_EQ(at(first[0]).updates, 0);
+  EXPECT_EQ(at(kept_child).updates, 1);
+  EXPECT_EQ(at(first[1]).updates, 1);
+
+  rebuild_with([&] { return list(parent(list(make<C>())), make<B>()); });
+  ASSERT_EQ(children(), first);
+  EXPECT_EQ(at(first[0]).updates, 0);
+  EXPECT_EQ(tree.get(kept_child), nullptr) << "a child of another type replaces the old one";
+  ASSERT_EQ(ids_of(first[0]).size(), 1u);
+  EXPECT_EQ(tree.get(ids_of(first[0])[0])->element_type_name(), "Scripted");
+  expect_lists_in_step(first[0]);
+
+  // A widget with inline styles is never unchanged; the node keeps them.
+  at(first[0]).unchanged = false;
+  rebuild_with([&] { return list(parent(list(make<C>()), opacity(0.5f)), make<B>()); });
+  ASSERT_EQ(at(first[0]).updates, 1);
+  at(first[0]).unchanged = true;
+  rebuild_with([&] { return list(parent(list(make<C>())), make<B>()); });
+  EXPECT_EQ(at(first[0]).updates, 2);
+  EXPECT_TRUE(tree.storage.get(first[0])->inline_styles.empty());
+}
+
 TEST_F(RebuildTest, FewerWidgetsRemoveTheTrailingSubtreeAndEveryReferenceToIt) {
   rebuild_with([] {
     auto third = make<A>();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -258,6 +259,104 @@ TEST(LinearContainers, AnUpdateAsksForLayoutOnlyWhenWhatLayoutReadsChanged) {
         << "the style's padding gives way to the builder's";
     EXPECT_EQ(dirty_after(e, nullptr, Padding::all(8).top(0).clip(true)), "RENDER");
   }
+}
+
+// An element answers that a widget leaves it unchanged exactly when an
+// update with it would change nothing it reports; after such an answer the
+// update must indeed leave it as it was.
+struct KeptCase {
+  const char* name;
+  std::function<std::unique_ptr<widget::Element>()> make;  // the element, styled as the case needs
+  std::function<BoxedWidget()> next;
+  bool unchanged;
+};
+
+std::string report(widget::Element& e) {
+  const widget::ExplicitDimensions d = e.explicit_dimensions(200, 200);
+  std::string classes;
+  for (const std::string& c : e.get_classes()) classes += c + " ";
+  return widget::to_string(e.layout_hint()) + " clip=" + (e.clip_content() ? "1" : "0") +
+         " w=" + (d.width ? std::to_string(*d.width) : "-") + " h=" + (d.height ? std::to_string(*d.height) : "-") +
+         " classes=" + classes + " dirty=" + widget::dirty_flags_to_string(e.is_dirty(widget::kDirtyLayout) ? 1u : 0u);
+}
+
+void expect_kept_cases(const std::vector<KeptCase>& cases) {
+  for (const KeptCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<widget::Element> e = c.make();
+    const BoxedWidget next = c.next();
+    e->clear_dirty(widget::kDirtyLayout);
+    const std::string before = report(*e);
+    EXPECT_EQ(e->unchanged_by(*next), c.unchanged);
+    update(*e, *next);
+    if (c.unchanged) {
+      EXPECT_EQ(report(*e), before);
+    }
+  }
+}
+
+template <class W>
+std::function<std::unique_ptr<widget::Element>()> element_of(W widget, const zss::ComputedStyle* passing = nullptr) {
+  return [widget = std::make_shared<W>(std::move(widget)), passing] {
+    std::unique_ptr<widget::Element> e = widget->create_element();
+    if (passing) {
+      restyle(*e, *passing);
+      restyle(*e, {});
+    }
+    return e;
+  };
+}
+
+template <class W>
+std::function<BoxedWidget()> widget_of(std::function<W()> make) {
+  return [make] { return containers::into_widget(make()); };
+}
+
+TEST(LinearContainers, AWidgetLeavesTheElementUnchangedOnlyWhenAnUpdateWouldChangeNothing) {
+  const zss::ComputedStyle gap12 = style({{"gap", 12}});
+  using R = std::function<Row()>;
+  using C = std::function<Column()>;
+  expect_kept_cases({
+      {"the same row", element_of(Row().gap(4)), widget_of(R([] { return Row().gap(4); })), true},
+      {"another gap", element_of(Row().gap(4)), widget_of(R([] { return Row().gap(6); })), false},
+      {"clipped", element_of(Row().gap(4)), widget_of(R([] { return Row().gap(4).clip(true); })), false},
+      {"aligned at the end", element_of(Row()), widget_of(R([] { return Row().main_align(MainAxisAlignment::End); })),
+       false},
+      {"aligned across", element_of(Row()), widget_of(R([] { return Row().cross_align(CrossAxisAlignment::End); })),
+       false},
+      {"with a class", element_of(Row()), widget_of(R([] { return Row().class_("a"); })), false},
+      {"without its class", element_of(Row().class_("a")), widget_of(R([] { return Row(); })), false},
+      {"the same class", element_of(Row().class_("a")), widget_of(R([] { return Row().class_("a"); })), true},
+      {"a width", element_of(Row()), widget_of(R([] { return Row().width(Dimension::px(100)); })), false},
+      {"the same width", element_of(Row().width(Dimension::px(100))),
+       widget_of(R([] { return Row().width(Dimension::px(100)); })), true},
+      {"no width keeps the earlier one", element_of(Row().width(Dimension::px(100))),
+       widget_of(R([] { return Row(); })), true},
+      {"the builder's gap after a style's", element_of(Row().gap(4), &gap12), widget_of(R([] { return Row().gap(4); })),
+       false},
+      {"a styled wrapper", element_of(Row()), [] { return containers::into_widget(widget::styled(Row())); }, false},
+      {"a column for a row", element_of(Row()), widget_of(C([] { return Column(); })), false},
+      {"the same column", element_of(Column().expand(true)), widget_of(C([] { return Column().expand(true); })), true},
+      {"a column that no longer expands", element_of(Column().expand(true)), widget_of(C([] { return Column(); })),
+       false},
+  });
+}
+
+TEST(Paddings, AWidgetLeavesTheElementUnchangedOnlyWhenAnUpdateWouldChangeNothing) {
+  const zss::ComputedStyle left20 = style({{"padding-left", 20}});
+  using P = std::function<Padding()>;
+  expect_kept_cases({
+      {"the same sides", element_of(Padding::all(8).top(0)), widget_of(P([] { return Padding::all(8).top(0); })), true},
+      {"the same sides spelled otherwise", element_of(Padding::all(8).top(0)),
+       widget_of(P([] { return Padding().left(8).right(8).bottom(8); })), true},
+      {"another side", element_of(Padding::all(8)), widget_of(P([] { return Padding::all(8).top(0); })), false},
+      {"clipped", element_of(Padding::all(8)), widget_of(P([] { return Padding::all(8).clip(true); })), false},
+      {"the builder's side after a style's", element_of(Padding::all(8), &left20),
+       widget_of(P([] { return Padding::all(8); })), false},
+      {"a styled wrapper", element_of(Padding::all(8)),
+       [] { return containers::into_widget(widget::styled(Padding::all(8))); }, false},
+      {"a row for a padding", element_of(Padding()), widget_of(std::function<Row()>([] { return Row(); })), false},
+  });
 }
 
 TEST(LinearContainers, TheWidgetsSizeReturnsWhenTheStyleHasNone) {

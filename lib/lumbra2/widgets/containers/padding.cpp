@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace lumbra2::widgets::containers {
 
@@ -60,6 +61,14 @@ void PaddingElement::update(const Widget& widget, widget::UpdateContext& /*ctx*/
   // The same insets keep the measured size (a style's padding that the
   // update drops changes them).
   mark_dirty(insets_ == before ? widget::kDirtyRender : widget::kDirtyAll);
+}
+
+bool PaddingElement::unchanged_by(const Widget& widget) const {
+  if (typeid(widget) != typeid(Padding)) return false;
+  const Padding& padding = static_cast<const Padding&>(widget);
+  // The widget has no classes: an update would clear any the element has.
+  return is_dirty(widget::kDirtyRender) && classes.empty() && insets_ == padding.resolved() &&
+         clip_ == padding.props.clip;
 }
 
 Size PaddingElement::layout(const layout::Constraints& c) {

@@ -61,6 +61,7 @@ class PaddingElement final : public WidgetElement {
   explicit PaddingElement(const Padding& padding) : insets_(padding.resolved()), clip_(padding.props.clip) {}
 
   void update(const Widget& widget, widget::UpdateContext& ctx) override;
+  bool unchanged_by(const Widget& widget) const override;
   // The maximum width, else the insets and 40; at least 20 higher than the
   // insets, within the maximum (else the insets and 40).
   Size layout(const layout::Constraints& constraints) override;

@@ -17,7 +17,7 @@ void mount_child(widget::ElementTree& tree, ElementId parent, const Widget& chil
   child.mount(tree, id);
 }
 
-void mount_children(widget::ElementTree& tree, ElementId parent, const std::vector<BoxedWidget>& children) {
+void mount_children(widget::ElementTree& tree, ElementId parent, std::span<const BoxedWidget> children) {
   for (const BoxedWidget& child : children) mount_child(tree, parent, *child);
 }
 
@@ -30,7 +30,12 @@ void append_children(std::vector<BoxedWidget>& children, std::vector<BoxedWidget
   for (BoxedWidget& child : list) children.push_back(std::move(child));
 }
 
-std::vector<const Widget*> borrow(const std::vector<BoxedWidget>& children) {
+void append_children(ChildWidgets& children, std::vector<BoxedWidget> list) {
+  children.reserve(children.size() + list.size());
+  for (BoxedWidget& child : list) children.push_back(std::move(child));
+}
+
+std::vector<const Widget*> borrow(std::span<const BoxedWidget> children) {
   std::vector<const Widget*> out;
   out.reserve(children.size());
   for (const BoxedWidget& child : children) out.push_back(child.get());

@@ -6,16 +6,22 @@
 #include <concepts>
 #include <functional>
 #include <memory>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "lumbra2/widget/widget.hpp"
 #include "lumbra2/widgets/element_base.hpp"
+#include "support/inline_vector.hpp"
 
 namespace lumbra2::widgets::containers {
 
 using BoxedWidget = std::unique_ptr<Widget>;
+// The children of a multi-child container. Most rows hold two or three,
+// which then live in the builder: a page of a thousand rows builds two
+// thousand child lists on every rebuild.
+using ChildWidgets = support::InlineVector<BoxedWidget, 3>;
 // Answers the child list of one rebuild: always exactly one widget.
 using ReactiveBuilder = std::move_only_function<std::vector<BoxedWidget>()>;
 
@@ -40,11 +46,12 @@ class ReactiveElement;
 // every container's mount does for each of its children.
 void mount_child(widget::ElementTree& tree, ElementId parent, const Widget& child);
 // mount_child for each, in order.
-void mount_children(widget::ElementTree& tree, ElementId parent, const std::vector<BoxedWidget>& children);
+void mount_children(widget::ElementTree& tree, ElementId parent, std::span<const BoxedWidget> children);
 // The boxed children, borrowed in order, for child_widgets.
-[[nodiscard]] std::vector<const Widget*> borrow(const std::vector<BoxedWidget>& children);
+[[nodiscard]] std::vector<const Widget*> borrow(std::span<const BoxedWidget> children);
 // Appends `list` to `children`, in order.
 void append_children(std::vector<BoxedWidget>& children, std::vector<BoxedWidget> list);
+void append_children(ChildWidgets& children, std::vector<BoxedWidget> list);
 
 class Reactive final : public Widget {
  public:

@@ -84,6 +84,19 @@ void LinearElement::update(const Widget& widget, widget::UpdateContext& /*ctx*/)
   mark_dirty(same ? widget::kDirtyRender : widget::kDirtyAll);
 }
 
+bool LinearElement::unchanged_by(const Widget& widget) const {
+  if (&widget.as_any() != &widget) return false;  // a wrapper brings its own classes and styles
+  const LinearProps* props = props_of(widget);
+  if (!props) return false;
+  // What take and update would write: each already holds.
+  const auto keeps = [](const std::optional<zss::Dimension>& given, const std::optional<zss::Dimension>& field,
+                        const std::optional<zss::Dimension>& kept) { return !given || (field == given && kept == given); };
+  return is_dirty(widget::kDirtyRender) && gap_ == props->gap && clip_ == props->clip && expand_ == props->expand &&
+         cross_align_ == props->cross_align && main_align_ == props->main_align &&
+         keeps(props->width, fields.width, widget_width_) && keeps(props->height, fields.height, widget_height_) &&
+         classes == props->classes;
+}
+
 Size LinearElement::layout(const layout::Constraints& c) {
   const float floor = column_ ? 40 : 0;
   return store_size({own_extent(fields.width, c.min_width, c.max_width, floor),

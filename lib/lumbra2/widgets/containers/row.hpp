@@ -26,7 +26,7 @@ using layout::MainAxisAlignment;
 
 // The options of Row and Column; `expand` only a column's.
 struct LinearProps {
-  std::vector<BoxedWidget> children;
+  ChildWidgets children;
   std::vector<std::string> classes;
   std::optional<zss::Dimension> width;
   std::optional<zss::Dimension> height;
@@ -44,8 +44,6 @@ class LinearWidget : public Widget {
   // Appends one child.
   template <IntoWidget T>
   Self child(T&& child) && {
-    // Room for a few at once: rows of two or three children grow the list once.
-    if (props.children.empty()) props.children.reserve(4);
     props.children.push_back(containers::into_widget(std::forward<T>(child)));
     return std::move(self());
   }
@@ -106,6 +104,7 @@ class LinearWidget : public Widget {
 class LinearElement : public WidgetElement {
  public:
   void update(const Widget& widget, widget::UpdateContext& ctx) override;
+  bool unchanged_by(const Widget& widget) const override;
   // Under tight constraints exactly them: the tree's final call passes the
   // measured size, of which a percentage would take a share again.
   Size layout(const layout::Constraints& constraints) override;
