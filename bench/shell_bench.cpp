@@ -296,7 +296,8 @@ struct Check {
       wake->wait();
       const auto before = Clock::now();
       lumbra2::async_runtime::poll_main_thread_callbacks();
-      if (auth->session.get_untracked()) applying = Clock::now() - before;
+      const auto after = Clock::now();
+      if (auth->session.get_untracked()) applying = after - before;
     }
     return applying;
   }
