@@ -42,14 +42,11 @@ boost::asio::awaitable<void> check_switched_token(AuthCtx auth, std::uint64_t ge
 
 }  // namespace
 
-quorin_common::wire::DateTime revalidated_expiry() {
+AuthSession revalidated_session(std::string token, UserInfo user) {
   const auto now = quorin_common::wire::DateTime::now();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kRevalidatedLifetime).count();
-  return quorin_common::wire::DateTime::from_unix(now.unix_seconds() + seconds, now.nanos());
-}
-
-AuthSession revalidated_session(std::string token, UserInfo user) {
-  return AuthSession{std::move(token), std::move(user), revalidated_expiry()};
+  return AuthSession{std::move(token), std::move(user),
+                     quorin_common::wire::DateTime::from_unix(now.unix_seconds() + seconds, now.nanos())};
 }
 
 AuthCtx AuthCtx::make(const config::Settings& settings, api::HttpOptions http) {

@@ -31,8 +31,6 @@ struct AuthSession {
 
 // A re-validated saved token's session: now plus seven days.
 [[nodiscard]] AuthSession revalidated_session(std::string token, quorin_common::protocol::auth::UserInfo user);
-// That session's expiry from now.
-[[nodiscard]] quorin_common::wire::DateTime revalidated_expiry();
 
 struct AuthCtx {
   api::ApiClient api;
