@@ -1,9 +1,7 @@
 #include "dravik_quorin/app/background.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -23,13 +21,9 @@ namespace {
 namespace proto = quorin_common::protocol::auth;
 using lumbra2::async_runtime::run_on_main_thread;
 using lumbra2::signal::SharedValue;
-template <class T>
-using Signal = lumbra2::signal::RwSignal<T>;
 using quorin_common::models::Device;
 using quorin_common::models::DeviceReadingStatus;
 using quorin_common::models::Facility;
-using quorin_common::models::PollSchedule;
-using quorin_common::models::Reading;
 using quorin_common::models::SchedulerConfig;
 using quorin_common::wire::Uuid;
 using Sleep = std::function<boost::asio::awaitable<void>(std::chrono::nanoseconds)>;
@@ -65,36 +59,6 @@ std::vector<Uuid> ids_of(const std::vector<Device>& devices) {
   return ids;
 }
 
-// What the check's closure stores, all made by the task.
-struct Loaded {
-  auth::AuthSession session;  // its expiry set by the closure
-  SharedValue<std::vector<Device>> devices;
-  SharedValue<std::vector<Facility>> facilities;
-  std::unordered_map<Uuid, DeviceReadingStatus> statuses;
-  std::vector<PollSchedule> schedules;
-  std::optional<SchedulerConfig> config;
-  std::vector<Reading> recent;
-  std::optional<PreparedListener> listener;
-};
-
-// The closure's handles: signals and the generation, no copy of the two
-// contexts, whose shared parts it would otherwise release on the UI thread.
-struct CheckTargets {
-  std::shared_ptr<std::atomic<std::uint64_t>> generation;
-  Signal<std::optional<auth::AuthSession>> session;
-  DevicesSignal devices;
-  context::FacilitiesSignal facilities;
-  ReadingStatusesSignal reading_statuses;
-  Signal<std::vector<PollSchedule>> schedules;
-  RecentReadingsSignal recent_readings;
-  Signal<SchedulerConfig> scheduler_config;
-
-  static CheckTargets of(const context::AppCtx& app, const auth::AuthCtx& auth) {
-    return {auth.generation, auth.session,   app.devices,         app.facilities, app.reading_statuses,
-            app.schedules,   app.recent_readings, app.scheduler_config};
-  }
-};
-
 std::pair<std::int32_t, std::uint32_t> current_month() {
   const auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
   const std::chrono::year_month_day ymd{days};
@@ -117,46 +81,49 @@ boost::asio::awaitable<void> token_check(context::AppCtx app, auth::AuthCtx auth
     co_return;
   }
   support::log::info(kBackgroundTarget, "Токен валиден, пользователь: {}", user->username);
-  Loaded loaded;
-  loaded.session.token = auth.api.token().value_or("");
-  loaded.session.user = std::move(*user);
+  auto token = auth.api.token().value_or("");
   auto devices = logged(co_await auth.api.list_devices(), "приборов с сервера", "Не удалось загрузить приборы: ");
   auto facilities =
       logged(co_await auth.api.list_facilities(), "объектов с сервера", "Не удалось загрузить объекты: ");
   const auto [year, month] = current_month();
   auto statuses = logged(co_await auth.api.get_reading_statuses(year, month), "статусов показаний",
                          "Не удалось загрузить статусы показаний: ");
-  for (auto& status : statuses) loaded.statuses.insert_or_assign(status.device_id, std::move(status));
-  loaded.schedules =
+  std::unordered_map<Uuid, DeviceReadingStatus> status_map;
+  for (auto& status : statuses) status_map.insert_or_assign(status.device_id, std::move(status));
+  auto schedules =
       logged(co_await auth.api.list_schedules(), "расписаний с сервера", "Не удалось загрузить расписания: ");
-  if (auto config = co_await auth.api.get_scheduler_config()) {
+  std::optional<SchedulerConfig> config;
+  if (auto loaded = co_await auth.api.get_scheduler_config()) {
     support::log::info(kBackgroundTarget, "Загружена конфигурация планировщика");
-    loaded.config = std::move(*config);
+    config = std::move(*loaded);
   } else {
-    support::log::warn(kBackgroundTarget, "Не удалось загрузить конфиг планировщика: {}", config.error().to_string());
+    support::log::warn(kBackgroundTarget, "Не удалось загрузить конфиг планировщика: {}", loaded.error().to_string());
   }
-  loaded.recent = logged(co_await auth.api.get_recent_readings(kRecentReadingsLimit), "последних показаний",
-                         "Не удалось загрузить последние показания: ");
+  auto recent = logged(co_await auth.api.get_recent_readings(kRecentReadingsLimit), "последних показаний",
+                       "Не удалось загрузить последние показания: ");
   // Made here, on the task's thread, so that the closure only stores and
   // begins them.
-  loaded.listener.emplace(prepare_ws_listener(auth.api, ids_of(devices), app.recent_readings, app.devices,
-                                              app.scheduler_journal, app.reading_statuses));
-  loaded.devices = SharedValue<std::vector<Device>>(std::move(devices));
-  loaded.facilities = SharedValue<std::vector<Facility>>(std::move(facilities));
-  run_on_main_thread([to = CheckTargets::of(app, auth), gen, loaded = std::move(loaded)]() mutable {
+  auto listener = prepare_ws_listener(auth.api, ids_of(devices), app.recent_readings, app.devices,
+                                      app.scheduler_journal, app.reading_statuses);
+  SharedValue<std::vector<Device>> shared_devices(std::move(devices));
+  SharedValue<std::vector<Facility>> shared_facilities(std::move(facilities));
+  run_on_main_thread([app, auth, gen, token = std::move(token), user = std::move(*user),
+                      devices = std::move(shared_devices), facilities = std::move(shared_facilities),
+                      status_map = std::move(status_map),
+                      schedules = std::move(schedules), config = std::move(config), recent = std::move(recent),
+                      listener = std::move(listener)]() mutable {
     // Overtaken: the listener ends with the closure.
-    if (to.generation->load() != gen) return;
-    loaded.session.expires_at = auth::revalidated_expiry();
-    to.session.set(std::move(loaded.session));
-    to.devices.set(std::move(loaded.devices));
-    to.facilities.set(std::move(loaded.facilities));
-    to.reading_statuses.set(std::move(loaded.statuses));
-    to.schedules.set(std::move(loaded.schedules));
-    to.recent_readings.set(std::move(loaded.recent));
-    if (loaded.config) to.scheduler_config.set(std::move(*loaded.config));
+    if (!auth.still(gen)) return;
+    auth.session.set(auth::revalidated_session(std::move(token), std::move(user)));
+    app.devices.set(std::move(devices));
+    app.facilities.set(std::move(facilities));
+    app.reading_statuses.set(std::move(status_map));
+    app.schedules.set(std::move(schedules));
+    app.recent_readings.set(std::move(recent));
+    if (config) app.scheduler_config.set(std::move(*config));
     // The generation holds and the session is set: resume_live_updates'
     // checks, already made.
-    std::move(*loaded.listener).begin();
+    std::move(listener).begin();
   });
 }
 
