@@ -155,6 +155,10 @@ void BM_PrepareApp(benchmark::State& state) {
     for (auto _ : state) {
       auto prepared = dravik_quorin::app::prepare_app([&] { return config::Settings::load(s.store); });
       benchmark::DoNotOptimize(prepared);
+      // Signals live as long as their thread: emptied, the sheet is freed
+      // with the iteration as the floor's is, instead of every earlier
+      // run's piling up and each run writing to fresh memory.
+      prepared.builder.theme_styles->set(std::string());
     }
   }
   quiet_log();
@@ -296,7 +300,8 @@ struct Check {
       wake->wait();
       const auto before = Clock::now();
       lumbra2::async_runtime::poll_main_thread_callbacks();
-      if (auth->session.get_untracked()) applying = Clock::now() - before;
+      const auto after = Clock::now();
+      if (auth->session.get_untracked()) applying = after - before;
     }
     return applying;
   }

@@ -359,6 +359,12 @@ BoxedWidget plain_frame() {
   return box("grow", box("grow", boxed(Row().child(plain_sidebar()).child(box("grow", boxed(std::move(main)))))));
 }
 
+// The login page or the frame after log-in, as one flag says.
+BoxedWidget plain_switch(lumbra2::signal::RwSignal<bool> logged_in) {
+  return boxed(styled(DecoratedBox().child([logged_in] { return logged_in.get() ? plain_frame() : plain_login(); }))
+                   .class_("grow"));
+}
+
 // --- runs ------------------------------------------------------------------------
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
@@ -422,18 +428,46 @@ void BM_AfterLoginOurs(benchmark::State& state) {
     auto auth = lumbra2::context_provider::use_context<dq::auth::AuthCtx>();
     quorin_common::protocol::auth::UserInfo user;
     user.username = "admin";
+    const std::size_t login_elements = app->handler->tree.storage.size();
     const Clock::time_point start = Clock::now();
     auth.session.set(dq::auth::revalidated_session("t", user));
     app->handler->render_main_frame();
     glFinish();
     state.SetIterationTime(seconds_since(start));
-    if (app->handler->tree.storage.size() < 100) state.SkipWithError("the frame is not built");
+    // The login page alone holds more than 100 elements: the frame must
+    // have replaced it.
+    const std::size_t frame_elements = app->handler->tree.storage.size();
+    if (frame_elements <= login_elements) state.SkipWithError("the frame is not built");
+    state.counters["login_elements"] = static_cast<double>(login_elements);
+    state.counters["frame_elements"] = static_cast<double>(frame_elements);
   }
 }
 
 void BM_AfterLoginFloor(benchmark::State& state) {
   warm_up_headless();
   for (auto _ : state) state.SetIterationTime(first_frame(plain_builder(), plain_frame));
+}
+
+// The same plain frame after the plain login page in the same window, as
+// ours runs: the window's text and image caches hold what the login page
+// drew, which a fresh window's first frame pays for again.
+void BM_AfterLoginFloorWarm(benchmark::State& state) {
+  warm_up_headless();
+  for (auto _ : state) {
+    lumbra2::testing::reset_ui_thread();
+    const auto logged_in = lumbra2::signal::use_signal(false);
+    lumbra2::testing::HeadlessApp app(plain_builder(),
+                                      lumbra2::testing::root_factory([logged_in] { return plain_switch(logged_in); }),
+                                      lumbra2::window::Monitor{{1280, 800}, 1.0});
+    app.resume();
+    app.handler->render_main_frame();
+    glFinish();
+    const Clock::time_point start = Clock::now();
+    logged_in.set(true);
+    app.handler->render_main_frame();
+    glFinish();
+    state.SetIterationTime(seconds_since(start));
+  }
 }
 
 void BM_EmptyWindow(benchmark::State& state) {
@@ -556,6 +590,7 @@ BENCHMARK(BM_FirstFrameOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_FirstFrameFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AfterLoginOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AfterLoginFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_AfterLoginFloorWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_EmptyWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The wall times, and each goal's ratio.
@@ -585,6 +620,10 @@ class Goals : public benchmark::ConsoleReporter {
     if (frame > 0) {
       std::printf("%-44s %10.2f %10.2f %6.2fx %6s\n", "frame after log-in (floor less an empty window)",
                   get("BM_AfterLoginOurs"), frame, get("BM_AfterLoginOurs") / frame, "1.3");
+    }
+    if (const double warm = get("BM_AfterLoginFloorWarm"); warm > 0) {
+      std::printf("%-44s %10.2f %10.2f %6.2fx %6s\n", "frame after log-in (floor after its login page)",
+                  get("BM_AfterLoginOurs"), warm, get("BM_AfterLoginOurs") / warm, "-");
     }
     if (counters_.count("BM_IdleOurs.cpu_ms") && counters_.count("BM_IdleBareWaitLoop.cpu_ms")) {
       const double ours = counters_["BM_IdleOurs.cpu_ms"], bare = counters_["BM_IdleBareWaitLoop.cpu_ms"];
