@@ -181,3 +181,68 @@ function(quorin_layered_library name)
   add_library(${name} STATIC)
   target_link_libraries(${name} PUBLIC ${below})
 endfunction()
+
+# quorin_unity_groups() gives every target of the project that builds as a
+# unity build (CMAKE_UNITY_BUILD, the CI trees) groups of at most
+# CMAKE_UNITY_BUILD_BATCH_SIZE sources none of which declares an internal
+# name that another declares or uses (cmake/unity_groups.py): sources are
+# written with translation-unit-local helpers in mind, and many share short
+# names. A source the groups leave out compiles on its own.
+function(quorin_unity_groups)
+  if(NOT CMAKE_UNITY_BUILD)
+    return()
+  endif()
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(size ${CMAKE_UNITY_BUILD_BATCH_SIZE})
+  if(NOT size)
+    set(size 8)
+  endif()
+  set(dirs ${PROJECT_SOURCE_DIR})
+  set(listing "")
+  set(scanned "")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        continue()
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(source_dir ${target} SOURCE_DIR)
+      foreach(source ${sources})
+        if(NOT source MATCHES "\\.cpp$")
+          continue()
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir})
+        if(NOT EXISTS ${source})
+          continue()  # generated
+        endif()
+        string(APPEND listing "${target} ${source}\n")
+        list(APPEND scanned ${source})
+      endforeach()
+      set_property(TARGET ${target} PROPERTY UNITY_BUILD_MODE GROUP)
+    endforeach()
+  endwhile()
+  set(list_file ${PROJECT_BINARY_DIR}/unity_sources.txt)
+  file(WRITE ${list_file} "${listing}")
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py ${size} ${list_file}
+                  OUTPUT_VARIABLE groups RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cmake/unity_groups.py failed (${status})")
+  endif()
+  string(REPLACE "\n" ";" groups "${groups}")
+  foreach(line ${groups})
+    if(line MATCHES "^([^ ]+) ([0-9]+) (.+)$")
+      set_source_files_properties(${CMAKE_MATCH_3} TARGET_DIRECTORY ${CMAKE_MATCH_1}
+                                  PROPERTIES UNITY_GROUP ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  # The groups are made again when a source changes: a new helper may clash
+  # with its group.
+  list(REMOVE_DUPLICATES scanned)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/cmake/unity_groups.py ${scanned})
+endfunction()

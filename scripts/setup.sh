@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
+  lld  # links the test binaries in a third of the BFD linker's time
+  python3  # groups the sources of unity builds (cmake/unity_groups.py)
   clang-16 libclang-rt-16-dev llvm-16  # llvm-16: the symbolizer of the sanitizers' reports
   libgtest-dev libgmock-dev libbenchmark-dev libimgui-dev
   libfmt-dev libspdlog-dev libicu-dev

@@ -107,7 +107,7 @@ TEST_F(TileAtlasTest, ShortTileIsRefusedAndChangesNothing) {
 
 TEST_F(TileAtlasTest, UploadsTheWholeAtlasOnlyWhenATileWasPlaced) {
   // The zeroed first write happened at creation.
-  EXPECT_THAT(log->lines, testing::Contains("write-texture \"Tile Atlas\" 2048x2048 16777216"));
+  EXPECT_THAT(log->lines, ::testing::Contains("write-texture \"Tile Atlas\" 2048x2048 16777216"));
   log->lines.clear();
   atlas.upload(*context.queue);
   EXPECT_TRUE(log->lines.empty());

@@ -35,7 +35,7 @@ void WidgetElement::mount(widget::ElementTree& tree) {
   }
 }
 
-bool WidgetElement::handle_event(const input::Event& event, EventContext& ctx) {
+bool WidgetElement::handle_event(const lumbra2::input::Event& event, EventContext& ctx) {
   if (disabled) return false;
   return handle(event, ctx) != EventResult::Ignored;
 }

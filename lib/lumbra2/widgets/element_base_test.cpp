@@ -114,7 +114,7 @@ TEST(SharedCallback, AThrowingClosureIsCaughtLoggedOnceAndNotCalledAgain) {
                       ++clicks;
                       throw std::runtime_error("boom");
                     })
-                    .on_press_at([&](input::Point) { ++presses; }));
+                    .on_press_at([&](lumbra2::input::Point) { ++presses; }));
   rig.frame();
   LogCapture log;
   for (int i = 0; i < 2; ++i) {
@@ -151,15 +151,15 @@ TEST(Probe, AnUpdateWithoutTheCallbackRemovesItAndKeepsTheInteractionState) {
   ProbeWidgetElement e{Probe().on_click([&] { ++clicks; })};
   (void)e.layout({});
   widget::EventContext ctx;
-  EXPECT_TRUE(e.handle_event(input::MouseMove{{5, 5}}, ctx));
-  EXPECT_TRUE(e.handle_event(input::FocusGained{}, ctx));
+  EXPECT_TRUE(e.handle_event(lumbra2::input::MouseMove{{5, 5}}, ctx));
+  EXPECT_TRUE(e.handle_event(lumbra2::input::FocusGained{}, ctx));
   widget::UpdateContext update;
   e.update(Probe(), update);
   EXPECT_FALSE(e.props().on_click);
   EXPECT_TRUE(e.hovered);
   EXPECT_TRUE(e.focused);
-  EXPECT_TRUE(e.handle_event(input::MouseDown{input::MouseButton::Left, {5, 5}}, ctx));
-  EXPECT_TRUE(e.handle_event(input::MouseUp{input::MouseButton::Left, {5, 5}}, ctx));
+  EXPECT_TRUE(e.handle_event(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {5, 5}}, ctx));
+  EXPECT_TRUE(e.handle_event(lumbra2::input::MouseUp{lumbra2::input::MouseButton::Left, {5, 5}}, ctx));
   EXPECT_EQ(clicks, 0);
 }
 
@@ -184,9 +184,11 @@ TEST(Probe, ADisabledElementIgnoresEveryEventAndChangesNoFlag) {
   ProbeWidgetElement e{Probe().disabled(true).on_click([&] { ++clicks; })};
   (void)e.layout({});
   widget::EventContext ctx;
-  const input::Event events[] = {input::MouseMove{{5, 5}}, input::MouseDown{input::MouseButton::Left, {5, 5}},
-                                 input::MouseUp{input::MouseButton::Left, {5, 5}}, input::FocusGained{}};
-  for (const input::Event& event : events) EXPECT_FALSE(e.handle_event(event, ctx)) << input::to_string(event);
+  const lumbra2::input::Event events[] = {
+      lumbra2::input::MouseMove{{5, 5}}, lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {5, 5}},
+      lumbra2::input::MouseUp{lumbra2::input::MouseButton::Left, {5, 5}}, lumbra2::input::FocusGained{}};
+  for (const lumbra2::input::Event& event : events)
+    EXPECT_FALSE(e.handle_event(event, ctx)) << lumbra2::input::to_string(event);
   EXPECT_FALSE(e.hovered || e.pressed || e.focused);
   EXPECT_EQ(clicks, 0);
   EXPECT_EQ(ctx.dirty, 0u);

@@ -104,8 +104,8 @@ TEST(ParserCursor, SkipsOnlyTheFourWhiteSpaceBytes) {
   for (const auto& c : cases) {
     ParserCursor cursor(c.text);
     cursor.skip_whitespace();
-    EXPECT_EQ(cursor.pos, c.pos) << testing::PrintToString(std::string(c.text));
-    EXPECT_EQ(cursor.line, c.line) << testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(cursor.pos, c.pos) << ::testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(cursor.line, c.line) << ::testing::PrintToString(std::string(c.text));
   }
 }
 

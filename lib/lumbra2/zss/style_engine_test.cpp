@@ -92,7 +92,7 @@ TEST_F(Resolve, WholeValuesAndTexts) {
       {StyleValue{StyleValue::List{var("--b")}}, StyleValue{StyleValue::List{var("--b")}}},
       {px(3), px(3)},
   };
-  for (const auto& c : cases) EXPECT_EQ(engine.resolve_value(c.in), c.want) << testing::PrintToString(c.in.value.index());
+  for (const auto& c : cases) EXPECT_EQ(engine.resolve_value(c.in), c.want) << ::testing::PrintToString(c.in.value.index());
   EXPECT_EQ(engine.resolve_variable(var("--a")), px(4));
 }
 

@@ -50,23 +50,23 @@ float label_width(widget::TextMeasure* measure, std::string_view text, float fon
   return width;
 }
 
-std::optional<EventResult> handle_pointer(const WidgetElement& e, const input::Event& event, EventContext& ctx,
+std::optional<EventResult> handle_pointer(const WidgetElement& e, const lumbra2::input::Event& event, EventContext& ctx,
                                           support::FunctionRef<EventResult(bool, bool)> change,
-                                          support::FunctionRef<void(input::Point)> click) {
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+                                          support::FunctionRef<void(lumbra2::input::Point)> click) {
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     const bool inside = e.hit_test(move->position.x, move->position.y);
     if (inside) ctx.cursor = widget::CursorKind::Pointer;
     if (inside != e.hovered) return change(inside, e.pressed);
     return inside ? EventResult::Handled : EventResult::Ignored;
   }
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button != input::MouseButton::Left || !e.hit_test(down->position.x, down->position.y)) {
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button != lumbra2::input::MouseButton::Left || !e.hit_test(down->position.x, down->position.y)) {
       return EventResult::Ignored;
     }
     return change(e.hovered, true);
   }
-  if (const auto* up = std::get_if<input::MouseUp>(&event)) {
-    if (up->button != input::MouseButton::Left || !e.pressed) return EventResult::Ignored;
+  if (const auto* up = std::get_if<lumbra2::input::MouseUp>(&event)) {
+    if (up->button != lumbra2::input::MouseButton::Left || !e.pressed) return EventResult::Ignored;
     change(e.hovered, false);
     if (e.hit_test(up->position.x, up->position.y)) click(up->position);
     return EventResult::Handled;
@@ -75,7 +75,7 @@ std::optional<EventResult> handle_pointer(const WidgetElement& e, const input::E
 }
 
 void click(const std::optional<SharedCallback<>>& on_click,
-           const std::optional<SharedCallback<input::Point>>& on_click_at, input::Point at) {
+           const std::optional<SharedCallback<lumbra2::input::Point>>& on_click_at, lumbra2::input::Point at) {
   call_if_set(on_click);
   call_if_set(on_click_at, at);
 }
@@ -216,20 +216,21 @@ EventResult ButtonElement::change(bool h, bool p, bool f, EventContext& ctx) {
   return EventResult::Handled;
 }
 
-EventResult ButtonElement::handle(const input::Event& event, EventContext& ctx) {
-  const auto clicked = [&](input::Point at) { click(props_.on_click, props_.on_click_at, at); };
+EventResult ButtonElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  const auto clicked = [&](lumbra2::input::Point at) { click(props_.on_click, props_.on_click_at, at); };
   if (auto pointer = handle_pointer(
           *this, event, ctx, [&](bool h, bool p) { return change(h, p, focused, ctx); }, clicked)) {
     return *pointer;
   }
-  if (const auto* key = std::get_if<input::KeyDown>(&event)) {
-    if (!focused || (key->key != input::Key::Enter && key->key != input::Key::Space)) return EventResult::Ignored;
+  if (const auto* key = std::get_if<lumbra2::input::KeyDown>(&event)) {
+    if (!focused || (key->key != lumbra2::input::Key::Enter && key->key != lumbra2::input::Key::Space))
+      return EventResult::Ignored;
     clicked(centre(bounds_));
     ctx.dirty |= widget::kDirtyRender;
     return EventResult::Handled;
   }
-  if (std::holds_alternative<input::FocusGained>(event)) return change(hovered, pressed, true, ctx);
-  if (std::holds_alternative<input::FocusLost>(event)) return change(hovered, pressed, false, ctx);
+  if (std::holds_alternative<lumbra2::input::FocusGained>(event)) return change(hovered, pressed, true, ctx);
+  if (std::holds_alternative<lumbra2::input::FocusLost>(event)) return change(hovered, pressed, false, ctx);
   return EventResult::Ignored;
 }
 

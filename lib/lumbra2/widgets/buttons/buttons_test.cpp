@@ -55,14 +55,14 @@ class TableMeasure final : public widget::TextMeasure {
 
 struct Clicks {
   int clicks = 0;
-  std::vector<input::Point> at;
+  std::vector<lumbra2::input::Point> at;
 };
 
 template <class B>
 B counted(B button, const std::shared_ptr<Clicks>& log) {
   return std::move(button)
       .on_click([log] { ++log->clicks; })
-      .on_click_at([log](input::Point p) { log->at.push_back(p); });
+      .on_click_at([log](lumbra2::input::Point p) { log->at.push_back(p); });
 }
 
 const dl::Text* first_text(const render::DisplayList& list) {
@@ -144,7 +144,7 @@ TEST(Buttons, PressInsideReleaseOutsideClearsPressedWithoutAClick) {
   EXPECT_TRUE(rig.press(10, 10));
   EXPECT_TRUE(rig.release(20, 30));
   EXPECT_EQ(log->clicks, 1);
-  EXPECT_EQ(log->at, (std::vector<input::Point>{{20, 30}}));
+  EXPECT_EQ(log->at, (std::vector<lumbra2::input::Point>{{20, 30}}));
 }
 
 TEST(Buttons, KeysClickOnlyWhileFocused) {
@@ -153,12 +153,12 @@ TEST(Buttons, KeysClickOnlyWhileFocused) {
   rig.frame();
   auto& button = root_of<ButtonElement>(rig);
   widget::EventContext ctx;
-  EXPECT_FALSE(button.handle_event(input::KeyDown{input::Key::Enter}, ctx));
-  EXPECT_TRUE(button.handle_event(input::FocusGained{}, ctx));
-  EXPECT_TRUE(button.handle_event(input::KeyDown{input::Key::Space}, ctx));
-  EXPECT_FALSE(button.handle_event(input::KeyDown{input::Key::A}, ctx));
+  EXPECT_FALSE(button.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Enter}, ctx));
+  EXPECT_TRUE(button.handle_event(lumbra2::input::FocusGained{}, ctx));
+  EXPECT_TRUE(button.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Space}, ctx));
+  EXPECT_FALSE(button.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::A}, ctx));
   EXPECT_EQ(log->clicks, 1);
-  EXPECT_EQ(log->at, (std::vector<input::Point>{{50, 20}}));
+  EXPECT_EQ(log->at, (std::vector<lumbra2::input::Point>{{50, 20}}));
   EXPECT_FALSE(button.pressed);
 }
 
@@ -322,13 +322,13 @@ TEST(SegmentedButtons, PointerAndKeys) {
   EXPECT_EQ(*changes, (std::vector<std::size_t>{2}));
 
   widget::EventContext ctx;
-  EXPECT_FALSE(e.handle_event(input::KeyDown{input::Key::Left}, ctx)) << "not focused";
-  ASSERT_TRUE(e.handle_event(input::FocusGained{}, ctx));
+  EXPECT_FALSE(e.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Left}, ctx)) << "not focused";
+  ASSERT_TRUE(e.handle_event(lumbra2::input::FocusGained{}, ctx));
   widget::EventContext right;
-  EXPECT_TRUE(e.handle_event(input::KeyDown{input::Key::Right}, right));
+  EXPECT_TRUE(e.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Right}, right));
   EXPECT_EQ(right.dirty, 0u) << "Right on the last index asks for nothing";
-  EXPECT_TRUE(e.handle_event(input::KeyDown{input::Key::Enter}, ctx));
-  EXPECT_TRUE(e.handle_event(input::KeyDown{input::Key::Left}, ctx));
+  EXPECT_TRUE(e.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Enter}, ctx));
+  EXPECT_TRUE(e.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Left}, ctx));
   EXPECT_EQ(*changes, (std::vector<std::size_t>{2, 2, 1}));
 }
 
@@ -349,8 +349,8 @@ TEST(SegmentedButtons, AnIndexPastTheEndFillsNoSegment) {
   EXPECT_EQ(separators, 2);
   auto& e = root_of<SegmentedButtonElement>(rig);
   widget::EventContext ctx;
-  (void)e.handle_event(input::FocusGained{}, ctx);
-  EXPECT_TRUE(e.handle_event(input::KeyDown{input::Key::Left}, ctx));
+  (void)e.handle_event(lumbra2::input::FocusGained{}, ctx);
+  EXPECT_TRUE(e.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Left}, ctx));
   EXPECT_EQ(e.selected_index(), 4u);
 }
 
@@ -433,7 +433,7 @@ TEST(ToolButtons, PointerAndKeys) {
   auto& e = root_of<ToolButtonElement>(rig);
   EXPECT_TRUE(rig.move(5, 5));
   widget::EventContext still;
-  EXPECT_TRUE(e.handle_event(input::MouseMove{{6, 6}}, still)) << "moves inside stay handled";
+  EXPECT_TRUE(e.handle_event(lumbra2::input::MouseMove{{6, 6}}, still)) << "moves inside stay handled";
   EXPECT_EQ(still.dirty, 0u) << "and ask for no repaint";
 
   EXPECT_TRUE(rig.press(5, 5));
@@ -442,16 +442,16 @@ TEST(ToolButtons, PointerAndKeys) {
   EXPECT_EQ(log->clicks, 0);
   EXPECT_TRUE(rig.press(5, 5));
   EXPECT_TRUE(rig.release(6, 7));
-  EXPECT_EQ(log->at, (std::vector<input::Point>{{6, 7}}));
+  EXPECT_EQ(log->at, (std::vector<lumbra2::input::Point>{{6, 7}}));
   EXPECT_FALSE(e.active()) << "a click does not flip active";
 
   widget::EventContext ctx;
-  EXPECT_FALSE(e.handle_event(input::KeyDown{input::Key::Enter}, ctx));
-  EXPECT_TRUE(e.handle_event(input::FocusGained{}, ctx));
-  EXPECT_TRUE(e.handle_event(input::KeyDown{input::Key::Enter}, ctx));
+  EXPECT_FALSE(e.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Enter}, ctx));
+  EXPECT_TRUE(e.handle_event(lumbra2::input::FocusGained{}, ctx));
+  EXPECT_TRUE(e.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Enter}, ctx));
   EXPECT_TRUE(e.active());
   EXPECT_EQ(log->clicks, 2);
-  EXPECT_EQ(log->at.back(), (input::Point{20, 20}));
+  EXPECT_EQ(log->at.back(), (lumbra2::input::Point{20, 20}));
 }
 
 TEST(ToolButtons, TheAccessibleName) {

@@ -170,8 +170,8 @@ EventResult SegmentedButtonElement::select(std::size_t index, EventContext& ctx)
   return EventResult::Handled;
 }
 
-EventResult SegmentedButtonElement::handle(const input::Event& event, EventContext& ctx) {
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+EventResult SegmentedButtonElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     const bool inside = hit_test(move->position.x, move->position.y);
     std::optional<std::size_t> next;
     if (inside) {
@@ -183,16 +183,16 @@ EventResult SegmentedButtonElement::handle(const input::Event& event, EventConte
     ctx.dirty |= widget::kDirtyRender;
     return EventResult::Handled;
   }
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button != input::MouseButton::Left || !hit_test(down->position.x, down->position.y)) {
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button != lumbra2::input::MouseButton::Left || !hit_test(down->position.x, down->position.y)) {
       return EventResult::Ignored;
     }
     pressed_ = index_at_x(down->position.x);
     ctx.dirty |= widget::kDirtyRender;
     return EventResult::Handled;
   }
-  if (const auto* up = std::get_if<input::MouseUp>(&event)) {
-    if (up->button != input::MouseButton::Left || !pressed_) return EventResult::Ignored;
+  if (const auto* up = std::get_if<lumbra2::input::MouseUp>(&event)) {
+    if (up->button != lumbra2::input::MouseButton::Left || !pressed_) return EventResult::Ignored;
     const std::size_t pressed = *pressed_;
     pressed_.reset();
     if (hit_test(up->position.x, up->position.y) && index_at_x(up->position.x) == pressed &&
@@ -202,25 +202,26 @@ EventResult SegmentedButtonElement::handle(const input::Event& event, EventConte
     ctx.dirty |= widget::kDirtyRender;
     return EventResult::Handled;
   }
-  if (const auto* key = std::get_if<input::KeyDown>(&event)) {
+  if (const auto* key = std::get_if<lumbra2::input::KeyDown>(&event)) {
     if (!focused) return EventResult::Ignored;
     const std::size_t count = props_.segments.size();
     switch (key->key.name) {
-      case input::Key::Enter:
-      case input::Key::Space: return select(props_.selected_index, ctx);
-      case input::Key::Left:
+      case lumbra2::input::Key::Enter:
+      case lumbra2::input::Key::Space: return select(props_.selected_index, ctx);
+      case lumbra2::input::Key::Left:
         if (count == 0) return EventResult::Ignored;
         if (props_.selected_index == 0) return EventResult::Handled;
         return select(props_.selected_index - 1, ctx);
-      case input::Key::Right:
+      case lumbra2::input::Key::Right:
         if (count == 0) return EventResult::Ignored;
         if (props_.selected_index + 1 >= count) return EventResult::Handled;
         return select(props_.selected_index + 1, ctx);
       default: return EventResult::Ignored;
     }
   }
-  if (std::holds_alternative<input::FocusGained>(event) || std::holds_alternative<input::FocusLost>(event)) {
-    focused = std::holds_alternative<input::FocusGained>(event);
+  if (std::holds_alternative<lumbra2::input::FocusGained>(event) ||
+      std::holds_alternative<lumbra2::input::FocusLost>(event)) {
+    focused = std::holds_alternative<lumbra2::input::FocusGained>(event);
     ctx.dirty |= widget::kDirtyRender;
     return EventResult::Handled;
   }

@@ -99,20 +99,22 @@ EventResult ToolButtonElement::change(bool h, bool p, EventContext& ctx) {
   return EventResult::Handled;
 }
 
-EventResult ToolButtonElement::handle(const input::Event& event, EventContext& ctx) {
-  const auto clicked = [&](input::Point at) { click(props_.on_click, props_.on_click_at, at); };
+EventResult ToolButtonElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  const auto clicked = [&](lumbra2::input::Point at) { click(props_.on_click, props_.on_click_at, at); };
   if (auto pointer = handle_pointer(
           *this, event, ctx, [&](bool h, bool p) { return change(h, p, ctx); }, clicked)) {
     return *pointer;
   }
-  if (const auto* key = std::get_if<input::KeyDown>(&event)) {
-    if (!focused || (key->key != input::Key::Enter && key->key != input::Key::Space)) return EventResult::Ignored;
+  if (const auto* key = std::get_if<lumbra2::input::KeyDown>(&event)) {
+    if (!focused || (key->key != lumbra2::input::Key::Enter && key->key != lumbra2::input::Key::Space))
+      return EventResult::Ignored;
     props_.active = !props_.active;
     clicked(centre(bounds_));
     return change(hovered, pressed, ctx);
   }
-  if (std::holds_alternative<input::FocusGained>(event) || std::holds_alternative<input::FocusLost>(event)) {
-    focused = std::holds_alternative<input::FocusGained>(event);
+  if (std::holds_alternative<lumbra2::input::FocusGained>(event) ||
+      std::holds_alternative<lumbra2::input::FocusLost>(event)) {
+    focused = std::holds_alternative<lumbra2::input::FocusGained>(event);
     ctx.dirty |= widget::kDirtyRender;
     return EventResult::Handled;
   }

@@ -327,9 +327,9 @@ std::optional<std::size_t> PieChartElement::slice_at(core::Point point) const {
   return std::nullopt;
 }
 
-EventResult PieChartElement::handle(const input::Event& event, EventContext& ctx) {
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button != input::MouseButton::Left || !hit_test(down->position.x, down->position.y)) {
+EventResult PieChartElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button != lumbra2::input::MouseButton::Left || !hit_test(down->position.x, down->position.y)) {
       return EventResult::Ignored;
     }
     for (std::size_t i = 0; i < legend_rects.size() && i < slices.size(); ++i) {
@@ -342,7 +342,7 @@ EventResult PieChartElement::handle(const input::Event& event, EventContext& ctx
     ctx.dirty |= widget::kDirtyRender;
     return EventResult::Handled;
   }
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     pointer = move->position;
     const bool inside = hit_test(move->position.x, move->position.y);
     const std::optional<std::size_t> hit = inside ? slice_at(move->position) : std::nullopt;

@@ -33,7 +33,7 @@ std::unique_ptr<PieChartElement> laid_out(const PieChart& chart, float size = 30
 
 bool move(PieChartElement& e, float x, float y) {
   widget::EventContext ctx;
-  return e.handle_event(input::MouseMove{{x, y}}, ctx);
+  return e.handle_event(lumbra2::input::MouseMove{{x, y}}, ctx);
 }
 
 std::vector<const dl::Text*> texts(const dl::DisplayList& list) {
@@ -112,7 +112,7 @@ TEST(PieChart, ASingleSliceIsHoveredAllRoundItsRing) {
 TEST(PieChart, TheTooltipOpensAwayFromTheRightAndTopEdges) {
   struct Case {
     const char* name;
-    input::Point pointer;
+    lumbra2::input::Point pointer;
     float box_x;
     float box_y;
   };
@@ -187,7 +187,8 @@ TEST(PieChart, ALegendClickHidesASliceWhichAnUpdateKeepsHidden) {
   ASSERT_EQ(e->legend_rects.size(), 2u);
   const core::Rect water = e->legend_rects[0];
   widget::EventContext ctx;
-  EXPECT_TRUE(e->handle_event(input::MouseDown{input::MouseButton::Left, {water.x + 2, water.y + 2}}, ctx));
+  EXPECT_TRUE(
+      e->handle_event(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {water.x + 2, water.y + 2}}, ctx));
   EXPECT_FALSE(e->animation.visible[0]);
   EXPECT_NEAR(e->angles[1].second - e->angles[1].first, 2 * kPi, 1e-5);
   widget::UpdateContext update;

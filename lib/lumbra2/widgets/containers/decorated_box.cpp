@@ -161,8 +161,8 @@ std::array<float, 4> DecoratedBoxElement::clip_corner_radius() const {
   return radii();
 }
 
-EventResult DecoratedBoxElement::handle(const input::Event& event, EventContext& ctx) {
-  const auto* move = std::get_if<input::MouseMove>(&event);
+EventResult DecoratedBoxElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  const auto* move = std::get_if<lumbra2::input::MouseMove>(&event);
   if (!move) return EventResult::Ignored;
   const bool inside = hit_test(move->position.x, move->position.y);
   if (fields.cursor && inside) ctx.cursor = *fields.cursor;

@@ -173,7 +173,7 @@ TEST(DecoratedBoxes, HoverIsTrackedOnlyForStateStylesAndAnswersOnlyChanges) {
   WidgetRig plain(DecoratedBox(), sheet("width: 100px; height: 50px; cursor: pointer"));
   plain.frame();
   widget::EventContext ctx;
-  EXPECT_FALSE(box_of(plain).handle_event(input::MouseMove{{10, 10}}, ctx)) << "a cursor request alone";
+  EXPECT_FALSE(box_of(plain).handle_event(lumbra2::input::MouseMove{{10, 10}}, ctx)) << "a cursor request alone";
   EXPECT_EQ(ctx.cursor, widget::CursorKind::Pointer);
   EXPECT_FALSE(box_of(plain).hovered);
 }

@@ -36,9 +36,9 @@ void GestureDetectorElement::style_applied(const zss::ComputedStyle& /*style*/) 
   if (fields.cursor) cursor_ = *fields.cursor;
 }
 
-EventResult GestureDetectorElement::handle(const input::Event& event, EventContext& ctx) {
+EventResult GestureDetectorElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
   const auto repaint = [&ctx] { ctx.dirty |= widget::kDirtyRender; };
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     const bool inside = hit_test(move->position.x, move->position.y);
     if (inside != hovered) {
       hovered = inside;
@@ -49,8 +49,8 @@ EventResult GestureDetectorElement::handle(const input::Event& event, EventConte
     ctx.cursor = cursor_;
     return EventResult::Handled;
   }
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button != input::MouseButton::Left || !hit_test(down->position.x, down->position.y)) {
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button != lumbra2::input::MouseButton::Left || !hit_test(down->position.x, down->position.y)) {
       return EventResult::Ignored;
     }
     pressed = true;
@@ -58,8 +58,8 @@ EventResult GestureDetectorElement::handle(const input::Event& event, EventConte
     repaint();
     return EventResult::Handled;
   }
-  if (const auto* up = std::get_if<input::MouseUp>(&event)) {
-    if (up->button != input::MouseButton::Left || !pressed) return EventResult::Ignored;
+  if (const auto* up = std::get_if<lumbra2::input::MouseUp>(&event)) {
+    if (up->button != lumbra2::input::MouseButton::Left || !pressed) return EventResult::Ignored;
     pressed = false;
     call_if_set(callbacks_.on_release, up->position);
     if (hit_test(up->position.x, up->position.y)) {
@@ -70,12 +70,12 @@ EventResult GestureDetectorElement::handle(const input::Event& event, EventConte
     repaint();
     return EventResult::Handled;
   }
-  if (const auto* dbl = std::get_if<input::DoubleClick>(&event)) {
+  if (const auto* dbl = std::get_if<lumbra2::input::DoubleClick>(&event)) {
     if (!hit_test(dbl->position.x, dbl->position.y)) return EventResult::Ignored;
     call_if_set(callbacks_.on_double_click);
     return EventResult::Handled;
   }
-  if (std::holds_alternative<input::BackPressed>(event)) {
+  if (std::holds_alternative<lumbra2::input::BackPressed>(event)) {
     // A poisoned handle leaves `consumed` false.
     bool consumed = false;
     if (callbacks_.on_back) callbacks_.on_back->call(consumed);

@@ -9,28 +9,28 @@
 namespace lumbra2::widgets::containers {
 namespace {
 
-using input::MouseButton;
+using lumbra2::input::MouseButton;
 using testing::WidgetRig;
 
-std::string point(input::Point p) { return std::to_string(int(p.x)) + "," + std::to_string(int(p.y)); }
+std::string point(lumbra2::input::Point p) { return std::to_string(int(p.x)) + "," + std::to_string(int(p.y)); }
 
 // A 100 x 50 detector at the origin that logs every callback.
 GestureDetector logging(std::vector<std::string>& log) {
   return GestureDetector()
       .on_click([&log] { log.push_back("click"); })
-      .on_click_at([&log](input::Point p) { log.push_back("click_at " + point(p)); })
-      .on_click_with_bounds([&log](input::Point p, widget::Rect r) {
+      .on_click_at([&log](lumbra2::input::Point p) { log.push_back("click_at " + point(p)); })
+      .on_click_with_bounds([&log](lumbra2::input::Point p, widget::Rect r) {
         log.push_back("click_with_bounds " + point(p) + " " + std::to_string(int(r.width)) + "x" +
                       std::to_string(int(r.height)));
       })
       .on_double_click([&log] { log.push_back("double"); })
       .on_hover([&log](bool h) { log.push_back(h ? "hover true" : "hover false"); })
-      .on_press([&log](input::Point p) { log.push_back("press " + point(p)); })
-      .on_release([&log](input::Point p) { log.push_back("release " + point(p)); });
+      .on_press([&log](lumbra2::input::Point p) { log.push_back("press " + point(p)); })
+      .on_release([&log](lumbra2::input::Point p) { log.push_back("release " + point(p)); });
 }
 
 struct Step {
-  input::Event event;
+  lumbra2::input::Event event;
   bool handled;
 };
 
@@ -41,10 +41,10 @@ struct Case {
 };
 
 TEST(GestureDetectors, PointerSequencesCallBackInOrder) {
-  using input::DoubleClick;
-  using input::MouseDown;
-  using input::MouseMove;
-  using input::MouseUp;
+  using lumbra2::input::DoubleClick;
+  using lumbra2::input::MouseDown;
+  using lumbra2::input::MouseMove;
+  using lumbra2::input::MouseUp;
   const std::vector<Case> cases = {
       {"a click inside: release first, then the three clicks",
        {{MouseDown{MouseButton::Left, {20, 30}}, true}, {MouseUp{MouseButton::Left, {20, 30}}, true}},
@@ -86,11 +86,11 @@ TEST(GestureDetectors, ADoubleClickWithoutACallbackAndMovesInsideAreHandledAndAs
   auto element = detector.create_element();
   (void)element->layout({100, 50, 0, 100, 0, 50});
   widget::EventContext ctx;
-  EXPECT_TRUE(element->handle_event(input::DoubleClick{MouseButton::Left, {5, 5}}, ctx));
-  EXPECT_TRUE(element->handle_event(input::MouseMove{{5, 5}}, ctx));
+  EXPECT_TRUE(element->handle_event(lumbra2::input::DoubleClick{MouseButton::Left, {5, 5}}, ctx));
+  EXPECT_TRUE(element->handle_event(lumbra2::input::MouseMove{{5, 5}}, ctx));
   EXPECT_EQ(ctx.cursor, widget::CursorKind::Pointer);
   widget::EventContext again;
-  EXPECT_TRUE(element->handle_event(input::MouseMove{{6, 5}}, again));
+  EXPECT_TRUE(element->handle_event(lumbra2::input::MouseMove{{6, 5}}, again));
   EXPECT_EQ(again.dirty, 0u) << "no change, no repaint";
   EXPECT_EQ(again.cursor, widget::CursorKind::Pointer);
 }
@@ -100,14 +100,14 @@ TEST(GestureDetectors, TheBackActionIsHandledOnlyWhenTheCallbackConsumesIt) {
     const GestureDetector detector = GestureDetector().on_back([consumed] { return consumed; });
     auto element = detector.create_element();
     widget::EventContext ctx;
-    EXPECT_EQ(element->handle_event(input::BackPressed{}, ctx), consumed);
+    EXPECT_EQ(element->handle_event(lumbra2::input::BackPressed{}, ctx), consumed);
   }
   const GestureDetector thrower = GestureDetector().on_back([]() -> bool { throw std::runtime_error("boom"); });
   auto element = thrower.create_element();
   widget::EventContext ctx;
-  EXPECT_FALSE(element->handle_event(input::BackPressed{}, ctx));
-  EXPECT_FALSE(element->handle_event(input::BackPressed{}, ctx)) << "a poisoned handle answers Ignored";
-  EXPECT_FALSE(GestureDetector().create_element()->handle_event(input::BackPressed{}, ctx));
+  EXPECT_FALSE(element->handle_event(lumbra2::input::BackPressed{}, ctx));
+  EXPECT_FALSE(element->handle_event(lumbra2::input::BackPressed{}, ctx)) << "a poisoned handle answers Ignored";
+  EXPECT_FALSE(GestureDetector().create_element()->handle_event(lumbra2::input::BackPressed{}, ctx));
 }
 
 TEST(GestureDetectors, AnUpdateSwapsCallbacksAndKeepsThePress) {
@@ -116,12 +116,12 @@ TEST(GestureDetectors, AnUpdateSwapsCallbacksAndKeepsThePress) {
   auto element = first.create_element();
   (void)element->layout({100, 50, 0, 100, 0, 50});
   widget::EventContext ctx;
-  ASSERT_TRUE(element->handle_event(input::MouseDown{MouseButton::Left, {5, 5}}, ctx));
+  ASSERT_TRUE(element->handle_event(lumbra2::input::MouseDown{MouseButton::Left, {5, 5}}, ctx));
   element->clear_dirty(widget::kDirtyAll);
   widget::UpdateContext uctx;
   element->update(GestureDetector().on_click([&log] { log.push_back("new"); }), uctx);
   EXPECT_FALSE(element->is_dirty(widget::kDirtyRender)) << "an update marks nothing";
-  EXPECT_TRUE(element->handle_event(input::MouseUp{MouseButton::Left, {5, 5}}, ctx));
+  EXPECT_TRUE(element->handle_event(lumbra2::input::MouseUp{MouseButton::Left, {5, 5}}, ctx));
   EXPECT_EQ(log, (std::vector<std::string>{"new"}));
 }
 

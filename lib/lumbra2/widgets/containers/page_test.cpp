@@ -27,7 +27,7 @@ struct PageRig {
     element.set_position(0, 0);
     element.set_content_size(400, content);
   }
-  EventResult send(const input::Event& event) {
+  EventResult send(const lumbra2::input::Event& event) {
     widget::EventContext ctx;
     return element.handle(event, ctx);
   }
@@ -58,7 +58,7 @@ struct PageRig {
 
 TEST(PageGlide, EndGlidesAlongEaseOutCubicIn300ms) {
   PageRig page(1000);
-  ASSERT_EQ(page.send(input::KeyDown{input::Key::End}), EventResult::Handled);
+  ASSERT_EQ(page.send(lumbra2::input::KeyDown{lumbra2::input::Key::End}), EventResult::Handled);
   ASSERT_TRUE(page.element.gliding());
   EXPECT_EQ(page.y(), 0);  // nothing moves before the first frame
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(page.element.animate(kFrame));
@@ -71,30 +71,30 @@ TEST(PageGlide, EndGlidesAlongEaseOutCubicIn300ms) {
 
 TEST(PageGlide, KeysTargetTheirOffsetAndAnswerHandledEvenInPlace) {
   struct Case {
-    input::Key key;
+    lumbra2::input::Key key;
     float start;
     bool glides;
     float target;
   };
   const Case cases[] = {
-      {input::Key::PageDown, 550, true, 600}, {input::Key::Up, 20, true, 0},
-      {input::Key::Home, 0, false, 0},        {input::Key::End, 600, false, 600},
-      {input::Key::Down, 100, true, 140},
+      {lumbra2::input::Key::PageDown, 550, true, 600}, {lumbra2::input::Key::Up, 20, true, 0},
+      {lumbra2::input::Key::Home, 0, false, 0},        {lumbra2::input::Key::End, 600, false, 600},
+      {lumbra2::input::Key::Down, 100, true, 140},
   };
   for (const Case& c : cases) {
     PageRig page(1000);
     page.y() = c.start;
-    EXPECT_EQ(page.send(input::KeyDown{c.key}), EventResult::Handled) << c.start;
+    EXPECT_EQ(page.send(lumbra2::input::KeyDown{c.key}), EventResult::Handled) << c.start;
     EXPECT_EQ(page.element.gliding(), c.glides) << c.start;
     if (c.glides) {
       EXPECT_FLOAT_EQ(page.element.animation_to, c.target);
     }
   }
   PageRig page(1000);
-  EXPECT_EQ(page.send(input::KeyDown{input::Key::Left}), EventResult::Ignored);
+  EXPECT_EQ(page.send(lumbra2::input::KeyDown{lumbra2::input::Key::Left}), EventResult::Ignored);
   PageRig sideways(1000, Page().direction(ScrollDirection::Horizontal));
-  EXPECT_EQ(sideways.send(input::KeyDown{input::Key::Down}), EventResult::Ignored);
-  EXPECT_EQ(sideways.send(input::KeyDown{input::Key::End}), EventResult::Handled);
+  EXPECT_EQ(sideways.send(lumbra2::input::KeyDown{lumbra2::input::Key::Down}), EventResult::Ignored);
+  EXPECT_EQ(sideways.send(lumbra2::input::KeyDown{lumbra2::input::Key::End}), EventResult::Handled);
   EXPECT_TRUE(sideways.element.gliding());
 }
 
@@ -124,7 +124,7 @@ TEST(PageGlide, ScrollTargetActsOnUpdateOnly) {
 TEST(PageMotion, WheelStepsThenDecaysByFrictionUntilStopped) {
   PageRig page(10000);
   page.element.scroll_to_animated(500);
-  ASSERT_EQ(page.send(input::MouseWheel{-40, 0, {10, 10}}), EventResult::Handled);
+  ASSERT_EQ(page.send(lumbra2::input::MouseWheel{-40, 0, {10, 10}}), EventResult::Handled);
   EXPECT_FLOAT_EQ(page.y(), 40);
   EXPECT_FLOAT_EQ(page.element.scroller.velocity.y, 300);
   EXPECT_FALSE(page.element.gliding());  // the wheel drops a glide
@@ -134,16 +134,16 @@ TEST(PageMotion, WheelStepsThenDecaysByFrictionUntilStopped) {
   EXPECT_FALSE(page.element.scroller.momentum);
 
   PageRig top(1000);
-  EXPECT_EQ(top.send(input::MouseWheel{40, 0, {10, 10}}), EventResult::Handled);
+  EXPECT_EQ(top.send(lumbra2::input::MouseWheel{40, 0, {10, 10}}), EventResult::Handled);
   EXPECT_FALSE(top.element.scroller.momentum);
 }
 
 TEST(PageMotion, TouchPulledBeyondTheTopStopsAt50AndSnapsBack) {
   PageRig page(1000);
-  ASSERT_EQ(page.send(input::TouchStart{7, {100, 100}}), EventResult::Handled);
-  ASSERT_EQ(page.send(input::TouchMove{7, {100, 180}}), EventResult::Handled);
+  ASSERT_EQ(page.send(lumbra2::input::TouchStart{7, {100, 100}}), EventResult::Handled);
+  ASSERT_EQ(page.send(lumbra2::input::TouchMove{7, {100, 180}}), EventResult::Handled);
   EXPECT_FLOAT_EQ(page.y(), -50);
-  ASSERT_EQ(page.send(input::TouchEnd{7, {100, 180}}), EventResult::Handled);
+  ASSERT_EQ(page.send(lumbra2::input::TouchEnd{7, {100, 180}}), EventResult::Handled);
   EXPECT_TRUE(page.element.bouncing);
   EXPECT_FLOAT_EQ(page.element.rest.y, 0);
   page.element.animate(kFrame);
@@ -151,8 +151,8 @@ TEST(PageMotion, TouchPulledBeyondTheTopStopsAt50AndSnapsBack) {
   EXPECT_FALSE(page.element.bouncing);
 
   PageRig slow(1000);
-  slow.send(input::TouchStart{1, {100, 100}});
-  slow.send(input::TouchEnd{1, {100, 100}});
+  slow.send(lumbra2::input::TouchStart{1, {100, 100}});
+  slow.send(lumbra2::input::TouchEnd{1, {100, 100}});
   EXPECT_FALSE(slow.element.scroller.momentum);
 }
 
@@ -207,7 +207,7 @@ TEST(PageMotion, LongFlingKeepsAskingForFramesAsTheBarsFade) {
 
 TEST(PageMotion, BarShownByAKeyIsGoneBy1_5s) {
   PageRig page(1000);
-  ASSERT_EQ(page.send(input::KeyDown{input::Key::End}), EventResult::Handled);
+  ASSERT_EQ(page.send(lumbra2::input::KeyDown{lumbra2::input::Key::End}), EventResult::Handled);
   const float t = page.run(5);
   EXPECT_EQ(page.element.scroller.fade.opacity, 0);
   EXPECT_LE(t, 1.5f);

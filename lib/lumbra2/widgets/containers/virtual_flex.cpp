@@ -230,16 +230,16 @@ void VirtualFlexElement::moved(EventContext& ctx) {
   mark_dirty(widget::kDirtyAll);
 }
 
-EventResult VirtualFlexElement::key(input::Key key, EventContext& ctx) {
+EventResult VirtualFlexElement::key(lumbra2::input::Key key, EventContext& ctx) {
   const float m = max_offset();
   const float vh = visible_height();
   switch (key.name) {
-    case input::Key::Home: offset = 0; break;
-    case input::Key::End: offset = m; break;
-    case input::Key::PageUp: offset = std::max(0.0f, offset - vh); break;
-    case input::Key::PageDown: offset = std::min(offset + vh, m); break;
-    case input::Key::Up: offset = std::max(0.0f, offset - kKeyStep); break;
-    case input::Key::Down: offset = std::min(offset + kKeyStep, m); break;
+    case lumbra2::input::Key::Home: offset = 0; break;
+    case lumbra2::input::Key::End: offset = m; break;
+    case lumbra2::input::Key::PageUp: offset = std::max(0.0f, offset - vh); break;
+    case lumbra2::input::Key::PageDown: offset = std::min(offset + vh, m); break;
+    case lumbra2::input::Key::Up: offset = std::max(0.0f, offset - kKeyStep); break;
+    case lumbra2::input::Key::Down: offset = std::min(offset + kKeyStep, m); break;
     default: return EventResult::Ignored;
   }
   momentum = false;
@@ -248,8 +248,8 @@ EventResult VirtualFlexElement::key(input::Key key, EventContext& ctx) {
   return EventResult::Handled;
 }
 
-EventResult VirtualFlexElement::handle(const input::Event& event, EventContext& ctx) {
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+EventResult VirtualFlexElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     const widget::Point p = move->position;
     const Rect t = thumb();
     const float vh = visible_height();
@@ -282,22 +282,23 @@ EventResult VirtualFlexElement::handle(const input::Event& event, EventContext& 
     }
     return result;
   }
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
     const Rect t = thumb();
-    if (down->button != input::MouseButton::Left || !(t.height > 0) || !t.contains(down->position.x, down->position.y)) {
+    if (down->button != lumbra2::input::MouseButton::Left || !(t.height > 0) ||
+        !t.contains(down->position.x, down->position.y)) {
       return EventResult::Ignored;
     }
     dragging = true;
     request_repaint(ctx);
     return EventResult::Captured;
   }
-  if (const auto* up = std::get_if<input::MouseUp>(&event)) {
-    if (up->button != input::MouseButton::Left || !dragging) return EventResult::Ignored;
+  if (const auto* up = std::get_if<lumbra2::input::MouseUp>(&event)) {
+    if (up->button != lumbra2::input::MouseButton::Left || !dragging) return EventResult::Ignored;
     dragging = false;
     request_repaint(ctx);
     return EventResult::Handled;
   }
-  if (const auto* w = std::get_if<input::MouseWheel>(&event)) {
+  if (const auto* w = std::get_if<lumbra2::input::MouseWheel>(&event)) {
     const float m = max_offset();
     if (!bounds_.contains(w->position.x, w->position.y) || m <= 0) return EventResult::Ignored;
     if (scroll::wheel_step(-w->delta, offset, m) == 0) return EventResult::Handled;
@@ -309,8 +310,8 @@ EventResult VirtualFlexElement::handle(const input::Event& event, EventContext& 
     moved(ctx);
     return EventResult::Handled;
   }
-  if (const auto* k = std::get_if<input::KeyDown>(&event)) return key(k->key, ctx);
-  if (const auto* t = std::get_if<input::TouchStart>(&event)) {
+  if (const auto* k = std::get_if<lumbra2::input::KeyDown>(&event)) return key(k->key, ctx);
+  if (const auto* t = std::get_if<lumbra2::input::TouchStart>(&event)) {
     if (!bounds_.contains(t->position.x, t->position.y) || max_offset() <= 0) return EventResult::Ignored;
     last_touch = t->position;
     active_touch = t->id;
@@ -318,7 +319,7 @@ EventResult VirtualFlexElement::handle(const input::Event& event, EventContext& 
     momentum = false;
     return EventResult::Handled;
   }
-  if (const auto* t = std::get_if<input::TouchMove>(&event)) {
+  if (const auto* t = std::get_if<lumbra2::input::TouchMove>(&event)) {
     if (active_touch != t->id || !last_touch) return EventResult::Ignored;
     const float d = last_touch->y - t->position.y;
     offset = std::clamp(offset + d, 0.0f, max_offset());
@@ -327,7 +328,7 @@ EventResult VirtualFlexElement::handle(const input::Event& event, EventContext& 
     moved(ctx);
     return EventResult::Handled;
   }
-  if (const auto* t = std::get_if<input::TouchEnd>(&event)) {
+  if (const auto* t = std::get_if<lumbra2::input::TouchEnd>(&event)) {
     if (active_touch != t->id) return EventResult::Ignored;
     last_touch.reset();
     active_touch.reset();

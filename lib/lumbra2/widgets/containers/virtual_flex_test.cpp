@@ -30,7 +30,7 @@ struct ListRig {
     element.layout({width, height, 0, width, 0, height});
     element.set_position(0, 0);
   }
-  EventResult send(const input::Event& event) {
+  EventResult send(const lumbra2::input::Event& event) {
     widget::EventContext ctx;
     return element.handle(event, ctx);
   }
@@ -140,18 +140,18 @@ TEST(VirtualFlexRows, UpdateRebuildsOnlyForANewBuilderOrShape) {
 TEST(VirtualFlexInput, WheelStepsAndAnswersHandledAtTheEnds) {
   ListRig list(VirtualFlex::grid_with_builder_arc(1, 100, std::make_shared<const ItemBuilder>(probe_rows(50))), 400,
                300);
-  EXPECT_EQ(list.send(input::MouseWheel{40, 0, {10, 10}}), EventResult::Handled);
+  EXPECT_EQ(list.send(lumbra2::input::MouseWheel{40, 0, {10, 10}}), EventResult::Handled);
   EXPECT_FALSE(list.element.momentum);
-  EXPECT_EQ(list.send(input::MouseWheel{-40, 0, {10, 10}}), EventResult::Handled);
+  EXPECT_EQ(list.send(lumbra2::input::MouseWheel{-40, 0, {10, 10}}), EventResult::Handled);
   EXPECT_FLOAT_EQ(list.element.offset, 40);
   EXPECT_FLOAT_EQ(list.element.velocity, 300);
   list.element.animate(kFrame);
   EXPECT_NEAR(list.element.velocity, 300 * 0.95f, 0.01f);
-  EXPECT_EQ(list.send(input::KeyDown{input::Key::End}), EventResult::Handled);
+  EXPECT_EQ(list.send(lumbra2::input::KeyDown{lumbra2::input::Key::End}), EventResult::Handled);
   EXPECT_FLOAT_EQ(list.element.offset, list.element.max_offset());  // at once
   EXPECT_FALSE(list.element.momentum);
-  EXPECT_EQ(list.send(input::MouseWheel{-40, 0, {10, 10}}), EventResult::Handled);
-  EXPECT_EQ(list.send(input::MouseWheel{-40, 0, {10, 400}}), EventResult::Ignored);  // outside
+  EXPECT_EQ(list.send(lumbra2::input::MouseWheel{-40, 0, {10, 10}}), EventResult::Handled);
+  EXPECT_EQ(list.send(lumbra2::input::MouseWheel{-40, 0, {10, 400}}), EventResult::Ignored);  // outside
 }
 
 TEST(VirtualFlexInput, ThumbOfATinyListIsItsHeight) {
@@ -163,7 +163,7 @@ TEST(VirtualFlexInput, ThumbOfATinyListIsItsHeight) {
 TEST(VirtualFlexInput, BarShownByAKeyIsGoneBy1_5s) {
   ListRig list(VirtualFlex::grid_with_builder_arc(1, 100, std::make_shared<const ItemBuilder>(probe_rows(50))), 400,
                300);
-  ASSERT_EQ(list.send(input::KeyDown{input::Key::End}), EventResult::Handled);
+  ASSERT_EQ(list.send(lumbra2::input::KeyDown{lumbra2::input::Key::End}), EventResult::Handled);
   const float t = list.run(5);
   EXPECT_EQ(list.element.fade.opacity, 0);
   EXPECT_LE(t, 1.5f);

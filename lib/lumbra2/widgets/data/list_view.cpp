@@ -233,12 +233,12 @@ std::optional<std::size_t> ListViewElement::row_at(float y) const {
   return static_cast<std::size_t>(row);
 }
 
-EventResult ListViewElement::handle(const input::Event& event, EventContext& ctx) {
+EventResult ListViewElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
   const auto rebuild = [this] {
     if (has_item_widget) rebuild_pending = true;
   };
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
-    const input::Point p = move->position;
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
+    const lumbra2::input::Point p = move->position;
     const std::optional<ScrollbarRects> bar = scrollbar_rects();
     if (scrollbar_dragging) {
       if (!bar) return EventResult::Handled;
@@ -294,9 +294,9 @@ EventResult ListViewElement::handle(const input::Event& event, EventContext& ctx
     if (row && !is_item_disabled(*row)) ctx.cursor = core::CursorKind::Pointer;
     return EventResult::Handled;
   }
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    const input::Point p = down->position;
-    if (down->button != input::MouseButton::Left || !hit_test(p.x, p.y)) return EventResult::Ignored;
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    const lumbra2::input::Point p = down->position;
+    if (down->button != lumbra2::input::MouseButton::Left || !hit_test(p.x, p.y)) return EventResult::Ignored;
     if (const std::optional<ScrollbarRects> bar = scrollbar_rects(); bar && bar->track.contains(p.x, p.y)) {
       if (bar->thumb.contains(p.x, p.y)) {
         scrollbar_dragging = true;
@@ -338,13 +338,13 @@ EventResult ListViewElement::handle(const input::Event& event, EventContext& ctx
     repaint(ctx);
     return EventResult::Handled;
   }
-  if (const auto* up = std::get_if<input::MouseUp>(&event)) {
-    if (up->button != input::MouseButton::Left || !scrollbar_dragging) return EventResult::Ignored;
+  if (const auto* up = std::get_if<lumbra2::input::MouseUp>(&event)) {
+    if (up->button != lumbra2::input::MouseButton::Left || !scrollbar_dragging) return EventResult::Ignored;
     scrollbar_dragging = false;
     repaint(ctx);
     return EventResult::Handled;
   }
-  if (const auto* wheel = std::get_if<input::MouseWheel>(&event)) {
+  if (const auto* wheel = std::get_if<lumbra2::input::MouseWheel>(&event)) {
     if (!hit_test(wheel->position.x, wheel->position.y)) return EventResult::Ignored;
     const float next = std::min(std::max(0.0f, scroll_y - wheel->delta), max_scroll());
     if (!(std::abs(next - scroll_y) > 0.01f)) return EventResult::Ignored;

@@ -34,14 +34,14 @@ std::unique_ptr<ListViewElement> laid_out(const ListView& view, float width = 30
   return e;
 }
 
-bool send(ListViewElement& e, const input::Event& event) {
+bool send(ListViewElement& e, const lumbra2::input::Event& event) {
   widget::EventContext ctx;
   return e.handle_event(event, ctx);
 }
 bool press(ListViewElement& e, float x, float y) {
-  return send(e, input::MouseDown{input::MouseButton::Left, {x, y}});
+  return send(e, lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {x, y}});
 }
-bool wheel(ListViewElement& e, float delta) { return send(e, input::MouseWheel{delta, 0, {100, 100}}); }
+bool wheel(ListViewElement& e, float delta) { return send(e, lumbra2::input::MouseWheel{delta, 0, {100, 100}}); }
 
 dl::DisplayList drawn(ListViewElement& e) {
   dl::DisplayList list;
@@ -158,9 +158,9 @@ TEST(ListView, TheTrackJumpsAndTheThumbDrags) {
   EXPECT_TRUE(press(*e, 295, 100));
   EXPECT_TRUE(e->scrollbar_dragging);
   EXPECT_FLOAT_EQ(e->scroll_y, (100 - 15) / 170.0f * max);
-  EXPECT_TRUE(send(*e, input::MouseMove{{295, 105}}));
+  EXPECT_TRUE(send(*e, lumbra2::input::MouseMove{{295, 105}}));
   EXPECT_FLOAT_EQ(e->scroll_y, (105 - 15) / 180.0f * max);
-  EXPECT_TRUE(send(*e, input::MouseUp{input::MouseButton::Left, {295, 105}}));
+  EXPECT_TRUE(send(*e, lumbra2::input::MouseUp{lumbra2::input::MouseButton::Left, {295, 105}}));
   EXPECT_FALSE(e->scrollbar_dragging);
   // A press on the thumb grabs it where it was pressed.
   const auto thumb = e->scrollbar_rects()->thumb;
@@ -171,9 +171,9 @@ TEST(ListView, TheTrackJumpsAndTheThumbDrags) {
 TEST(ListView, AListNoTallerThanItsThumbDoesNotDrag) {
   auto e = laid_out(ListView(titled(100)).item_height(40), 300, 20);
   EXPECT_TRUE(press(*e, 295, 10));
-  EXPECT_TRUE(send(*e, input::MouseMove{{295, 18}}));
+  EXPECT_TRUE(send(*e, lumbra2::input::MouseMove{{295, 18}}));
   EXPECT_TRUE(press(*e, 295, 19));
-  EXPECT_TRUE(send(*e, input::MouseMove{{295, 2}}));
+  EXPECT_TRUE(send(*e, lumbra2::input::MouseMove{{295, 2}}));
   EXPECT_EQ(e->scroll_y, 0);
   EXPECT_FALSE(std::isnan(e->scroll_y));
 }
@@ -191,7 +191,7 @@ TEST(ListView, TheBarShowsOnlyOnceTheWheelScrolledThenFades) {
   const std::size_t before = bar_rects(*e);
   EXPECT_TRUE(press(*e, 295, 100));  // drags though nothing is drawn
   EXPECT_GT(e->scroll_y, 0);
-  EXPECT_TRUE(send(*e, input::MouseUp{input::MouseButton::Left, {295, 100}}));
+  EXPECT_TRUE(send(*e, lumbra2::input::MouseUp{lumbra2::input::MouseButton::Left, {295, 100}}));
   EXPECT_EQ(bar_rects(*e), before);
   EXPECT_TRUE(wheel(*e, 40));
   EXPECT_EQ(bar_rects(*e), before + 1);  // the thumb
@@ -267,7 +267,7 @@ TEST(ListView, BuiltInRowsFillSeparateAndColourByState) {
   items[2].disabled = true;
   items[2].secondary = "off";
   auto e = laid_out(ListView(items).item_height(48).selected({1}), 300, 200, "background-color: #ffffff");
-  EXPECT_TRUE(send(*e, input::MouseMove{{20, 10}}));
+  EXPECT_TRUE(send(*e, lumbra2::input::MouseMove{{20, 10}}));
   const dl::DisplayList list = drawn(*e);
   std::vector<const dl::Text*> texts;
   for (const auto& c : list.commands()) {

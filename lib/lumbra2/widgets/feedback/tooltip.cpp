@@ -167,8 +167,8 @@ Rect TooltipElement::text_box() const {
   return {cx, t.y + t.height + kGap, w, h};
 }
 
-EventResult TooltipElement::handle(const input::Event& event, EventContext& ctx) {
-  const auto* move = std::get_if<input::MouseMove>(&event);
+EventResult TooltipElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  const auto* move = std::get_if<lumbra2::input::MouseMove>(&event);
   if (!move) return EventResult::Ignored;
   const bool inside = hit_test(move->position.x, move->position.y);
   if (inside != hovered) {

@@ -26,9 +26,9 @@ std::unique_ptr<TooltipElement> placed(const Tooltip& tooltip, Rect trigger) {
 }
 
 // Enters the trigger and waits out the delay.
-void show(TooltipElement& e, input::Point inside) {
+void show(TooltipElement& e, lumbra2::input::Point inside) {
   widget::EventContext ctx;
-  (void)e.handle_event(input::MouseMove{inside}, ctx);
+  (void)e.handle_event(lumbra2::input::MouseMove{inside}, ctx);
   (void)e.animate(std::chrono::milliseconds(10'000));
 }
 
@@ -75,7 +75,7 @@ TEST(TextTooltips, TheBoxIsCentredOnTheSideItIsShownOn) {
 TEST(TextTooltips, TheBoxShowsAfterTheDelayAndLeavingStartsTheWaitAgain) {
   const auto e = placed(Tooltip(Probe(), "tip"), {0, 0, 40, 20});
   widget::EventContext ctx;
-  EXPECT_FALSE(e->handle_event(input::MouseMove{{5, 5}}, ctx)) << "the trigger sees every move too";
+  EXPECT_FALSE(e->handle_event(lumbra2::input::MouseMove{{5, 5}}, ctx)) << "the trigger sees every move too";
   EXPECT_EQ(ctx.dirty, widget::kDirtyRender);
   e->clear_dirty(widget::kDirtyAll);
   EXPECT_TRUE(e->animate(499ms));
@@ -87,11 +87,11 @@ TEST(TextTooltips, TheBoxShowsAfterTheDelayAndLeavingStartsTheWaitAgain) {
   EXPECT_FALSE(e->animate(16ms));
 
   widget::EventContext within;
-  EXPECT_FALSE(e->handle_event(input::MouseMove{{6, 5}}, within));
+  EXPECT_FALSE(e->handle_event(lumbra2::input::MouseMove{{6, 5}}, within));
   EXPECT_EQ(within.dirty, 0u) << "moves within the trigger ask no repaint";
   EXPECT_FALSE(e->accessibility_info()->hidden);
 
-  (void)e->handle_event(input::MouseMove{{50, 5}}, ctx);
+  (void)e->handle_event(lumbra2::input::MouseMove{{50, 5}}, ctx);
   EXPECT_FALSE(e->shown());
   EXPECT_EQ(e->hover_time(), 0ns);
   EXPECT_TRUE(e->accessibility_info()->hidden);
@@ -116,16 +116,16 @@ TEST(RichTooltips, TheContentCountsOnlyWhileShownAndClaimsItsAreaAtTheNextMove) 
   e->set_content_size(100, 60);
 
   widget::EventContext move;
-  (void)e->handle_event(input::MouseMove{{6, 5}}, move);
+  (void)e->handle_event(lumbra2::input::MouseMove{{6, 5}}, move);
   ASSERT_EQ(move.open_overlay, std::optional<bool>(false));
-  EXPECT_EQ(move.overlay_position, (input::Point{0, 26}));
+  EXPECT_EQ(move.overlay_position, (lumbra2::input::Point{0, 26}));
   EXPECT_EQ(move.overlay_size, (widget::Size{116, 76}));
   widget::EventContext again;
-  (void)e->handle_event(input::MouseMove{{7, 5}}, again);
+  (void)e->handle_event(lumbra2::input::MouseMove{{7, 5}}, again);
   EXPECT_FALSE(again.open_overlay) << "claimed once";
 
   widget::EventContext leave;
-  (void)e->handle_event(input::MouseMove{{70, 5}}, leave);
+  (void)e->handle_event(lumbra2::input::MouseMove{{70, 5}}, leave);
   EXPECT_TRUE(leave.close_overlay);
   EXPECT_EQ(e->active_child_count(), 1u);
 }

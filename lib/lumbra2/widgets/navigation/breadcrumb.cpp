@@ -125,16 +125,16 @@ void BreadcrumbElement::build_display_list(render::DisplayList& list, const Rect
   }
 }
 
-EventResult BreadcrumbElement::handle(const input::Event& event, EventContext& ctx) {
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+EventResult BreadcrumbElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     const std::optional<std::size_t> at = index_at(rects_, bounds_, move->position.x, move->position.y);
     if (at == hovered_) return EventResult::Ignored;
     hovered_ = at;
     ctx.dirty |= widget::kDirtyRender;
     return EventResult::Handled;
   }
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button != input::MouseButton::Left) return EventResult::Ignored;
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button != lumbra2::input::MouseButton::Left) return EventResult::Ignored;
     const std::optional<std::size_t> at = index_at(rects_, bounds_, down->position.x, down->position.y);
     if (!at) return EventResult::Ignored;
     if (*at + 1 < props_.items.size()) call_if_set(props_.on_click, *at);

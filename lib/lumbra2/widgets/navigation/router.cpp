@@ -107,8 +107,8 @@ std::vector<std::unique_ptr<Widget>> RouterViewElement::build_children() {
   return page;
 }
 
-EventResult RouterViewElement::handle(const input::Event& event, EventContext& /*ctx*/) {
-  if (!std::holds_alternative<input::BackPressed>(event)) return EventResult::Ignored;
+EventResult RouterViewElement::handle(const lumbra2::input::Event& event, EventContext& /*ctx*/) {
+  if (!std::holds_alternative<lumbra2::input::BackPressed>(event)) return EventResult::Ignored;
   std::lock_guard lock(router_->mutex);
   return router_->router.back() ? EventResult::Handled : EventResult::Ignored;
 }

@@ -119,9 +119,9 @@ TEST_F(RouterViewTest, BackKeyStepsBackUntilTheFirstEntry) {
     router->router.navigate("devices");
     router->router.navigate("readings");
   }
-  EXPECT_TRUE(rig.tree.handle_event(rig.root, input::BackPressed{}));
-  EXPECT_TRUE(rig.tree.handle_event(rig.root, input::BackPressed{}));
-  EXPECT_FALSE(rig.tree.handle_event(rig.root, input::BackPressed{}));
+  EXPECT_TRUE(rig.tree.handle_event(rig.root, lumbra2::input::BackPressed{}));
+  EXPECT_TRUE(rig.tree.handle_event(rig.root, lumbra2::input::BackPressed{}));
+  EXPECT_FALSE(rig.tree.handle_event(rig.root, lumbra2::input::BackPressed{}));
   std::lock_guard lock(router->mutex);
   EXPECT_EQ(router->router.history_index(), 0u);
   EXPECT_EQ(router->router.history().size(), 3u);
@@ -137,7 +137,7 @@ TEST_F(RouterViewTest, AChangeUndoneWithinOneFrameRebuildsNothing) {
     std::lock_guard lock(router->mutex);
     router->router.navigate("devices");
   }
-  EXPECT_TRUE(rig.tree.handle_event(rig.root, input::BackPressed{}));
+  EXPECT_TRUE(rig.tree.handle_event(rig.root, lumbra2::input::BackPressed{}));
   EXPECT_FALSE(rig.tree.animate(kFrame));
   EXPECT_FALSE(router->router.changed()->load()) << "the flag was taken";
   rig.frame();
@@ -185,9 +185,11 @@ TEST_F(RouterViewTest, TakesOnlyTheBackKeyAndFillsBoundedSpace) {
   }
   RouterViewElement element(RouterView(router), "devices", router->router.changed());
   widget::EventContext ctx;
-  for (const input::Event& e : {input::Event(input::MouseDown{input::MouseButton::Left, {1, 1}}),
-                                input::Event(input::KeyDown{input::Key::Escape}), input::Event(input::FocusGained{})}) {
-    EXPECT_FALSE(element.handle_event(e, ctx)) << input::to_string(e);
+  for (const lumbra2::input::Event& e :
+       {lumbra2::input::Event(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {1, 1}}),
+        lumbra2::input::Event(lumbra2::input::KeyDown{lumbra2::input::Key::Escape}),
+        lumbra2::input::Event(lumbra2::input::FocusGained{})}) {
+    EXPECT_FALSE(element.handle_event(e, ctx)) << lumbra2::input::to_string(e);
   }
   EXPECT_EQ(element.layout({kInf, kInf, 0, kInf, 0, kInf}), (widget::Size{0, 0}));
   EXPECT_EQ(element.layout({900, 600, 300, 900, 200, 600}), (widget::Size{900, 600}));

@@ -354,16 +354,16 @@ void StepperElement::draw_pills(render::DisplayList& list) const {
   }
 }
 
-EventResult StepperElement::handle(const input::Event& event, EventContext& ctx) {
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+EventResult StepperElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     const std::optional<std::size_t> at = index_at(rects_, bounds_, move->position.x, move->position.y);
     if (at == hovered_) return EventResult::Ignored;
     hovered_ = at;
     ctx.dirty |= widget::kDirtyRender;
     return EventResult::Handled;
   }
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button != input::MouseButton::Left) return EventResult::Ignored;
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button != lumbra2::input::MouseButton::Left) return EventResult::Ignored;
     const std::optional<std::size_t> at = index_at(rects_, bounds_, down->position.x, down->position.y);
     if (!at || state_of(*at) == StepState::Disabled) return EventResult::Ignored;
     call_if_set(props_.on_step_click, *at);

@@ -196,8 +196,8 @@ EventResult TabElement::select(EventContext& ctx) {
   return EventResult::Handled;
 }
 
-EventResult TabElement::handle(const input::Event& event, EventContext& ctx) {
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+EventResult TabElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     const bool inside = hit_test(move->position.x, move->position.y);
     const bool on_close = close_box_ && close_box_->contains(move->position.x, move->position.y);
     if (on_close != close_hovered_) {
@@ -209,8 +209,8 @@ EventResult TabElement::handle(const input::Event& event, EventContext& ctx) {
     ctx.dirty |= widget::kDirtyRender;
     return EventResult::Handled;
   }
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button != input::MouseButton::Left || !hit_test(down->position.x, down->position.y)) {
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button != lumbra2::input::MouseButton::Left || !hit_test(down->position.x, down->position.y)) {
       return EventResult::Ignored;
     }
     if (close_box_ && close_box_->contains(down->position.x, down->position.y)) {
@@ -219,14 +219,15 @@ EventResult TabElement::handle(const input::Event& event, EventContext& ctx) {
     }
     return select(ctx);
   }
-  if (const auto* key = std::get_if<input::KeyDown>(&event)) {
-    if (!has_focus_ || (key->key.name != input::Key::Enter && key->key.name != input::Key::Space)) {
+  if (const auto* key = std::get_if<lumbra2::input::KeyDown>(&event)) {
+    if (!has_focus_ || (key->key.name != lumbra2::input::Key::Enter && key->key.name != lumbra2::input::Key::Space)) {
       return EventResult::Ignored;
     }
     return select(ctx);
   }
-  if (std::holds_alternative<input::FocusGained>(event) || std::holds_alternative<input::FocusLost>(event)) {
-    has_focus_ = std::holds_alternative<input::FocusGained>(event);
+  if (std::holds_alternative<lumbra2::input::FocusGained>(event) ||
+      std::holds_alternative<lumbra2::input::FocusLost>(event)) {
+    has_focus_ = std::holds_alternative<lumbra2::input::FocusGained>(event);
     ctx.dirty |= widget::kDirtyRender;
     return EventResult::Handled;
   }

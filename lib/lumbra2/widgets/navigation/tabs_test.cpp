@@ -172,10 +172,10 @@ TEST_F(TabsTest, HoverKeysAndFocus) {
   EXPECT_FALSE(rig.move(6, 6)) << "a move inside an already hovered tab";
 
   widget::EventContext ctx;
-  EXPECT_FALSE(tab.handle_event(input::KeyDown{input::Key::Enter}, ctx)) << "not focused";
-  EXPECT_TRUE(tab.handle_event(input::FocusGained{}, ctx));
-  EXPECT_FALSE(tab.handle_event(input::KeyDown{input::Key::Escape}, ctx));
-  EXPECT_TRUE(tab.handle_event(input::KeyDown{input::Key::Space}, ctx));
+  EXPECT_FALSE(tab.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Enter}, ctx)) << "not focused";
+  EXPECT_TRUE(tab.handle_event(lumbra2::input::FocusGained{}, ctx));
+  EXPECT_FALSE(tab.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Escape}, ctx));
+  EXPECT_TRUE(tab.handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Space}, ctx));
   EXPECT_EQ(page.get_untracked(), 1u);
 
   const widget::AccessibilityInfo info = *tab.accessibility_info();
@@ -197,7 +197,7 @@ TEST_F(TabsTest, ADisabledTabIgnoresEverythingAndDrawsMuted) {
   EXPECT_FALSE(rig.move(5, 5));
   EXPECT_FALSE(rig.press(5, 5));
   widget::EventContext ctx;
-  EXPECT_FALSE(tab.handle_event(input::FocusGained{}, ctx));
+  EXPECT_FALSE(tab.handle_event(lumbra2::input::FocusGained{}, ctx));
   EXPECT_EQ(page.get_untracked(), 0u);
   EXPECT_TRUE(tab.accessibility_info()->disabled);
 

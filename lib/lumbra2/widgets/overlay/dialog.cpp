@@ -133,7 +133,7 @@ Rect DialogElement::title_rect() const {
   return {b.x + 24 + s, b.y + 8, b.width - 48 - s, 40};
 }
 
-std::optional<std::size_t> DialogElement::action_at(input::Point p) const {
+std::optional<std::size_t> DialogElement::action_at(lumbra2::input::Point p) const {
   const std::vector<Rect> rects = action_rects();
   for (std::size_t i = 0; i < rects.size(); ++i) {
     if (rects[i].contains(p.x, p.y)) return i;
@@ -148,15 +148,15 @@ std::optional<widget::OverlayRequest> DialogElement::overlay_request() const {
   return widget::OverlayRequest{{0, 0}, viewport, true};
 }
 
-EventResult DialogElement::handle(const input::Event& event, EventContext& ctx) {
+EventResult DialogElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
   adopt_viewport(ctx);
   if (!sync_registration(ctx, {0, 0, viewport.width, viewport.height}, true, widget::kDirtyRender)) {
     return EventResult::Ignored;
   }
-  if (const auto* key = std::get_if<input::KeyDown>(&event)) {
-    if (key->key == input::Key::Escape) close(ctx);
-  } else if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button == input::MouseButton::Left) {
+  if (const auto* key = std::get_if<lumbra2::input::KeyDown>(&event)) {
+    if (key->key == lumbra2::input::Key::Escape) close(ctx);
+  } else if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button == lumbra2::input::MouseButton::Left) {
       if (const std::optional<std::size_t> i = action_at(down->position)) {
         // The button's own callback runs while the dialog is still open.
         const SharedCallback<> callback = actions_[*i].callback;
@@ -166,7 +166,7 @@ EventResult DialogElement::handle(const input::Event& event, EventContext& ctx) 
         close(ctx);
       }
     }
-  } else if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+  } else if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     const std::optional<std::size_t> i = action_at(move->position);
     if (i) ctx.cursor = core::CursorKind::Pointer;
     if (i != hovered_action_) {

@@ -12,7 +12,7 @@
 namespace lumbra2::widgets::overlay {
 namespace {
 
-using input::MouseButton;
+using lumbra2::input::MouseButton;
 using testing::WidgetRig;
 using widget::Rect;
 
@@ -24,7 +24,7 @@ std::unique_ptr<DialogElement> laid_out(const Dialog& dialog, float vw = 1280, f
 
 bool press(DialogElement& e, float x, float y, MouseButton button = MouseButton::Left) {
   widget::EventContext ctx;
-  return e.handle_event(input::MouseDown{button, {x, y}}, ctx);
+  return e.handle_event(lumbra2::input::MouseDown{button, {x, y}}, ctx);
 }
 
 struct Confirm {
@@ -79,7 +79,7 @@ TEST(DialogInput, OkReportsTrueOnceAfterOpenTurnedFalseAndTheBoxSwallowsTheRest)
   EXPECT_TRUE(c.open.get_untracked());
   EXPECT_TRUE(c.results.empty());
   widget::EventContext ok;
-  EXPECT_TRUE(c.element->handle_event(input::MouseDown{MouseButton::Left, {750, 450}}, ok));
+  EXPECT_TRUE(c.element->handle_event(lumbra2::input::MouseDown{MouseButton::Left, {750, 450}}, ok));
   EXPECT_EQ(c.results, std::vector<bool>{true});
   EXPECT_EQ(c.open_at_result, std::vector<bool>{false});
   EXPECT_TRUE(ok.close_overlay) << "the first event registered it; the close withdraws it";
@@ -97,18 +97,18 @@ TEST(DialogInput, EscapeAndTheBackdropCloseWithoutAResultAndEverythingElseIsSwal
     widget::UpdateContext u;
     Dialog with_close = ConfirmDialog::new_("t", "m", c.open, [&](bool a) { c.results.push_back(a); });
     e->update(std::move(with_close).on_close([&] { ++closes; }), u);
-    const std::vector<input::Event> swallowed = {input::KeyDown{input::Key::Enter},
-                                                 input::MouseDown{MouseButton::Right, {750, 450}},
-                                                 input::MouseUp{MouseButton::Left, {750, 450}},
-                                                 input::CharInput{U'x'}};
-    for (const input::Event& event : swallowed) {
+    const std::vector<lumbra2::input::Event> swallowed = {lumbra2::input::KeyDown{lumbra2::input::Key::Enter},
+                                                 lumbra2::input::MouseDown{MouseButton::Right, {750, 450}},
+                                                 lumbra2::input::MouseUp{MouseButton::Left, {750, 450}},
+                                                 lumbra2::input::CharInput{U'x'}};
+    for (const lumbra2::input::Event& event : swallowed) {
       widget::EventContext ctx;
       EXPECT_TRUE(e->handle_event(event, ctx));
     }
     EXPECT_TRUE(c.open.get_untracked());
     if (by_key) {
       widget::EventContext ctx;
-      EXPECT_TRUE(e->handle_event(input::KeyDown{input::Key::Escape}, ctx));
+      EXPECT_TRUE(e->handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Escape}, ctx));
     } else {
       EXPECT_TRUE(press(*e, 10, 10));
     }
@@ -116,7 +116,7 @@ TEST(DialogInput, EscapeAndTheBackdropCloseWithoutAResultAndEverythingElseIsSwal
     EXPECT_TRUE(c.results.empty());
     EXPECT_EQ(closes, 1);
     widget::EventContext closed;
-    EXPECT_FALSE(e->handle_event(input::KeyDown{input::Key::Escape}, closed));
+    EXPECT_FALSE(e->handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Escape}, closed));
     EXPECT_FALSE(e->overlay_request());
   }
 }
@@ -125,9 +125,9 @@ TEST(DialogInput, HoverRepaintsOnlyWhenItChanges) {
   Confirm c;
   std::vector<widget::DirtyFlags> dirt;
   std::vector<bool> pointer;
-  for (const input::Point p : {input::Point{10, 10}, {750, 450}, {760, 450}, {10, 10}}) {
+  for (const lumbra2::input::Point p : {lumbra2::input::Point{10, 10}, {750, 450}, {760, 450}, {10, 10}}) {
     widget::EventContext ctx;
-    (void)c.element->handle_event(input::MouseMove{p}, ctx);
+    (void)c.element->handle_event(lumbra2::input::MouseMove{p}, ctx);
     dirt.push_back(ctx.dirty);
     pointer.push_back(ctx.cursor == core::CursorKind::Pointer);
   }
@@ -176,7 +176,7 @@ TEST(DialogInput, AnEventBeforeTheFirstFrameFindsTheBoxWhereTheFrameWillDrawIt) 
   DialogElement e(ConfirmDialog::new_("t", "m", open, [&](bool a) { results.push_back(a); }));
   widget::EventContext ctx;
   ctx.viewport = {1280, 800};
-  EXPECT_TRUE(e.handle_event(input::MouseDown{input::MouseButton::Left, {750, 450}}, ctx));
+  EXPECT_TRUE(e.handle_event(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {750, 450}}, ctx));
   EXPECT_EQ(ctx.overlay_size, (widget::Size{1280, 800})) << "announced over the whole window";
   EXPECT_EQ(results, std::vector<bool>{true});
 }

@@ -34,7 +34,7 @@ Size DraggableElement::layout(const layout::Constraints& c) {
   return store_size({finite(c.max_width), finite(c.max_height)});
 }
 
-EventResult DraggableElement::press(input::Point at, EventContext& ctx) {
+EventResult DraggableElement::press(lumbra2::input::Point at, EventContext& ctx) {
   pressed = true;
   press_position = at;
   dragging = false;
@@ -42,15 +42,15 @@ EventResult DraggableElement::press(input::Point at, EventContext& ctx) {
   return EventResult::Handled;
 }
 
-EventResult DraggableElement::handle(const input::Event& event, EventContext& ctx) {
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button != input::MouseButton::Left || !hit_test(down->position.x, down->position.y)) {
+EventResult DraggableElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button != lumbra2::input::MouseButton::Left || !hit_test(down->position.x, down->position.y)) {
       return EventResult::Ignored;
     }
     return press(down->position, ctx);
   }
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
-    const input::Point p = move->position;
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
+    const lumbra2::input::Point p = move->position;
     if (!pressed) {
       if (hit_test(p.x, p.y)) ctx.cursor = widget::CursorKind::Grab;
       return EventResult::Ignored;
@@ -60,10 +60,10 @@ EventResult DraggableElement::handle(const input::Event& event, EventContext& ct
     }
     dragging = true;
     ctx.pointer = p;
-    ctx.start_drag(input::DragData{props.drag_type, props.payload, id(), props.label});
+    ctx.start_drag(lumbra2::input::DragData{props.drag_type, props.payload, id(), props.label});
     return EventResult::Handled;
   }
-  if (std::holds_alternative<input::MouseUp>(event)) {
+  if (std::holds_alternative<lumbra2::input::MouseUp>(event)) {
     if (!pressed) return EventResult::Ignored;
     pressed = false;
     if (dragging) {
@@ -75,19 +75,19 @@ EventResult DraggableElement::handle(const input::Event& event, EventContext& ct
     }
     return EventResult::Handled;
   }
-  if (const auto* twice = std::get_if<input::DoubleClick>(&event)) {
+  if (const auto* twice = std::get_if<lumbra2::input::DoubleClick>(&event)) {
     if (!hit_test(twice->position.x, twice->position.y)) return EventResult::Ignored;
     // Without a double-click callback the second press of a quick pair is
     // an ordinary press: it clicks again, or starts a drag.
     if (!props.on_double_click) {
-      if (twice->button != input::MouseButton::Left) return EventResult::Ignored;
+      if (twice->button != lumbra2::input::MouseButton::Left) return EventResult::Ignored;
       return press(twice->position, ctx);
     }
     pending_click.reset();
     props.on_double_click->call();
     return EventResult::Handled;
   }
-  if (std::holds_alternative<input::DragEnd>(event)) {
+  if (std::holds_alternative<lumbra2::input::DragEnd>(event)) {
     pressed = false;
     dragging = false;
     return EventResult::Handled;

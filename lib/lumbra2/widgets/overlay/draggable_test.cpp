@@ -24,7 +24,7 @@ struct Log {
 };
 
 bool double_click(WidgetRig& rig, float x, float y) {
-  return rig.tree.handle_event(rig.root, input::DoubleClick{input::MouseButton::Left, {x, y}});
+  return rig.tree.handle_event(rig.root, lumbra2::input::DoubleClick{lumbra2::input::MouseButton::Left, {x, y}});
 }
 
 TEST(Draggable, StartsOneDragOncePastTheThreshold) {
@@ -36,8 +36,8 @@ TEST(Draggable, StartsOneDragOncePastTheThreshold) {
   EXPECT_FALSE(rig.tree.drag);
   EXPECT_TRUE(rig.move(13, 14.1f));
   ASSERT_TRUE(rig.tree.drag);
-  EXPECT_EQ(rig.tree.drag->data, (input::DragData{"gantt-bar", "rule-7", rig.root, "Rule 7"}));
-  EXPECT_EQ(rig.tree.drag->current, (input::Point{13, 14.1f}));
+  EXPECT_EQ(rig.tree.drag->data, (lumbra2::input::DragData{"gantt-bar", "rule-7", rig.root, "Rule 7"}));
+  EXPECT_EQ(rig.tree.drag->current, (lumbra2::input::Point{13, 14.1f}));
   EXPECT_TRUE(rig.element<DraggableElement>(rig.root).dragging);
   rig.tree.drag.reset();
   EXPECT_FALSE(rig.move(60, 40));
@@ -57,7 +57,7 @@ TEST(Draggable, AMoveOutsideTheBoundsStillStartsTheDrag) {
   EXPECT_TRUE(rig.tree.drag);
   auto& d = rig.element<DraggableElement>(rig.root);
   widget::EventContext ctx;
-  EXPECT_TRUE(d.handle_event(input::DragEnd{true}, ctx));
+  EXPECT_TRUE(d.handle_event(lumbra2::input::DragEnd{true}, ctx));
   EXPECT_FALSE(d.pressed);
   EXPECT_FALSE(d.dragging);
 }

@@ -43,7 +43,7 @@ Size DropAreaElement::layout(const layout::Constraints& c) {
   return store_size({width, height});
 }
 
-bool DropAreaElement::accepts(const input::DragData& data) const {
+bool DropAreaElement::accepts(const lumbra2::input::DragData& data) const {
   return props.accept_types.empty() ||
          std::find(props.accept_types.begin(), props.accept_types.end(), data.drag_type) != props.accept_types.end();
 }
@@ -62,9 +62,9 @@ bool DropAreaElement::leave(EventContext& ctx) {
   return true;
 }
 
-void DropAreaElement::take_drop(const input::Drop& drop) {
+void DropAreaElement::take_drop(const lumbra2::input::Drop& drop) {
   if (props.on_drop_info) {
-    const input::Point local{drop.position.x - bounds_.x, drop.position.y - bounds_.y};
+    const lumbra2::input::Point local{drop.position.x - bounds_.x, drop.position.y - bounds_.y};
     props.on_drop_info->call(DropInfo{drop.data, drop.position, local});
   } else if (props.on_drop) {
     props.on_drop->call(drop.data);
@@ -73,8 +73,8 @@ void DropAreaElement::take_drop(const input::Drop& drop) {
   }
 }
 
-EventResult DropAreaElement::handle(const input::Event& event, EventContext& ctx) {
-  if (const auto* move = std::get_if<input::DragMove>(&event)) {
+EventResult DropAreaElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  if (const auto* move = std::get_if<lumbra2::input::DragMove>(&event)) {
     if (hit_test(move->position.x, move->position.y) && accepts(move->data)) {
       if (!hovering) enter(ctx);
       return EventResult::Handled;
@@ -82,15 +82,15 @@ EventResult DropAreaElement::handle(const input::Event& event, EventContext& ctx
     leave(ctx);
     return EventResult::Ignored;
   }
-  if (const auto* in = std::get_if<input::DragEnter>(&event)) {
+  if (const auto* in = std::get_if<lumbra2::input::DragEnter>(&event)) {
     if (!accepts(in->data)) return EventResult::Ignored;
     enter(ctx);
     return EventResult::Handled;
   }
-  if (std::holds_alternative<input::DragLeave>(event)) {
+  if (std::holds_alternative<lumbra2::input::DragLeave>(event)) {
     return leave(ctx) ? EventResult::Handled : EventResult::Ignored;
   }
-  if (const auto* drop = std::get_if<input::Drop>(&event)) {
+  if (const auto* drop = std::get_if<lumbra2::input::Drop>(&event)) {
     // A drop always ends hovering: an outside file enters every accepting
     // area at once, and the areas it is not dropped on must let go too.
     if (!hit_test(drop->position.x, drop->position.y) || !accepts(drop->data)) {

@@ -16,7 +16,7 @@ namespace lumbra2::widgets::overlay {
 namespace {
 
 namespace dl = render::display_list;
-using input::DragData;
+using lumbra2::input::DragData;
 using testing::WidgetRig;
 
 DragData drag(std::string type, std::string payload = "p") { return DragData{std::move(type), std::move(payload), 9, {}}; }
@@ -33,7 +33,7 @@ struct Log {
   }
 };
 
-std::string point(input::Point p) { return support::format_f32(p.x) + "," + support::format_f32(p.y); }
+std::string point(lumbra2::input::Point p) { return support::format_f32(p.x) + "," + support::format_f32(p.y); }
 
 TEST(DropArea, AcceptsTypesByteForByte) {
   const struct {
@@ -57,19 +57,19 @@ TEST(DropArea, EntersOnceAndLeavesOnceAsTheDragMoves) {
   (void)rig.frame(300, 200);
   auto& area = rig.element<DropAreaElement>(rig.root);
   ASSERT_EQ(rig.tree.drop_targets, std::vector<core::ElementId>{rig.root});
-  EXPECT_FALSE(rig.tree.dispatch_drag_event(input::DragMove{{10, 10}, drag("Gantt-bar")}));
-  EXPECT_TRUE(rig.tree.dispatch_drag_event(input::DragMove{{10, 10}, drag("gantt-bar")}));
-  EXPECT_TRUE(rig.tree.dispatch_drag_event(input::DragMove{{20, 30}, drag("gantt-bar")}));
+  EXPECT_FALSE(rig.tree.dispatch_drag_event(lumbra2::input::DragMove{{10, 10}, drag("Gantt-bar")}));
+  EXPECT_TRUE(rig.tree.dispatch_drag_event(lumbra2::input::DragMove{{10, 10}, drag("gantt-bar")}));
+  EXPECT_TRUE(rig.tree.dispatch_drag_event(lumbra2::input::DragMove{{20, 30}, drag("gantt-bar")}));
   EXPECT_TRUE(area.hovering);
   EXPECT_TRUE(area.is_dirty(widget::kDirtyRender));
-  EXPECT_FALSE(rig.tree.dispatch_drag_event(input::DragMove{{250, 100}, drag("gantt-bar")}));
-  EXPECT_FALSE(rig.tree.dispatch_drag_event(input::DragMove{{260, 120}, drag("gantt-bar")}));
+  EXPECT_FALSE(rig.tree.dispatch_drag_event(lumbra2::input::DragMove{{250, 100}, drag("gantt-bar")}));
+  EXPECT_FALSE(rig.tree.dispatch_drag_event(lumbra2::input::DragMove{{260, 120}, drag("gantt-bar")}));
   EXPECT_FALSE(area.hovering);
   EXPECT_EQ(log.lines, (std::vector<std::string>{"a: enter", "a: leave"}));
   // A drag of a file from outside enters without a position; leaving ends it.
-  EXPECT_TRUE(rig.tree.dispatch_drag_event(input::DragEnter{{900, 900}, drag("gantt-bar")}));
-  EXPECT_TRUE(rig.tree.dispatch_drag_event(input::DragLeave{}));
-  EXPECT_FALSE(rig.tree.dispatch_drag_event(input::DragLeave{}));
+  EXPECT_TRUE(rig.tree.dispatch_drag_event(lumbra2::input::DragEnter{{900, 900}, drag("gantt-bar")}));
+  EXPECT_TRUE(rig.tree.dispatch_drag_event(lumbra2::input::DragLeave{}));
+  EXPECT_FALSE(rig.tree.dispatch_drag_event(lumbra2::input::DragLeave{}));
 }
 
 TEST(DropArea, ADropLeavesThenGoesToOneReceiverInOrderOfPreference) {
@@ -100,7 +100,7 @@ TEST(DropArea, ADropLeavesThenGoesToOneReceiverInOrderOfPreference) {
     (void)e.layout({300, 300, 0, 300, 0, 300});
     e.set_position(100, 200);
     widget::EventContext ctx;
-    EXPECT_TRUE(e.handle_event(input::Drop{{150, 230}, drag("gantt-bar", "rule-7")}, ctx));
+    EXPECT_TRUE(e.handle_event(lumbra2::input::Drop{{150, 230}, drag("gantt-bar", "rule-7")}, ctx));
     EXPECT_EQ(ctx.dirty & widget::kDirtyRender, widget::kDirtyRender);
     EXPECT_EQ(log.lines, c.lines);
     EXPECT_EQ(e.dropped, c.dropped);
@@ -113,8 +113,8 @@ TEST(DropArea, ADropItDoesNotTakeChangesNothingElse) {
   DropAreaElement e(log.area("a", {"gantt-bar"}));
   (void)e.layout({300, 300, 0, 300, 0, 300});
   widget::EventContext ctx;
-  EXPECT_FALSE(e.handle_event(input::Drop{{350, 10}, drag("gantt-bar")}, ctx));
-  EXPECT_FALSE(e.handle_event(input::Drop{{10, 10}, drag("file")}, ctx));
+  EXPECT_FALSE(e.handle_event(lumbra2::input::Drop{{350, 10}, drag("gantt-bar")}, ctx));
+  EXPECT_FALSE(e.handle_event(lumbra2::input::Drop{{10, 10}, drag("file")}, ctx));
   EXPECT_TRUE(log.lines.empty());
   EXPECT_TRUE(e.dropped.empty());
 }
@@ -128,12 +128,12 @@ TEST(DropArea, ADropEndsTheHoveringOfEveryArea) {
                     .child(log.area("second", {"file"}).child(visual::Icon("b"))));
   (void)rig.frame(300, 200);
   const DragData file = DragData::external_file("/tmp/readings.csv");
-  EXPECT_TRUE(rig.tree.dispatch_drag_event(input::DragEnter{{5, 5}, file}));
+  EXPECT_TRUE(rig.tree.dispatch_drag_event(lumbra2::input::DragEnter{{5, 5}, file}));
   auto& first = rig.element<DropAreaElement>(rig.at({0}));
   auto& second = rig.element<DropAreaElement>(rig.at({1}));
   EXPECT_TRUE(first.hovering && second.hovering);
   log.lines.clear();
-  EXPECT_TRUE(rig.tree.dispatch_drag_event(input::Drop{{5, 5}, file}));
+  EXPECT_TRUE(rig.tree.dispatch_drag_event(lumbra2::input::Drop{{5, 5}, file}));
   EXPECT_EQ(first.dropped, std::vector<std::string>{"/tmp/readings.csv"});
   EXPECT_FALSE(first.hovering);
   EXPECT_FALSE(second.hovering);
@@ -170,7 +170,7 @@ TEST(DropArea, ListsWhatWasDroppedInItsOwnBox) {
   EXPECT_EQ(placeholder.color, core::Color::from_hex("#9CA3AF"));
 
   for (const char* payload : {"A", "B"}) {
-    EXPECT_TRUE(rig.tree.dispatch_drag_event(input::Drop{{10, 10}, drag("x", payload)}));
+    EXPECT_TRUE(rig.tree.dispatch_drag_event(lumbra2::input::Drop{{10, 10}, drag("x", payload)}));
   }
   const render::DisplayList after = rig.draw();
   ASSERT_EQ(after.commands().size(), 5u);
@@ -185,7 +185,7 @@ TEST(DropArea, ListsWhatWasDroppedInItsOwnBox) {
   EXPECT_EQ(second_text.font_size, 13);
 
   // Hovering fills the box and draws the accent border.
-  EXPECT_TRUE(rig.tree.dispatch_drag_event(input::DragMove{{10, 10}, drag("x")}));
+  EXPECT_TRUE(rig.tree.dispatch_drag_event(lumbra2::input::DragMove{{10, 10}, drag("x")}));
   const render::DisplayList lit = rig.draw();
   const auto& hovered = std::get<dl::RoundedRect>(lit.commands()[0]);
   EXPECT_EQ(hovered.color, core::Color::from_hex("#EFF6FF"));

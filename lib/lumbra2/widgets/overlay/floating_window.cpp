@@ -57,7 +57,7 @@ FloatingWindow FloatingWindow::open(signal::RwSignal<bool> open) && {
   props.open = open;
   return std::move(*this);
 }
-FloatingWindow FloatingWindow::position(signal::RwSignal<input::Point> position) && {
+FloatingWindow FloatingWindow::position(signal::RwSignal<lumbra2::input::Point> position) && {
   props.position = position;
   return std::move(*this);
 }
@@ -160,17 +160,17 @@ float FloatingWindowElement::resolved_height() const {
 }
 
 Rect FloatingWindowElement::window_rect() const {
-  const input::Point p = position();
+  const lumbra2::input::Point p = position();
   return {p.x, p.y, resolved_width(), resolved_height()};
 }
 
 Rect FloatingWindowElement::title_bar_rect() const {
-  const input::Point p = position();
+  const lumbra2::input::Point p = position();
   return {p.x, p.y, resolved_width(), kTitleHeight};
 }
 
 Rect FloatingWindowElement::close_button_rect() const {
-  const input::Point p = position();
+  const lumbra2::input::Point p = position();
   return {p.x + resolved_width() - 32, p.y + 4, 28, 28};
 }
 
@@ -180,7 +180,7 @@ Rect FloatingWindowElement::overlay_rect() const {
   return {r.x - kFrameBand, r.y - kFrameBand, r.width + 2 * kFrameBand, r.height + 2 * kFrameBand};
 }
 
-std::optional<ResizeEdge> FloatingWindowElement::hit_test_resize_edge(input::Point p) const {
+std::optional<ResizeEdge> FloatingWindowElement::hit_test_resize_edge(lumbra2::input::Point p) const {
   if (!resizable_) return std::nullopt;
   const Rect r = window_rect();
   const bool in_band = r.x - kFrameBand <= p.x && p.x < r.x + r.width + kFrameBand && r.y - kFrameBand <= p.y &&
@@ -198,7 +198,7 @@ std::optional<ResizeEdge> FloatingWindowElement::hit_test_resize_edge(input::Poi
   return left ? ResizeEdge::Left : ResizeEdge::Right;
 }
 
-void FloatingWindowElement::apply_resize(ResizeEdge edge, input::Point p) {
+void FloatingWindowElement::apply_resize(ResizeEdge edge, lumbra2::input::Point p) {
   const EdgeInfo& e = info(edge);
   const float dx = p.x - resize_pointer_.x;
   const float dy = p.y - resize_pointer_.y;
@@ -217,7 +217,7 @@ void FloatingWindowElement::apply_resize(ResizeEdge edge, input::Point p) {
       fields.max_height ? resolve_against(*fields.max_height, vh) : std::max(finite_or_zero(vh), 100.0f);
   w = limit(w, min_w, max_w);
   h = limit(h, min_h, max_h);
-  const input::Point at{e.moves_left ? resize_position_.x + (resize_size_.width - w) : resize_position_.x,
+  const lumbra2::input::Point at{e.moves_left ? resize_position_.x + (resize_size_.width - w) : resize_position_.x,
                         e.moves_top ? resize_position_.y + (resize_size_.height - h) : resize_position_.y};
   stored_ = {w, h};
   user_sized_ = true;
@@ -261,7 +261,7 @@ std::optional<widget::OverlayRequest> FloatingWindowElement::overlay_request() c
 }
 
 widget::LayoutHint FloatingWindowElement::placement() const {
-  const input::Point p = position();
+  const lumbra2::input::Point p = position();
   return widget::LayoutHint::FloatingWindow{p.x + pad(), p.y + kTitleHeight + pad()};
 }
 
@@ -275,7 +275,7 @@ widget::ExplicitDimensions FloatingWindowElement::explicit_dimensions(float /*pa
   return d;
 }
 
-bool FloatingWindowElement::drag_step(input::Point p, EventContext& ctx, bool with_cursor) {
+bool FloatingWindowElement::drag_step(lumbra2::input::Point p, EventContext& ctx, bool with_cursor) {
   if (resize_edge_) {
     apply_resize(*resize_edge_, p);
     if (with_cursor) ctx.cursor = cursor_of(*resize_edge_);
@@ -291,12 +291,12 @@ bool FloatingWindowElement::drag_step(input::Point p, EventContext& ctx, bool wi
   return true;
 }
 
-EventResult FloatingWindowElement::handle(const input::Event& event, EventContext& ctx) {
+EventResult FloatingWindowElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
   if (!sync_registration(ctx, overlay_rect(), false, widget::kDirtyRender)) return EventResult::Ignored;
   const auto handled_if = [](bool b) { return b ? EventResult::Handled : EventResult::Ignored; };
 
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
-    const input::Point p = move->position;
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
+    const lumbra2::input::Point p = move->position;
     if (drag_step(p, ctx, true)) return EventResult::Handled;
     if (const std::optional<ResizeEdge> edge = hit_test_resize_edge(p)) {
       ctx.cursor = cursor_of(*edge);
@@ -314,17 +314,17 @@ EventResult FloatingWindowElement::handle(const input::Event& event, EventContex
     return handled_if(window_rect().contains(p.x, p.y));
   }
 
-  std::optional<input::Point> press;
+  std::optional<lumbra2::input::Point> press;
   bool touch = false;
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button != input::MouseButton::Left) return EventResult::Ignored;
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button != lumbra2::input::MouseButton::Left) return EventResult::Ignored;
     press = down->position;
-  } else if (const auto* start = std::get_if<input::TouchStart>(&event)) {
+  } else if (const auto* start = std::get_if<lumbra2::input::TouchStart>(&event)) {
     press = start->position;
     touch = true;
   }
   if (press) {
-    const input::Point p = *press;
+    const lumbra2::input::Point p = *press;
     if (closable_ && close_button_rect().contains(p.x, p.y)) {
       close_window(ctx);
       return EventResult::Handled;
@@ -340,7 +340,7 @@ EventResult FloatingWindowElement::handle(const input::Event& event, EventContex
     const Rect drag_area = drag_anywhere_ ? window_rect() : title_bar_rect();
     if (drag_area.contains(p.x, p.y)) {
       moving_ = true;
-      const input::Point at = position();
+      const lumbra2::input::Point at = position();
       drag_offset_ = {p.x - at.x, p.y - at.y};
       if (!touch) ctx.cursor = CursorKind::Grabbing;
       return EventResult::Handled;
@@ -348,10 +348,11 @@ EventResult FloatingWindowElement::handle(const input::Event& event, EventContex
     return handled_if(window_rect().contains(p.x, p.y));
   }
 
-  if (const auto* touch_move = std::get_if<input::TouchMove>(&event)) {
+  if (const auto* touch_move = std::get_if<lumbra2::input::TouchMove>(&event)) {
     return handled_if(drag_step(touch_move->position, ctx, false));
   }
-  if (std::holds_alternative<input::MouseUp>(event) || std::holds_alternative<input::TouchEnd>(event)) {
+  if (std::holds_alternative<lumbra2::input::MouseUp>(event) ||
+      std::holds_alternative<lumbra2::input::TouchEnd>(event)) {
     if (resize_edge_) {
       resize_edge_.reset();
       return EventResult::Handled;

@@ -13,7 +13,7 @@
 namespace lumbra2::widgets::overlay {
 namespace {
 
-using input::Point;
+using lumbra2::input::Point;
 using testing::Probe;
 using testing::WidgetRig;
 using widget::Rect;
@@ -91,9 +91,9 @@ TEST(FloatingWindowFrame, DraggingAnEdgeResizesWithinTheLimitsAndKeepsTheOpposit
     const auto size = signal::use_signal(widget::Size{});
     const auto e = opened(FloatingWindow("t").resizable(true).size_signal(size));
     widget::EventContext ctx;
-    EXPECT_TRUE(e->handle_event(input::MouseDown{input::MouseButton::Left, c.press}, ctx));
+    EXPECT_TRUE(e->handle_event(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, c.press}, ctx));
     widget::EventContext step;
-    EXPECT_TRUE(e->handle_event(input::MouseMove{c.release}, step));
+    EXPECT_TRUE(e->handle_event(lumbra2::input::MouseMove{c.release}, step));
     expect_rect(e->window_rect(), c.window, std::to_string(c.press.x));
     EXPECT_TRUE(e->user_sized());
     EXPECT_EQ(size.get_untracked(), (widget::Size{c.window.width, c.window.height}));
@@ -116,32 +116,33 @@ TEST(FloatingWindowMove, TheTitleBarMovesTheWindowWithAConstantOffsetOutOfTheVie
   const auto position = signal::use_signal(Point{100, 100});
   const auto e = opened(FloatingWindow("t").position(position));
   widget::EventContext first;
-  EXPECT_TRUE(e->handle_event(input::MouseDown{input::MouseButton::Left, {150, 110}}, first));
+  EXPECT_TRUE(e->handle_event(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {150, 110}}, first));
   EXPECT_EQ(first.open_overlay, std::optional<bool>(false)) << "the first event announces the window";
   EXPECT_EQ(first.cursor, core::CursorKind::Grabbing);
   EXPECT_TRUE(e->moving());
   widget::EventContext move;
-  EXPECT_TRUE(e->handle_event(input::MouseMove{{20, -40}}, move));
+  EXPECT_TRUE(e->handle_event(lumbra2::input::MouseMove{{20, -40}}, move));
   EXPECT_EQ(position.get_untracked(), (Point{-30, -50}));
   EXPECT_EQ(move.overlay_position, (Point{-30, -50}));
   widget::EventContext up;
-  EXPECT_TRUE(e->handle_event(input::MouseUp{input::MouseButton::Left, {20, -40}}, up));
+  EXPECT_TRUE(e->handle_event(lumbra2::input::MouseUp{lumbra2::input::MouseButton::Left, {20, -40}}, up));
   EXPECT_FALSE(e->moving());
   widget::EventContext after;
-  EXPECT_FALSE(e->handle_event(input::MouseUp{input::MouseButton::Left, {20, -40}}, after));
+  EXPECT_FALSE(e->handle_event(lumbra2::input::MouseUp{lumbra2::input::MouseButton::Left, {20, -40}}, after));
 }
 
 TEST(FloatingWindowMove, OnlyTheTitleBarStartsAMoveUnlessDragAnywhere) {
   for (const bool anywhere : {false, true}) {
     const auto e = opened(FloatingWindow("t").drag_anywhere(anywhere));
     widget::EventContext ctx;
-    EXPECT_TRUE(e->handle_event(input::MouseDown{input::MouseButton::Left, {150, 200}}, ctx)) << "on the content";
+    EXPECT_TRUE(e->handle_event(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {150, 200}}, ctx))
+        << "on the content";
     EXPECT_EQ(e->moving(), anywhere);
     widget::EventContext outside;
-    EXPECT_FALSE(e->handle_event(input::MouseDown{input::MouseButton::Left, {50, 50}}, outside));
+    EXPECT_FALSE(e->handle_event(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {50, 50}}, outside));
     EXPECT_TRUE(e->is_open()) << "a press outside leaves it open";
     widget::EventContext escape;
-    EXPECT_FALSE(e->handle_event(input::KeyDown{input::Key::Escape}, escape));
+    EXPECT_FALSE(e->handle_event(lumbra2::input::KeyDown{lumbra2::input::Key::Escape}, escape));
     EXPECT_TRUE(e->is_open());
   }
 }
@@ -155,10 +156,10 @@ TEST(FloatingWindowClose, TheCloseButtonClosesInOrderAndCallsOnCloseOnce) {
     order.push_back(open.get_untracked() ? "on_close while open" : "on_close after open false");
   }));
   widget::EventContext ctx;
-  (void)e->handle_event(input::MouseMove{{390, 110}}, ctx);
+  (void)e->handle_event(lumbra2::input::MouseMove{{390, 110}}, ctx);
   EXPECT_TRUE(e->close_hovered());
   widget::EventContext press;
-  EXPECT_TRUE(e->handle_event(input::MouseDown{input::MouseButton::Left, {372, 104}}, press));
+  EXPECT_TRUE(e->handle_event(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {372, 104}}, press));
   EXPECT_FALSE(open.get_untracked());
   EXPECT_TRUE(press.close_overlay);
   EXPECT_EQ(closes, 1);
@@ -199,9 +200,9 @@ TEST(FloatingWindowUpdate, ARebuildKeepsTheUserSizeOnlyThroughTheSizeSignal) {
   const auto size = signal::use_signal(widget::Size{});
   const auto e = opened(FloatingWindow("t").resizable(true).size_signal(size).drag_anywhere(true));
   widget::EventContext ctx;
-  (void)e->handle_event(input::MouseDown{input::MouseButton::Left, {399, 299}}, ctx);
-  (void)e->handle_event(input::MouseMove{{449, 319}}, ctx);
-  (void)e->handle_event(input::MouseUp{input::MouseButton::Left, {449, 319}}, ctx);
+  (void)e->handle_event(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {399, 299}}, ctx);
+  (void)e->handle_event(lumbra2::input::MouseMove{{449, 319}}, ctx);
+  (void)e->handle_event(lumbra2::input::MouseUp{lumbra2::input::MouseButton::Left, {449, 319}}, ctx);
   widget::UpdateContext u;
   e->update(FloatingWindow("t").open(e->open).resizable(true).size_signal(size), u);
   EXPECT_EQ(e->stored_size(), (widget::Size{350, 220}));
@@ -209,7 +210,7 @@ TEST(FloatingWindowUpdate, ARebuildKeepsTheUserSizeOnlyThroughTheSizeSignal) {
   e->update(FloatingWindow("t").open(e->open).resizable(true), u);
   EXPECT_EQ(e->stored_size(), (widget::Size{300, 200})) << "without the signal the builder's size";
   widget::EventContext move;
-  (void)e->handle_event(input::MouseDown{input::MouseButton::Left, {150, 200}}, move);
+  (void)e->handle_event(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {150, 200}}, move);
   EXPECT_TRUE(e->moving()) << "drag_anywhere stays as created";
 }
 

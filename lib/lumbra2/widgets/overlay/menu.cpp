@@ -52,7 +52,7 @@ PopupMenu PopupMenu::anchor(signal::RwSignal<Rect> anchor) && {
   props.anchor = anchor;
   return std::move(*this);
 }
-PopupMenu PopupMenu::position(signal::RwSignal<input::Point> position) && {
+PopupMenu PopupMenu::position(signal::RwSignal<lumbra2::input::Point> position) && {
   props.position = position;
   return std::move(*this);
 }
@@ -143,7 +143,7 @@ Rect PopupMenuElement::menu_rect() const {
   const float h = *cached_height_;
   const float w = menu_width();
   const Rect anchor = anchor_.get_untracked();
-  input::Point at = position_.get_untracked();
+  lumbra2::input::Point at = position_.get_untracked();
   if (placement_ == MenuPlacement::BelowLeft) at = {anchor.x, anchor.y + anchor.height};
   if (placement_ == MenuPlacement::BelowRight) at = {anchor.x + anchor.width - w, anchor.y + anchor.height};
   if (viewport.width > 0) at.x = std::min(std::max(at.x, 0.0f), std::max(viewport.width - w, 0.0f));
@@ -160,7 +160,7 @@ bool PopupMenuElement::selectable(std::size_t i) const {
   return i < items_.size() && !items_[i].separator && !items_[i].disabled;
 }
 
-std::optional<std::size_t> PopupMenuElement::entry_at(const Rect& menu, input::Point p) const {
+std::optional<std::size_t> PopupMenuElement::entry_at(const Rect& menu, lumbra2::input::Point p) const {
   if (p.x < menu.x || p.x >= menu.x + menu.width) return std::nullopt;
   float y = menu.y + kPadding;
   for (std::size_t i = 0; i < items_.size(); ++i) {
@@ -197,23 +197,23 @@ void PopupMenuElement::highlight(std::optional<std::size_t> i, EventContext& ctx
   ctx.dirty |= widget::kDirtyRender;
 }
 
-EventResult PopupMenuElement::handle(const input::Event& event, EventContext& ctx) {
+EventResult PopupMenuElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
   if (!is_open()) return EventResult::Ignored;
   adopt_viewport(ctx);
   if (ctx.text_measure && !text_measure) {
     text_measure = ctx.text_measure;
     cached_width_.reset();
   }
-  if (const auto* key = std::get_if<input::KeyDown>(&event)) {
+  if (const auto* key = std::get_if<lumbra2::input::KeyDown>(&event)) {
     const std::optional<std::size_t> at = highlighted();
     switch (key->key.name) {
-      case input::Key::Escape: close(ctx); break;
-      case input::Key::Enter:
+      case lumbra2::input::Key::Escape: close(ctx); break;
+      case lumbra2::input::Key::Enter:
         if (at && selectable(*at)) choose(*at, ctx);
         break;
-      case input::Key::Up:
-      case input::Key::Down: {
-        const bool up = key->key == input::Key::Up;
+      case lumbra2::input::Key::Up:
+      case lumbra2::input::Key::Down: {
+        const bool up = key->key == lumbra2::input::Key::Up;
         std::optional<std::size_t> next;
         if (!at) {
           for (std::size_t i = 0; i < items_.size() && !next; ++i) {
@@ -233,8 +233,8 @@ EventResult PopupMenuElement::handle(const input::Event& event, EventContext& ct
       }
       default: break;
     }
-  } else if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button == input::MouseButton::Left) {
+  } else if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button == lumbra2::input::MouseButton::Left) {
       const Rect menu = menu_rect();
       if (const std::optional<std::size_t> i = entry_at(menu, down->position)) {
         choose(*i, ctx);
@@ -242,7 +242,7 @@ EventResult PopupMenuElement::handle(const input::Event& event, EventContext& ct
         close(ctx);
       }
     }
-  } else if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+  } else if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     highlight(entry_at(menu_rect(), move->position), ctx);
   }
   return EventResult::Handled;

@@ -12,7 +12,7 @@
 namespace lumbra2::widgets::overlay {
 namespace {
 
-using input::MouseButton;
+using lumbra2::input::MouseButton;
 using testing::WidgetRig;
 using widget::Rect;
 
@@ -43,18 +43,18 @@ struct OpenMenu {
         }));
     (void)element->layout({vw, vh, 0, vw, 0, vh});
   }
-  bool send(const input::Event& event) {
+  bool send(const lumbra2::input::Event& event) {
     widget::EventContext ctx;
     last_dirty = ctx.dirty;
     const bool handled = element->handle_event(event, ctx);
     last_dirty = ctx.dirty;
     return handled;
   }
-  bool key(input::Key key) { return send(input::KeyDown{key}); }
+  bool key(lumbra2::input::Key key) { return send(lumbra2::input::KeyDown{key}); }
 
   signal::RwSignal<bool> open = signal::use_signal(true);
   signal::RwSignal<Rect> anchor = signal::use_signal(Rect{});
-  signal::RwSignal<input::Point> position = signal::use_signal(input::Point{100, 100});
+  signal::RwSignal<lumbra2::input::Point> position = signal::use_signal(lumbra2::input::Point{100, 100});
   std::vector<std::string> selected;
   std::vector<bool> open_at_select;
   widget::DirtyFlags last_dirty = 0;
@@ -89,60 +89,60 @@ TEST(MenuGeometry, HeightsWidthsAndPlacements) {
 
 TEST(MenuKeys, ArrowsSkipWhatCannotBeChosenAndDoNotWrap) {
   OpenMenu m(PopupMenu().items({disabled("x"), separator(), entry("c"), entry("d")}));
-  EXPECT_TRUE(m.key(input::Key::Enter));
+  EXPECT_TRUE(m.key(lumbra2::input::Key::Enter));
   EXPECT_TRUE(m.selected.empty()) << "nothing highlighted";
   EXPECT_TRUE(m.open.get_untracked());
-  EXPECT_TRUE(m.key(input::Key::Down));
+  EXPECT_TRUE(m.key(lumbra2::input::Key::Down));
   EXPECT_EQ(m.element->highlighted(), 2u);
   EXPECT_EQ(m.last_dirty, widget::kDirtyRender);
-  EXPECT_TRUE(m.key(input::Key::Up));
+  EXPECT_TRUE(m.key(lumbra2::input::Key::Up));
   EXPECT_EQ(m.element->highlighted(), 2u) << "none above";
   EXPECT_EQ(m.last_dirty, 0u);
-  (void)m.key(input::Key::Down);
-  (void)m.key(input::Key::Down);
+  (void)m.key(lumbra2::input::Key::Down);
+  (void)m.key(lumbra2::input::Key::Down);
   EXPECT_EQ(m.element->highlighted(), 3u);
-  EXPECT_TRUE(m.key(input::Key::A)) << "other keys are consumed";
-  EXPECT_TRUE(m.key(input::Key::Enter));
+  EXPECT_TRUE(m.key(lumbra2::input::Key::A)) << "other keys are consumed";
+  EXPECT_TRUE(m.key(lumbra2::input::Key::Enter));
   EXPECT_EQ(m.selected, std::vector<std::string>{"d"});
   EXPECT_EQ(m.open_at_select, std::vector<bool>{true}) << "on_select before the menu closes";
   EXPECT_FALSE(m.open.get_untracked());
   EXPECT_EQ(m.element->highlighted(), std::nullopt);
-  EXPECT_FALSE(m.key(input::Key::Down)) << "closed: nothing is handled";
+  EXPECT_FALSE(m.key(lumbra2::input::Key::Down)) << "closed: nothing is handled";
 }
 
 TEST(MenuPointer, PressesChooseCloseOrDoNothingAndMovesHighlight) {
   // Entries at y 104..136, separator 136..145, disabled 145..177.
   OpenMenu m(PopupMenu().items({entry("a"), separator(), disabled("c")}));
-  EXPECT_TRUE(m.send(input::MouseMove{{150, 110}}));
+  EXPECT_TRUE(m.send(lumbra2::input::MouseMove{{150, 110}}));
   EXPECT_EQ(m.element->highlighted(), 0u);
   EXPECT_EQ(m.last_dirty, widget::kDirtyRender);
-  EXPECT_TRUE(m.send(input::MouseMove{{160, 120}}));
+  EXPECT_TRUE(m.send(lumbra2::input::MouseMove{{160, 120}}));
   EXPECT_EQ(m.last_dirty, 0u) << "same entry: no repaint";
-  EXPECT_TRUE(m.send(input::MouseMove{{150, 150}}));
+  EXPECT_TRUE(m.send(lumbra2::input::MouseMove{{150, 150}}));
   EXPECT_EQ(m.element->highlighted(), std::nullopt) << "a disabled entry clears it";
-  EXPECT_TRUE(m.send(input::MouseDown{MouseButton::Left, {150, 140}}));
-  EXPECT_TRUE(m.send(input::MouseDown{MouseButton::Left, {150, 150}}));
-  EXPECT_TRUE(m.send(input::MouseDown{MouseButton::Right, {150, 110}}));
+  EXPECT_TRUE(m.send(lumbra2::input::MouseDown{MouseButton::Left, {150, 140}}));
+  EXPECT_TRUE(m.send(lumbra2::input::MouseDown{MouseButton::Left, {150, 150}}));
+  EXPECT_TRUE(m.send(lumbra2::input::MouseDown{MouseButton::Right, {150, 110}}));
   EXPECT_TRUE(m.open.get_untracked());
   EXPECT_TRUE(m.selected.empty());
-  EXPECT_TRUE(m.send(input::MouseDown{MouseButton::Left, {150, 110}}));
+  EXPECT_TRUE(m.send(lumbra2::input::MouseDown{MouseButton::Left, {150, 110}}));
   EXPECT_EQ(m.selected, std::vector<std::string>{"a"});
   EXPECT_FALSE(m.open.get_untracked());
 
   OpenMenu outside(PopupMenu().items({entry("a")}));
-  EXPECT_TRUE(outside.send(input::MouseDown{MouseButton::Left, {10, 10}}));
+  EXPECT_TRUE(outside.send(lumbra2::input::MouseDown{MouseButton::Left, {10, 10}}));
   EXPECT_FALSE(outside.open.get_untracked());
   EXPECT_TRUE(outside.selected.empty());
 }
 
 TEST(MenuPointer, AHighlightPastTheEndCountsAsNone) {
   OpenMenu m(PopupMenu().items({entry("a"), entry("b")}));
-  (void)m.send(input::MouseMove{{150, 140}});
+  (void)m.send(lumbra2::input::MouseMove{{150, 140}});
   ASSERT_EQ(m.element->highlighted(), 1u);
   widget::UpdateContext u;
   m.element->update(PopupMenu().items({entry("a")}).open(m.open), u);
   EXPECT_EQ(m.element->highlighted(), std::nullopt);
-  EXPECT_TRUE(m.key(input::Key::Enter));
+  EXPECT_TRUE(m.key(lumbra2::input::Key::Enter));
   EXPECT_TRUE(m.open.get_untracked());
 }
 

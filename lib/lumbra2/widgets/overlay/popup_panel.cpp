@@ -110,19 +110,20 @@ widget::ExplicitDimensions PopupPanelElement::explicit_dimensions(float /*parent
   return {min_width_, max_height_};
 }
 
-EventResult PopupPanelElement::handle(const input::Event& event, EventContext& ctx) {
+EventResult PopupPanelElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
   adopt_viewport(ctx);
   const bool was_registered = registered();
   if (!sync_registration(ctx, {0, 0, viewport.width, viewport.height}, true, widget::kDirtyAll)) {
     if (was_registered) ctx.dirty |= widget::kDirtyAll;
     return EventResult::Ignored;
   }
-  if (const auto* key = std::get_if<input::KeyDown>(&event)) {
-    if (key->key != input::Key::Escape) return EventResult::Ignored;
+  if (const auto* key = std::get_if<lumbra2::input::KeyDown>(&event)) {
+    if (key->key != lumbra2::input::Key::Escape) return EventResult::Ignored;
     close(ctx);
     return EventResult::Handled;
   }
-  if (const auto* down = std::get_if<input::MouseDown>(&event); down && down->button == input::MouseButton::Left) {
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event);
+      down && down->button == lumbra2::input::MouseButton::Left) {
     // A press inside is the children's.
     if (panel_rect().contains(down->position.x, down->position.y)) return EventResult::Ignored;
     close(ctx);

@@ -12,7 +12,7 @@
 namespace lumbra2::widgets::overlay {
 namespace {
 
-using input::MouseButton;
+using lumbra2::input::MouseButton;
 using testing::Probe;
 using testing::WidgetRig;
 using widget::Rect;
@@ -54,24 +54,24 @@ TEST(PanelGeometry, BelowTheAnchorAboveOnlyWhenItFitsElseCut) {
 TEST(PanelInput, EscapeAndAPressOutsideCloseThePressInsideIsTheChildrens) {
   int closes = 0;
   const auto e = placed(PopupPanel().on_close([&] { ++closes; }), {1100, 10, 40, 40}, {200, 300});
-  const auto send = [&](const input::Event& event) {
+  const auto send = [&](const lumbra2::input::Event& event) {
     widget::EventContext ctx;
     return e->handle_event(event, ctx);
   };
-  EXPECT_FALSE(send(input::KeyDown{input::Key::Enter}));
+  EXPECT_FALSE(send(lumbra2::input::KeyDown{lumbra2::input::Key::Enter}));
   EXPECT_TRUE(e->registered());
-  EXPECT_FALSE(send(input::MouseDown{MouseButton::Left, {1000, 100}})) << "inside";
-  EXPECT_FALSE(send(input::MouseDown{MouseButton::Right, {10, 700}}));
-  EXPECT_FALSE(send(input::MouseMove{{10, 700}}));
+  EXPECT_FALSE(send(lumbra2::input::MouseDown{MouseButton::Left, {1000, 100}})) << "inside";
+  EXPECT_FALSE(send(lumbra2::input::MouseDown{MouseButton::Right, {10, 700}}));
+  EXPECT_FALSE(send(lumbra2::input::MouseMove{{10, 700}}));
   EXPECT_TRUE(e->is_open());
   EXPECT_FALSE(e->intercepts_child_events());
-  EXPECT_TRUE(send(input::MouseDown{MouseButton::Left, {10, 700}}));
+  EXPECT_TRUE(send(lumbra2::input::MouseDown{MouseButton::Left, {10, 700}}));
   EXPECT_FALSE(e->is_open());
   EXPECT_EQ(closes, 1);
   EXPECT_TRUE(e->intercepts_child_events());
 
   e->open.set(true);
-  EXPECT_TRUE(send(input::KeyDown{input::Key::Escape}));
+  EXPECT_TRUE(send(lumbra2::input::KeyDown{lumbra2::input::Key::Escape}));
   EXPECT_FALSE(e->is_open());
   EXPECT_EQ(closes, 2);
 }

@@ -100,16 +100,16 @@ widget::ExplicitDimensions PortalElement::explicit_dimensions(float /*parent_wid
 
 void PortalElement::close(EventContext& ctx) { close_overlay(ctx); }
 
-EventResult PortalElement::handle(const input::Event& event, EventContext& ctx) {
+EventResult PortalElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
   adopt_viewport(ctx);
   const Rect announce = modal_ ? Rect{0, 0, viewport.width, viewport.height} : content_rect();
   if (!sync_registration(ctx, announce, modal_, widget::kDirtyAll)) return EventResult::Ignored;
-  if (const auto* key = std::get_if<input::KeyDown>(&event); key && key->key == input::Key::Escape) {
+  if (const auto* key = std::get_if<lumbra2::input::KeyDown>(&event); key && key->key == lumbra2::input::Key::Escape) {
     close(ctx);
     return EventResult::Handled;
   }
-  if (const auto* down = std::get_if<input::MouseDown>(&event);
-      down && modal_ && down->button == input::MouseButton::Left) {
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event);
+      down && modal_ && down->button == lumbra2::input::MouseButton::Left) {
     // A press on the content is the content's.
     if (content_rect().contains(down->position.x, down->position.y)) return EventResult::Ignored;
     close(ctx);

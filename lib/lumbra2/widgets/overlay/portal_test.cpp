@@ -12,7 +12,7 @@
 namespace lumbra2::widgets::overlay {
 namespace {
 
-using input::MouseButton;
+using lumbra2::input::MouseButton;
 using testing::Probe;
 using testing::WidgetRig;
 using widget::Rect;
@@ -49,7 +49,8 @@ TEST(PortalGeometry, AStyleWidthReplacesTheBuildersAndTheLayoutPlacesTheContent)
   EXPECT_FLOAT_EQ(portal.content_rect().width, 420);
   EXPECT_EQ(portal.explicit_dimensions(0, 0).width, std::optional<float>(420));
   const Rect child = rig.tree.get(rig.at({0, 0}))->bounds();
-  EXPECT_EQ((input::Point{child.x, child.y}), (input::Point{430, 350})) << "measured within 420 and centred";
+  EXPECT_EQ((lumbra2::input::Point{child.x, child.y}), (lumbra2::input::Point{430, 350}))
+      << "measured within 420 and centred";
 }
 
 struct OpenPortal {
@@ -58,7 +59,7 @@ struct OpenPortal {
     e->set_viewport_size(1280, 800);
     e->set_content_size(300, 200);
   }
-  bool send(const input::Event& event) {
+  bool send(const lumbra2::input::Event& event) {
     widget::EventContext ctx;
     return e->handle_event(event, ctx);
   }
@@ -69,20 +70,20 @@ struct OpenPortal {
 
 TEST(PortalInput, AModalPortalClosesOnALeftPressOutsideAndEscapeClosesEither) {
   OpenPortal modal(true);
-  EXPECT_FALSE(modal.send(input::MouseDown{MouseButton::Left, {500, 350}})) << "the content's";
-  EXPECT_FALSE(modal.send(input::MouseDown{MouseButton::Right, {10, 10}}));
+  EXPECT_FALSE(modal.send(lumbra2::input::MouseDown{MouseButton::Left, {500, 350}})) << "the content's";
+  EXPECT_FALSE(modal.send(lumbra2::input::MouseDown{MouseButton::Right, {10, 10}}));
   EXPECT_TRUE(modal.open.get_untracked());
-  EXPECT_TRUE(modal.send(input::MouseDown{MouseButton::Left, {10, 10}}));
+  EXPECT_TRUE(modal.send(lumbra2::input::MouseDown{MouseButton::Left, {10, 10}}));
   EXPECT_FALSE(modal.open.get_untracked());
   EXPECT_EQ(modal.closes, 1);
-  EXPECT_FALSE(modal.send(input::MouseDown{MouseButton::Left, {10, 10}})) << "closed";
+  EXPECT_FALSE(modal.send(lumbra2::input::MouseDown{MouseButton::Left, {10, 10}})) << "closed";
   EXPECT_EQ(modal.e->active_child_count(), 0u);
 
   OpenPortal loose(false);
-  EXPECT_FALSE(loose.send(input::MouseDown{MouseButton::Left, {10, 10}}));
+  EXPECT_FALSE(loose.send(lumbra2::input::MouseDown{MouseButton::Left, {10, 10}}));
   EXPECT_TRUE(loose.open.get_untracked()) << "a portal that is not modal never closes on a click";
   EXPECT_EQ(loose.e->overlay_request(), (widget::OverlayRequest{{490, 300}, {300, 200}, false}));
-  EXPECT_TRUE(loose.send(input::KeyDown{input::Key::Escape}));
+  EXPECT_TRUE(loose.send(lumbra2::input::KeyDown{lumbra2::input::Key::Escape}));
   EXPECT_FALSE(loose.open.get_untracked());
   EXPECT_EQ(loose.closes, 1);
 }
@@ -119,7 +120,7 @@ TEST(PortalInTheTree, EscapeReachesAPortalThatIsNotModalWhileAnotherElementHolds
                     .child(Portal().open(open).modal(false).child(Probe().size(300, 200))));
   (void)rig.frame(1280, 800);
   rig.tree.focused = rig.at({0});
-  EXPECT_TRUE(rig.tree.handle_event(rig.root, input::KeyDown{input::Key::Escape}));
+  EXPECT_TRUE(rig.tree.handle_event(rig.root, lumbra2::input::KeyDown{lumbra2::input::Key::Escape}));
   EXPECT_FALSE(open.get_untracked());
 }
 

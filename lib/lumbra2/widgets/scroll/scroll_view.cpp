@@ -88,23 +88,23 @@ zss::ScrollbarStyle ScrollViewElement::bar_style() const {
 
 bool ScrollViewElement::needs_repaint() const { return scroller.momentum || scroller.fading(); }
 
-EventResult ScrollViewElement::key(input::Key key, EventContext& ctx) {
+EventResult ScrollViewElement::key(lumbra2::input::Key key, EventContext& ctx) {
   if (scroller.direction == zss::ScrollDirection::Horizontal) return EventResult::Ignored;
   const float m = scroller.max_y(bounds_);
   const float h = bounds_.height;
   float& y = scroller.offset.y;
   switch (key.name) {
-    case input::Key::Home:
-    case input::Key::End:
-      y = key.name == input::Key::Home ? 0 : m;
+    case lumbra2::input::Key::Home:
+    case lumbra2::input::Key::End:
+      y = key.name == lumbra2::input::Key::Home ? 0 : m;
       // Only the jumps to an end stop a running momentum.
       scroller.velocity = {0, 0};
       scroller.momentum = false;
       break;
-    case input::Key::PageUp: y = std::max(0.0f, y - h); break;
-    case input::Key::PageDown: y = std::min(y + h, m); break;
-    case input::Key::Up: y = std::max(0.0f, y - kKeyStep); break;
-    case input::Key::Down: y = std::min(y + kKeyStep, m); break;
+    case lumbra2::input::Key::PageUp: y = std::max(0.0f, y - h); break;
+    case lumbra2::input::Key::PageDown: y = std::min(y + h, m); break;
+    case lumbra2::input::Key::Up: y = std::max(0.0f, y - kKeyStep); break;
+    case lumbra2::input::Key::Down: y = std::min(y + kKeyStep, m); break;
     default: return EventResult::Ignored;
   }
   scroller.fade.show();
@@ -112,29 +112,29 @@ EventResult ScrollViewElement::key(input::Key key, EventContext& ctx) {
   return EventResult::Handled;
 }
 
-EventResult ScrollViewElement::handle(const input::Event& event, EventContext& ctx) {
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+EventResult ScrollViewElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     if (scroller.dragging()) return scroller.drag_to(move->position, bounds_, ctx);
     return scroller.hover(move->position, bounds_, bounds_, ctx);
   }
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button != input::MouseButton::Left) return EventResult::Ignored;
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button != lumbra2::input::MouseButton::Left) return EventResult::Ignored;
     return scroller.press(down->position, bounds_, ctx);
   }
-  if (const auto* up = std::get_if<input::MouseUp>(&event)) {
-    if (up->button != input::MouseButton::Left) return EventResult::Ignored;
+  if (const auto* up = std::get_if<lumbra2::input::MouseUp>(&event)) {
+    if (up->button != lumbra2::input::MouseButton::Left) return EventResult::Ignored;
     return scroller.release(ctx);
   }
-  if (const auto* w = std::get_if<input::MouseWheel>(&event)) {
+  if (const auto* w = std::get_if<lumbra2::input::MouseWheel>(&event)) {
     bool moved = false;
     return scroller.wheel(*w, bounds_, bounds_, ctx, moved);
   }
-  if (const auto* k = std::get_if<input::KeyDown>(&event)) return key(k->key, ctx);
-  if (const auto* t = std::get_if<input::TouchStart>(&event)) {
+  if (const auto* k = std::get_if<lumbra2::input::KeyDown>(&event)) return key(k->key, ctx);
+  if (const auto* t = std::get_if<lumbra2::input::TouchStart>(&event)) {
     return scroller.touch_start(*t, bounds_, bounds_) ? EventResult::Handled : EventResult::Ignored;
   }
-  if (const auto* t = std::get_if<input::TouchMove>(&event)) return scroller.touch_move(*t, bounds_, 0, ctx);
-  if (const auto* t = std::get_if<input::TouchEnd>(&event)) {
+  if (const auto* t = std::get_if<lumbra2::input::TouchMove>(&event)) return scroller.touch_move(*t, bounds_, 0, ctx);
+  if (const auto* t = std::get_if<lumbra2::input::TouchEnd>(&event)) {
     if (scroller.active_touch != t->id) return EventResult::Ignored;
     scroller.last_touch.reset();
     scroller.active_touch.reset();

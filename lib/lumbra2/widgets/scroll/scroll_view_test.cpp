@@ -36,7 +36,7 @@ struct View {
     element.set_position(0, 0);
     element.set_content_size(content_width, content);
   }
-  EventResult send(const input::Event& event) {
+  EventResult send(const lumbra2::input::Event& event) {
     widget::EventContext ctx;
     return element.handle(event, ctx);
   }
@@ -128,24 +128,24 @@ TEST(ScrollViewThumb, OwnThumbReactsWithMinimum20) {
 TEST(ScrollViewThumb, BarelyOverflowingContentDrawsNoBarButItsThumbDrags) {
   View v(400, 400.3f, ScrollView().policy(zss::ScrollbarPolicy::Always));
   EXPECT_TRUE(v.bars().empty());
-  EXPECT_EQ(v.send(input::MouseDown{input::MouseButton::Left, {396, 10}}), EventResult::Captured);
-  EXPECT_EQ(v.send(input::MouseMove{{396, 399}}), EventResult::Captured);
+  EXPECT_EQ(v.send(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {396, 10}}), EventResult::Captured);
+  EXPECT_EQ(v.send(lumbra2::input::MouseMove{{396, 399}}), EventResult::Captured);
   EXPECT_NEAR(v.element.scroller.offset.y, 0.3f, 1e-4);
 }
 
 TEST(ScrollViewThumb, DraggingCentresTheThumbOnThePointer) {
   View v(400, 1000);  // thumb 160 long, M 600
-  ASSERT_EQ(v.send(input::MouseDown{input::MouseButton::Left, {396, 10}}), EventResult::Captured);
+  ASSERT_EQ(v.send(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {396, 10}}), EventResult::Captured);
   struct Case {
     float y;
     float offset;
   };
   for (const Case& c : {Case{80, 0}, Case{320, 600}, Case{200, 300}, Case{-50, 0}, Case{900, 600}}) {
-    EXPECT_EQ(v.send(input::MouseMove{{0, c.y}}), EventResult::Captured);
+    EXPECT_EQ(v.send(lumbra2::input::MouseMove{{0, c.y}}), EventResult::Captured);
     EXPECT_FLOAT_EQ(v.element.scroller.offset.y, c.offset) << c.y;
   }
-  EXPECT_EQ(v.send(input::MouseUp{input::MouseButton::Left, {0, 0}}), EventResult::Handled);
-  EXPECT_EQ(v.send(input::MouseUp{input::MouseButton::Left, {0, 0}}), EventResult::Ignored);
+  EXPECT_EQ(v.send(lumbra2::input::MouseUp{lumbra2::input::MouseButton::Left, {0, 0}}), EventResult::Handled);
+  EXPECT_EQ(v.send(lumbra2::input::MouseUp{lumbra2::input::MouseButton::Left, {0, 0}}), EventResult::Ignored);
 }
 
 TEST(ScrollViewInput, WheelStepsClampAndStartMomentum) {
@@ -167,18 +167,18 @@ TEST(ScrollViewInput, WheelStepsClampAndStartMomentum) {
   for (const Case& c : cases) {
     View v(400, c.content);
     v.element.scroller.offset.y = c.start;
-    EXPECT_EQ(v.send(input::MouseWheel{c.delta, 0, {10, 10}}), c.result) << c.start << " " << c.delta;
+    EXPECT_EQ(v.send(lumbra2::input::MouseWheel{c.delta, 0, {10, 10}}), c.result) << c.start << " " << c.delta;
     EXPECT_FLOAT_EQ(v.element.scroller.offset.y, c.offset) << c.start << " " << c.delta;
     EXPECT_FLOAT_EQ(v.element.scroller.velocity.y, c.velocity) << c.start << " " << c.delta;
     EXPECT_EQ(v.element.scroller.momentum, c.velocity != 0);
   }
   View v(400, 1000);
-  EXPECT_EQ(v.send(input::MouseWheel{-40, 0, {10, 500}}), EventResult::Ignored);  // outside
+  EXPECT_EQ(v.send(lumbra2::input::MouseWheel{-40, 0, {10, 500}}), EventResult::Ignored);  // outside
 }
 
 TEST(ScrollViewInput, MomentumDecaysAndStops) {
   View v(400, 10000);
-  ASSERT_EQ(v.send(input::MouseWheel{-40, 0, {10, 10}}), EventResult::Handled);
+  ASSERT_EQ(v.send(lumbra2::input::MouseWheel{-40, 0, {10, 10}}), EventResult::Handled);
   ASSERT_TRUE(v.element.animate(kFrame));
   EXPECT_NEAR(v.element.scroller.velocity.y, 300 * 0.98f, 0.01f);
   EXPECT_NEAR(v.element.scroller.offset.y, 40 + 300 * 0.98f / 60, 0.01f);
@@ -189,47 +189,47 @@ TEST(ScrollViewInput, MomentumDecaysAndStops) {
 
 TEST(ScrollViewInput, KeysJumpAndOnlyEndsStopMomentum) {
   struct Case {
-    input::Key key;
+    lumbra2::input::Key key;
     float start;
     float offset;
     bool momentum_after;
   };
   const Case cases[] = {
-      {input::Key::Home, 300, 0, false},     {input::Key::End, 0, 600, false},
-      {input::Key::PageDown, 550, 600, true}, {input::Key::PageUp, 300, 0, true},
-      {input::Key::Up, 20, 0, true},          {input::Key::Down, 100, 140, true},
+      {lumbra2::input::Key::Home, 300, 0, false},     {lumbra2::input::Key::End, 0, 600, false},
+      {lumbra2::input::Key::PageDown, 550, 600, true}, {lumbra2::input::Key::PageUp, 300, 0, true},
+      {lumbra2::input::Key::Up, 20, 0, true},          {lumbra2::input::Key::Down, 100, 140, true},
   };
   for (const Case& c : cases) {
     View v(400, 1000);
     v.element.scroller.offset.y = c.start;
     v.element.scroller.momentum = true;
-    EXPECT_EQ(v.send(input::KeyDown{c.key}), EventResult::Handled);
+    EXPECT_EQ(v.send(lumbra2::input::KeyDown{c.key}), EventResult::Handled);
     EXPECT_FLOAT_EQ(v.element.scroller.offset.y, c.offset) << c.start;
     EXPECT_EQ(v.element.scroller.momentum, c.momentum_after) << c.start;
     EXPECT_FLOAT_EQ(v.element.scroller.fade.opacity, 1);
   }
   View v(400, 1000);
-  EXPECT_EQ(v.send(input::KeyDown{input::Key::Left}), EventResult::Ignored);
+  EXPECT_EQ(v.send(lumbra2::input::KeyDown{lumbra2::input::Key::Left}), EventResult::Ignored);
   View sideways(400, 1000, ScrollView().direction(zss::ScrollDirection::Horizontal));
-  EXPECT_EQ(sideways.send(input::KeyDown{input::Key::End}), EventResult::Ignored);
+  EXPECT_EQ(sideways.send(lumbra2::input::KeyDown{lumbra2::input::Key::End}), EventResult::Ignored);
 }
 
 TEST(ScrollViewInput, TouchFlingsAndANewTouchTakesOver) {
   View v(400, 1000);
-  EXPECT_EQ(v.send(input::TouchStart{1, {100, 300}}), EventResult::Handled);
-  EXPECT_EQ(v.send(input::TouchMove{1, {100, 280}}), EventResult::Handled);
+  EXPECT_EQ(v.send(lumbra2::input::TouchStart{1, {100, 300}}), EventResult::Handled);
+  EXPECT_EQ(v.send(lumbra2::input::TouchMove{1, {100, 280}}), EventResult::Handled);
   EXPECT_FLOAT_EQ(v.element.scroller.offset.y, 20);
-  EXPECT_EQ(v.send(input::TouchStart{2, {100, 200}}), EventResult::Handled);
-  EXPECT_EQ(v.send(input::TouchMove{1, {100, 100}}), EventResult::Ignored);  // the earlier touch
-  EXPECT_EQ(v.send(input::TouchEnd{1, {100, 100}}), EventResult::Ignored);
-  EXPECT_EQ(v.send(input::TouchMove{2, {100, 190}}), EventResult::Handled);
+  EXPECT_EQ(v.send(lumbra2::input::TouchStart{2, {100, 200}}), EventResult::Handled);
+  EXPECT_EQ(v.send(lumbra2::input::TouchMove{1, {100, 100}}), EventResult::Ignored);  // the earlier touch
+  EXPECT_EQ(v.send(lumbra2::input::TouchEnd{1, {100, 100}}), EventResult::Ignored);
+  EXPECT_EQ(v.send(lumbra2::input::TouchMove{2, {100, 190}}), EventResult::Handled);
   EXPECT_FLOAT_EQ(v.element.scroller.offset.y, 30);
-  EXPECT_EQ(v.send(input::TouchEnd{2, {100, 190}}), EventResult::Handled);
+  EXPECT_EQ(v.send(lumbra2::input::TouchEnd{2, {100, 190}}), EventResult::Handled);
   EXPECT_TRUE(v.element.scroller.momentum);
 
   View slow(400, 1000);
-  slow.send(input::TouchStart{1, {100, 300}});
-  slow.send(input::TouchEnd{1, {100, 300}});
+  slow.send(lumbra2::input::TouchStart{1, {100, 300}});
+  slow.send(lumbra2::input::TouchEnd{1, {100, 300}});
   EXPECT_FALSE(slow.element.scroller.momentum);
 }
 
@@ -242,14 +242,14 @@ TEST(ScrollViewInput, HoverZonesCountUnderAlwaysEvenWhenTheContentFits) {
   for (const Case& c : {Case{zss::ScrollbarPolicy::Always, 300, true}, Case{zss::ScrollbarPolicy::Auto, 300, false},
                         Case{zss::ScrollbarPolicy::Auto, 1000, true}, Case{zss::ScrollbarPolicy::Never, 1000, false}}) {
     View v(400, c.content, ScrollView().policy(c.policy));
-    EXPECT_EQ(v.send(input::MouseMove{{375, 10}}), c.hovered ? EventResult::Handled : EventResult::Ignored);
+    EXPECT_EQ(v.send(lumbra2::input::MouseMove{{375, 10}}), c.hovered ? EventResult::Handled : EventResult::Ignored);
     EXPECT_EQ(v.element.scroller.hover_scrollbar, c.hovered);
   }
 }
 
 TEST(ScrollViewAnimation, BarShownByAKeyFadesOutWithThePointerAway) {
   View v(400, 1000);
-  ASSERT_EQ(v.send(input::KeyDown{input::Key::End}), EventResult::Handled);
+  ASSERT_EQ(v.send(lumbra2::input::KeyDown{lumbra2::input::Key::End}), EventResult::Handled);
   const float t = v.run(5);
   EXPECT_EQ(v.element.scroller.fade.opacity, 0);
   EXPECT_GT(t, 1.5f);
@@ -259,7 +259,7 @@ TEST(ScrollViewAnimation, BarShownByAKeyFadesOutWithThePointerAway) {
 
 TEST(ScrollViewAnimation, HoveredBarStaysShown) {
   View v(400, 1000);
-  ASSERT_EQ(v.send(input::MouseMove{{395, 10}}), EventResult::Handled);
+  ASSERT_EQ(v.send(lumbra2::input::MouseMove{{395, 10}}), EventResult::Handled);
   for (int i = 0; i < 300; ++i) v.element.animate(kFrame);
   EXPECT_EQ(v.element.scroller.fade.opacity, 1);
 }

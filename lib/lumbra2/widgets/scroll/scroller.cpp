@@ -124,7 +124,7 @@ EventResult Scroller::release(EventContext& ctx) {
   return EventResult::Handled;
 }
 
-EventResult Scroller::wheel(const input::MouseWheel& w, const Rect& bounds, const Rect& v, EventContext& ctx,
+EventResult Scroller::wheel(const lumbra2::input::MouseWheel& w, const Rect& bounds, const Rect& v, EventContext& ctx,
                             bool& moved) {
   moved = false;
   if (!bounds.contains(w.position.x, w.position.y)) return EventResult::Ignored;
@@ -148,7 +148,7 @@ EventResult Scroller::wheel(const input::MouseWheel& w, const Rect& bounds, cons
   return EventResult::Handled;
 }
 
-bool Scroller::touch_start(const input::TouchStart& t, const Rect& bounds, const Rect& v) {
+bool Scroller::touch_start(const lumbra2::input::TouchStart& t, const Rect& bounds, const Rect& v) {
   if (!bounds.contains(t.position.x, t.position.y) || !any_axis(v)) return false;
   last_touch = t.position;
   active_touch = t.id;
@@ -157,7 +157,7 @@ bool Scroller::touch_start(const input::TouchStart& t, const Rect& bounds, const
   return true;
 }
 
-EventResult Scroller::touch_move(const input::TouchMove& t, const Rect& v, float reach, EventContext& ctx) {
+EventResult Scroller::touch_move(const lumbra2::input::TouchMove& t, const Rect& v, float reach, EventContext& ctx) {
   if (active_touch != t.id || !last_touch) return EventResult::Ignored;
   const widget::Point d{last_touch->x - t.position.x, last_touch->y - t.position.y};
   if (direction != zss::ScrollDirection::Horizontal) offset.y = std::clamp(offset.y + d.y, -reach, max_y(v) + reach);

@@ -149,8 +149,8 @@ void ChipElement::build_display_list(render::DisplayList& list, const Rect& /*cl
   }
 }
 
-EventResult ChipElement::handle(const input::Event& event, EventContext& ctx) {
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+EventResult ChipElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     const bool was = hovered;
     const bool inside = hit_test(move->position.x, move->position.y);
     close_hovered = inside && over_close(move->position.x);
@@ -166,16 +166,18 @@ EventResult ChipElement::handle(const input::Event& event, EventContext& ctx) {
   }
   // A second press soon after a first arrives as a double click: it presses
   // the chip again, so two quick clicks are two clicks.
-  const auto press_at = [&](input::MouseButton button, input::Point at) {
-    if (button != input::MouseButton::Left || props.disabled || !hit_test(at.x, at.y)) return EventResult::Ignored;
+  const auto press_at = [&](lumbra2::input::MouseButton button, lumbra2::input::Point at) {
+    if (button != lumbra2::input::MouseButton::Left || props.disabled || !hit_test(at.x, at.y))
+      return EventResult::Ignored;
     set_state(hovered, true);
     ctx.dirty |= widget::kDirtyRender;
     return EventResult::Handled;
   };
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) return press_at(down->button, down->position);
-  if (const auto* twice = std::get_if<input::DoubleClick>(&event)) return press_at(twice->button, twice->position);
-  if (const auto* up = std::get_if<input::MouseUp>(&event)) {
-    if (up->button != input::MouseButton::Left || !pressed) return EventResult::Ignored;
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) return press_at(down->button, down->position);
+  if (const auto* twice = std::get_if<lumbra2::input::DoubleClick>(&event))
+    return press_at(twice->button, twice->position);
+  if (const auto* up = std::get_if<lumbra2::input::MouseUp>(&event)) {
+    if (up->button != lumbra2::input::MouseButton::Left || !pressed) return EventResult::Ignored;
     set_state(hovered, false);
     if (hit_test(up->position.x, up->position.y)) {
       if (over_close(up->position.x)) {

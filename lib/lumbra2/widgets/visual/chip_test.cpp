@@ -92,10 +92,11 @@ TEST(Chip, TwoQuickClicksClickTwice) {
   (void)rig.frame();
   EXPECT_TRUE(rig.press(5, 5));
   EXPECT_TRUE(rig.release(5, 5));
-  EXPECT_TRUE(rig.tree.handle_event(rig.root, input::DoubleClick{input::MouseButton::Left, {5, 5}}));
+  EXPECT_TRUE(rig.tree.handle_event(rig.root, lumbra2::input::DoubleClick{lumbra2::input::MouseButton::Left, {5, 5}}));
   EXPECT_TRUE(rig.release(5, 5));
   EXPECT_EQ(clicks.log, (std::vector<std::string>{"click", "click"}));
-  EXPECT_FALSE(rig.tree.handle_event(rig.root, input::DoubleClick{input::MouseButton::Right, {5, 5}}));
+  EXPECT_FALSE(
+      rig.tree.handle_event(rig.root, lumbra2::input::DoubleClick{lumbra2::input::MouseButton::Right, {5, 5}}));
 }
 
 TEST(Chip, ADisabledChipIgnoresPressesButFollowsThePointer) {

@@ -181,7 +181,7 @@ TEST(RichText, AnUpdateTakesTheNewRunsAndConsumesNoEvent) {
 
   (void)rig.element->layout(up_to(100));
   widget::EventContext ctx;
-  EXPECT_FALSE(rig.element->handle_event(input::MouseDown{input::MouseButton::Left, {1, 1}}, ctx));
+  EXPECT_FALSE(rig.element->handle_event(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {1, 1}}, ctx));
   EXPECT_TRUE(rig.element->hit_test(0, 0));
   EXPECT_FALSE(rig.element->hit_test(30, 0));
 }

@@ -82,21 +82,21 @@ bool PageElement::needs_repaint() const {
   return scroller.momentum || bouncing || scroll_animation || scroller.fading();
 }
 
-EventResult PageElement::key(input::Key key, EventContext& ctx) {
+EventResult PageElement::key(lumbra2::input::Key key, EventContext& ctx) {
   const float y = scroller.offset.y;
   const float m = max_y();
   const float h = viewport().height;
   const bool vertical_keys = settings.direction != ScrollDirection::Horizontal;
   switch (key.name) {
-    case input::Key::Home: scroll_to_animated(0); break;
-    case input::Key::End: scroll_to_animated(m); break;
-    case input::Key::PageUp: scroll_to_animated(std::max(0.0f, y - h)); break;
-    case input::Key::PageDown: scroll_to_animated(std::min(y + h, m)); break;
-    case input::Key::Up:
+    case lumbra2::input::Key::Home: scroll_to_animated(0); break;
+    case lumbra2::input::Key::End: scroll_to_animated(m); break;
+    case lumbra2::input::Key::PageUp: scroll_to_animated(std::max(0.0f, y - h)); break;
+    case lumbra2::input::Key::PageDown: scroll_to_animated(std::min(y + h, m)); break;
+    case lumbra2::input::Key::Up:
       if (!vertical_keys) return EventResult::Ignored;
       scroll_to_animated(std::max(0.0f, y - kKeyStep));
       break;
-    case input::Key::Down:
+    case lumbra2::input::Key::Down:
       if (!vertical_keys) return EventResult::Ignored;
       scroll_to_animated(std::min(y + kKeyStep, m));
       break;
@@ -123,36 +123,36 @@ EventResult PageElement::touch_end(EventContext& ctx) {
   return EventResult::Handled;
 }
 
-EventResult PageElement::handle(const input::Event& event, EventContext& ctx) {
+EventResult PageElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
   const Rect v = viewport();
-  if (const auto* move = std::get_if<input::MouseMove>(&event)) {
+  if (const auto* move = std::get_if<lumbra2::input::MouseMove>(&event)) {
     if (scroller.dragging()) return scroller.drag_to(move->position, v, ctx);
     return scroller.hover(move->position, bounds_, v, ctx);
   }
-  if (const auto* down = std::get_if<input::MouseDown>(&event)) {
-    if (down->button != input::MouseButton::Left) return EventResult::Ignored;
+  if (const auto* down = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    if (down->button != lumbra2::input::MouseButton::Left) return EventResult::Ignored;
     return scroller.press(down->position, v, ctx);
   }
-  if (const auto* up = std::get_if<input::MouseUp>(&event)) {
-    if (up->button != input::MouseButton::Left) return EventResult::Ignored;
+  if (const auto* up = std::get_if<lumbra2::input::MouseUp>(&event)) {
+    if (up->button != lumbra2::input::MouseButton::Left) return EventResult::Ignored;
     return scroller.release(ctx);
   }
-  if (const auto* w = std::get_if<input::MouseWheel>(&event)) {
+  if (const auto* w = std::get_if<lumbra2::input::MouseWheel>(&event)) {
     bool moved = false;
     const EventResult result = scroller.wheel(*w, bounds_, v, ctx, moved);
     if (moved) scroll_animation.reset();
     return result;
   }
-  if (const auto* k = std::get_if<input::KeyDown>(&event)) return key(k->key, ctx);
-  if (const auto* t = std::get_if<input::TouchStart>(&event)) {
+  if (const auto* k = std::get_if<lumbra2::input::KeyDown>(&event)) return key(k->key, ctx);
+  if (const auto* t = std::get_if<lumbra2::input::TouchStart>(&event)) {
     if (!scroller.touch_start(*t, bounds_, v)) return EventResult::Ignored;
     scroll_animation.reset();
     return EventResult::Handled;
   }
-  if (const auto* t = std::get_if<input::TouchMove>(&event)) {
+  if (const auto* t = std::get_if<lumbra2::input::TouchMove>(&event)) {
     return scroller.touch_move(*t, v, kTouchOverscroll, ctx);
   }
-  if (const auto* t = std::get_if<input::TouchEnd>(&event)) {
+  if (const auto* t = std::get_if<lumbra2::input::TouchEnd>(&event)) {
     if (scroller.active_touch != t->id) return EventResult::Ignored;
     return touch_end(ctx);
   }

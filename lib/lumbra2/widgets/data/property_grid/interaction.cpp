@@ -19,7 +19,7 @@ bool inside(const widget::Rect& r, float x, float y) { return r.contains(x, y); 
 
 float byte_round(float c) { return std::clamp(std::round(c * 255.0f), 0.0f, 255.0f) / 255.0f; }
 
-bool typeable(char32_t ch, const input::Modifiers& mods) {
+bool typeable(char32_t ch, const lumbra2::input::Modifiers& mods) {
   if (mods.ctrl) return false;
   return ch >= 0x20 && !(ch >= 0x7F && ch <= 0x9F);
 }
@@ -283,32 +283,32 @@ EventResult PropertyGridElement::press(float px, float py, widget::EventContext&
   return EventResult::Handled;
 }
 
-EventResult PropertyGridElement::add_row_key(input::Key key) {
+EventResult PropertyGridElement::add_row_key(lumbra2::input::Key key) {
   switch (key.name) {
-    case input::Key::Escape:
+    case lumbra2::input::Key::Escape:
       adding = false;
       suggestions_open = false;
       return EventResult::Handled;
-    case input::Key::Enter:
+    case lumbra2::input::Key::Enter:
       if (highlighted_suggestion) {
         select_suggestion(*highlighted_suggestion);
       } else {
         commit_add();
       }
       return EventResult::Handled;
-    case input::Key::Backspace:
+    case lumbra2::input::Key::Backspace:
       if (erase_before(add_text, add_cursor)) filter_suggestions();
       return EventResult::Handled;
-    case input::Key::Left:
+    case lumbra2::input::Key::Left:
       move_left(add_text, add_cursor);
       return EventResult::Handled;
-    case input::Key::Right:
+    case lumbra2::input::Key::Right:
       move_right(add_text, add_cursor);
       return EventResult::Handled;
-    case input::Key::Up:
+    case lumbra2::input::Key::Up:
       if (suggestions_open && highlighted_suggestion && *highlighted_suggestion > 0) --*highlighted_suggestion;
       return EventResult::Handled;
-    case input::Key::Down:
+    case lumbra2::input::Key::Down:
       if (suggestions_open && !filtered_suggestions.empty()) {
         highlighted_suggestion =
             highlighted_suggestion ? std::min(*highlighted_suggestion + 1, filtered_suggestions.size() - 1) : 0;
@@ -319,30 +319,30 @@ EventResult PropertyGridElement::add_row_key(input::Key key) {
   }
 }
 
-EventResult PropertyGridElement::edit_key(input::Key key) {
+EventResult PropertyGridElement::edit_key(lumbra2::input::Key key) {
   switch (key.name) {
-    case input::Key::Escape:
+    case lumbra2::input::Key::Escape:
       editing_row.reset();
       return EventResult::Handled;
-    case input::Key::Enter:
+    case lumbra2::input::Key::Enter:
       commit_edit();
       return EventResult::Handled;
-    case input::Key::Backspace:
+    case lumbra2::input::Key::Backspace:
       erase_before(edit_text, edit_cursor);
       return EventResult::Handled;
-    case input::Key::Delete:
+    case lumbra2::input::Key::Delete:
       erase_at(edit_text, edit_cursor);
       return EventResult::Handled;
-    case input::Key::Home:
+    case lumbra2::input::Key::Home:
       edit_cursor = 0;
       return EventResult::Handled;
-    case input::Key::End:
+    case lumbra2::input::Key::End:
       edit_cursor = edit_text.size();
       return EventResult::Handled;
-    case input::Key::Left:
+    case lumbra2::input::Key::Left:
       move_left(edit_text, edit_cursor);
       return EventResult::Handled;
-    case input::Key::Right:
+    case lumbra2::input::Key::Right:
       move_right(edit_text, edit_cursor);
       return EventResult::Handled;
     default:
@@ -350,7 +350,7 @@ EventResult PropertyGridElement::edit_key(input::Key key) {
   }
 }
 
-EventResult PropertyGridElement::handle(const input::Event& event, widget::EventContext& ctx) {
+EventResult PropertyGridElement::handle(const lumbra2::input::Event& event, widget::EventContext& ctx) {
   namespace ev = input;
   if (const auto* move = std::get_if<ev::MouseMove>(&event)) {
     const float px = move->position.x, py = move->position.y;

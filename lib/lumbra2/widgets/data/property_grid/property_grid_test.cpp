@@ -57,16 +57,18 @@ struct Rig {
     (void)element->layout(up_to(width, height));
   }
   PropertyGridElement& grid() { return dynamic_cast<PropertyGridElement&>(*element); }
-  EventResult send(const input::Event& event, input::Modifiers mods = {}) {
+  EventResult send(const lumbra2::input::Event& event, lumbra2::input::Modifiers mods = {}) {
     ctx = widget::EventContext{};
     ctx.modifiers = mods;
     return element->handle_event(event, ctx) ? EventResult::Handled : EventResult::Ignored;
   }
-  EventResult press(float x, float y) { return send(input::MouseDown{input::MouseButton::Left, {x, y}}); }
-  void type(std::string_view text) {
-    for (char c : text) send(input::CharInput{static_cast<char32_t>(c)});
+  EventResult press(float x, float y) {
+    return send(lumbra2::input::MouseDown{lumbra2::input::MouseButton::Left, {x, y}});
   }
-  EventResult key(input::Key k) { return send(input::KeyDown{k}); }
+  void type(std::string_view text) {
+    for (char c : text) send(lumbra2::input::CharInput{static_cast<char32_t>(c)});
+  }
+  EventResult key(lumbra2::input::Key k) { return send(lumbra2::input::KeyDown{k}); }
 
   std::shared_ptr<Log> log;
   std::unique_ptr<widget::Element> element;
@@ -189,9 +191,9 @@ TEST(PropertyGrid, EditsAValueInItsCell) {
   EXPECT_EQ(rig.press(200, 10), EventResult::Handled);
   EXPECT_EQ(rig.grid().editing_row, 0u);
   EXPECT_EQ(rig.grid().edit_text, "2");
-  rig.key(input::Key::Backspace);
+  rig.key(lumbra2::input::Key::Backspace);
   rig.type("1e3");
-  EXPECT_EQ(rig.key(input::Key::Enter), EventResult::Handled);
+  EXPECT_EQ(rig.key(lumbra2::input::Key::Enter), EventResult::Handled);
   EXPECT_EQ(rig.log->lines, std::vector<std::string>{"change 0 1000 (was 2)"});
   EXPECT_EQ(rig.grid().props.properties[0].value.display(), "1000");
   EXPECT_FALSE(rig.grid().editing_row);
@@ -199,18 +201,18 @@ TEST(PropertyGrid, EditsAValueInItsCell) {
   // A text that does not read keeps the edit open as typed.
   rig.press(200, 10);
   rig.type(",5");
-  rig.key(input::Key::Enter);
+  rig.key(lumbra2::input::Key::Enter);
   EXPECT_EQ(rig.grid().editing_row, 0u);
   EXPECT_EQ(rig.grid().edit_text, "1000,5");
   // Escape ends it without a change.
-  rig.key(input::Key::Escape);
+  rig.key(lumbra2::input::Key::Escape);
   EXPECT_FALSE(rig.grid().editing_row);
   EXPECT_EQ(rig.log->lines.size(), 1u);
 
   // A press outside commits and is not handled; Ctrl characters are not typed.
   rig.press(200, 40);
-  rig.key(input::Key::End);
-  EXPECT_EQ(rig.send(input::CharInput{U'a'}, {.ctrl = true}), EventResult::Ignored);
+  rig.key(lumbra2::input::Key::End);
+  EXPECT_EQ(rig.send(lumbra2::input::CharInput{U'a'}, {.ctrl = true}), EventResult::Ignored);
   rig.type("y");
   EXPECT_EQ(rig.press(200, 500), EventResult::Ignored);
   EXPECT_EQ(rig.log->lines.back(), "change 1 xy (was x)");
@@ -239,17 +241,17 @@ TEST(PropertyGrid, AddsRowsWithCompletions) {
   rig.type("pad");
   EXPECT_EQ(rig.grid().filtered_suggestions, std::vector<std::size_t>{1});
   EXPECT_TRUE(rig.grid().suggestions_open);
-  for (int i = 0; i < 3; ++i) rig.key(input::Key::Backspace);
+  for (int i = 0; i < 3; ++i) rig.key(lumbra2::input::Key::Backspace);
   EXPECT_FALSE(rig.grid().suggestions_open);
 
   rig.type("   ");
-  rig.key(input::Key::Enter);
+  rig.key(lumbra2::input::Key::Enter);
   EXPECT_FALSE(rig.grid().adding);
   EXPECT_TRUE(rig.log->lines.empty());
 
   rig.press(10, 40);
   rig.type(" gap ");
-  rig.key(input::Key::Enter);
+  rig.key(lumbra2::input::Key::Enter);
   EXPECT_EQ(rig.log->lines, std::vector<std::string>{"add gap "});
   ASSERT_EQ(rig.grid().props.properties.size(), 2u);
   EXPECT_EQ(rig.grid().props.properties[1], (Property{"gap", PropertyValue::text("")}));
@@ -257,14 +259,14 @@ TEST(PropertyGrid, AddsRowsWithCompletions) {
   // A completion chosen with the keys.
   rig.press(10, 70);
   rig.type("r");
-  rig.key(input::Key::Down);
-  rig.key(input::Key::Enter);
+  rig.key(lumbra2::input::Key::Down);
+  rig.key(lumbra2::input::Key::Enter);
   EXPECT_EQ(rig.log->lines.back(), "add padding-right ");
 }
 
 TEST(PropertyGrid, RemovesTheHoveredRow) {
   Rig rig(PropertyGrid().properties(rows(2)).allow_add_remove(true));
-  rig.send(input::MouseMove{{150, 40}});
+  rig.send(lumbra2::input::MouseMove{{150, 40}});
   EXPECT_EQ(rig.grid().hovered_row, 1u);
   // The button: 16 × 16 at (300 − 24, 32 + 8).
   EXPECT_EQ(rig.press(280, 45), EventResult::Handled);
@@ -276,10 +278,10 @@ TEST(PropertyGrid, RemovesTheHoveredRow) {
 TEST(PropertyGrid, ScrollsWithinItsContent) {
   Rig rig(PropertyGrid().properties(rows(20)).allow_add_remove(true));
   EXPECT_FLOAT_EQ(rig.grid().max_scroll(), 272);
-  EXPECT_EQ(rig.send(input::MouseWheel{40, 0, {10, 10}}), EventResult::Ignored);
-  EXPECT_EQ(rig.send(input::MouseWheel{-1000, 0, {10, 10}}), EventResult::Handled);
+  EXPECT_EQ(rig.send(lumbra2::input::MouseWheel{40, 0, {10, 10}}), EventResult::Ignored);
+  EXPECT_EQ(rig.send(lumbra2::input::MouseWheel{-1000, 0, {10, 10}}), EventResult::Handled);
   EXPECT_FLOAT_EQ(rig.grid().scroll_offset, 272);
-  EXPECT_EQ(rig.send(input::MouseWheel{-10, 0, {10, 500}}), EventResult::Ignored);
+  EXPECT_EQ(rig.send(lumbra2::input::MouseWheel{-10, 0, {10, 500}}), EventResult::Ignored);
 }
 
 TEST(PropertyGrid, ThePickerDragsWithinItsSquareAndKeepsTransparency) {
@@ -293,22 +295,22 @@ TEST(PropertyGrid, ThePickerDragsWithinItsSquareAndKeepsTransparency) {
   EXPECT_FLOAT_EQ(rig.grid().picker_value, 1);
   // The area from (V, y) down to the panel's bottom, not capturing.
   EXPECT_EQ(rig.ctx.open_overlay, false);
-  EXPECT_EQ(rig.ctx.overlay_position, (input::Point{120, 0}));
+  EXPECT_EQ(rig.ctx.overlay_position, (lumbra2::input::Point{120, 0}));
   EXPECT_EQ(rig.ctx.overlay_size, (widget::Size{188, 32 + 2 + 164}));
 
   // The hue bar at (V + 160, 46): its middle is hue 180.
   const widget::Rect bar = rig.grid().picker_bar();
   rig.press(bar.x + 8, bar.y + 70);
   EXPECT_EQ(rig.log->lines.back(), "change 0 #00FFFF/50 (was #FF7F00/50)");
-  rig.send(input::MouseUp{input::MouseButton::Left, {bar.x + 8, bar.y + 70}});
+  rig.send(lumbra2::input::MouseUp{lumbra2::input::MouseButton::Left, {bar.x + 8, bar.y + 70}});
 
   // Dragged from the square to far outside: saturation and value held to 0..1.
   const widget::Rect sq = rig.grid().picker_square();
   rig.press(sq.x + 70, sq.y + 70);
-  rig.send(input::MouseMove{{sq.x + 1000, sq.y - 1000}});
+  rig.send(lumbra2::input::MouseMove{{sq.x + 1000, sq.y - 1000}});
   EXPECT_FLOAT_EQ(rig.grid().picker_saturation, 1);
   EXPECT_FLOAT_EQ(rig.grid().picker_value, 1);
-  rig.send(input::MouseMove{{sq.x - 1000, sq.y + 1000}});
+  rig.send(lumbra2::input::MouseMove{{sq.x - 1000, sq.y + 1000}});
   EXPECT_FLOAT_EQ(rig.grid().picker_value, 0);
   EXPECT_EQ(rig.log->lines.back(), "change 0 #000000/50 (was #00FFFF/50)");
   EXPECT_EQ(rig.log->lines.size(), 4u);
@@ -316,7 +318,7 @@ TEST(PropertyGrid, ThePickerDragsWithinItsSquareAndKeepsTransparency) {
   // A typed colour keeps the row's alpha too; an opaque row stays opaque.
   EXPECT_EQ(convert_edit(rig.grid().props.properties[0].value, "00FF00"),
             PropertyValue::color({0, 1, 0, 0.5f}));
-  rig.send(input::MouseUp{input::MouseButton::Left, {0, 0}});
+  rig.send(lumbra2::input::MouseUp{lumbra2::input::MouseButton::Left, {0, 0}});
   rig.press(250, 300);  // outside the panel: closes it
   EXPECT_FALSE(rig.grid().picker_row);
   EXPECT_TRUE(rig.ctx.close_overlay);
@@ -333,7 +335,7 @@ TEST(PropertyGrid, AnUpdateKeepsTheInteractionState) {
   EXPECT_EQ(rig.grid().editing_row, 1u);
   EXPECT_FLOAT_EQ(rig.grid().props.row_height, 36);
   // The edited row is gone: Enter ends the edit and changes nothing.
-  rig.key(input::Key::Enter);
+  rig.key(lumbra2::input::Key::Enter);
   EXPECT_FALSE(rig.grid().editing_row);
   EXPECT_TRUE(rig.log->lines.empty());
 }

@@ -226,7 +226,7 @@ TEST(TableViewScrollbar, FadesAfterTheDelayAtThreePerSecond) {
   using std::chrono::milliseconds;
   TableRig rig(TableView({TableColumn::flex("A", 1)}, numbered_rows(100, 1)));
   EXPECT_FALSE(rig.element.animate(milliseconds(100)));
-  EXPECT_TRUE(rig.send(input::MouseWheel{-40, 0, {50, 100}}));
+  EXPECT_TRUE(rig.send(lumbra2::input::MouseWheel{-40, 0, {50, 100}}));
   EXPECT_EQ(rig.element.scrollbar_fade.opacity, 1);
   rig.element.scrollbar_hovered = true;
   EXPECT_FALSE(rig.element.animate(milliseconds(2000)));

@@ -94,21 +94,21 @@ void TableViewElement::commit_edit() {
   }
 }
 
-EventResult TableViewElement::handle(const input::Event& event, EventContext& ctx) {
-  if (const auto* e = std::get_if<input::MouseMove>(&event)) return mouse_move(e->position, ctx);
-  if (const auto* e = std::get_if<input::MouseDown>(&event)) {
-    return e->button == input::MouseButton::Left ? mouse_down(e->position, ctx) : EventResult::Ignored;
+EventResult TableViewElement::handle(const lumbra2::input::Event& event, EventContext& ctx) {
+  if (const auto* e = std::get_if<lumbra2::input::MouseMove>(&event)) return mouse_move(e->position, ctx);
+  if (const auto* e = std::get_if<lumbra2::input::MouseDown>(&event)) {
+    return e->button == lumbra2::input::MouseButton::Left ? mouse_down(e->position, ctx) : EventResult::Ignored;
   }
-  if (const auto* e = std::get_if<input::MouseUp>(&event)) {
-    return e->button == input::MouseButton::Left ? mouse_up(ctx) : EventResult::Ignored;
+  if (const auto* e = std::get_if<lumbra2::input::MouseUp>(&event)) {
+    return e->button == lumbra2::input::MouseButton::Left ? mouse_up(ctx) : EventResult::Ignored;
   }
-  if (const auto* e = std::get_if<input::MouseWheel>(&event)) return wheel(e->delta, e->position, ctx);
-  if (const auto* e = std::get_if<input::KeyDown>(&event)) return key_down(e->key, ctx);
-  if (const auto* e = std::get_if<input::CharInput>(&event)) return char_input(e->ch, ctx);
-  if (const auto* e = std::get_if<input::DoubleClick>(&event)) {
-    return e->button == input::MouseButton::Left ? double_click(e->position, ctx) : EventResult::Ignored;
+  if (const auto* e = std::get_if<lumbra2::input::MouseWheel>(&event)) return wheel(e->delta, e->position, ctx);
+  if (const auto* e = std::get_if<lumbra2::input::KeyDown>(&event)) return key_down(e->key, ctx);
+  if (const auto* e = std::get_if<lumbra2::input::CharInput>(&event)) return char_input(e->ch, ctx);
+  if (const auto* e = std::get_if<lumbra2::input::DoubleClick>(&event)) {
+    return e->button == lumbra2::input::MouseButton::Left ? double_click(e->position, ctx) : EventResult::Ignored;
   }
-  if (std::holds_alternative<input::FocusLost>(event)) {
+  if (std::holds_alternative<lumbra2::input::FocusLost>(event)) {
     focused = false;
     commit_edit();
     repaint(ctx);
@@ -306,8 +306,8 @@ EventResult TableViewElement::wheel(float delta, Point p, EventContext& ctx) {
   return EventResult::Handled;
 }
 
-EventResult TableViewElement::key_down(input::Key key, EventContext& ctx) {
-  using K = input::Key::Name;
+EventResult TableViewElement::key_down(lumbra2::input::Key key, EventContext& ctx) {
+  using K = lumbra2::input::Key::Name;
   if (!(keyboard_navigation || editable) || !focused) return EventResult::Ignored;
   if (edit) {
     switch (key.name) {

@@ -13,7 +13,7 @@ namespace {
 
 using testing::numbered_rows;
 using testing::TableRig;
-using K = input::Key::Name;
+using K = lumbra2::input::Key::Name;
 
 // What the callbacks reported, one line each.
 struct Calls {
@@ -147,7 +147,7 @@ TEST(TableViewKeys, TheCursorMovesByKeysAndPages) {
   struct Case {
     const char* name;
     float height;
-    std::vector<input::Key> keys;
+    std::vector<lumbra2::input::Key> keys;
     CellPos cursor;
   };
   const Case cases[] = {
@@ -162,7 +162,7 @@ TEST(TableViewKeys, TheCursorMovesByKeysAndPages) {
     TableRig rig(TableView(three_columns(), numbered_rows(20, 3)).keyboard_navigation(true), 300, c.height);
     EXPECT_FALSE(rig.key(K::Down)) << "unfocused";
     rig.element.focused = true;
-    for (input::Key k : c.keys) EXPECT_TRUE(rig.key(k)) << c.name;
+    for (lumbra2::input::Key k : c.keys) EXPECT_TRUE(rig.key(k)) << c.name;
     ASSERT_TRUE(rig.element.cursor) << c.name;
     EXPECT_EQ(*rig.element.cursor, c.cursor) << c.name;
   }
@@ -193,7 +193,7 @@ TEST(TableViewKeys, CursorMovesScrollTheRowIntoViewAndReportOnce) {
 
 TEST(TableViewKeys, FocusGainedTakesNoKeys) {
   TableRig rig(TableView(three_columns(), numbered_rows(3, 3)).keyboard_navigation(true));
-  EXPECT_FALSE(rig.send(input::FocusGained{}));
+  EXPECT_FALSE(rig.send(lumbra2::input::FocusGained{}));
   EXPECT_FALSE(rig.key(K::Down));
   TableRig empty(TableView(three_columns(), {}).keyboard_navigation(true));
   empty.element.focused = true;
@@ -203,7 +203,7 @@ TEST(TableViewKeys, FocusGainedTakesNoKeys) {
 struct EditCase {
   const char* name;
   std::u32string typed;
-  std::vector<input::Key> keys;
+  std::vector<lumbra2::input::Key> keys;
   std::vector<std::string> calls;
 };
 
@@ -220,10 +220,11 @@ TEST(TableViewEdit, CommitsReportOnlyChangedTexts) {
   for (const EditCase& c : cases) {
     Calls calls;
     TableRig rig(calls.wire(TableView(three_columns(), numbered_rows(20, 3)).editable(true)));
-    ASSERT_TRUE(rig.send(input::DoubleClick{input::MouseButton::Left, {150, 44 + 2 * 40 + 5}})) << c.name;
+    ASSERT_TRUE(rig.send(lumbra2::input::DoubleClick{lumbra2::input::MouseButton::Left, {150, 44 + 2 * 40 + 5}}))
+        << c.name;
     EXPECT_TRUE(rig.element.consumes_tab_key());
     EXPECT_TRUE(rig.type(c.typed)) << c.name;
-    for (input::Key k : c.keys) EXPECT_TRUE(rig.key(k)) << c.name;
+    for (lumbra2::input::Key k : c.keys) EXPECT_TRUE(rig.key(k)) << c.name;
     EXPECT_FALSE(rig.element.edit) << c.name;
     EXPECT_FALSE(rig.element.consumes_tab_key());
     EXPECT_EQ(calls.take(), c.calls) << c.name;  // a double click selects silently
@@ -246,21 +247,21 @@ TEST(TableViewEdit, EnterOrF2OpensTabCommitsAndMovesRightFocusLossCommits) {
   EXPECT_FALSE(rig.type(U"y"));  // no edit: characters pass
   EXPECT_TRUE(rig.key(K::Enter));
   EXPECT_TRUE(rig.type(U"z"));
-  EXPECT_FALSE(rig.send(input::FocusLost{}));
+  EXPECT_FALSE(rig.send(lumbra2::input::FocusLost{}));
   EXPECT_FALSE(rig.element.focused);
   EXPECT_EQ(calls.take(), (std::vector<std::string>{"edit 0,1 r0:c1>r0:c1z"}));
 }
 
 TEST(TableViewEdit, DoubleClicksOutsideTheCellsStartNoEdit) {
-  for (const input::Point p : {input::Point{50, 20}, input::Point{50, 44 + 3 * 40 + 5}}) {
+  for (const lumbra2::input::Point p : {lumbra2::input::Point{50, 20}, lumbra2::input::Point{50, 44 + 3 * 40 + 5}}) {
     TableRig rig(TableView({TableColumn::fixed("a", 100)}, numbered_rows(2, 1)).editable(true));
-    EXPECT_FALSE(rig.send(input::DoubleClick{input::MouseButton::Left, p}));
+    EXPECT_FALSE(rig.send(lumbra2::input::DoubleClick{lumbra2::input::MouseButton::Left, p}));
     EXPECT_FALSE(rig.element.edit);
   }
   TableRig beyond(TableView({TableColumn::fixed("a", 100)}, numbered_rows(2, 1)).editable(true));
-  EXPECT_FALSE(beyond.send(input::DoubleClick{input::MouseButton::Left, {250, 50}}));
+  EXPECT_FALSE(beyond.send(lumbra2::input::DoubleClick{lumbra2::input::MouseButton::Left, {250, 50}}));
   TableRig readonly(TableView({TableColumn::fixed("a", 100)}, numbered_rows(2, 1)));
-  EXPECT_FALSE(readonly.send(input::DoubleClick{input::MouseButton::Left, {50, 50}}));
+  EXPECT_FALSE(readonly.send(lumbra2::input::DoubleClick{lumbra2::input::MouseButton::Left, {50, 50}}));
 }
 
 TEST(TableViewEdit, ARebuiltPagesEditCallbackIsTheOneCalled) {
@@ -272,7 +273,7 @@ TEST(TableViewEdit, ARebuiltPagesEditCallbackIsTheOneCalled) {
         .on_cell_edit([&out](std::size_t, std::size_t, std::string, std::string text) { out.push_back(text); });
   };
   TableRig rig(view(old_edits));
-  ASSERT_TRUE(rig.send(input::DoubleClick{input::MouseButton::Left, {50, 50}}));
+  ASSERT_TRUE(rig.send(lumbra2::input::DoubleClick{lumbra2::input::MouseButton::Left, {50, 50}}));
   rig.update(view(new_edits));
   EXPECT_TRUE(rig.type(U"!"));
   EXPECT_TRUE(rig.key(K::Enter));
@@ -283,15 +284,15 @@ TEST(TableViewEdit, ARebuiltPagesEditCallbackIsTheOneCalled) {
 TEST(TableViewScroll, TheWheelScrollsWithinTheContentAndPassesAtTheEnds) {
   auto scroll = make_shared_cell(0.0f);
   TableRig rig(TableView(three_columns(), numbered_rows(100, 3)).scroll_state(scroll));
-  EXPECT_FALSE(rig.send(input::MouseWheel{120, 0, {50, 100}}));  // already at the top
-  EXPECT_FALSE(rig.send(input::MouseWheel{-120, 0, {50, 20}}));  // the header
-  EXPECT_TRUE(rig.send(input::MouseWheel{-120, 0, {50, 100}}));
+  EXPECT_FALSE(rig.send(lumbra2::input::MouseWheel{120, 0, {50, 100}}));  // already at the top
+  EXPECT_FALSE(rig.send(lumbra2::input::MouseWheel{-120, 0, {50, 20}}));  // the header
+  EXPECT_TRUE(rig.send(lumbra2::input::MouseWheel{-120, 0, {50, 100}}));
   EXPECT_EQ(rig.element.scroll_y, 120);
   EXPECT_EQ(scroll->value, 120);
   EXPECT_EQ(rig.element.scrollbar_fade.opacity, 1);
-  EXPECT_TRUE(rig.send(input::MouseWheel{-1e6f, 0, {50, 100}}));
+  EXPECT_TRUE(rig.send(lumbra2::input::MouseWheel{-1e6f, 0, {50, 100}}));
   EXPECT_EQ(rig.element.scroll_y, 3600);
-  EXPECT_FALSE(rig.send(input::MouseWheel{-40, 0, {50, 100}}));
+  EXPECT_FALSE(rig.send(lumbra2::input::MouseWheel{-40, 0, {50, 100}}));
 }
 
 TEST(TableViewScroll, TrackClicksJumpAndThumbDragsFollow) {

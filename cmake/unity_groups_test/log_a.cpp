@@ -1,0 +1,6 @@
+namespace lumbra2::gpu {
+namespace {
+constexpr int kTarget = 1;
+}  // namespace
+int a() { return kTarget; }
+}  // namespace lumbra2::gpu

@@ -1,0 +1,4 @@
+namespace lumbra2::gpu {
+int Widget::draw() const { return 3; }
+static int twice(int x) { return 2 * x; }
+}  // namespace lumbra2::gpu

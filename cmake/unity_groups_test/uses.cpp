@@ -1,0 +1,2 @@
+using namespace quorin_common::testing;
+int c() { return error_of<int>("x").size(); }
