@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_future.hpp>
 
 #include <chrono>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -349,11 +351,14 @@ void BM_CheckClosure(benchmark::State& state) {
 
 // The closure's values moved into plain variables: the session, the two
 // shared lists, the status map and the other lists, and the device ids the
-// listener gets.
+// listener gets. The values are made on the runtime's thread, where the
+// check decodes them, so both sides take them from another core's cache.
 void BM_MoveValuesFloor(benchmark::State& state) {
   auto& c = check();
   for (auto _ : state) {
-    Loaded copy = c.loaded;
+    std::promise<Loaded> made;
+    asio::post(lumbra2::async_runtime::runtime_handle().executor(), [&] { made.set_value(c.loaded); });
+    Loaded copy = made.get_future().get();
     const auto before = Clock::now();
     dravik_quorin::auth::AuthSession session{"test-token", std::move(copy.user), quorin_common::wire::DateTime::now()};
     auto devices = std::make_shared<const std::vector<models::Device>>(std::move(copy.devices));
@@ -380,7 +385,7 @@ BENCHMARK(BM_TokenCheckToSession)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SevenRequestsFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Each iteration runs a whole check for one closure.
 BENCHMARK(BM_CheckClosure)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
-// Each iteration copies the lists first, untimed.
+// Each iteration copies the lists first on the runtime's thread, untimed.
 BENCHMARK(BM_MoveValuesFloor)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(300);
 
 }  // namespace
