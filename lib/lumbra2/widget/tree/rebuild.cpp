@@ -179,6 +179,8 @@ void ElementTree::update_subtree_at(std::uint32_t slot, const Widget& widget) {
   if (!update_at(slot, widget)) return;
   const std::size_t begin = child_scratch_.size();
   widget.append_child_widgets(child_scratch_);
+  // A leaf that stays one has nothing to match.
+  if (child_scratch_.size() == begin && !storage.node_at(slot).has_children()) return;
   reconcile_at(slot, begin);
   child_scratch_.resize(begin);
 }
@@ -199,10 +201,13 @@ void ElementTree::reconcile_at(std::uint32_t slot, std::size_t begin) {
   const ElementId parent = node->id;
   const std::size_t count = node->children_.size();
   bool same_shape = child_scratch_.size() - begin == count;
-  for (std::size_t i = 0; same_shape && i < count; ++i) {
-    const std::uint32_t child = node->child_slots_[i];
-    same_shape = storage.holds(child, node->children_[i]) &&
-                 storage.node_at(child).type_id == widget_type(*child_scratch_[begin + i]);
+  if (same_shape) {
+    const ElementId* ids = node->children_.data();
+    const std::uint32_t* slots = node->child_slots_.data();
+    const Widget* const* widgets = child_scratch_.data() + begin;
+    for (std::size_t i = 0; same_shape && i < count; ++i) {
+      same_shape = storage.holds(slots[i], ids[i]) && storage.node_at(slots[i]).type_id == widget_type(*widgets[i]);
+    }
   }
   if (same_shape) {
     // The scratch list grows below this level, so it is indexed afresh.
