@@ -300,6 +300,9 @@ class ElementTree : public zss::SelectorMatchContext {
   // update_element for the live node in `slot`; true when its children
   // are to be reconciled from the widget's.
   bool update_at(std::uint32_t slot, const Widget& widget);
+  // update_at for an element the widget changes; out of line, so that the
+  // kept element's check stays at its caller.
+  bool update_changed_at(std::uint32_t slot, const Widget& widget);
   // The rebuild set after an update of the live element `id`; true when
   // its children are to be reconciled from its widget's.
   bool keep_registered(ElementId id, const Element& element);
