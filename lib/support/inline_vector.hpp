@@ -89,12 +89,7 @@ class InlineVector {
   }
   template <typename... Args>
   T& emplace_back(Args&&... args) {
-    if (size_ >= capacity_) {
-      // Built first: the arguments may name an element that growing moves.
-      T value(std::forward<Args>(args)...);
-      grow_to(grown(size_ + 1));
-      return *std::construct_at(data() + size_++, std::move(value));
-    }
+    if (size_ >= capacity_) [[unlikely]] return grow_and_emplace(std::forward<Args>(args)...);
     return *std::construct_at(data() + size_++, std::forward<Args>(args)...);
   }
   void push_back(const T& value) { emplace_back(value); }
@@ -161,6 +156,14 @@ class InlineVector {
     if (on_heap()) std::allocator<T>{}.deallocate(storage_.heap, capacity_);
     storage_.heap = fresh;
     capacity_ = static_cast<std::uint32_t>(n);
+  }
+  // Out of line, so that the common append stays small enough to inline.
+  template <typename... Args>
+  [[gnu::noinline]] T& grow_and_emplace(Args&&... args) {
+    // Built first: the arguments may name an element that growing moves.
+    T value(std::forward<Args>(args)...);
+    grow_to(grown(size_ + 1));
+    return *std::construct_at(data() + size_++, std::move(value));
   }
   void release() noexcept {
     clear();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -173,6 +174,37 @@ TEST_F(SignalTest, EndingTrackingTooOftenAndClearingACleanElementChangeNothing) 
   s.set(1);
   clear_element_dirty(clean);
   EXPECT_EQ(dirty_element_ids(), std::vector<ElementId>{inner});
+}
+
+// A flip every frame clears an element and marks it again while other
+// elements come and go: each dirty element is listed once, and an element
+// cleared before another enters is not listed in its place.
+TEST_F(SignalTest, ElementsClearedAndMarkedAgainAreListedOnceEach) {
+  auto s = use_signal(0);
+  auto t = use_signal(0);
+  const ElementId f = element(), g = element(), h = element();
+  build(f, [&] { (void)s.get(); });
+  build(g, [&] { (void)s.get(); });
+  build(h, [&] { (void)t.get(); });
+  const auto sorted = [](std::vector<ElementId> ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  };
+  for (int frame = 1; frame <= 3; ++frame) {
+    SCOPED_TRACE(frame);
+    t.set(frame);
+    clear_element_dirty(h);
+    s.set(frame);  // f and g enter after h left
+    EXPECT_EQ(sorted(dirty_element_ids()), sorted({f, g}));
+    t.set(-frame);
+    clear_element_dirty(h);
+    s.set(-frame);  // f and g are dirty already
+    EXPECT_EQ(sorted(dirty_element_ids()), sorted({f, g}));
+    t.set(frame + 100);
+    EXPECT_EQ(sorted(dirty_element_ids()), sorted({f, g, h}));
+    for (ElementId id : {f, g, h}) clear_element_dirty(id);
+    EXPECT_FALSE(has_dirty_elements());
+  }
 }
 
 TEST_F(SignalTest, MarkAllReactiveDirtyMarksEveryReaderOnce) {

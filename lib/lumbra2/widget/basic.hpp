@@ -106,6 +106,8 @@ class Text final : public Widget {
 
   std::unique_ptr<Element> create_element() const override;
   bool can_update(const Element& element) const override;
+  // A leaf: reconciliation asks every text of a page for its children.
+  void append_child_widgets(std::vector<const Widget*>& /*out*/) const override {}
 
   Props props;
 };

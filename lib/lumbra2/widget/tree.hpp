@@ -281,6 +281,11 @@ class ElementTree : public zss::SelectorMatchContext {
   // Every slot whose entry the measure driver made invalid (a hidden element
   // measured); each pass's opening scan keeps those still invalid.
   std::vector<std::uint32_t> hidden_entries;
+  // The slots the walk from the changed elements up to the root has
+  // reached in this pass, and the list of them that clears the marks
+  // afterwards: a pass costs the chains it walks, not the tree's size.
+  std::vector<bool> chain_seen;
+  std::vector<std::uint32_t> chain_reached;
   Size placed_window;                          // window_size at the last placement
   // The last constraints of each overlay that lays out its own children in
   // window coordinates (Portal and FloatingWindow kinds, relayout
@@ -295,6 +300,9 @@ class ElementTree : public zss::SelectorMatchContext {
   // update_element for the live node in `slot`; true when its children
   // are to be reconciled from the widget's.
   bool update_at(std::uint32_t slot, const Widget& widget);
+  // update_at for an element the widget changes; out of line, so that the
+  // kept element's check stays at its caller.
+  bool update_changed_at(std::uint32_t slot, const Widget& widget);
   // The rebuild set after an update of the live element `id`; true when
   // its children are to be reconciled from its widget's.
   bool keep_registered(ElementId id, const Element& element);

@@ -1,7 +1,9 @@
 #pragma once
 // The short-lived description half of a component, built by chained builder
 // calls; it creates its element once and later updates it.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -15,6 +17,47 @@ namespace lumbra2::widget {
 
 class ElementTree;
 
+// The per-thread lists of freed widget blocks, by size class. The lookup
+// and the return of a block are inline, so that a widget's allocation
+// costs a few loads with its size known at the call; widget.cpp takes
+// the rest (a new block, a full list, the thread's end).
+namespace widget_blocks {
+
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+inline constexpr std::size_t kGrain = 16;
+inline constexpr std::size_t kClasses = 32;  // blocks up to 512 bytes
+// Freed blocks kept per size; beyond it they go back to the heap.
+inline constexpr std::uint32_t kKeepPerClass = std::uint32_t{1} << 16;
+
+// Sanitizer builds keep every widget on the heap, so a use after free is
+// still caught.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPooled = false;
+#else
+inline constexpr bool kPooled = true;
+#endif
+
+struct Lists {
+  std::array<FreeBlock*, kClasses> heads{};
+  std::array<std::uint32_t, kClasses> counts{};
+  // Set once the thread's lists will be released at its end, cleared when
+  // they are: only then are freed blocks kept.
+  bool keeping = false;
+};
+extern constinit thread_local Lists lists;
+
+[[nodiscard]] constexpr std::size_t class_of(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+
+// A block from the heap, sized to its class (or to `size` beyond them).
+[[nodiscard]] void* fresh(std::size_t size);
+// Hands the block to the heap, or keeps it when the lists may (again).
+void release(void* block, std::size_t size) noexcept;
+
+}  // namespace widget_blocks
+
 // The description interface; the operations keep their fixed order.
 class Widget {
  public:
@@ -24,8 +67,32 @@ class Widget {
   // per-thread list of freed blocks by size (widget.cpp), not the general
   // heap, where that many small freed blocks cost the next large request a
   // sweep over all of them.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* block, std::size_t size) noexcept;
+  static void* operator new(std::size_t size) {
+    if constexpr (widget_blocks::kPooled) {
+      if (const std::size_t c = widget_blocks::class_of(size); c < widget_blocks::kClasses) {
+        widget_blocks::Lists& free_lists = widget_blocks::lists;
+        if (widget_blocks::FreeBlock* block = free_lists.heads[c]) {
+          free_lists.heads[c] = block->next;
+          --free_lists.counts[c];
+          return block;
+        }
+      }
+    }
+    return widget_blocks::fresh(size);
+  }
+  static void operator delete(void* block, std::size_t size) noexcept {
+    if constexpr (widget_blocks::kPooled) {
+      const std::size_t c = widget_blocks::class_of(size);
+      widget_blocks::Lists& free_lists = widget_blocks::lists;
+      if (block && c < widget_blocks::kClasses && free_lists.keeping &&
+          free_lists.counts[c] < widget_blocks::kKeepPerClass) {
+        free_lists.heads[c] = new (block) widget_blocks::FreeBlock{free_lists.heads[c]};
+        ++free_lists.counts[c];
+        return;
+      }
+    }
+    widget_blocks::release(block, size);
+  }
   static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
   static void operator delete(void* block, std::size_t /*size*/, std::align_val_t align) noexcept {
     ::operator delete(block, align);

@@ -310,11 +310,12 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
   if (!collected.empty()) {
     // Each ancestor chain stops at the first element already emptied, or at
     // an overlay boundary that was laid out before (it took no room).
-    std::vector<bool> visited(storage.slot_count(), false);
+    if (chain_seen.size() < storage.slot_count()) chain_seen.resize(storage.slot_count(), false);
     for (std::uint32_t slot : collected) {
       std::optional<std::uint32_t> at = slot;
-      while (at && !visited[*at]) {
-        visited[*at] = true;
+      while (at && !chain_seen[*at]) {
+        chain_seen[*at] = true;
+        chain_reached.push_back(*at);
         const ElementNode* node = storage.at_slot(*at);
         bool stop = false;
         if (*at < layout_cache.size()) {
@@ -330,6 +331,8 @@ Size ElementTree::layout(ElementId root_id, const layout::Constraints& constrain
         at = node && node->parent ? storage.slot_of(*node->parent) : std::nullopt;
       }
     }
+    for (std::uint32_t slot : chain_reached) chain_seen[slot] = false;
+    chain_reached.clear();
   } else {
     for (LayoutSlots::Record& r : layout_cache) r.cache = LayoutCache{};
   }

@@ -2,6 +2,7 @@
 // elements already there.
 #include <typeindex>
 #include <typeinfo>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,16 @@ constexpr int kMaxRebuildPasses = 8;
 std::type_index widget_type(const Widget& widget) {
   const Widget& read = widget.as_any();
   return std::type_index(typeid(read));
+}
+
+// The set's change is out of line: a kept element, the common case, asks
+// it nothing, and its check then stays small enough to inline.
+[[gnu::noinline]] void note_pending(std::unordered_set<ElementId>& pending, ElementId id, bool rebuild) {
+  if (rebuild) {
+    pending.insert(id);
+  } else {
+    pending.erase(id);
+  }
 }
 
 }  // namespace
@@ -127,14 +138,20 @@ void ElementTree::update_element(ElementId id, const Widget& widget) {
 // the parent's slot list names each child without an id lookup, and a node
 // is read again by its slot after anything that may insert (and so move
 // the nodes).
-bool ElementTree::update_at(std::uint32_t slot, const Widget& widget) {
-  ElementNode* node = storage.at_slot(slot);
-  const ElementId id = node->id;
+// Inline (every use is in this file): the walk calls it for each element.
+inline bool ElementTree::update_at(std::uint32_t slot, const Widget& widget) {
+  const ElementNode* node = storage.at_slot(slot);
   if (node->inline_styles.empty() && node->element->unchanged_by(widget)) {
     // The element already shows this widget: no update, restyle or wake;
     // only its children may differ.
-    return keep_registered(id, *node->element);
+    return keep_registered(node->id, *node->element);
   }
+  return update_changed_at(slot, widget);
+}
+
+bool ElementTree::update_changed_at(std::uint32_t slot, const Widget& widget) {
+  ElementNode* node = storage.at_slot(slot);
+  const ElementId id = node->id;
   UpdateContext ctx{id, false, false};
   node->element->update(widget, ctx);
 
@@ -165,13 +182,9 @@ bool ElementTree::update_at(std::uint32_t slot, const Widget& widget) {
   return keep_registered(id, element);
 }
 
-bool ElementTree::keep_registered(ElementId id, const Element& element) {
+inline bool ElementTree::keep_registered(ElementId id, const Element& element) {
   const bool rebuild = element.needs_rebuild();
-  if (rebuild) {
-    rebuild_pending.insert(id);
-  } else if (!rebuild_pending.empty()) {
-    rebuild_pending.erase(id);
-  }
+  if (rebuild || !rebuild_pending.empty()) note_pending(rebuild_pending, id, rebuild);
   return !rebuild && !element.manages_own_children();
 }
 
@@ -179,6 +192,8 @@ void ElementTree::update_subtree_at(std::uint32_t slot, const Widget& widget) {
   if (!update_at(slot, widget)) return;
   const std::size_t begin = child_scratch_.size();
   widget.append_child_widgets(child_scratch_);
+  // A leaf that stays one has nothing to match.
+  if (child_scratch_.size() == begin && !storage.node_at(slot).has_children()) return;
   reconcile_at(slot, begin);
   child_scratch_.resize(begin);
 }
@@ -199,10 +214,13 @@ void ElementTree::reconcile_at(std::uint32_t slot, std::size_t begin) {
   const ElementId parent = node->id;
   const std::size_t count = node->children_.size();
   bool same_shape = child_scratch_.size() - begin == count;
-  for (std::size_t i = 0; same_shape && i < count; ++i) {
-    const std::uint32_t child = node->child_slots_[i];
-    same_shape = storage.holds(child, node->children_[i]) &&
-                 storage.node_at(child).type_id == widget_type(*child_scratch_[begin + i]);
+  if (same_shape) {
+    const ElementId* ids = node->children_.data();
+    const std::uint32_t* slots = node->child_slots_.data();
+    const Widget* const* widgets = child_scratch_.data() + begin;
+    for (std::size_t i = 0; same_shape && i < count; ++i) {
+      same_shape = storage.holds(slots[i], ids[i]) && storage.node_at(slots[i]).type_id == widget_type(*widgets[i]);
+    }
   }
   if (same_shape) {
     // The scratch list grows below this level, so it is indexed afresh.
