@@ -184,6 +184,8 @@ std::optional<GroupedRuns> group_rect_runs(std::span<const render::Vertex> verti
   // The runs of the order as it is.
   std::size_t before = 0;
   RectMode last = RectMode::Any;
+  // The run the last triangle went to.
+  std::size_t placed = 0;
   for (std::size_t t = 0; t < n; ++t) {
     TriangleBox box{0, 0, 0, 0};
     for (std::size_t k = 0; k < 3; ++k) {
@@ -201,8 +203,9 @@ std::optional<GroupedRuns> group_rect_runs(std::span<const render::Vertex> verti
     const RectMode mode = triangle_mode(vertices, indices, 3 * t);
     if (t == 0 || mode != last) ++before;
     last = mode;
-    // After the last run, of its mode: nothing to ask.
-    if (!runs.empty() && runs.back().mode == mode) {
+    // After its neighbour in the last run, of its mode: nothing to ask.
+    // A neighbour that moved to an earlier run draws it there as well.
+    if (!runs.empty() && runs.back().mode == mode && placed == runs.size() - 1) {
       runs.back().box.join(boxes[t]);
       runs.back().triangles.push_back(static_cast<std::uint32_t>(t));
       continue;
@@ -226,6 +229,7 @@ std::optional<GroupedRuns> group_rect_runs(std::span<const render::Vertex> verti
     if (target == runs.size()) runs.push_back({mode, boxes[t], {}});
     runs[target].box.join(boxes[t]);
     runs[target].triangles.push_back(static_cast<std::uint32_t>(t));
+    placed = target;
   }
   if (runs.size() >= before) return std::nullopt;
   GroupedRuns out;
