@@ -120,6 +120,40 @@ RectMode rect_mode(const render::Vertex& vertex) {
   return m < 0.5f ? RectMode::SquareBorder : RectMode::Rounded;
 }
 
+namespace {
+
+// The mode of the triangle of indices [i, i + 3).
+RectMode triangle_mode(std::span<const render::Vertex> vertices, std::span<const std::uint32_t> indices,
+                       std::size_t i) {
+  const std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+  if (!(a < vertices.size() && b < vertices.size() && c < vertices.size() && same_data(vertices[a], vertices[b]) &&
+        same_data(vertices[a], vertices[c]))) {
+    return RectMode::Any;
+  }
+  const RectMode mode = rect_mode(vertices[a]);
+  if (mode == RectMode::Fill && vertices[a].color[3] == 1 && vertices[b].color[3] == 1 && vertices[c].color[3] == 1) {
+    return RectMode::OpaqueFill;
+  }
+  return mode;
+}
+
+struct TriangleBox {
+  float x0, y0, x1, y1;
+  bool meets(const TriangleBox& o) const { return !(x1 < o.x0 || o.x1 < x0 || y1 < o.y0 || o.y1 < y0); }
+  void join(const TriangleBox& o) {
+    x0 = std::min(x0, o.x0);
+    y0 = std::min(y0, o.y0);
+    x1 = std::max(x1, o.x1);
+    y1 = std::max(y1, o.y1);
+  }
+};
+
+// Earlier triangles a moving triangle is compared with at most; past them
+// it stays behind the run it reached.
+constexpr std::size_t kGroupChecks = 512;
+
+}  // namespace
+
 std::vector<RectRun> rect_runs(std::span<const render::Vertex> vertices, std::span<const std::uint32_t> indices) {
   std::vector<RectRun> runs;
   auto add = [&](std::uint32_t first, std::uint32_t count, RectMode mode) {
@@ -131,21 +165,83 @@ std::vector<RectRun> rect_runs(std::span<const render::Vertex> vertices, std::sp
   };
   const auto n = static_cast<std::uint32_t>(indices.size());
   std::uint32_t i = 0;
-  for (; i + 3 <= n; i += 3) {
-    const std::uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
-    RectMode mode = RectMode::Any;
-    if (a < vertices.size() && b < vertices.size() && c < vertices.size() && same_data(vertices[a], vertices[b]) &&
-        same_data(vertices[a], vertices[c])) {
-      mode = rect_mode(vertices[a]);
-      if (mode == RectMode::Fill && vertices[a].color[3] == 1 && vertices[b].color[3] == 1 &&
-          vertices[c].color[3] == 1) {
-        mode = RectMode::OpaqueFill;
-      }
-    }
-    add(i, 3, mode);
-  }
+  for (; i + 3 <= n; i += 3) add(i, 3, triangle_mode(vertices, indices, i));
   if (i < n) add(i, n - i, RectMode::Any);
   return runs;
+}
+
+std::optional<GroupedRuns> group_rect_runs(std::span<const render::Vertex> vertices,
+                                           std::span<const std::uint32_t> indices, float margin) {
+  const std::size_t n = indices.size() / 3;
+  if (indices.size() % 3 != 0 || n < 3) return std::nullopt;
+  struct Run {
+    RectMode mode;
+    TriangleBox box;
+    std::vector<std::uint32_t> triangles;
+  };
+  std::vector<Run> runs;
+  std::vector<TriangleBox> boxes(n);
+  // The runs of the order as it is.
+  std::size_t before = 0;
+  RectMode last = RectMode::Any;
+  // The run the last triangle went to.
+  std::size_t placed = 0;
+  for (std::size_t t = 0; t < n; ++t) {
+    TriangleBox box{0, 0, 0, 0};
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::uint32_t v = indices[3 * t + k];
+      if (v >= vertices.size()) return std::nullopt;
+      const auto& p = vertices[v].position;
+      if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return std::nullopt;
+      if (k == 0) {
+        box = {p[0], p[1], p[0], p[1]};
+      } else {
+        box.join({p[0], p[1], p[0], p[1]});
+      }
+    }
+    boxes[t] = {box.x0 - margin, box.y0 - margin, box.x1 + margin, box.y1 + margin};
+    const RectMode mode = triangle_mode(vertices, indices, 3 * t);
+    if (t == 0 || mode != last) ++before;
+    last = mode;
+    // After its neighbour in the last run, of its mode: nothing to ask.
+    // A neighbour that moved to an earlier run draws it there as well.
+    if (!runs.empty() && runs.back().mode == mode && placed == runs.size() - 1) {
+      runs.back().box.join(boxes[t]);
+      runs.back().triangles.push_back(static_cast<std::uint32_t>(t));
+      continue;
+    }
+    // The last run holding a triangle this one meets: it draws after it.
+    std::size_t after = 0;
+    std::size_t checks = 0;
+    for (std::size_t r = runs.size(); r-- > 0 && after == 0;) {
+      if (!runs[r].box.meets(boxes[t])) continue;
+      for (auto it = runs[r].triangles.rbegin(); it != runs[r].triangles.rend(); ++it) {
+        if (++checks > kGroupChecks || boxes[*it].meets(boxes[t])) {
+          after = r + 1;
+          break;
+        }
+      }
+    }
+    // The first run of its mode from there on, else a new one last. A run
+    // it meets of another mode stays before it.
+    std::size_t target = after == 0 ? 0 : after - 1;
+    while (target < runs.size() && runs[target].mode != mode) ++target;
+    if (target == runs.size()) runs.push_back({mode, boxes[t], {}});
+    runs[target].box.join(boxes[t]);
+    runs[target].triangles.push_back(static_cast<std::uint32_t>(t));
+    placed = target;
+  }
+  if (runs.size() >= before) return std::nullopt;
+  GroupedRuns out;
+  out.indices.reserve(indices.size());
+  for (const Run& run : runs) {
+    out.runs.push_back({static_cast<std::uint32_t>(out.indices.size()),
+                        static_cast<std::uint32_t>(3 * run.triangles.size()), run.mode, std::nullopt});
+    for (const std::uint32_t t : run.triangles) {
+      out.indices.insert(out.indices.end(), indices.begin() + 3 * t, indices.begin() + 3 * t + 3);
+    }
+  }
+  return out;
 }
 
 std::optional<CutBoxes> cut_large_boxes(std::span<const RectRun> runs, std::span<const render::Vertex> vertices,

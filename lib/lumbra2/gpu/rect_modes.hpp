@@ -82,6 +82,24 @@ struct RectRun {
 [[nodiscard]] std::vector<RectRun> rect_runs(std::span<const render::Vertex> vertices,
                                              std::span<const std::uint32_t> indices);
 
+// The batch's triangles put in an order whose runs of one mode are fewer:
+// a triangle moves before earlier ones of another mode only when their
+// position boxes, each widened by `margin` logical pixels (more than the
+// program's vertex shift and the rasteriser's rounding), do not meet, so
+// every pixel is drawn by the same triangles in the same order. Striped
+// rows whose separators blend over opaque stripes then take two runs, not
+// two a row: software GL copies its whole shader state at each change of
+// program. The runs are those of `rect_runs` over the new indices. None
+// when nothing would join, or for a batch `rect_runs` gives no single mode
+// per triangle (an incomplete last triangle, an index past the vertices)
+// or with a position that is not finite.
+struct GroupedRuns {
+  std::vector<std::uint32_t> indices;
+  std::vector<RectRun> runs;
+};
+[[nodiscard]] std::optional<GroupedRuns> group_rect_runs(std::span<const render::Vertex> vertices,
+                                                         std::span<const std::uint32_t> indices, float margin);
+
 // A batch without the fill quads (Fill or OpaqueFill, axis-aligned) that
 // hold no pixel centre, such as a chart's bars thinner than a pixel that
 // fall between two: they draw nothing, yet software GL would still set up

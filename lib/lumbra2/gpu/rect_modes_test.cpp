@@ -262,5 +262,150 @@ TEST(RectModes, OnlyWholeFillQuadsSquareToTheAxesAreDropped) {
   EXPECT_FALSE(drop_empty_fills(line, li, 1, 2, 0.5f).has_value());
 }
 
+// A quad over (x, y, w, h) of the vertex's data and colour.
+void add_box(std::vector<Vertex>& v, std::vector<std::uint32_t>& i, const Vertex& proto, float x, float y, float w,
+             float h) {
+  const auto base = static_cast<std::uint32_t>(v.size());
+  add_quad(v, i, proto);
+  v[base].position = {x, y};
+  v[base + 1].position = {x + w, y};
+  v[base + 2].position = {x + w, y + h};
+  v[base + 3].position = {x, y + h};
+}
+
+// Each triangle of `indices` once in `grouped`, every two whose boxes
+// widened by `margin` meet in their old order, and the runs those of the
+// new order.
+void expect_same_pixels(const std::vector<Vertex>& v, const std::vector<std::uint32_t>& indices,
+                        const GroupedRuns& grouped, float margin) {
+  ASSERT_EQ(grouped.indices.size(), indices.size());
+  EXPECT_EQ(grouped.runs, rect_runs(v, grouped.indices));
+  const auto key = [](const std::vector<std::uint32_t>& idx, std::size_t t) {
+    return std::array{idx[3 * t], idx[3 * t + 1], idx[3 * t + 2]};
+  };
+  const std::size_t n = indices.size() / 3;
+  std::vector<std::size_t> moved_to(n, n);
+  for (std::size_t t = 0; t < n; ++t) {
+    for (std::size_t u = 0; u < n; ++u) {
+      if (key(grouped.indices, u) == key(indices, t)) moved_to[t] = u;
+    }
+    ASSERT_LT(moved_to[t], n) << "triangle " << t << " lost";
+  }
+  const auto box = [&](std::size_t t) {
+    std::array<float, 4> b{1e30f, 1e30f, -1e30f, -1e30f};
+    for (const std::uint32_t k : key(indices, t)) {
+      b = {std::min(b[0], v[k].position[0]), std::min(b[1], v[k].position[1]), std::max(b[2], v[k].position[0]),
+           std::max(b[3], v[k].position[1])};
+    }
+    return b;
+  };
+  for (std::size_t t = 0; t < n; ++t) {
+    for (std::size_t u = t + 1; u < n; ++u) {
+      const auto a = box(t), b = box(u);
+      const bool meet = !(a[2] + margin < b[0] - margin || b[2] + margin < a[0] - margin ||
+                          a[3] + margin < b[1] - margin || b[3] + margin < a[1] - margin);
+      if (meet) {
+        EXPECT_LT(moved_to[t], moved_to[u]) << "triangles " << t << " and " << u << " swapped";
+      }
+    }
+  }
+}
+
+TEST(RectModes, StripedRowsGatherIntoOneRunPerMode) {
+  const Vertex stripe = with({0, 0, 0, 0}, {0, 0, 0, 0});
+  Vertex separator = stripe;
+  separator.color[3] = 0.15f;
+  std::vector<Vertex> v;
+  std::vector<std::uint32_t> i;
+  // Rows 48 high: a stripe on every odd row, a separator on each row's top
+  // edge but the first, over the stripe there.
+  for (int row = 0; row < 12; ++row) {
+    const float y = 48.0f * static_cast<float>(row);
+    if (row % 2 == 1) add_box(v, i, stripe, 0, y, 400, 48);
+    if (row > 0) add_box(v, i, separator, 12, y, 376, 1);
+  }
+  ASSERT_EQ(rect_runs(v, i).size(), 12u);
+  const auto grouped = group_rect_runs(v, i, 2);
+  ASSERT_TRUE(grouped.has_value());
+  EXPECT_THAT(grouped->runs, ElementsAre(run(0, 36, RectMode::OpaqueFill), run(36, 66, RectMode::Fill)));
+  expect_same_pixels(v, i, *grouped, 2);
+}
+
+TEST(RectModes, TrianglesThatMeetKeepTheirOrder) {
+  Vertex fill = with({0, 0, 0, 0}, {0, 0, 0, 0});
+  fill.color[3] = 0.5f;
+  const Vertex opaque = with({0, 0, 0, 0}, {0, 0, 0, 0});
+  const Vertex rounded = with({6, 6, 6, 6}, {0, 0, 0, 0});
+  struct Box {
+    const Vertex* proto;
+    float x, y, w, h;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Box> boxes;
+    // Modes of the runs after gathering; empty when nothing moves.
+    std::vector<RectMode> runs;
+  };
+  const Case cases[] = {
+      {"each over the last", {{&opaque, 0, 0, 10, 10}, {&fill, 5, 5, 10, 10}, {&opaque, 10, 10, 10, 10}}, {}},
+      {"the third clear of the second",
+       {{&opaque, 0, 0, 10, 10}, {&fill, 0, 0, 10, 10}, {&opaque, 50, 0, 10, 10}},
+       {RectMode::OpaqueFill, RectMode::Fill}},
+      // Widened by 2 each, boxes 3 apart meet and 5 apart do not.
+      {"within the margin", {{&opaque, 0, 0, 10, 10}, {&fill, 20, 0, 10, 10}, {&opaque, 33, 0, 10, 10}}, {}},
+      {"beyond the margin",
+       {{&opaque, 0, 0, 10, 10}, {&fill, 20, 0, 10, 10}, {&opaque, 35, 0, 10, 10}},
+       {RectMode::OpaqueFill, RectMode::Fill}},
+      // It may join the first run of its mode only past every run it meets.
+      {"held behind a run it meets",
+       {{&rounded, 0, 0, 10, 10},
+        {&fill, 100, 0, 10, 10},
+        {&opaque, 200, 0, 10, 10},
+        {&fill, 300, 0, 10, 10},
+        {&rounded, 200, 0, 10, 10}},
+       {RectMode::Rounded, RectMode::Fill, RectMode::OpaqueFill, RectMode::Rounded}},
+      {"two runs of two modes", {{&opaque, 0, 0, 10, 10}, {&fill, 50, 0, 10, 10}}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Vertex> v;
+    std::vector<std::uint32_t> i;
+    for (const Box& b : c.boxes) add_box(v, i, *b.proto, b.x, b.y, b.w, b.h);
+    const auto grouped = group_rect_runs(v, i, 2);
+    if (c.runs.empty()) {
+      EXPECT_FALSE(grouped.has_value()) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(grouped.has_value()) << c.name;
+    std::vector<RectMode> modes;
+    for (const RectRun& r : grouped->runs) modes.push_back(r.mode);
+    EXPECT_EQ(modes, c.runs) << c.name;
+    expect_same_pixels(v, i, *grouped, 2);
+  }
+}
+
+TEST(RectModes, BatchesWithoutClearBoxesOrModesAreNotGathered) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Vertex opaque = with({0, 0, 0, 0}, {0, 0, 0, 0});
+  Vertex fill = opaque;
+  fill.color[3] = 0.5f;
+  std::vector<Vertex> v;
+  std::vector<std::uint32_t> i;
+  for (const float x : {0.0f, 0.0f, 100.0f, 100.0f}) add_box(v, i, x == 0 && v.empty() ? opaque : fill, x, 0, 10, 10);
+  add_box(v, i, opaque, 200, 0, 10, 10);
+  ASSERT_TRUE(group_rect_runs(v, i, 2).has_value());
+  auto bad = v;
+  bad[17].position[0] = nan;
+  EXPECT_FALSE(group_rect_runs(bad, i, 2).has_value()) << "NaN position";
+  bad = v;
+  bad[17].position[1] = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(group_rect_runs(bad, i, 2).has_value()) << "infinite position";
+  auto past = i;
+  past.back() = static_cast<std::uint32_t>(v.size());
+  EXPECT_FALSE(group_rect_runs(v, past, 2).has_value()) << "index past the vertices";
+  auto partial = i;
+  partial.push_back(0);
+  EXPECT_FALSE(group_rect_runs(v, partial, 2).has_value()) << "incomplete triangle";
+}
+
 }  // namespace
 }  // namespace lumbra2::gpu

@@ -487,11 +487,17 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
       GpuBatchBuffers& b = batch_buffers_[i];
       if (b.instance_buffer) continue;
       const std::vector<render::Vertex>& vertices = vertices_of(i);
-      const std::vector<std::uint32_t>& indices = indices_of(i);
+      std::optional<GroupedRuns> grouped;
+      // One program per batch without the specialised ones: nothing to
+      // gather.
+      if (b.pipeline == render::PipelineKind::Rect && specialised_) {
+        grouped = group_rect_runs(vertices, indices_of(i), 2 / std::min(s, scale_y));
+      }
+      const std::vector<std::uint32_t>& indices = grouped ? grouped->indices : indices_of(i);
       b.index_count = static_cast<std::uint32_t>(indices.size());
       std::optional<CutBoxes> cut;
       if (b.pipeline == render::PipelineKind::Rect) {
-        b.rect_runs = rect_runs(vertices, indices);
+        b.rect_runs = grouped ? std::move(grouped->runs) : rect_runs(vertices, indices);
         if (!b.rounded_clip) cut = cut_large_boxes(b.rect_runs, vertices, indices, s);
       } else if (b.pipeline == render::PipelineKind::Image && scene_grid && specialised_ && !b.rounded_clip) {
         const TextureOpacity t = texture_opacity(b.texture);

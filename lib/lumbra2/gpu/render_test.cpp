@@ -326,6 +326,49 @@ TEST(RenderTrace, QuadsUnderOpaqueFillsDrawnAfterThemAreLeftOut) {
   }
 }
 
+// Stripes and the separators blended over them gather into one run each;
+// a blended quad the stripe after it covers keeps its place before it.
+TEST(RenderTrace, StripedRowsDrawInOneRunPerProgram) {
+  const core::Color stripe{0.9f, 0.9f, 0.9f, 1};
+  const core::Color line{0, 0, 0, 0.15f};
+  struct Case {
+    const char* name;
+    bool under_stripe;  // a blended quad under the fourth row's stripe
+    std::vector<std::string> draws;
+  };
+  const Case cases[] = {
+      {"rows", false,
+       {"draw 24 from 6 base 4", "pipeline \"Rect Fill Pipeline\"", "draw 42 from 30 base 4"}},
+      {"a quad under a stripe", true,
+       {"draw 18 from 6 base 4", "pipeline \"Rect Fill Pipeline\"", "draw 36 from 24 base 4",
+        "pipeline \"Rect Opaque Fill Pipeline\"", "draw 6 from 60 base 4", "pipeline \"Rect Fill Pipeline\"",
+        "draw 12 from 66 base 4"}},
+  };
+  for (const Case& c : cases) {
+    dl::DisplayList list;
+    list.push_rect({0, 0, 128, 8}, kRed, {0, 0, 0, 0});
+    list.push_clip({0, 0, 128, 128});
+    for (int row = 0; row < 8; ++row) {
+      const float y = 16.0f * static_cast<float>(row);
+      if (c.under_stripe && row == 5) list.push_rect({40, 84, 20, 8}, line, {0, 0, 0, 0});
+      if (row % 2 == 1) list.push_rect({0, y, 128, 16}, stripe, {0, 0, 0, 0});
+      if (row > 0) list.push_rect({4, y, 120, 1}, line, {0, 0, 0, 0});
+    }
+    list.pop_clip();
+    Traced t(128, 128);
+    std::vector<std::string> draws;
+    for (const auto& l : t.frame(list)) {
+      if ((l.starts_with("pipeline") || l.starts_with("draw")) && l != "draw 6") draws.push_back(l);
+    }
+    // The first quad, in a batch of its own, opens the pass with the
+    // opaque program.
+    ASSERT_FALSE(draws.empty()) << c.name;
+    EXPECT_EQ(draws.front(), "pipeline \"Rect Opaque Fill Pipeline\"") << c.name;
+    draws.erase(draws.begin());
+    EXPECT_EQ(draws, c.draws) << c.name;
+  }
+}
+
 TEST(RenderTrace, LostSurfaceSkipsTheFrame) {
   Traced t;
   std::vector<std::string> logged;

@@ -273,6 +273,51 @@ TEST(GlRenderer, SpecialisedProgramsDrawWhatTheGeneralProgramsDraw) {
   }
 }
 
+// Opaque stripes and blended lines, off the pixel grid, a blended box in
+// each row and one reaching into the next row's stripe: gathering their
+// runs must leave every pixel as the order given draws it.
+TEST(GlRenderer, GatheredRectRunsDrawWhatTheGivenOrderDraws) {
+  dl::DisplayList list;
+  list.push_rect({0, 0, 96, 96}, {1, 1, 1, 1}, {0, 0, 0, 0});
+  for (int row = 0; row < 6; ++row) {
+    const float y = 0.3f + 15.9f * static_cast<float>(row);
+    if (row % 2 == 1) list.push_rect({0.5f, y, 95, 15.9f}, {0.9f, 0.92f, 0.95f, 1}, {0, 0, 0, 0});
+    if (row > 0) list.push_rect({3.5f, y, 89, 1}, {0.1f, 0.1f, 0.4f, 0.15f}, {0, 0, 0, 0});
+    list.push_rect({10.25f + 12 * static_cast<float>(row), y + 4, 6, row == 2 ? 13.5f : 5.5f},
+                   {0.8f, 0.1f, 0.1f, 0.5f}, {0, 0, 0, 0});
+  }
+  for (const float scale : {1.0f, 1.5f, 2.0f}) {
+    const auto side = static_cast<std::uint32_t>(std::lround(96 * scale));
+    Frame f(side, side, scale);
+    REQUIRE_GPU(f);
+    f.draw(list);
+    const std::vector<std::uint8_t> gathered = f.pixels;
+    std::vector<RectMode> runs;
+    for (const auto& b : f.renderer->batch_buffers()) {
+      for (const RectRun& r : b.rect_runs) runs.push_back(r.mode);
+    }
+    // Given order: eight runs. The box reaching into row 3 holds its stripe
+    // and what follows behind it.
+    EXPECT_EQ(runs, (std::vector<RectMode>{RectMode::OpaqueFill, RectMode::Fill, RectMode::OpaqueFill,
+                                           RectMode::Fill}))
+        << "scale " << scale;
+    f.renderer->set_specialised_programs(false);
+    f.draw(list);
+    ASSERT_EQ(gathered.size(), f.pixels.size());
+    int differing = 0;
+    for (std::size_t p = 0; p < gathered.size(); p += 4) {
+      if (std::equal(&gathered[p], &gathered[p] + 4, &f.pixels[p])) continue;
+      if (++differing <= 3) {
+        const auto x = (p / 4) % side, y = (p / 4) / side;
+        ADD_FAILURE() << "scale " << scale << ": pixel " << x << "," << y << " is " << int{gathered[p]} << ","
+                      << int{gathered[p + 1]} << "," << int{gathered[p + 2]} << ", in the given order "
+                      << f.at(x, y);
+      }
+    }
+    EXPECT_EQ(differing, 0) << "scale " << scale;
+  }
+}
+
 struct Polyline {
   std::vector<core::Point> points;
   Color color;

@@ -100,13 +100,23 @@ void Batcher::draw_text(const dl::Text& c, text::GlyphShaper& atlas) {
   const std::size_t passes = c.shadow ? 2 : 1;
   reserve_more(batch.vertices, glyphs.size() * 4 * passes);
   reserve_more(batch.indices, glyphs.size() * 6 * passes);
+  const ClipBox keep = clip_box(c.clip, s);
   const auto emit = [&](const Color& color, float dx, float dy) {
+    // A run wholly outside the clip (a list's rows beyond its viewport)
+    // draws nothing: its glyphs are not even looked at.
+    if (ink.width > 0) {
+      Point box[4];
+      const float left = x + ink.left + dx, top = y + ink.top + dy;
+      map_corners(left, top, left + ink.width, top + ink.height, box);
+      if (!keep.meets(box)) return;
+    }
     const Vec4 rgba_color = rgba(faded(color));
     for (const auto& g : glyphs) {
       if (g.width == 0 || g.height == 0) continue;
       const float gx = x + g.x / s + dx, gy = y + g.y / s + dy;
       Point p[4];
       map_corners(gx, gy, gx + static_cast<float>(g.width) / s, gy + static_cast<float>(g.height) / s, p);
+      if (!keep.meets(p)) continue;
       const auto& uv = g.uv;
       push_quad(batch, make_quad(p, uv[0], uv[1], uv[0] + uv[2], uv[1] + uv[3], rgba_color,
                                  {g.is_color ? 1.0f : 0.0f, 0, 0, 0}, {}));

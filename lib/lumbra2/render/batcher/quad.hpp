@@ -4,10 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/core/types.hpp"
+#include "lumbra2/render/clip.hpp"
 #include "lumbra2/render/vertex.hpp"
 
 namespace lumbra2::render::batcher {
@@ -31,6 +33,30 @@ template <class T>
 void reserve_more(std::vector<T>& v, std::size_t n) {
   const std::size_t need = v.size() + n;
   if (need > v.capacity()) v.reserve(std::max(need, 2 * v.capacity()));
+}
+
+// A clip's rectangle in logical pixels, widened by two device pixels so
+// that the scissor's outward rounding stays inside it: a quad wholly
+// beyond it covers no pixel the clip lets through. Unbounded clips, and
+// scales that give no pixel size, keep everything.
+struct ClipBox {
+  static constexpr float kAll = std::numeric_limits<float>::infinity();
+  float x0 = -kAll, y0 = -kAll, x1 = kAll, y1 = kAll;
+
+  // False only when all four corners lie beyond one side; NaN corners meet.
+  bool meets(const core::Point (&p)[4]) const {
+    const auto all = [&](auto beyond) { return beyond(p[0]) && beyond(p[1]) && beyond(p[2]) && beyond(p[3]); };
+    return !(all([&](const core::Point& q) { return q.x < x0; }) || all([&](const core::Point& q) { return q.x > x1; }) ||
+             all([&](const core::Point& q) { return q.y < y0; }) || all([&](const core::Point& q) { return q.y > y1; }));
+  }
+};
+
+inline ClipBox clip_box(const ClipRect& clip, float scale) {
+  if (!clip.bounded || !(scale > 0) || !std::isfinite(scale)) return {};
+  const float margin = 2 / scale;
+  return {static_cast<float>(clip.x) - margin, static_cast<float>(clip.y) - margin,
+          static_cast<float>(clip.x) + static_cast<float>(clip.width) + margin,
+          static_cast<float>(clip.y) + static_cast<float>(clip.height) + margin};
 }
 
 inline Vec4 rgba(const core::Color& c) { return {c.r, c.g, c.b, c.a}; }

@@ -226,6 +226,57 @@ TEST_F(TextEmissionTest, ScaleReachesTheShaperAndDividesPositions) {
   EXPECT_FALSE(atlas.shaped_bold);
 }
 
+TEST_F(TextEmissionTest, GlyphsBeyondTheClipGiveNoQuads) {
+  // Three glyphs 10 wide at pen x 0, 20 and 40; the run's top-left at
+  // (x, 0), ink 10 high.
+  atlas.glyphs = {glyph(0, 0, 10, 10), glyph(20, 0, 10, 10), glyph(40, 0, 10, 10)};
+  struct Case {
+    Rect clip;
+    float x;
+    float scale;
+    std::optional<core::Transform> transform;
+    std::vector<float> kept;  // quad origins' x
+  } const cases[] = {
+      // Inside: every glyph stays.
+      {{0, 0, 100, 100}, 0, 1, std::nullopt, {0, 20, 40}},
+      // The clip ends at 25: the glyph at 40 lies beyond it, the one at 20
+      // meets it.
+      {{0, 0, 25, 100}, 0, 1, std::nullopt, {0, 20}},
+      // Two device pixels of slack: for a clip from 40 a glyph ending at 38
+      // stays, one ending at 37.5 goes; at scale 2 the slack is one
+      // logical pixel.
+      {{40, 0, 100, 100}, -12, 1, std::nullopt, {28}},
+      {{40, 0, 100, 100}, -12.5f, 1, std::nullopt, {}},
+      {{41, 0, 100, 100}, 15, 2, std::nullopt, {35}},
+      {{41, 0, 100, 100}, 14.5f, 2, std::nullopt, {}},
+      // The whole run above the clip, and below it.
+      {{0, 20, 100, 100}, 0, 1, std::nullopt, {}},
+      {{0, 0, 100, 100}, 0, 1, core::Transform::translate(0, 120), {}},
+      // A transform moving the run into view.
+      {{0, 100, 100, 100}, 0, 1, core::Transform::translate(0, 150), {0, 20, 40}},
+  };
+  for (const auto& c : cases) {
+    list.clear();
+    if (c.transform) list.push_transform(*c.transform);
+    list.push_clip(c.transform ? Rect{c.clip.x, c.clip.y - c.transform->m32, c.clip.width, c.clip.height} : c.clip);
+    push(run({c.x, 0, 200, 0}, TextAlign{}));
+    list.pop_clip();
+    if (c.transform) list.pop_transform();
+    std::vector<float> xs;
+    for (const Vec2& o : quad_origins(c.scale)) xs.push_back(o[0]);
+    EXPECT_EQ(xs, c.kept) << "clip x " << c.clip.x << " y " << c.clip.y << " run x " << c.x;
+  }
+}
+
+TEST_F(TextEmissionTest, AShadowInsideTheClipStaysWhenItsTextIsOutside) {
+  atlas.glyphs = {glyph(0, 0, 10, 10)};
+  auto t = run({0, 0, 100, 0}, TextAlign{});
+  t.shadow = core::TextShadow{{0, 0, 0, 1}, 0, 30, 0};
+  list.push_clip({0, 25, 100, 100});
+  push(t);
+  EXPECT_EQ(quad_origins(), (std::vector<Vec2>{{0, 30}}));
+}
+
 TEST_F(TextEmissionTest, NothingToDrawSelectsNoBucket) {
   atlas.glyphs = {};
   auto t = run({0, 0, 100, 20}, TextAlign{});
