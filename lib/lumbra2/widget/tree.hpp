@@ -244,6 +244,15 @@ class ElementTree : public zss::SelectorMatchContext {
   // Ids marked for restyle since the last style pass; may repeat or name
   // elements removed since.
   std::vector<ElementId> style_pending;
+  // What layout may read of each element's last applied style (its layout
+  // part), by storage slot, with the id it was applied to: a restyle that
+  // leaves it equal needs no new layout of that element. Kept by the style
+  // pass; an entry for another id, or without a style, means unknown.
+  struct StyleLayoutPart {
+    ElementId id = 0;
+    std::shared_ptr<const zss::ComputedStyle> part;
+  };
+  std::vector<StyleLayoutPart> style_layout_parts;
   std::unordered_set<ElementId> own_children;
   std::shared_ptr<TextMeasure> text_measure;
   std::shared_ptr<SharedClipboard> clipboard;

@@ -41,6 +41,22 @@ constexpr CursorName kCursorNames[] = {
     {"row-resize", CursorKind::RowResize},
 };
 
+// Read only by drawing code (build_display_list and its helpers), the
+// transition and cursor machinery, never by layout, layout_hint, the size
+// queries or the position calls. Sorted for the binary search.
+constexpr std::string_view kDrawnOnly[] = {
+    "accent-color", "backdrop-filter", "background", "background-color", "background-gradient",
+    "border-bottom-color", "border-bottom-left-radius", "border-bottom-right-radius", "border-color",
+    "border-left-color", "border-radius", "border-right-color", "border-top-color", "border-top-left-radius",
+    "border-top-right-radius", "box-shadow", "caret-color", "color", "color-tint", "cursor", "filter", "glow",
+    "gutter-color", "icon-color", "icon-color-disabled", "icon-color-hover", "icon-color-selected", "icon-opacity",
+    "mix-blend-mode", "noise", "opacity", "outline", "outline-color", "outline-offset", "outline-width",
+    "scrollbar-color", "scrollbar-thumb-hover-color", "scrollbar-track-color", "selection-color", "text-decoration",
+    "text-shadow", "transition", "transition-delay", "transition-duration", "transition-property",
+    "transition-timing-function", "vignette",
+};
+static_assert(std::ranges::is_sorted(kDrawnOnly));
+
 const std::string* as_text(const StyleValue* v) { return v ? std::get_if<std::string>(&v->value) : nullptr; }
 
 // A length in pixels: `Length` in px, or a bare number.
@@ -142,6 +158,16 @@ std::optional<std::uint32_t> parse_duration(std::string_view text) {
   auto v = parse_unsigned(text, kMax);
   if (!v) return std::nullopt;
   return static_cast<std::uint32_t>(*v);
+}
+
+bool is_drawn_only(std::string_view property) { return std::ranges::binary_search(kDrawnOnly, property); }
+
+ComputedStyle ComputedStyle::layout_part() const {
+  ComputedStyle out;
+  out.reserve(map_.size());
+  for (const auto& [name, value] : map_)
+    if (!is_drawn_only(name)) out.map_.emplace(name, value);
+  return out;
 }
 
 ComputedStyle ComputedStyle::with_color(const core::Color& color) {

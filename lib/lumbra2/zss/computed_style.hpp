@@ -41,6 +41,12 @@ inline constexpr std::size_t kOverflowCount = 3;
 // cover (a fraction or a sign before "ms", an empty text).
 [[nodiscard]] std::optional<std::uint32_t> parse_duration(std::string_view text);
 
+// Whether only drawing reads the property: no element measures or places
+// itself by it, so a restyle that changes nothing else leaves every size and
+// position as it was. Any other name, a custom property included, may be read
+// by layout.
+[[nodiscard]] bool is_drawn_only(std::string_view property);
+
 class ComputedStyle {
   struct NameHash {
     using is_transparent = void;
@@ -72,6 +78,10 @@ class ComputedStyle {
   // cascade result so convert it once. Styles live on the UI thread, and so
   // does this.
   [[nodiscard]] std::shared_ptr<FieldReadings>& field_readings() const { return readings_; }
+
+  // The same style without its drawn-only properties: all that layout may
+  // read of it. Two styles whose parts are equal lay out alike.
+  [[nodiscard]] ComputedStyle layout_part() const;
 
   // --- Colours ---------------------------------------------------------------
   [[nodiscard]] std::optional<Color> color() const;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/core/cursor_kind.hpp"
 #include "lumbra2/core/shadow.hpp"
@@ -29,6 +33,32 @@ ComputedStyle style_of(std::string_view text) {
 }
 
 StyleValue text(std::string s) { return StyleValue{std::move(s)}; }
+
+TEST(ComputedStyle, TheLayoutPartKeepsEverythingLayoutMayRead) {
+  const ComputedStyle style = style_of(
+      "color: #FF0000; background-color: #00FF00; border-color: #0000FF; border-radius: 4px; "
+      "border-top-left-radius: 2px; box-shadow: 0 1px 2px #000000; opacity: 0.5; cursor: pointer; "
+      "transition: background-color 150ms; outline-width: 2px; "
+      "padding-left: 4px; font-size: 12px; font-family: Inter; border-width: 1px; border-left-width: 2px; "
+      "min-width: 10px; margin-top: 3px; line-height: 1.5; text-align: center; gap: 4px; display: none; "
+      "--accent: #FF0000");
+  std::vector<std::string> kept;
+  const ComputedStyle part = style.layout_part();
+  for (const auto& [name, value] : part.properties()) kept.push_back(name);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"--accent", "border-bottom-width", "border-left-width",
+                                            "border-right-width", "border-top-width", "display", "font-family",
+                                            "font-size", "gap", "line-height", "margin-top", "min-width",
+                                            "padding-left", "text-align"}))
+      << "a custom property or a name no element reads may be read by layout";
+  ComputedStyle recoloured = style;
+  recoloured.set("color", StyleValue{Color{1, 2, 3, 255}});
+  recoloured.set("border-radius", StyleValue{StyleValue::Length{6, LengthUnit::Px}});
+  EXPECT_EQ(recoloured.layout_part(), style.layout_part());
+  ComputedStyle padded = style;
+  padded.set("padding-left", StyleValue{StyleValue::Length{5, LengthUnit::Px}});
+  EXPECT_NE(padded.layout_part(), style.layout_part());
+}
 
 TEST(ComputedStyle, GetSetAndEquality) {
   ComputedStyle a;

@@ -14,6 +14,7 @@
 
 #include "lumbra2/perf/perf.hpp"
 #include "lumbra2/widget/tree.hpp"
+#include "lumbra2/zss/fields.hpp"
 #include "lumbra2/zss/inheritance.hpp"
 #include "lumbra2/zss/matching.hpp"
 #include "lumbra2/zss/style_engine.hpp"
@@ -448,6 +449,7 @@ class MainPass {
 
     if (!has_subject && !has_inline) {
       if (node->has_style || parent) {
+        forget_layout_part(slot);
         element.reset_zss_styles();
         element.apply_computed_style(parent_style);
         node = tree_.storage.at_slot(slot);
@@ -493,6 +495,7 @@ class MainPass {
 
       if (matches_.empty() && !has_inline && !parent) {
         if (node->has_style) {
+          forget_layout_part(slot);
           element.reset_zss_styles();
           element.apply_computed_style(empty_style());
           element.apply_transition_styles(empty_style(), nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -538,11 +541,17 @@ class MainPass {
         }
         own.hand_down = own.inheritable_written ? share(zss::extract_inherited(own.base)) : parent;
         own.layout = LayoutInputs::of(own.base);
+        own.layout_part = std::make_shared<const ComputedStyle>(own.base.layout_part());
         cascaded = &own;
       }
     }
     const ComputedStyle& base = cascaded->base;
     const auto& state_styles = cascaded->state_styles;
+
+    // A restyle marks the element for layout; the mark is taken back below
+    // when nothing layout reads has changed.
+    const bool was_laid_out = !element.is_dirty(widget::kDirtyLayout);
+    const widget::LayoutHint old_hint = node->hint;
 
     // Every restyled element starts from a clean record: one restyled only
     // because its parent changed must not keep what its new style dropped.
@@ -559,6 +568,14 @@ class MainPass {
     node->has_style = true;
     node->needs_restyle = false;
     node->hint = element.layout_hint();
+    // A style that changes only what is drawn keeps every size and position:
+    // the element is drawn again but not measured or placed. An element that
+    // now wants a rebuild keeps the mark, so the layout pass sees it.
+    const bool part_changed = layout_part_changed(slot, id, cascaded->layout_part);
+    if (was_laid_out && !part_changed && node->hint == old_hint && !animates_layout(element) &&
+        !element.needs_rebuild()) {
+      element.clear_dirty(widget::kDirtyLayout);
+    }
 
     if (tree_.root == id) {
       if (auto bg = base.background_color()) {
@@ -576,10 +593,11 @@ class MainPass {
     std::array<std::optional<ComputedStyle>, kStateCount> state_styles;
     HandDown hand_down;
     LayoutInputs layout;  // of `base`
+    std::shared_ptr<const ComputedStyle> layout_part;  // of `base`
     bool inheritable_written = false;
   };
   Cascaded cascade(const HandDown& parent, const ComputedStyle& parent_style) const {
-    Cascaded out{parent, parent_style, {}, nullptr, {}, false};
+    Cascaded out{parent, parent_style, {}, nullptr, {}, nullptr, false};
     std::array<std::optional<ComputedStyle>, kStateCount> states;
     for (const Match& m : matches_) {
       const StyleRule& rule = engine_.stylesheet.rules[m.rule];
@@ -600,7 +618,57 @@ class MainPass {
       if (s != out.base) out.state_styles[i] = std::move(s);
     }
     out.layout = LayoutInputs::of(out.base);
+    out.layout_part = std::make_shared<const ComputedStyle>(out.base.layout_part());
     return out;
+  }
+
+  // Whether a running transition or keyframe animation of the element moves
+  // a property that layout may read.
+  bool animates_layout(widget::Element& element) {
+    const zss::ZssFields* fields = element.zss();
+    if (!fields) return false;
+    for (const auto& t : fields->transitions.running())
+      if (!drawn_only(t.property)) return true;
+    if (!fields->keyframe_animation || !fields->keyframe_animation->is_running()) return false;
+    for (const zss::KeyframeStep& step : fields->keyframe_animation->steps()) {
+      for (const auto& [name, value] : step.properties)
+        if (!zss::is_drawn_only(name)) return true;
+    }
+    return false;
+  }
+  // Siblings styled alike run transitions of the same properties: the
+  // answer for the last name is kept.
+  bool drawn_only(const std::string& property) {
+    if (property != transition_name_) {
+      transition_name_ = property;
+      transition_drawn_only_ = zss::is_drawn_only(property);
+    }
+    return transition_drawn_only_;
+  }
+
+  // Records `part` as what layout may read of the element's style now;
+  // true when that differs from the part recorded for it before (or none
+  // was). Siblings styled alike compare the same two parts: the answer is
+  // kept for the last pair.
+  bool layout_part_changed(std::uint32_t slot, ElementId id, const std::shared_ptr<const ComputedStyle>& part) {
+    auto& parts = tree_.style_layout_parts;
+    if (slot >= parts.size()) parts.resize(std::max<std::size_t>(slot + 1, tree_.storage.slot_count()));
+    auto& entry = parts[slot];
+    bool changed = entry.id != id || !entry.part || !part;
+    if (!changed && entry.part != part) {
+      if (entry.part != compared_.first || part != compared_.second) {
+        compared_ = {entry.part, part};
+        compared_equal_ = *entry.part == *part;
+      }
+      changed = !compared_equal_;
+    }
+    entry.id = id;
+    if (entry.part != part) entry.part = part;
+    return changed;
+  }
+  // The element takes a style this pass does not record.
+  void forget_layout_part(std::uint32_t slot) {
+    if (slot < tree_.style_layout_parts.size()) tree_.style_layout_parts[slot] = {};
   }
 
   static void encode_cascade_key(std::string& key, const std::vector<Match>& matches, const ComputedStyle* parent) {
@@ -614,6 +682,12 @@ class MainPass {
   ElementTree& tree_;
   const StyleEngine& engine_;
   const SheetIndex& index_;
+  // The two parts compared last (held, so neither address is reused) and
+  // whether they were equal.
+  std::pair<std::shared_ptr<const ComputedStyle>, std::shared_ptr<const ComputedStyle>> compared_;
+  bool compared_equal_ = false;
+  std::string transition_name_;
+  bool transition_drawn_only_ = false;
   std::array<float, 4>& clear_;
   std::unordered_map<std::string, std::vector<std::uint32_t>> match_cache_;
   std::unordered_map<std::string, Cascaded> cascade_memo_;
@@ -729,6 +803,7 @@ StylePassStats apply_styles_to_tree(ElementTree& tree, const StyleEngine& engine
   StylePassStats stats;
   // Nothing reads the marks of a secondary tree: its pass covers everything.
   tree.style_pending.clear();
+  tree.style_layout_parts.clear();
   if (!tree.root) return stats;
   const auto& rules = engine.stylesheet.rules;
   std::vector<HandDown> hand_down(tree.storage.slot_count());

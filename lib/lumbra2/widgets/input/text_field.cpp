@@ -408,6 +408,26 @@ EventResult TextFieldElement::plain_key(Key key, widget::EventContext& ctx) {
 
 // --- Layout and drawing ---------------------------------------------------------
 
+// The prefix and suffix are no tree nodes: the field styles them itself.
+void TextFieldElement::style_affix(widget::Element& e, const widget::Widget& made) const {
+  zss::ComputedStyle style;
+  for (const auto& [name, value] : made.widget_inline_styles()) style.set(name, value);
+  style.set("color", widget::style_value(with_alpha(fields.color.value_or(text_default()), 0.6f)));
+  if (fields.icon_size) {
+    style.set("icon-size", widget::style_value(*fields.icon_size));
+    style.set("font-size", widget::style_value(*fields.icon_size));
+  }
+  e.reset_zss_styles();
+  e.apply_computed_style(style);
+}
+
+// A restyle that changes only colours is drawn without a new layout: the
+// affixes take the field's colour here as well.
+void TextFieldElement::style_applied(const zss::ComputedStyle& /*style*/) {
+  if (prefix) style_affix(*prefix, *prefix_widget);
+  if (suffix) style_affix(*suffix, *suffix_widget);
+}
+
 widget::Size TextFieldElement::layout(const layout::Constraints& c) {
   float h = 40;
   if (fields.height) {
@@ -426,19 +446,9 @@ widget::Size TextFieldElement::layout(const layout::Constraints& c) {
   }
   w = std::min(c.max_width, std::max(c.min_width, w));
 
-  // The prefix and suffix are no tree nodes: the field styles them itself.
-  const Color colour = with_alpha(fields.color.value_or(text_default()), 0.6f);
   const auto measure = [&](widget::Element* e, const widget::Widget* made) {
     if (!e) return 0.0f;
-    zss::ComputedStyle style;
-    for (const auto& [name, value] : made->widget_inline_styles()) style.set(name, value);
-    style.set("color", widget::style_value(colour));
-    if (fields.icon_size) {
-      style.set("icon-size", widget::style_value(*fields.icon_size));
-      style.set("font-size", widget::style_value(*fields.icon_size));
-    }
-    e->reset_zss_styles();
-    e->apply_computed_style(style);
+    style_affix(*e, *made);
     return e->layout({h, h, 0, h, 0, h}).width;
   };
   prefix_width = measure(prefix.get(), prefix_widget.get());

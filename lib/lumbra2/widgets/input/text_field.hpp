@@ -139,6 +139,9 @@ class TextFieldElement final : public WidgetElement {
 
  private:
   void take(const TextField& field);
+  void style_applied(const zss::ComputedStyle& style) override;
+  // Gives an affix element the field's colour and icon size.
+  void style_affix(widget::Element& e, const widget::Widget& made) const;
   EventResult key(lumbra2::input::Key key, widget::EventContext& ctx);
   EventResult plain_key(lumbra2::input::Key key, widget::EventContext& ctx);
   void insert(std::string_view s);

@@ -311,6 +311,23 @@ TEST(TextField, APrefixIconPushesTheTextTo34Pixels) {
   EXPECT_TRUE(clipped);
 }
 
+TEST(TextField, APrefixIconTakesTheFieldsNewColourWithoutANewLayout) {
+  testing::WidgetRig rig(TextField::with_text("abc").prefix_icon("\ue8b6"), "TextField { color: #FF0000 }");
+  rig.frame();
+  auto& field = rig.element<TextFieldElement>(rig.root);
+  ASSERT_TRUE(field.prefix);
+  auto parsed = zss::parse_stylesheet_str("TextField { color: #00FF00 }");
+  ASSERT_TRUE(parsed);
+  rig.engine = zss::StyleEngine(std::move(*parsed));
+  rig.tree.mark_needs_style(rig.root);
+  rig.frame();
+  const std::optional<core::Color> colour = field.prefix->zss()->color;
+  ASSERT_TRUE(colour);
+  EXPECT_NEAR(colour->r, 0, 1e-3) << "the field's green";
+  EXPECT_NEAR(colour->g, 1, 1e-3);
+  EXPECT_NEAR(colour->a, 0.6f, 1e-2) << "at 60%";
+}
+
 TEST(TextField, ThePlaceholderShowsUntilFocusAndThenTheCaret) {
   Field f(TextField::with_text("").placeholder("Name"));
   const auto texts = [&] {
