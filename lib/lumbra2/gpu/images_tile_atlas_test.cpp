@@ -106,8 +106,10 @@ TEST_F(TileAtlasTest, ShortTileIsRefusedAndChangesNothing) {
 }
 
 TEST_F(TileAtlasTest, UploadsTheWholeAtlasOnlyWhenATileWasPlaced) {
-  // The zeroed first write happened at creation.
-  EXPECT_THAT(log->lines, ::testing::Contains("write-texture \"Tile Atlas\" 2048x2048 16777216"));
+  // Cleared at creation, with no CPU copy written.
+  EXPECT_THAT(log->lines, ::testing::Contains("clear-texture \"Tile Atlas\" 2048x2048"));
+  EXPECT_THAT(log->lines, ::testing::Each(::testing::Not(::testing::StartsWith("write-texture"))));
+  EXPECT_TRUE(atlas.pixels().empty());
   log->lines.clear();
   atlas.upload(*context.queue);
   EXPECT_TRUE(log->lines.empty());

@@ -69,7 +69,9 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
                                                                     text::FontData{})});
   std::vector<std::string> labelled;
   for (const auto& l : log->lines) {
-    if (!l.starts_with("sampler") && !l.starts_with("write-texture")) labelled.push_back(l);
+    if (!l.starts_with("sampler") && !l.starts_with("write-texture") && !l.starts_with("clear-texture")) {
+      labelled.push_back(l);
+    }
   }
   EXPECT_THAT(labelled,
               ElementsAre("buffer \"Uniform Buffer\" 16384 COPY_DST|UNIFORM", "bind-group-layout \"Uniform BGL\"",
@@ -114,9 +116,10 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
                           "bind-group-layout \"Image BGL\"", "shader \"Image Shader\"",
                           "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\"",
                           "render-pipeline \"Image Opaque Pipeline\"", "shader \"Image Rounded Clip Shader\"", "render-pipeline \"Image Rounded Clip Pipeline\""));
-  // The atlas texture starts all zero; the samplers carry their labels.
-  EXPECT_THAT(Traced::starting(log->lines, "write-texture"),
-              ElementsAre("write-texture \"Font Atlas\" 2048x2048 16777216"));
+  // The atlas texture starts all zero, cleared on the GPU without a zeroed
+  // copy written; the samplers carry their labels.
+  EXPECT_THAT(Traced::starting(log->lines, "clear-texture"), ElementsAre("clear-texture \"Font Atlas\" 2048x2048"));
+  EXPECT_TRUE(Traced::starting(log->lines, "write-texture").empty());
   EXPECT_THAT(Traced::starting(log->lines, "sampler"),
               ElementsAre("sampler \"Font Sampler\"", "sampler \"TexturePool Sampler\"", "sampler \"Image Sampler\""));
 }

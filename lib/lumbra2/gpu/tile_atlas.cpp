@@ -28,10 +28,9 @@ std::string to_string(const TileKey& key) {
          ", z: " + std::to_string(key.z) + ", provider_id: " + std::to_string(key.provider_id) + " }";
 }
 
-TileAtlas::TileAtlas(api::Device& device, api::Queue& queue)
-    : pixels_(std::size_t{kRowBytes} * kTileAtlasSize, 0) {
-  // Transparent black from the start.
-  AtlasTexture made = create_atlas_texture(device, queue, "Tile Atlas", "Tile Sampler", kTileAtlasSize, pixels_);
+TileAtlas::TileAtlas(api::Device& device, api::Queue& queue) {
+  // Transparent black from the start; the copy waits for the first tile.
+  AtlasTexture made = create_atlas_texture(device, queue, "Tile Atlas", "Tile Sampler", kTileAtlasSize);
   texture_ = std::move(made.texture);
   view_ = std::move(made.view);
   sampler_ = std::move(made.sampler);
@@ -52,6 +51,7 @@ std::optional<TileSlot> TileAtlas::insert_tile(const TileKey& key, std::span<con
     tiles_.erase(oldest);
     slot_used_[slot] = false;
   }
+  if (pixels_.empty()) pixels_.assign(std::size_t{kRowBytes} * kTileAtlasSize, 0);
   const std::size_t row_bytes = std::size_t{kTileSize} * 4;
   for (std::uint32_t r = 0; r < kTileSize; ++r) {
     const std::size_t at = (std::size_t{kTileSize} * (slot / kSlotsPerRow) + r) * kRowBytes +

@@ -51,7 +51,7 @@ struct TileSlot {
 
 class TileAtlas {
  public:
-  // "Tile Atlas" and "Tile Sampler"; the texture is written all zero once.
+  // "Tile Atlas" and "Tile Sampler"; the texture is cleared to zero once.
   TileAtlas(api::Device& device, api::Queue& queue);
 
   // The tile's slot; a present tile keeps its pixels and becomes the most
@@ -72,6 +72,7 @@ class TileAtlas {
   // pixels, and so its bit; a slot never written is transparent).
   [[nodiscard]] std::uint64_t opaque_slots() const { return opaque_slots_; }
   [[nodiscard]] std::size_t size() const { return tiles_.size(); }
+  // The CPU copy of the texture; empty until the first tile is placed.
   [[nodiscard]] std::span<const std::uint8_t> pixels() const { return pixels_; }
   const std::shared_ptr<api::Texture>& texture() const { return texture_; }
   const std::shared_ptr<api::TextureView>& view() const { return view_; }
