@@ -34,8 +34,13 @@ GlyphAtlasTexture::GlyphAtlasTexture(api::Device& device, api::Queue& queue)
 
 bool GlyphAtlasTexture::upload(api::Queue& queue, text::FontAtlas& atlas) {
   if (!atlas.dirty()) return false;
+  // Rows outside the band are as the texture already holds them.
+  const auto [first, end] = atlas.dirty_rows();
   atlas.clear_dirty();
-  queue.write_texture(*atlas_.texture, {}, atlas.pixels(), kRowBytes, {text::kAtlasSize, text::kAtlasSize, 1});
+  if (end <= first) return true;
+  const std::span<const std::uint8_t> band =
+      atlas.pixels().subspan(std::size_t{first} * kRowBytes, std::size_t{end - first} * kRowBytes);
+  queue.write_texture(*atlas_.texture, {0, first, 0}, band, kRowBytes, {text::kAtlasSize, end - first, 1});
   return true;
 }
 

@@ -32,8 +32,8 @@ class GlyphAtlasTexture {
   // "Font Sampler".
   GlyphAtlasTexture(api::Device& device, api::Queue& queue);
 
-  // When the atlas is dirty: clears the flag and writes the whole pixel
-  // copy in one transfer. True when it wrote.
+  // When the atlas is dirty: clears the flag and writes the rows of the
+  // pixel copy that changed, in one transfer. True when it was dirty.
   bool upload(api::Queue& queue, text::FontAtlas& atlas);
 
   const std::shared_ptr<api::Texture>& texture() const { return atlas_.texture; }

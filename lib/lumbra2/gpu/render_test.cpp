@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "lumbra2/gpu/api/trace/trace.hpp"
+#include "lumbra2/gpu/glyph_atlas_texture.hpp"
 #include "lumbra2/gpu/renderer.hpp"
 #include "support/log.hpp"
 
@@ -122,6 +125,35 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
   EXPECT_TRUE(Traced::starting(log->lines, "write-texture").empty());
   EXPECT_THAT(Traced::starting(log->lines, "sampler"),
               ElementsAre("sampler \"Font Sampler\"", "sampler \"TexturePool Sampler\"", "sampler \"Image Sampler\""));
+}
+
+// Only the rows that took glyphs go up, where they lie; the rest of the
+// texture stays as cleared.
+TEST(RenderTrace, GlyphUploadWritesOnlyTheRowsThatChanged) {
+  auto log = std::make_shared<api::trace::TraceLog>();
+  auto context = *create_headless(api::trace::create_instance(log), 64, 64);
+  GlyphAtlasTexture texture(*context.device, *context.queue);
+  auto font = text::load_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_TRUE(font.has_value());
+  text::FontAtlas atlas(std::move(*font), text::FontData{}, text::FontData{});
+  log->lines.clear();
+  EXPECT_FALSE(texture.upload(*context.queue, atlas));
+  const auto key = atlas.ensure_glyph(U'H', 20);
+  ASSERT_TRUE(key.has_value());
+  const std::uint32_t h = atlas.glyph(*key)->height;
+  EXPECT_TRUE(texture.upload(*context.queue, atlas));
+  EXPECT_FALSE(texture.upload(*context.queue, atlas));
+  char32_t c = U'A';
+  while (atlas.stats().cursor_y == 1) (void)atlas.ensure_glyph(c++, 120);
+  (void)texture.upload(*context.queue, atlas);
+  const std::uint32_t row = atlas.stats().cursor_y;
+  const auto next = atlas.ensure_glyph(c, 120);
+  ASSERT_TRUE(next.has_value());
+  const std::uint32_t h2 = atlas.glyph(*next)->height;
+  EXPECT_TRUE(texture.upload(*context.queue, atlas));
+  ASSERT_EQ(log->lines.size(), 3u);
+  EXPECT_EQ(log->lines[0], fmt::format("write-texture \"Font Atlas\" 2048x{} {} at 0,1", h, 2048 * 4 * h));
+  EXPECT_EQ(log->lines[2], fmt::format("write-texture \"Font Atlas\" 2048x{} {} at 0,{}", h2, 2048 * 4 * h2, row));
 }
 
 TEST(RenderTrace, EmptyListClearsTheSceneAndBlits) {

@@ -128,6 +128,29 @@ TEST_F(Atlas, FirstGlyphLandsAtOneOneAsWhiteCoverage) {
   EXPECT_EQ(s.row_height, g.height);
 }
 
+// The upload sends only these rows: a glyph outside them would never reach
+// the texture.
+TEST_F(Atlas, DirtyRowsSpanEveryGlyphPackedSinceTheLastClear) {
+  using Rows = std::array<std::uint32_t, 2>;
+  EXPECT_FALSE(atlas->dirty());
+  EXPECT_EQ(atlas->dirty_rows(), (Rows{0, 0}));
+  const std::uint32_t small = cached(U'W').height;
+  EXPECT_EQ(atlas->dirty_rows(), (Rows{1, 1 + small}));
+  const std::uint32_t tall = cached(U'g', 40).height;
+  ASSERT_GT(tall, small);
+  EXPECT_EQ(atlas->dirty_rows(), (Rows{1, 1 + tall}));
+  atlas->clear_dirty();
+  EXPECT_EQ(atlas->dirty_rows(), (Rows{0, 0}));
+  // Glyphs past the first row: the band starts at the row they land on.
+  char32_t c = U'A';
+  while (atlas->stats().cursor_y == 1) (void)atlas->ensure_glyph(c++, 120);
+  atlas->clear_dirty();
+  const std::uint32_t row = atlas->stats().cursor_y;
+  const CachedGlyph& next = cached(c, 120);
+  ASSERT_EQ(next.uv[1], static_cast<float>(row) / 2048);
+  EXPECT_EQ(atlas->dirty_rows(), (Rows{row, row + next.height}));
+}
+
 TEST_F(Atlas, EmojiLikeCharactersComeFromTheEmojiFontFirst) {
   const auto heart = atlas->ensure_glyph(U'\u2764', 32);  // DejaVu has one too
   const auto letter = atlas->ensure_glyph(U'A', 32);
@@ -424,6 +447,8 @@ TEST(AtlasLimits, FullAtlasStartsOverAndEarlierTextShapesAgain) {
   ASSERT_TRUE(key.has_value());  // the glyph that did not fit got a key
   EXPECT_EQ(atlas->glyph(*key)->uv[0], 1.0f / 2048);
   EXPECT_EQ(log.count("Font atlas full"), 1u);
+  // Cleared whole: every row goes up again.
+  EXPECT_EQ(atlas->dirty_rows(), (std::array<std::uint32_t, 2>{0, 2048}));
 
   const auto again = atlas->shape_text(earlier, 24, 0, false, std::nullopt);
   ASSERT_EQ(again.size(), 5u);
