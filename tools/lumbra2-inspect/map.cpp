@@ -254,8 +254,7 @@ struct Atlas {
   Atlas()
       : context(*lumbra2::gpu::create_headless(
             lumbra2::gpu::api::trace::create_instance(std::make_shared<lumbra2::gpu::api::trace::TraceLog>()), 64,
-            64)),
-        atlas(*context.device, *context.queue) {}
+            64)) {}
   lumbra2::gpu::GpuContext context;
   lumbra2::gpu::TileAtlas atlas;
 };
@@ -343,7 +342,7 @@ int draw(std::span<const std::string_view> args) {
   mv::TileProvider provider = mv::TileProvider::openstreetmap();
   provider.url_template = "http://127.0.0.1:1/{z}/{x}/{y}.png";
   Atlas a;
-  auto shared = std::make_shared<lumbra2::gpu::SharedTileAtlas>(*a.context.device, *a.context.queue);
+  auto shared = std::make_shared<lumbra2::gpu::SharedTileAtlas>();
   if (const auto held = parsed->value("--atlas")) {
     const std::vector<std::uint8_t> pixels(lumbra2::gpu::kTileBytes, 128);
     std::lock_guard lock(shared->mutex);

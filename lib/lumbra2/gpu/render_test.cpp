@@ -467,11 +467,13 @@ TEST(RetainedFrame, AnyChangeDrawsAndPresentsAgain) {
          l.pop_effect_layer();
          (void)t.frame(l, clear);
        }},
-      {"the tile atlas made for a tile batch",
+      {"the tile atlas made and given a tile for a tile batch",
        [](Traced& t, dl::DisplayList& l, auto& clear) {
          l.push_image({0, 0, 8, 8}, 0, {0, 0, 0.125f, 0.125f}, kRed);
          (void)t.frame(l, clear);
          t.renderer.ensure_tile_atlas(t.context);
+         std::lock_guard lock(t.renderer.tile_atlas()->mutex);
+         ASSERT_TRUE(t.renderer.tile_atlas()->atlas.insert_tile({1, 2, 3, 0}, std::vector<std::uint8_t>(kTileBytes, 9)));
        }},
       {"a tile added to the atlas",
        [](Traced& t, dl::DisplayList& l, auto& clear) {
