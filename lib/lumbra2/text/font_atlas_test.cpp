@@ -33,6 +33,8 @@ FontData file(const char* path) {
   return it->second;
 }
 
+std::vector<std::uint8_t> bytes_of(const FontData& font) { return {font.bytes.begin(), font.bytes.end()}; }
+
 // Families resolve through a fixed table here, never through the system.
 FontAtlas::FamilyResolver table_resolver(std::map<std::string, std::pair<std::string, std::string>> table) {
   return [table = std::move(table)](std::string_view name, bool bold) -> FontData {
@@ -187,7 +189,7 @@ TEST_F(Atlas, BoldChainUsesTheBoldFontAndFallsBackToRegular) {
 TEST_F(Atlas, IconFontFillsInAndEmptyDataKeepsIt) {
   const char32_t kFace = U'\uE87C';  // "face" in the icon font
   EXPECT_FALSE(atlas->ensure_glyph(kFace, 24).has_value());
-  atlas->set_icon_font_data(file(kIcons).bytes);
+  atlas->set_icon_font_data(bytes_of(file(kIcons)));
   const auto key = atlas->ensure_glyph(kFace, 24);
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->font_index, kIconFont);
@@ -199,10 +201,10 @@ TEST_F(Atlas, IconFontFillsInAndEmptyDataKeepsIt) {
 TEST_F(Atlas, ReplacingTheIconFontForgetsItsGlyphIds) {
   const char32_t kOghamA = U'\u1681';
   FontAtlas a({}, {}, {});
-  a.set_icon_font_data(file(kOgham).bytes);
+  a.set_icon_font_data(bytes_of(file(kOgham)));
   const auto first = a.ensure_glyph(kOghamA, 20);
   ASSERT_TRUE(first.has_value());
-  a.set_icon_font_data(file(kIcons).bytes);  // has no Ogham
+  a.set_icon_font_data(bytes_of(file(kIcons)));  // has no Ogham
   EXPECT_FALSE(a.ensure_glyph(kOghamA, 20).has_value());
 }
 
@@ -325,11 +327,11 @@ TEST_F(Atlas, MeasuringFollowsAReplacedIconFont) {
   FontAtlas a({}, {}, {});
   const auto width = [&] { return a.measure_text_width("a", 20, 1, std::nullopt); };
   EXPECT_EQ(width(), 0.0f);
-  a.set_icon_font_data(file(kIcons).bytes);
+  a.set_icon_font_data(bytes_of(file(kIcons)));
   const float icon = width();
   EXPECT_GT(icon, 0.0f);
   EXPECT_EQ(icon, a.glyph_advance('a', 20, false, std::nullopt));
-  a.set_icon_font_data(file(kOgham).bytes);
+  a.set_icon_font_data(bytes_of(file(kOgham)));
   EXPECT_EQ(width(), a.glyph_advance('a', 20, false, std::nullopt));
   EXPECT_NE(width(), icon);
 }
