@@ -381,18 +381,6 @@ double first_frame(lumbra2::app::AppBuilder builder, std::function<BoxedWidget()
   return seconds_since(start);
 }
 
-// The process's first headless window pays once for what every later one
-// reuses (the GL driver, the display, the fonts): some 300 to 400 ms, which
-// would land on whichever side runs first. Paid here, untimed, before the
-// first of them.
-void warm_up_headless() {
-  static const bool warmed = [] {
-    (void)first_frame(plain_builder(), [] { return box("grow", boxed(DecoratedBox())); });
-    return true;
-  }();
-  (void)warmed;
-}
-
 // The client from prepare_app to the end of its first frame.
 std::unique_ptr<lumbra2::testing::HeadlessApp> start_client() {
   dq::app::PreparedApp prepared = dq::app::prepare_app(one_server, dq::app::BackgroundOptions{never});
@@ -403,6 +391,23 @@ std::unique_ptr<lumbra2::testing::HeadlessApp> start_client() {
   app->handler->render_main_frame();
   glFinish();
   return app;
+}
+
+// The process's first headless window pays once for what every later one
+// reuses (the GL driver, the display, the fonts): some 300 to 400 ms, and
+// the client's first start pays once for its own (logging, the task
+// runtime, the HTTP client): either would land on whichever side runs
+// first. Both are paid here, untimed, before the first of them, so that
+// neither side runs on a process the other has warmed.
+void warm_up_headless() {
+  static const bool warmed = [] {
+    (void)first_frame(plain_builder(), [] { return box("grow", boxed(DecoratedBox())); });
+    (void)first_frame(plain_builder(), plain_login);
+    lumbra2::testing::reset_ui_thread();
+    (void)start_client();
+    return true;
+  }();
+  (void)warmed;
 }
 
 void BM_FirstFrameOurs(benchmark::State& state) {

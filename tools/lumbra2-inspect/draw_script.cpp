@@ -395,7 +395,7 @@ class Reader {
       auto trace = gpu::api::trace::create_instance(std::make_shared<gpu::api::trace::TraceLog>());
       auto context = gpu::create_headless(trace, 1, 1);
       own.store = std::make_shared<gpu::SharedImageStore>();
-      own.tiles = std::make_shared<gpu::SharedTileAtlas>(*context->device, *context->queue);
+      own.tiles = std::make_shared<gpu::SharedTileAtlas>();
     }
     return own;
   }

@@ -19,8 +19,6 @@
 #include <cstdio>
 
 #include "inspect.hpp"
-#include "lumbra2/gpu/api/trace/trace.hpp"
-#include "lumbra2/gpu/context.hpp"
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/testing/tile_server.hpp"
 #include "lumbra2/widgets/visual/map_view.hpp"
@@ -249,32 +247,21 @@ std::string uv_form(const lumbra2::core::Rect& r) {
   return format_f32(r.x) + "," + format_f32(r.y) + "," + format_f32(r.width) + "," + format_f32(r.height);
 }
 
-// The atlas on the trace device, its slots filled with the keys in order.
-struct Atlas {
-  Atlas()
-      : context(*lumbra2::gpu::create_headless(
-            lumbra2::gpu::api::trace::create_instance(std::make_shared<lumbra2::gpu::api::trace::TraceLog>()), 64,
-            64)),
-        atlas(*context.device, *context.queue) {}
-  lumbra2::gpu::GpuContext context;
-  lumbra2::gpu::TileAtlas atlas;
-};
-
 int cell(std::span<const std::string_view> args) {
   static constexpr OptionSpec kSpecs[] = {{"--atlas", true}};
   std::string error;
   const auto parsed = parse_args(args, kSpecs, &error);
   if (!parsed || parsed->positional().size() != 1) return usage_error("map", error);
   const TileKey key = key_of(parsed->positional()[0]);
-  Atlas a;
+  lumbra2::gpu::TileAtlas atlas;  // its slots filled with the keys in order
   if (const auto held = parsed->value("--atlas")) {
     const std::vector<std::uint8_t> pixels(lumbra2::gpu::kTileBytes, 128);
-    for (const std::string& k : split(*held, ',')) (void)a.atlas.insert_tile(key_of(k), pixels);
+    for (const std::string& k : split(*held, ',')) (void)atlas.insert_tile(key_of(k), pixels);
   }
   // Only looked up: a cell that is not held asks no loader here.
   mv::TileLoader loader;
   lumbra2::render::display_list::DisplayList list;
-  const auto d = lumbra2::widgets::visual::resolve_tile_cell(list, a.atlas, loader, mv::TileProvider::openstreetmap(),
+  const auto d = lumbra2::widgets::visual::resolve_tile_cell(list, atlas, loader, mv::TileProvider::openstreetmap(),
                                                              key, {0, 0, 256, 256}, false);
   using Kind = lumbra2::widgets::visual::TileCellDraw::Kind;
   if (d.kind == Kind::Placeholder) {
@@ -342,8 +329,7 @@ int draw(std::span<const std::string_view> args) {
   const mv::Instant now = at_seconds(parsed->value("--now").value_or("0"));
   mv::TileProvider provider = mv::TileProvider::openstreetmap();
   provider.url_template = "http://127.0.0.1:1/{z}/{x}/{y}.png";
-  Atlas a;
-  auto shared = std::make_shared<lumbra2::gpu::SharedTileAtlas>(*a.context.device, *a.context.queue);
+  auto shared = std::make_shared<lumbra2::gpu::SharedTileAtlas>();
   if (const auto held = parsed->value("--atlas")) {
     const std::vector<std::uint8_t> pixels(lumbra2::gpu::kTileBytes, 128);
     std::lock_guard lock(shared->mutex);

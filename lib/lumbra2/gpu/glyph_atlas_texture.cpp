@@ -11,8 +11,7 @@ constexpr std::uint32_t kRowBytes = text::kAtlasSize * 4;
 }
 
 AtlasTexture create_atlas_texture(api::Device& device, api::Queue& queue, std::string texture_label,
-                                  std::string sampler_label, std::uint32_t side,
-                                  std::span<const std::uint8_t> initial) {
+                                  std::string sampler_label, std::uint32_t side) {
   AtlasTexture made;
   api::TextureDescriptor d;
   d.label = std::move(texture_label);
@@ -26,20 +25,22 @@ AtlasTexture create_atlas_texture(api::Device& device, api::Queue& queue, std::s
   s.mag_filter = s.min_filter = api::FilterMode::Linear;
   s.mipmap_filter = api::FilterMode::Nearest;
   made.sampler = device.create_sampler(std::move(s));
-  queue.write_texture(*made.texture, {}, initial, side * 4, {side, side, 1});
+  queue.clear_texture(*made.texture);
   return made;
 }
 
-GlyphAtlasTexture::GlyphAtlasTexture(api::Device& device, api::Queue& queue) {
-  // Fully transparent from the start.
-  const std::vector<std::uint8_t> zeros(std::size_t{kRowBytes} * text::kAtlasSize, 0);
-  atlas_ = create_atlas_texture(device, queue, "Font Atlas", "Font Sampler", text::kAtlasSize, zeros);
-}
+GlyphAtlasTexture::GlyphAtlasTexture(api::Device& device, api::Queue& queue)
+    : atlas_(create_atlas_texture(device, queue, "Font Atlas", "Font Sampler", text::kAtlasSize)) {}
 
 bool GlyphAtlasTexture::upload(api::Queue& queue, text::FontAtlas& atlas) {
   if (!atlas.dirty()) return false;
+  // Rows outside the band are as the texture already holds them.
+  const auto [first, end] = atlas.dirty_rows();
   atlas.clear_dirty();
-  queue.write_texture(*atlas_.texture, {}, atlas.pixels(), kRowBytes, {text::kAtlasSize, text::kAtlasSize, 1});
+  if (end <= first) return true;
+  const std::span<const std::uint8_t> band =
+      atlas.pixels().subspan(std::size_t{first} * kRowBytes, std::size_t{end - first} * kRowBytes);
+  queue.write_texture(*atlas_.texture, {0, first, 0}, band, kRowBytes, {text::kAtlasSize, end - first, 1});
   return true;
 }
 

@@ -22,19 +22,18 @@ struct AtlasTexture {
   std::shared_ptr<api::Sampler> sampler;
 };
 
-// Writes `initial` (side x side RGBA) to the new texture once.
+// The new texture starts cleared to transparent black.
 AtlasTexture create_atlas_texture(api::Device& device, api::Queue& queue, std::string texture_label,
-                                  std::string sampler_label, std::uint32_t side,
-                                  std::span<const std::uint8_t> initial);
+                                  std::string sampler_label, std::uint32_t side);
 
 class GlyphAtlasTexture {
  public:
-  // "Font Atlas" (2048 x 2048 sRGB RGBA, written all zero once) and
+  // "Font Atlas" (2048 x 2048 sRGB RGBA, cleared to zero once) and
   // "Font Sampler".
   GlyphAtlasTexture(api::Device& device, api::Queue& queue);
 
-  // When the atlas is dirty: clears the flag and writes the whole pixel
-  // copy in one transfer. True when it wrote.
+  // When the atlas is dirty: clears the flag and writes the rows of the
+  // pixel copy that changed, in one transfer. True when it was dirty.
   bool upload(api::Queue& queue, text::FontAtlas& atlas);
 
   const std::shared_ptr<api::Texture>& texture() const { return atlas_.texture; }

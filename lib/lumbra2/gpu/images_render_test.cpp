@@ -152,8 +152,9 @@ TEST_F(ImagesTrace, TileBatchesDrawFromTheAtlasOnceItExists) {
 
   log->lines.clear();
   renderer.ensure_tile_atlas(context);
-  EXPECT_THAT(starting(log->lines, "texture"), ElementsAre("texture \"Tile Atlas\" 2048x2048 Rgba8UnormSrgb"));
-  EXPECT_THAT(log->lines, Contains("bind-group \"Tile Atlas BG\""));
+  // Its texture and bind group wait for a tile; its batches draw nothing.
+  EXPECT_TRUE(log->lines.empty());
+  EXPECT_TRUE(starting(draw_pass(frame(list)), "draw").empty());
   const auto atlas = renderer.tile_atlas();
   log->lines.clear();
   renderer.ensure_tile_atlas(context);
@@ -165,7 +166,9 @@ TEST_F(ImagesTrace, TileBatchesDrawFromTheAtlasOnceItExists) {
     ASSERT_TRUE(atlas->atlas.insert_tile({1, 2, 3, 0}, std::vector<std::uint8_t>(kTileBytes, 200)));
   }
   auto lines = frame(list);
+  EXPECT_THAT(lines, Contains("texture \"Tile Atlas\" 2048x2048 Rgba8UnormSrgb"));
   EXPECT_THAT(starting(lines, "write-texture"), ElementsAre("write-texture \"Tile Atlas\" 2048x2048 16777216"));
+  EXPECT_THAT(lines, Contains("bind-group \"Tile Atlas BG\""));
   EXPECT_THAT(draw_pass(lines), Contains("bind 1 \"Tile Atlas BG\""));
   EXPECT_EQ(starting(draw_pass(lines), "draw").size(), 1u);
   EXPECT_TRUE(starting(frame(list), "write-texture").empty());

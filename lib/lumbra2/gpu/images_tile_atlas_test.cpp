@@ -21,8 +21,9 @@ class TileAtlasTest : public ::testing::Test {
  protected:
   TileAtlasTest()
       : log(std::make_shared<api::trace::TraceLog>()),
-        context(*create_headless(api::trace::create_instance(log), 64, 64)),
-        atlas(*context.device, *context.queue) {}
+        context(*create_headless(api::trace::create_instance(log), 64, 64)) {
+    log->lines.clear();
+  }
 
   void fill(std::uint32_t count) {
     for (std::uint32_t i = 0; i < count; ++i) ASSERT_TRUE(atlas.insert_tile(key(i), tile_of(1)));
@@ -58,7 +59,7 @@ TEST_F(TileAtlasTest, FullAtlasEvictsTheLeastRecentlyUsed) {
   EXPECT_EQ(atlas.size(), 64u);
 
   // Reading a tile makes it recent: the next one out is the one after it.
-  TileAtlas fresh(*context.device, *context.queue);
+  TileAtlas fresh;
   for (std::uint32_t i = 0; i < 64; ++i) ASSERT_TRUE(fresh.insert_tile(key(i), tile_of(1)));
   ASSERT_TRUE(fresh.get_tile(key(0)));
   EXPECT_EQ(fresh.insert_tile(key(64), tile_of(2))->slot, 1u);
@@ -106,14 +107,21 @@ TEST_F(TileAtlasTest, ShortTileIsRefusedAndChangesNothing) {
 }
 
 TEST_F(TileAtlasTest, UploadsTheWholeAtlasOnlyWhenATileWasPlaced) {
-  // The zeroed first write happened at creation.
-  EXPECT_THAT(log->lines, ::testing::Contains("write-texture \"Tile Atlas\" 2048x2048 16777216"));
-  log->lines.clear();
-  atlas.upload(*context.queue);
+  // Nothing on either side before the first tile.
+  atlas.upload(*context.device, *context.queue);
   EXPECT_TRUE(log->lines.empty());
+  EXPECT_TRUE(atlas.pixels().empty());
+  EXPECT_EQ(atlas.texture(), nullptr);
   fill(2);
-  atlas.upload(*context.queue);
-  atlas.upload(*context.queue);
+  atlas.upload(*context.device, *context.queue);
+  atlas.upload(*context.device, *context.queue);
+  EXPECT_THAT(log->lines, ElementsAre("texture \"Tile Atlas\" 2048x2048 Rgba8UnormSrgb", "sampler \"Tile Sampler\"",
+                                      "clear-texture \"Tile Atlas\" 2048x2048",
+                                      "write-texture \"Tile Atlas\" 2048x2048 16777216"));
+  ASSERT_NE(atlas.view(), nullptr);
+  log->lines.clear();
+  fill(3);
+  atlas.upload(*context.device, *context.queue);
   EXPECT_THAT(log->lines, ElementsAre("write-texture \"Tile Atlas\" 2048x2048 16777216"));
   // Clearing a provider leaves the pixels and the flag alone.
   atlas.clear_provider(0);

@@ -151,7 +151,7 @@ const std::shared_ptr<api::RenderPipeline>& Renderer::rect_pipeline(const GpuBat
 
 std::shared_ptr<api::BindGroup> Renderer::image_bind_group(const render::TextureId& texture) const {
   if (!texture.image) return nullptr;
-  if (*texture.image == 0) return tile_atlas_ ? tile_bind_group_ : nullptr;
+  if (*texture.image == 0) return tile_bind_group_;
   return image_cache_->get_bind_group(*texture.image);
 }
 
@@ -363,8 +363,13 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
   if (tile_atlas_) {
     std::lock_guard lock(tile_atlas_->mutex);
     textures_written = tile_atlas_->atlas.dirty() || textures_written;
-    tile_atlas_->atlas.upload(queue);
+    tile_atlas_->atlas.upload(device, queue);
     tile_opaque_slots_ = tile_atlas_->atlas.opaque_slots();
+    if (!tile_bind_group_ && tile_atlas_->atlas.view()) {
+      tile_bind_group_ = device.create_bind_group({"Tile Atlas BG",
+                                                   image_cache_->layout(),
+                                                   {{0, tile_atlas_->atlas.view()}, {1, tile_atlas_->atlas.sampler()}}});
+    }
   }
 
   // What the image batches would draw with: an image uploaded since, or the

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <functional>
 
+#include <fmt/format.h>
+
 #include "lumbra2/gpu/api/trace/trace.hpp"
+#include "lumbra2/gpu/glyph_atlas_texture.hpp"
 #include "lumbra2/gpu/renderer.hpp"
 #include "support/log.hpp"
 
@@ -69,7 +72,9 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
                                                                     text::FontData{})});
   std::vector<std::string> labelled;
   for (const auto& l : log->lines) {
-    if (!l.starts_with("sampler") && !l.starts_with("write-texture")) labelled.push_back(l);
+    if (!l.starts_with("sampler") && !l.starts_with("write-texture") && !l.starts_with("clear-texture")) {
+      labelled.push_back(l);
+    }
   }
   EXPECT_THAT(labelled,
               ElementsAre("buffer \"Uniform Buffer\" 16384 COPY_DST|UNIFORM", "bind-group-layout \"Uniform BGL\"",
@@ -114,11 +119,41 @@ TEST(RenderTrace, CreationMakesEveryObjectOnceInOrder) {
                           "bind-group-layout \"Image BGL\"", "shader \"Image Shader\"",
                           "pipeline-layout \"Image Pipeline Layout\"", "render-pipeline \"Image Pipeline\"",
                           "render-pipeline \"Image Opaque Pipeline\"", "shader \"Image Rounded Clip Shader\"", "render-pipeline \"Image Rounded Clip Pipeline\""));
-  // The atlas texture starts all zero; the samplers carry their labels.
-  EXPECT_THAT(Traced::starting(log->lines, "write-texture"),
-              ElementsAre("write-texture \"Font Atlas\" 2048x2048 16777216"));
+  // The atlas texture starts all zero, cleared on the GPU without a zeroed
+  // copy written; the samplers carry their labels.
+  EXPECT_THAT(Traced::starting(log->lines, "clear-texture"), ElementsAre("clear-texture \"Font Atlas\" 2048x2048"));
+  EXPECT_TRUE(Traced::starting(log->lines, "write-texture").empty());
   EXPECT_THAT(Traced::starting(log->lines, "sampler"),
               ElementsAre("sampler \"Font Sampler\"", "sampler \"TexturePool Sampler\"", "sampler \"Image Sampler\""));
+}
+
+// Only the rows that took glyphs go up, where they lie; the rest of the
+// texture stays as cleared.
+TEST(RenderTrace, GlyphUploadWritesOnlyTheRowsThatChanged) {
+  auto log = std::make_shared<api::trace::TraceLog>();
+  auto context = *create_headless(api::trace::create_instance(log), 64, 64);
+  GlyphAtlasTexture texture(*context.device, *context.queue);
+  auto font = text::load_font_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_TRUE(font.has_value());
+  text::FontAtlas atlas(std::move(*font), text::FontData{}, text::FontData{});
+  log->lines.clear();
+  EXPECT_FALSE(texture.upload(*context.queue, atlas));
+  const auto key = atlas.ensure_glyph(U'H', 20);
+  ASSERT_TRUE(key.has_value());
+  const std::uint32_t h = atlas.glyph(*key)->height;
+  EXPECT_TRUE(texture.upload(*context.queue, atlas));
+  EXPECT_FALSE(texture.upload(*context.queue, atlas));
+  char32_t c = U'A';
+  while (atlas.stats().cursor_y == 1) (void)atlas.ensure_glyph(c++, 120);
+  (void)texture.upload(*context.queue, atlas);
+  const std::uint32_t row = atlas.stats().cursor_y;
+  const auto next = atlas.ensure_glyph(c, 120);
+  ASSERT_TRUE(next.has_value());
+  const std::uint32_t h2 = atlas.glyph(*next)->height;
+  EXPECT_TRUE(texture.upload(*context.queue, atlas));
+  ASSERT_EQ(log->lines.size(), 3u);
+  EXPECT_EQ(log->lines[0], fmt::format("write-texture \"Font Atlas\" 2048x{} {} at 0,1", h, 2048 * 4 * h));
+  EXPECT_EQ(log->lines[2], fmt::format("write-texture \"Font Atlas\" 2048x{} {} at 0,{}", h2, 2048 * 4 * h2, row));
 }
 
 TEST(RenderTrace, EmptyListClearsTheSceneAndBlits) {
@@ -475,11 +510,13 @@ TEST(RetainedFrame, AnyChangeDrawsAndPresentsAgain) {
          l.pop_effect_layer();
          (void)t.frame(l, clear);
        }},
-      {"the tile atlas made for a tile batch",
+      {"the tile atlas made and given a tile for a tile batch",
        [](Traced& t, dl::DisplayList& l, auto& clear) {
          l.push_image({0, 0, 8, 8}, 0, {0, 0, 0.125f, 0.125f}, kRed);
          (void)t.frame(l, clear);
          t.renderer.ensure_tile_atlas(t.context);
+         std::lock_guard lock(t.renderer.tile_atlas()->mutex);
+         ASSERT_TRUE(t.renderer.tile_atlas()->atlas.insert_tile({1, 2, 3, 0}, std::vector<std::uint8_t>(kTileBytes, 9)));
        }},
       {"a tile added to the atlas",
        [](Traced& t, dl::DisplayList& l, auto& clear) {

@@ -273,11 +273,8 @@ void Renderer::set_staging_belt(bool enabled, api::Device& device) {
   }
 }
 
-void Renderer::ensure_tile_atlas(const GpuContext& context) {
-  if (tile_atlas_) return;
-  tile_atlas_ = std::make_shared<SharedTileAtlas>(*context.device, *context.queue);
-  tile_bind_group_ = context.device->create_bind_group(
-      {"Tile Atlas BG", image_cache_->layout(), {{0, tile_atlas_->atlas.view()}, {1, tile_atlas_->atlas.sampler()}}});
+void Renderer::ensure_tile_atlas(const GpuContext&) {
+  if (!tile_atlas_) tile_atlas_ = std::make_shared<SharedTileAtlas>();
 }
 
 FontAtlasStats Renderer::font_atlas_stats() {

@@ -115,8 +115,9 @@ class Renderer {
   // The window no longer shows the last frame (the window system exposed
   // it): the next frame draws and presents even when nothing changed.
   void forget_presented() { shown_ = false; }
-  // Creates the map tile atlas and "Tile Atlas BG" once; image batches of
-  // texture 0 draw from it.
+  // Creates the map tile atlas once; image batches of texture 0 draw from
+  // it through "Tile Atlas BG", made with its texture at the frame that
+  // uploads its first tile (before that they draw nothing).
   void ensure_tile_atlas(const GpuContext& context);
   [[nodiscard]] FontAtlasStats font_atlas_stats();
 

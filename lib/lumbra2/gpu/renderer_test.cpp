@@ -449,5 +449,32 @@ TEST(GlRenderer, JoinedLinesDrawWhatSeparateSegmentsDraw) {
   }
 }
 
+// The atlases start from a cleared texture and then write only what they
+// hold: a clear must reach every texel, and later writes only theirs.
+TEST(GlTextures, ClearZeroesEveryTexelAndLaterWritesLandAlone) {
+  Frame f(8, 8);
+  REQUIRE_GPU(f);
+  api::TextureDescriptor d;
+  d.label = "Cleared";
+  d.size = {16, 16, 1};
+  d.format = api::TextureFormat::Rgba8Unorm;
+  d.usage = api::TextureUsage::TextureBinding | api::TextureUsage::CopyDst;
+  auto texture = f.context.device->create_texture(std::move(d));
+  f.context.queue->write_texture(*texture, {}, std::vector<std::uint8_t>(16 * 16 * 4, 0xab), 16 * 4, {16, 16, 1});
+  f.context.queue->clear_texture(*texture);
+  f.context.queue->write_texture(*texture, {4, 2, 0}, std::vector<std::uint8_t>(8, 0x11), 8, {2, 1, 1});
+  const std::vector<std::uint8_t> read = f.context.device->read_texture(*texture);
+  ASSERT_EQ(read.size(), 16u * 16 * 4);
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    const std::size_t texel = i / 4;
+    const bool in_write = texel / 16 == 2 && (texel % 16 == 4 || texel % 16 == 5);
+    EXPECT_EQ(read[i], in_write ? 0x11 : 0) << "texel " << texel % 16 << "," << texel / 16;
+    written += in_write ? 1 : 0;
+  }
+  EXPECT_EQ(written, 8u);
+  EXPECT_TRUE(f.gpu_errors.empty());
+}
+
 }  // namespace
 }  // namespace lumbra2::gpu

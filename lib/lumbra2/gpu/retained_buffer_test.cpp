@@ -29,6 +29,7 @@ class MemoryQueue final : public api::Queue {
   }
   void write_texture(api::Texture&, api::Origin3d, std::span<const std::uint8_t>, std::uint32_t,
                      api::Extent3d) override {}
+  void clear_texture(api::Texture&) override {}
   void submit(api::CommandBuffer) override {}
 
   std::map<const api::Buffer*, std::vector<std::uint8_t>> contents;

@@ -28,15 +28,6 @@ std::string to_string(const TileKey& key) {
          ", z: " + std::to_string(key.z) + ", provider_id: " + std::to_string(key.provider_id) + " }";
 }
 
-TileAtlas::TileAtlas(api::Device& device, api::Queue& queue)
-    : pixels_(std::size_t{kRowBytes} * kTileAtlasSize, 0) {
-  // Transparent black from the start.
-  AtlasTexture made = create_atlas_texture(device, queue, "Tile Atlas", "Tile Sampler", kTileAtlasSize, pixels_);
-  texture_ = std::move(made.texture);
-  view_ = std::move(made.view);
-  sampler_ = std::move(made.sampler);
-}
-
 std::optional<TileSlot> TileAtlas::insert_tile(const TileKey& key, std::span<const std::uint8_t> rgba) {
   if (auto present = get_tile(key)) return present;
   if (rgba.size() < kTileBytes) {
@@ -52,6 +43,7 @@ std::optional<TileSlot> TileAtlas::insert_tile(const TileKey& key, std::span<con
     tiles_.erase(oldest);
     slot_used_[slot] = false;
   }
+  if (pixels_.empty()) pixels_.assign(std::size_t{kRowBytes} * kTileAtlasSize, 0);
   const std::size_t row_bytes = std::size_t{kTileSize} * 4;
   for (std::uint32_t r = 0; r < kTileSize; ++r) {
     const std::size_t at = (std::size_t{kTileSize} * (slot / kSlotsPerRow) + r) * kRowBytes +
@@ -92,9 +84,15 @@ void TileAtlas::clear_provider(std::uint8_t provider_id) {
   }
 }
 
-void TileAtlas::upload(api::Queue& queue) {
+void TileAtlas::upload(api::Device& device, api::Queue& queue) {
   if (!dirty_) return;
   dirty_ = false;
+  if (!texture_) {
+    AtlasTexture made = create_atlas_texture(device, queue, "Tile Atlas", "Tile Sampler", kTileAtlasSize);
+    texture_ = std::move(made.texture);
+    view_ = std::move(made.view);
+    sampler_ = std::move(made.sampler);
+  }
   queue.write_texture(*texture_, {}, pixels_, kRowBytes, {kTileAtlasSize, kTileAtlasSize, 1});
 }
 

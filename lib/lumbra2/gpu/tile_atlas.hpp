@@ -2,7 +2,8 @@
 // The map tiles on screen, or recently, in one 2048 x 2048 texture of 64
 // fixed 256 x 256 slots; the least recently used tile makes room when all
 // are taken. The CPU copy is written to the texture whole, at most once a
-// frame, when a tile was placed. Shared behind one mutex (SharedTileAtlas)
+// frame, when a tile was placed. Copy and texture are made with the first
+// tile: a window without a map never holds their 32 MiB. Shared behind one mutex (SharedTileAtlas)
 // between the renderer and the map view.
 #include <array>
 #include <cstdint>
@@ -51,8 +52,7 @@ struct TileSlot {
 
 class TileAtlas {
  public:
-  // "Tile Atlas" and "Tile Sampler"; the texture is written all zero once.
-  TileAtlas(api::Device& device, api::Queue& queue);
+  TileAtlas() = default;
 
   // The tile's slot; a present tile keeps its pixels and becomes the most
   // recently used. None (and an error logged, nothing changed) when the
@@ -63,8 +63,9 @@ class TileAtlas {
   std::optional<TileSlot> get_tile(const TileKey& key);
   // Forgets every tile of the provider; the pixels stay until overwritten.
   void clear_provider(std::uint8_t provider_id);
-  // When dirty: clears the flag and writes the whole copy to the texture.
-  void upload(api::Queue& queue);
+  // When dirty: clears the flag and writes the whole copy to the texture,
+  // making "Tile Atlas" and "Tile Sampler" on the first call that writes.
+  void upload(api::Device& device, api::Queue& queue);
 
   [[nodiscard]] bool dirty() const { return dirty_; }
   [[nodiscard]] bool slot_used(std::uint32_t slot) const { return slot_used_[slot]; }
@@ -72,7 +73,9 @@ class TileAtlas {
   // pixels, and so its bit; a slot never written is transparent).
   [[nodiscard]] std::uint64_t opaque_slots() const { return opaque_slots_; }
   [[nodiscard]] std::size_t size() const { return tiles_.size(); }
+  // The CPU copy of the texture; empty until the first tile is placed.
   [[nodiscard]] std::span<const std::uint8_t> pixels() const { return pixels_; }
+  // None until the first upload that writes.
   const std::shared_ptr<api::Texture>& texture() const { return texture_; }
   const std::shared_ptr<api::TextureView>& view() const { return view_; }
   const std::shared_ptr<api::Sampler>& sampler() const { return sampler_; }
@@ -92,7 +95,6 @@ class TileAtlas {
 struct SharedTileAtlas {
   std::mutex mutex;
   TileAtlas atlas;
-  SharedTileAtlas(api::Device& device, api::Queue& queue) : atlas(device, queue) {}
 };
 
 }  // namespace lumbra2::gpu

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "support/log.hpp"
@@ -315,7 +317,8 @@ FontAtlas::FontAtlas(FontData primary, FontData bold, FontData emoji, FamilyReso
     : ft_(std::make_unique<FreeType>()),
       resolver_(std::move(resolver)),
       tables_(std::make_unique<FlatTables>()),
-      pixels_(static_cast<std::size_t>(kAtlasSize) * kAtlasSize * 4, 0) {
+      pixels_(static_cast<std::uint8_t*>(std::calloc(kPixelBytes, 1))) {
+  if (!pixels_) throw std::bad_alloc();
   if (!primary.empty()) fonts_[kPrimaryFont] = std::make_unique<Font>(std::move(primary));
   if (!bold.empty()) fonts_[kBoldFont] = std::make_unique<Font>(std::move(bold));
   if (!emoji.empty()) fonts_[kEmojiFont] = std::make_unique<Font>(std::move(emoji));
@@ -458,7 +461,7 @@ AtlasStats FontAtlas::stats() const {
   const auto font_bytes = [&](std::uint8_t i) { return fonts_[i] ? fonts_[i]->data.bytes.size() : 0; };
   AtlasStats s;
   s.glyph_count = tables_->glyphs.size();
-  s.pixel_bytes = pixels_.size();
+  s.pixel_bytes = kPixelBytes;
   s.primary_font_bytes = font_bytes(kPrimaryFont);
   s.bold_font_bytes = font_bytes(kBoldFont);
   s.emoji_font_bytes = font_bytes(kEmojiFont);
@@ -492,14 +495,27 @@ bool FontAtlas::oversized(const GlyphKey& key, float advance, std::uint32_t widt
   return false;
 }
 
+void FontAtlas::FreeBytes::operator()(std::uint8_t* p) const { std::free(p); }
+
+void FontAtlas::mark_dirty(std::uint32_t first_row, std::uint32_t end_row) {
+  if (!dirty_) {
+    dirty_first_row_ = first_row;
+    dirty_end_row_ = end_row;
+  } else {
+    dirty_first_row_ = std::min(dirty_first_row_, first_row);
+    dirty_end_row_ = std::max(dirty_end_row_, end_row);
+  }
+  dirty_ = true;
+}
+
 void FontAtlas::clear_glyph_area() {
-  std::fill(pixels_.begin(), pixels_.end(), std::uint8_t{0});
+  std::fill_n(pixels_.get(), kPixelBytes, std::uint8_t{0});
   tables_->glyphs.clear();
   forget_advances();
   cursor_x_ = 1;
   cursor_y_ = 1;
   row_height_ = 0;
-  dirty_ = true;
+  mark_dirty(0, kAtlasSize);
   ++generation_;
 }
 
@@ -535,7 +551,7 @@ void FontAtlas::record(const GlyphKey& key, std::array<std::uint32_t, 2> at, std
   tables_->glyphs.insert(glyph_key(key), g);
   cursor_x_ += width + 1;
   row_height_ = std::max(row_height_, height);
-  dirty_ = true;
+  mark_dirty(at[1], at[1] + height);
 }
 
 bool FontAtlas::rasterize_glyph(const GlyphKey& key) {

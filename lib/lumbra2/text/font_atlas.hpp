@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -129,9 +130,15 @@ class FontAtlas final : public GlyphShaper {
 
   [[nodiscard]] const CachedGlyph* glyph(const GlyphKey& key) const;
   // RGBA rows top to bottom, kAtlasSize x kAtlasSize.
-  [[nodiscard]] const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+  [[nodiscard]] std::span<const std::uint8_t> pixels() const { return {pixels_.get(), kPixelBytes}; }
   [[nodiscard]] bool dirty() const { return dirty_; }
-  void clear_dirty() { dirty_ = false; }
+  // The rows [first, end) that hold every pixel changed since the last
+  // clear_dirty; empty when not dirty.
+  [[nodiscard]] std::array<std::uint32_t, 2> dirty_rows() const { return {dirty_first_row_, dirty_end_row_}; }
+  void clear_dirty() {
+    dirty_ = false;
+    dirty_first_row_ = dirty_end_row_ = 0;
+  }
   [[nodiscard]] AtlasStats stats() const;
 
  private:
@@ -188,7 +195,17 @@ class FontAtlas final : public GlyphShaper {
   float* advance_table(std::uint16_t size_px, bool bold);
   void forget_advances();
 
-  std::vector<std::uint8_t> pixels_;
+  void mark_dirty(std::uint32_t first_row, std::uint32_t end_row);
+
+  static constexpr std::size_t kPixelBytes = std::size_t{kAtlasSize} * kAtlasSize * 4;
+  struct FreeBytes {
+    void operator()(std::uint8_t* p) const;
+  };
+  // From calloc: pages no glyph has reached are never touched, neither
+  // here nor by the upload, which sends only the dirty rows.
+  std::unique_ptr<std::uint8_t[], FreeBytes> pixels_;
+  std::uint32_t dirty_first_row_ = 0;
+  std::uint32_t dirty_end_row_ = 0;
   std::uint32_t cursor_x_ = 1;
   std::uint32_t cursor_y_ = 1;
   std::uint32_t row_height_ = 0;

@@ -33,6 +33,8 @@ FontData file(const char* path) {
   return it->second;
 }
 
+std::vector<std::uint8_t> bytes_of(const FontData& font) { return {font.bytes.begin(), font.bytes.end()}; }
+
 // Families resolve through a fixed table here, never through the system.
 FontAtlas::FamilyResolver table_resolver(std::map<std::string, std::pair<std::string, std::string>> table) {
   return [table = std::move(table)](std::string_view name, bool bold) -> FontData {
@@ -128,6 +130,29 @@ TEST_F(Atlas, FirstGlyphLandsAtOneOneAsWhiteCoverage) {
   EXPECT_EQ(s.row_height, g.height);
 }
 
+// The upload sends only these rows: a glyph outside them would never reach
+// the texture.
+TEST_F(Atlas, DirtyRowsSpanEveryGlyphPackedSinceTheLastClear) {
+  using Rows = std::array<std::uint32_t, 2>;
+  EXPECT_FALSE(atlas->dirty());
+  EXPECT_EQ(atlas->dirty_rows(), (Rows{0, 0}));
+  const std::uint32_t small = cached(U'W').height;
+  EXPECT_EQ(atlas->dirty_rows(), (Rows{1, 1 + small}));
+  const std::uint32_t tall = cached(U'g', 40).height;
+  ASSERT_GT(tall, small);
+  EXPECT_EQ(atlas->dirty_rows(), (Rows{1, 1 + tall}));
+  atlas->clear_dirty();
+  EXPECT_EQ(atlas->dirty_rows(), (Rows{0, 0}));
+  // Glyphs past the first row: the band starts at the row they land on.
+  char32_t c = U'A';
+  while (atlas->stats().cursor_y == 1) (void)atlas->ensure_glyph(c++, 120);
+  atlas->clear_dirty();
+  const std::uint32_t row = atlas->stats().cursor_y;
+  const CachedGlyph& next = cached(c, 120);
+  ASSERT_EQ(next.uv[1], static_cast<float>(row) / 2048);
+  EXPECT_EQ(atlas->dirty_rows(), (Rows{row, row + next.height}));
+}
+
 TEST_F(Atlas, EmojiLikeCharactersComeFromTheEmojiFontFirst) {
   const auto heart = atlas->ensure_glyph(U'\u2764', 32);  // DejaVu has one too
   const auto letter = atlas->ensure_glyph(U'A', 32);
@@ -164,7 +189,7 @@ TEST_F(Atlas, BoldChainUsesTheBoldFontAndFallsBackToRegular) {
 TEST_F(Atlas, IconFontFillsInAndEmptyDataKeepsIt) {
   const char32_t kFace = U'\uE87C';  // "face" in the icon font
   EXPECT_FALSE(atlas->ensure_glyph(kFace, 24).has_value());
-  atlas->set_icon_font_data(file(kIcons).bytes);
+  atlas->set_icon_font_data(bytes_of(file(kIcons)));
   const auto key = atlas->ensure_glyph(kFace, 24);
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->font_index, kIconFont);
@@ -176,10 +201,10 @@ TEST_F(Atlas, IconFontFillsInAndEmptyDataKeepsIt) {
 TEST_F(Atlas, ReplacingTheIconFontForgetsItsGlyphIds) {
   const char32_t kOghamA = U'\u1681';
   FontAtlas a({}, {}, {});
-  a.set_icon_font_data(file(kOgham).bytes);
+  a.set_icon_font_data(bytes_of(file(kOgham)));
   const auto first = a.ensure_glyph(kOghamA, 20);
   ASSERT_TRUE(first.has_value());
-  a.set_icon_font_data(file(kIcons).bytes);  // has no Ogham
+  a.set_icon_font_data(bytes_of(file(kIcons)));  // has no Ogham
   EXPECT_FALSE(a.ensure_glyph(kOghamA, 20).has_value());
 }
 
@@ -302,11 +327,11 @@ TEST_F(Atlas, MeasuringFollowsAReplacedIconFont) {
   FontAtlas a({}, {}, {});
   const auto width = [&] { return a.measure_text_width("a", 20, 1, std::nullopt); };
   EXPECT_EQ(width(), 0.0f);
-  a.set_icon_font_data(file(kIcons).bytes);
+  a.set_icon_font_data(bytes_of(file(kIcons)));
   const float icon = width();
   EXPECT_GT(icon, 0.0f);
   EXPECT_EQ(icon, a.glyph_advance('a', 20, false, std::nullopt));
-  a.set_icon_font_data(file(kOgham).bytes);
+  a.set_icon_font_data(bytes_of(file(kOgham)));
   EXPECT_EQ(width(), a.glyph_advance('a', 20, false, std::nullopt));
   EXPECT_NE(width(), icon);
 }
@@ -424,6 +449,8 @@ TEST(AtlasLimits, FullAtlasStartsOverAndEarlierTextShapesAgain) {
   ASSERT_TRUE(key.has_value());  // the glyph that did not fit got a key
   EXPECT_EQ(atlas->glyph(*key)->uv[0], 1.0f / 2048);
   EXPECT_EQ(log.count("Font atlas full"), 1u);
+  // Cleared whole: every row goes up again.
+  EXPECT_EQ(atlas->dirty_rows(), (std::array<std::uint32_t, 2>{0, 2048}));
 
   const auto again = atlas->shape_text(earlier, 24, 0, false, std::nullopt);
   ASSERT_EQ(again.size(), 5u);

@@ -1,8 +1,12 @@
 #include "lumbra2/text/font_discovery.hpp"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <algorithm>
 #include <memory>
 
 #include "support/log.hpp"
@@ -113,15 +117,44 @@ std::optional<FontHandle> find_font(std::span<const FamilyEntry> families, std::
   return std::nullopt;
 }
 
+FontBytes::FontBytes(std::vector<std::uint8_t> bytes) {
+  auto owned = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  data_ = owned->data();
+  size_ = owned->size();
+  owner_ = std::move(owned);
+}
+
+std::optional<FontBytes> FontBytes::map_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  FontBytes bytes;
+  if (st.st_size == 0) {
+    ::close(fd);
+    return bytes;
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  // Private and writable: a caller that writes through the bytes (some
+  // font libraries take them as non-const) changes its own copy only.
+  void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
+  ::close(fd);
+  if (mapped == MAP_FAILED) return std::nullopt;
+  bytes.owner_ = std::shared_ptr<const void>(mapped, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
+  bytes.data_ = static_cast<const std::uint8_t*>(mapped);
+  bytes.size_ = size;
+  return bytes;
+}
+
+bool operator==(const FontBytes& a, const FontBytes& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
 std::optional<FontData> load_font_file(const std::string& path, std::uint32_t face_index) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const std::streamoff size = in.tellg();
-  if (size < 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
-  return FontData{std::move(bytes), face_index, path};
+  auto bytes = FontBytes::map_file(path);
+  if (!bytes) return std::nullopt;
+  return FontData{std::move(*bytes), face_index, path};
 }
 
 std::optional<FontData> handle_to_bytes(const FontHandle& handle) {

@@ -3,6 +3,8 @@
 // (fontconfig). Every call asks the system again; nothing is cached here.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,11 +26,35 @@ struct FontHandle {
   std::uint32_t face_index = 0;
 };
 
-// A whole font file in memory and the face to use. `path` names the file the
+// A font file's bytes, shared by the copies: held in memory, or the file
+// mapped read-only, so that only the pages a glyph lookup reaches are ever
+// read (the colour emoji font alone is some 10 MB).
+class FontBytes {
+ public:
+  FontBytes() = default;
+  FontBytes(std::vector<std::uint8_t> bytes);  // NOLINT: bytes in memory stand for a file
+  FontBytes(std::initializer_list<std::uint8_t> bytes) : FontBytes(std::vector<std::uint8_t>(bytes)) {}
+  // The whole file, mapped; absent when it cannot be opened or mapped.
+  [[nodiscard]] static std::optional<FontBytes> map_file(const std::string& path);
+
+  [[nodiscard]] const std::uint8_t* data() const { return data_; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+  [[nodiscard]] const std::uint8_t* begin() const { return data_; }
+  [[nodiscard]] const std::uint8_t* end() const { return data_ + size_; }
+  friend bool operator==(const FontBytes& a, const FontBytes& b);
+
+ private:
+  std::shared_ptr<const void> owner_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// A whole font file and the face to use. `path` names the file the
 // bytes came from (empty for bytes handed over in memory); together with the
 // face index it tells whether two discoveries found the same face.
 struct FontData {
-  std::vector<std::uint8_t> bytes;
+  FontBytes bytes;
   std::uint32_t face_index = 0;
   std::string path;
 
@@ -52,7 +78,8 @@ inline constexpr std::array<std::string_view, 5> kEmojiFamilies = {
 // lookup answers with that family; the generic families always resolve.
 [[nodiscard]] std::optional<FontHandle> find_font(std::span<const FamilyEntry> families, std::uint16_t weight);
 
-// The handle's whole font file; absent when the file cannot be read.
+// The handle's whole font file (a path mapped, bytes copied); absent when
+// the file cannot be read.
 [[nodiscard]] std::optional<FontData> handle_to_bytes(const FontHandle& handle);
 
 // Regular (400) and bold (700) faces over build_families(name); empty with a
@@ -62,7 +89,7 @@ inline constexpr std::array<std::string_view, 5> kEmojiFamilies = {
 // A colour emoji font of kEmojiFamilies; empty with a warning when none.
 [[nodiscard]] FontData discover_emoji_font();
 
-// Reads a font file from disk; absent when it cannot be read.
+// A font file from disk, mapped; absent when it cannot be read.
 [[nodiscard]] std::optional<FontData> load_font_file(const std::string& path, std::uint32_t face_index = 0);
 
 }  // namespace lumbra2::text

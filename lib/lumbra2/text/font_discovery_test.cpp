@@ -4,6 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "support/log.hpp"
 
 namespace lumbra2::text {
@@ -81,6 +85,24 @@ TEST(HandleToBytes, ReadsFilesKeepsTheFaceIndexAndCopiesMemory) {
   EXPECT_EQ(from_memory->face_index, 2u);
 
   EXPECT_FALSE(handle_to_bytes(FontHandle{std::string("/nonexistent/font.ttf"), 0}).has_value());
+}
+
+// Every atlas of every window holds the fonts it found: the file's bytes
+// exactly, shared by the copies rather than read again for each.
+TEST(LoadFontFile, HoldsTheWholeFileSharedByItsCopies) {
+  std::ifstream in(kEmoji, std::ios::binary);
+  const std::vector<std::uint8_t> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(expected.size(), 1000000u);
+  const auto loaded = load_font_file(kEmoji, 1);
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(loaded->face_index, 1u);
+  EXPECT_EQ(loaded->path, kEmoji);
+  ASSERT_EQ(loaded->bytes.size(), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), loaded->bytes.begin()));
+  const FontData copy = *loaded;
+  EXPECT_EQ(copy.bytes.data(), loaded->bytes.data());
+  EXPECT_FALSE(load_font_file("/usr/share/fonts").has_value());  // a folder
+  EXPECT_FALSE(load_font_file("/nonexistent/font.ttf").has_value());
 }
 
 // A system without fonts: an empty fontconfig configuration for the test.

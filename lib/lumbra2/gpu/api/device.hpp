@@ -346,6 +346,8 @@ class Queue {
   // Tightly packed rows of `bytes_per_row`, `size` texels from `origin`.
   virtual void write_texture(Texture& texture, Origin3d origin, std::span<const std::uint8_t> bytes,
                              std::uint32_t bytes_per_row, Extent3d size) = 0;
+  // Sets every texel of the texture to zero (transparent black).
+  virtual void clear_texture(Texture& texture) = 0;
   virtual void submit(CommandBuffer buffer) = 0;
 };
 

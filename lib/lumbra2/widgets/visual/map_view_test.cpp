@@ -51,7 +51,7 @@ class MapViewTest : public ::testing::Test {
   MapViewTest()
       : log(std::make_shared<gpu::api::trace::TraceLog>()),
         context(*gpu::create_headless(gpu::api::trace::create_instance(log), 64, 64)),
-        atlas(std::make_shared<gpu::SharedTileAtlas>(*context.device, *context.queue)) {}
+        atlas(std::make_shared<gpu::SharedTileAtlas>()) {}
 
   std::unique_ptr<MapViewElement> element(MapView view, float w = 800, float h = 600) {
     auto e = std::unique_ptr<MapViewElement>(static_cast<MapViewElement*>(view.create_element().release()));

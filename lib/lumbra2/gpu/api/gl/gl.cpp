@@ -163,6 +163,7 @@ class GlDevice final : public Device {
   explicit GlDevice(std::string label) {
     label_ = std::move(label);
     has_copy_image_ = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+    has_clear_texture_ = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_clear_texture");
     if (epoxy_has_gl_extension("GL_KHR_debug")) {
       glEnable(GL_DEBUG_OUTPUT);
       glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
@@ -221,10 +222,12 @@ class GlDevice final : public Device {
   }
 
   bool has_copy_image() const { return has_copy_image_; }
+  bool has_clear_texture() const { return has_clear_texture_; }
 
  private:
   GLuint compile(const std::string& label, GLenum stage, const std::string& source, const std::string& entry);
   bool has_copy_image_ = false;
+  bool has_clear_texture_ = false;
   bool debug_ = false;
 };
 
@@ -332,6 +335,21 @@ class GlQueue final : public Queue {
                     static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), GL_RGBA, GL_UNSIGNED_BYTE,
                     bytes.data());
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  }
+  void clear_texture(Texture& texture) override {
+    const GLuint name = static_cast<GlTexture&>(texture).name;
+    if (device_->has_clear_texture()) {
+      // Null data clears to zero, without a zeroed copy of the texture in memory.
+      glClearTexImage(name, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+      return;
+    }
+    constexpr std::uint32_t kBandRows = 64;
+    const std::uint32_t width = texture.width();
+    const std::vector<std::uint8_t> zeros(std::size_t{width} * 4 * kBandRows, 0);
+    for (std::uint32_t y = 0; y < texture.height(); y += kBandRows) {
+      const std::uint32_t rows = std::min(kBandRows, texture.height() - y);
+      write_texture(texture, {0, y, 0}, zeros, width * 4, {width, rows, 1});
+    }
   }
   void submit(CommandBuffer buffer) override;
 

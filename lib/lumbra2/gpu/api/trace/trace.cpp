@@ -119,10 +119,16 @@ class TraceQueue final : public Queue {
   void write_buffer(Buffer& buffer, std::uint64_t offset, std::span<const std::uint8_t> bytes) override {
     log_->lines.push_back(fmt::format("write {} {} {}", quoted(buffer.label()), offset, bytes.size()));
   }
-  void write_texture(Texture& texture, Origin3d, std::span<const std::uint8_t> bytes, std::uint32_t,
+  void write_texture(Texture& texture, Origin3d origin, std::span<const std::uint8_t> bytes, std::uint32_t,
                      Extent3d size) override {
+    std::string line =
+        fmt::format("write-texture {} {}x{} {}", quoted(texture.label()), size.width, size.height, bytes.size());
+    if (origin.x != 0 || origin.y != 0) line += fmt::format(" at {},{}", origin.x, origin.y);
+    log_->lines.push_back(std::move(line));
+  }
+  void clear_texture(Texture& texture) override {
     log_->lines.push_back(
-        fmt::format("write-texture {} {}x{} {}", quoted(texture.label()), size.width, size.height, bytes.size()));
+        fmt::format("clear-texture {} {}x{}", quoted(texture.label()), texture.width(), texture.height()));
   }
   void submit(CommandBuffer buffer) override {
     for (const auto& c : buffer.commands) log_->lines.push_back(command_line(c));
