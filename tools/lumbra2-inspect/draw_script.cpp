@@ -33,7 +33,7 @@ struct Failure {
   std::string message;
 };
 
-std::string quoted(std::string_view text) { return support::debug_quote(text); }
+std::string debug_quoted(std::string_view text) { return support::debug_quote(text); }
 
 std::vector<Token> tokenize(std::string_view line) {
   std::vector<Token> tokens;
@@ -85,13 +85,13 @@ class Args {
   float number() {
     const Token& t = next("a number");
     auto value = support::parse_f32_text(t.text);
-    if (!value || t.quoted) throw Failure{"expected a number, got " + quoted(t.text)};
+    if (!value || t.quoted) throw Failure{"expected a number, got " + debug_quoted(t.text)};
     return *value;
   }
   std::uint64_t integer() {
     const Token& t = next("an integer");
     auto value = support::parse_u64(t.text);
-    if (!value || t.quoted) throw Failure{"expected an integer, got " + quoted(t.text)};
+    if (!value || t.quoted) throw Failure{"expected an integer, got " + debug_quoted(t.text)};
     return *value;
   }
   std::uint32_t integer_u32() {
@@ -102,7 +102,7 @@ class Args {
   Color color() { return Color::from_hex(next("a colour").text); }
   std::string text() {
     const Token& t = next("a quoted text");
-    if (!t.quoted) throw Failure{"expected a quoted text, got " + quoted(t.text)};
+    if (!t.quoted) throw Failure{"expected a quoted text, got " + debug_quoted(t.text)};
     return t.text;
   }
   std::string word() { return next("a word").text; }
@@ -124,7 +124,7 @@ class Args {
     return r;
   }
   void end() const {
-    if (!done()) throw Failure{"unexpected " + quoted(tokens_[next_].text)};
+    if (!done()) throw Failure{"unexpected " + debug_quoted(tokens_[next_].text)};
   }
 
  private:
@@ -151,7 +151,7 @@ class Reader {
  private:
   void run(std::string_view line, std::vector<Token> tokens, std::size_t first) {
     const Token head = tokens[first];
-    if (head.quoted) throw Failure{"unknown command " + quoted(head.text)};
+    if (head.quoted) throw Failure{"unknown command " + debug_quoted(head.text)};
     const std::string& name = head.text;
     Args a(line, tokens, first + 1);
     if (name == "repeat") {
@@ -191,7 +191,7 @@ class Reader {
       const std::string_view text = a.rest();
       auto value = zss::parser::parse_gradient(text);
       const auto* gradient = value ? std::get_if<core::Gradient>(&value->value) : nullptr;
-      if (!gradient) throw Failure{"invalid gradient " + quoted(text)};
+      if (!gradient) throw Failure{"invalid gradient " + debug_quoted(text)};
       list_.push_gradient_rect(r, *gradient, radii);
     } else if (name == "shadow" || name == "inner-shadow" || name == "glow") {
       const Rect r = a.rect();
@@ -270,7 +270,7 @@ class Reader {
       const Rect r = a.rect();
       const std::string_view form = a.rest();
       auto effect = parse_effect_form(form);
-      if (!effect) throw Failure{"invalid effect " + quoted(form)};
+      if (!effect) throw Failure{"invalid effect " + debug_quoted(form)};
       list_.push_effect_layer(std::move(*effect), r);
     } else if (name == "pop-effect") {
       list_.pop_effect_layer();
@@ -283,7 +283,7 @@ class Reader {
     } else if (name == "end-overlay") {
       list_.end_overlay();
     } else {
-      throw Failure{"unknown command " + quoted(name)};
+      throw Failure{"unknown command " + debug_quoted(name)};
     }
   }
 
@@ -351,7 +351,7 @@ class Reader {
       shared.store.poll_bg();
       state = shared.store.state_of(handle).value_or(gpu::ImageLoadState::Failed);
     }
-    if (state != gpu::ImageLoadState::Ready) throw Failure{"image " + quoted(path) + " did not load"};
+    if (state != gpu::ImageLoadState::Ready) throw Failure{"image " + debug_quoted(path) + " did not load"};
     script_.uses_images = true;
     list_.push_image(r, handle, {0, 0, 1, 1}, tint);
   }
@@ -367,11 +367,11 @@ class Reader {
     if (a.take("provider")) key.provider_id = small_integer(a);
     if (check_only_) return;
     auto bytes = read_file(path);
-    if (!bytes) throw Failure{"cannot read " + quoted(path)};
+    if (!bytes) throw Failure{"cannot read " + debug_quoted(path)};
     auto image = gpu::decode_image_bytes({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
-    if (!image) throw Failure{"tile " + quoted(path) + ": " + image.error()};
+    if (!image) throw Failure{"tile " + debug_quoted(path) + ": " + image.error()};
     if (image->width != gpu::kTileSize || image->height != gpu::kTileSize) {
-      throw Failure{"tile " + quoted(path) + " is " + std::to_string(image->width) + "x" +
+      throw Failure{"tile " + debug_quoted(path) + " is " + std::to_string(image->width) + "x" +
                     std::to_string(image->height) + ", not 256x256"};
     }
     auto& shared = *images().tiles;
@@ -430,7 +430,7 @@ class Reader {
         } else if (word == "line-through") {
           decoration = dl::TextDecoration::LineThrough;
         } else {
-          throw Failure{"expected underline or line-through, got " + quoted(word)};
+          throw Failure{"expected underline or line-through, got " + debug_quoted(word)};
         }
       } else if (a.take("family")) {
         family = a.text();

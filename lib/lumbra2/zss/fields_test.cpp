@@ -22,7 +22,6 @@ namespace lumbra2::zss {
 namespace {
 
 using animation::AnimatedPropertyMap;
-using core::Color;
 
 // The declarations of one rule, as the sheet reader stores them.
 ComputedStyle style_of(std::string_view declarations) {
@@ -36,7 +35,7 @@ ComputedStyle style_of(std::string_view declarations) {
   return style;
 }
 
-Color lin(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
+core::Color lin(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a = 255) {
   return animation::zss_color_to_core(zss::Color{r, g, b, a});
 }
 
@@ -46,12 +45,12 @@ TEST(TextShadowParse, BareNumbersAndColour) {
     std::optional<TextShadow> want;
   };
   const Case cases[] = {
-      {"0 1 2 rgba(0, 0, 0, 0.2)", TextShadow{Color{0, 0, 0, 51.0f / 255.0f}, 0, 1, 2}},
-      {"1 2", TextShadow{Color{0, 0, 0, 0.5f}, 1, 2, 0}},
-      {" -1.5 .5 ", TextShadow{Color{0, 0, 0, 0.5f}, -1.5f, 0.5f, 0}},
+      {"0 1 2 rgba(0, 0, 0, 0.2)", TextShadow{core::Color{0, 0, 0, 51.0f / 255.0f}, 0, 1, 2}},
+      {"1 2", TextShadow{core::Color{0, 0, 0, 0.5f}, 1, 2, 0}},
+      {" -1.5 .5 ", TextShadow{core::Color{0, 0, 0, 0.5f}, -1.5f, 0.5f, 0}},
       // Channels are divided by 255, not decoded.
-      {"1 2 #0a0a0a", TextShadow{Color{10.0f / 255, 10.0f / 255, 10.0f / 255, 1}, 1, 2, 0}},
-      {"1 2 3 red", TextShadow{Color{1, 0, 0, 1}, 1, 2, 3}},
+      {"1 2 #0a0a0a", TextShadow{core::Color{10.0f / 255, 10.0f / 255, 10.0f / 255, 1}, 1, 2, 0}},
+      {"1 2 3 red", TextShadow{core::Color{1, 0, 0, 1}, 1, 2, 3}},
       {"1", std::nullopt},
       {"1px 2px", std::nullopt},
       {"1 2 nocolor", std::nullopt},
@@ -123,16 +122,16 @@ TEST(ZssFieldsApply, ReadsEachPropertyInItsUnits) {
       {"transform-origin: 10px", nullptr, [](StyleFields&) {}},
       {"background: red; color: white; icon-color: #000000; padding-left: 4px; font-size: 1.5em", nullptr,
        [](StyleFields& f) {
-         f.background_color = Color{1, 0, 0, 1};
-         f.color = Color{1, 1, 1, 1};
-         f.icon_color = Color{0, 0, 0, 1};
+         f.background_color = core::Color{1, 0, 0, 1};
+         f.color = core::Color{1, 1, 1, 1};
+         f.icon_color = core::Color{0, 0, 0, 1};
          f.padding_left = 4;
        }},
       {"filter: blur(4px) nonsense(1); backdrop-filter: none", nullptr,
        [](StyleFields& f) { f.filter = std::vector<effects::FilterEffect>{*effects::FilterEffect::parse("blur(4px)")}; }},
       {"text-shadow: 0 1 2 rgba(0, 0, 0, 0.2); cursor: pointer; overflow: hidden", nullptr,
        [](StyleFields& f) {
-         f.text_shadow = TextShadow{Color{0, 0, 0, 51.0f / 255.0f}, 0, 1, 2};
+         f.text_shadow = TextShadow{core::Color{0, 0, 0, 51.0f / 255.0f}, 0, 1, 2};
          f.cursor = core::CursorKind::Pointer;
          f.overflow = Overflow::Hidden;
        }},
@@ -144,22 +143,22 @@ TEST(ZssFieldsApply, KeepFieldsSurviveASecondApplyAndAssignFieldsFollowIt) {
       {"padding-left: 4px; font-size: 12px", "color: red",
        [](StyleFields& f) {
          f.font_size = 12;
-         f.color = Color{1, 0, 0, 1};
+         f.color = core::Color{1, 0, 0, 1};
        }},
       {"background-color: red", "background: linear-gradient(red, blue)",
        [](StyleFields& f) { f.background_gradient = *style_of("background: linear-gradient(red, blue)").background_gradient(); }},
       {"background: linear-gradient(red, blue)", "background-color: blue",
-       [](StyleFields& f) { f.background_color = Color{0, 0, 1, 1}; }},
+       [](StyleFields& f) { f.background_color = core::Color{0, 0, 1, 1}; }},
       {"background-color: red", "color: blue",
        [](StyleFields& f) {
-         f.background_color = Color{1, 0, 0, 1};
-         f.color = Color{0, 0, 1, 1};
+         f.background_color = core::Color{1, 0, 0, 1};
+         f.color = core::Color{0, 0, 1, 1};
        }},
       {"line-height: 1.5", "line-height: 150%", [](StyleFields&) {}},
       {"line-height: 1.5", "color: red",
        [](StyleFields& f) {
          f.line_height = LineHeight::number(1.5f);
-         f.color = Color{1, 0, 0, 1};
+         f.color = core::Color{1, 0, 0, 1};
        }},
       {"text-shadow: 1 2", "text-shadow: 1px 2px", [](StyleFields&) {}},
       {"mix-blend-mode: screen", "mix-blend-mode: 3", [](StyleFields& f) { f.mix_blend_mode = BlendMode::Screen; }},
@@ -213,11 +212,11 @@ TEST(ZssFieldsReset, EmptiesEveryStyleFieldAndKeepsTransitionsAndMaps) {
 // --- accessors -----------------------------------------------------------------
 
 TEST(ZssFieldsAccessors, IconColourByState) {
-  const Color fallback{0.5f, 0.5f, 0.5f, 1};
+  const core::Color fallback{0.5f, 0.5f, 0.5f, 1};
   struct Case {
     const char* decls;
     IconState state;
-    Color want;
+    core::Color want;
   };
   const Case cases[] = {
       {"icon-color: white", IconState::Disabled, {1, 1, 1, 0.38f}},
@@ -233,7 +232,7 @@ TEST(ZssFieldsAccessors, IconColourByState) {
   for (const auto& c : cases) {
     ZssFields f;
     f.apply(style_of(c.decls));
-    Color got = icon_color(f, c.state, fallback);
+    core::Color got = icon_color(f, c.state, fallback);
     EXPECT_NEAR(got.r, c.want.r, 1e-6) << c.decls;
     EXPECT_NEAR(got.g, c.want.g, 1e-6) << c.decls;
     EXPECT_NEAR(got.b, c.want.b, 1e-6) << c.decls;
@@ -242,7 +241,7 @@ TEST(ZssFieldsAccessors, IconColourByState) {
 }
 
 TEST(ZssFieldsAccessors, ScrollbarStyleOverTheForegroundDefaults) {
-  const Color content{0.2f, 0.4f, 0.6f, 1};
+  const core::Color content{0.2f, 0.4f, 0.6f, 1};
   struct Case {
     const char* decls;
     float width, radius, thumb_alpha, hover_alpha;
@@ -268,7 +267,7 @@ TEST(ZssFieldsAccessors, ScrollbarStyleOverTheForegroundDefaults) {
     EXPECT_NEAR(s.thumb_color.a, c.thumb_alpha, 1e-6) << c.decls;
     EXPECT_NEAR(s.thumb_hover_color.a, c.hover_alpha, 1e-6) << c.decls;
     EXPECT_EQ(s.policy, c.policy) << c.decls;
-    EXPECT_EQ(s.track_color, (Color{0.2f, 0.4f, 0.6f, 0})) << c.decls;
+    EXPECT_EQ(s.track_color, (core::Color{0.2f, 0.4f, 0.6f, 0})) << c.decls;
     EXPECT_EQ(s.min_thumb_length, 30);
     EXPECT_EQ(s.fade_rate, 3);
   }
@@ -327,14 +326,14 @@ TEST(ZssFieldsApply, AStyleChangedAfterUseIsReadAgain) {
   ZssFields second;
   second.apply(style);
   second.apply_transitions(style, &before, nullptr, nullptr, nullptr);
-  EXPECT_EQ(second.color, (Color{0, 0, 1, 1}));
+  EXPECT_EQ(second.color, (core::Color{0, 0, 1, 1}));
   EXPECT_EQ(second.opacity, 0.5f);
-  EXPECT_EQ(second.base_props->get_color("color"), (Color{0, 0, 1, 1}));
-  EXPECT_EQ(second.hover_props->get_color("color"), (Color{1, 0, 0, 1}));
+  EXPECT_EQ(second.base_props->get_color("color"), (core::Color{0, 0, 1, 1}));
+  EXPECT_EQ(second.hover_props->get_color("color"), (core::Color{1, 0, 0, 1}));
 
   ZssFields third;
   third.apply(before);
-  EXPECT_EQ(third.color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(third.color, (core::Color{1, 0, 0, 1}));
 }
 
 TEST(ZssFieldsApply, WarnsOncePerUnsupportedNameForTheWholeProcess) {
@@ -362,8 +361,8 @@ constexpr const char* kFade = "; transition: background-color 1s linear";
 
 ComputedStyle faded(const std::string& decls) { return style_of(decls + kFade); }
 
-Color base_colour(const lumbra2::zss::animation::AnimatedPropertyMap& map) {
-  return map.get_color("background-color").value_or(Color{});
+core::Color base_colour(const lumbra2::zss::animation::AnimatedPropertyMap& map) {
+  return map.get_color("background-color").value_or(core::Color{});
 }
 
 struct States {
@@ -375,8 +374,8 @@ struct States {
     f.apply(base);
     f.apply_transitions(base, &hover, &active, nullptr, nullptr);
   }
-  Color shown(bool hovered, bool pressed) const {
-    return f.effective_bg(f.target_props(hovered, pressed, false, false), Color{});
+  core::Color shown(bool hovered, bool pressed) const {
+    return f.effective_bg(f.target_props(hovered, pressed, false, false), core::Color{});
   }
 };
 
@@ -387,18 +386,18 @@ TEST(ZssFieldsTransitions, PressTargetsTheActiveMapAndReleaseTheHoverMap) {
   s.f.start_transition_to(true, true, false, false);
   EXPECT_EQ(s.f.transition_target, s.f.active_props);
   s.f.transitions.tick(1);
-  EXPECT_EQ(s.shown(true, true), (Color{0, 0, 1, 1}));
+  EXPECT_EQ(s.shown(true, true), (core::Color{0, 0, 1, 1}));
   s.f.start_transition_to(true, false, false, false);
   EXPECT_EQ(s.f.transition_target, s.f.hover_props);
   s.f.transitions.tick(1);
-  EXPECT_EQ(s.shown(true, false), (Color{0, 1, 0, 1}));
+  EXPECT_EQ(s.shown(true, false), (core::Color{0, 1, 0, 1}));
 }
 
 TEST(ZssFieldsTransitions, LeavingHoverMidwayStartsFromTheColourShown) {
   States s;
   s.f.start_transition_to(true, false, false, false);
   s.f.transitions.tick(0.25f);
-  const Color midway = s.shown(true, false);
+  const core::Color midway = s.shown(true, false);
   EXPECT_NEAR(midway.r, 0.75f, 1e-6);
   EXPECT_NEAR(midway.g, 0.25f, 1e-6);
   s.f.start_transition_to(false, false, false, false);
@@ -406,7 +405,7 @@ TEST(ZssFieldsTransitions, LeavingHoverMidwayStartsFromTheColourShown) {
   s.f.transitions.tick(0.5f);
   EXPECT_NEAR(s.shown(false, false).r, 0.75f + 0.25f * 0.5f, 1e-6);
   s.f.transitions.tick(0.5f);
-  EXPECT_EQ(s.shown(false, false), (Color{1, 0, 0, 1}));
+  EXPECT_EQ(s.shown(false, false), (core::Color{1, 0, 0, 1}));
 }
 
 TEST(ZssFieldsTransitions, ARestyleAnimatesFromThePreviousBaseOnlyWithSpecs) {
@@ -419,10 +418,10 @@ TEST(ZssFieldsTransitions, ARestyleAnimatesFromThePreviousBaseOnlyWithSpecs) {
   EXPECT_TRUE(f.transitions.running().empty()) << "the first styling animates nothing";
   restyle(faded("background-color: blue"));
   ASSERT_EQ(f.transitions.running().size(), 1u);
-  EXPECT_EQ(f.effective_bg(f.target_props(false, false, false, false), Color{}), (Color{1, 0, 0, 1}));
+  EXPECT_EQ(f.effective_bg(f.target_props(false, false, false, false), core::Color{}), (core::Color{1, 0, 0, 1}));
   restyle(style_of("background-color: #00ff00"));
   EXPECT_TRUE(f.transitions.running().empty()) << "no specs: the new value shows at once";
-  EXPECT_EQ(f.effective_bg(f.target_props(false, false, false, false), Color{}), (Color{0, 1, 0, 1}));
+  EXPECT_EQ(f.effective_bg(f.target_props(false, false, false, false), core::Color{}), (core::Color{0, 1, 0, 1}));
 }
 
 // Records restyled onto one style share its maps, and the transitions a
@@ -438,7 +437,7 @@ TEST(ZssFieldsTransitions, RecordsRestyledAlikeShareMapsAndEachStartsItsOwnTrans
     f.apply(base);
     f.apply_transitions(base, &hover, nullptr, nullptr, nullptr);
   };
-  const auto shown = [](const ZssFields& f) { return f.effective_bg(f.target_props(false, false, false, false), Color{}); };
+  const auto shown = [](const ZssFields& f) { return f.effective_bg(f.target_props(false, false, false, false), core::Color{}); };
   ZssFields a;
   ZssFields b;
   ZssFields c;
@@ -450,20 +449,20 @@ TEST(ZssFieldsTransitions, RecordsRestyledAlikeShareMapsAndEachStartsItsOwnTrans
   EXPECT_EQ(a.base_props.shared(), b.base_props.shared());
   EXPECT_EQ(a.hover_props.shared(), b.hover_props.shared());
   EXPECT_EQ(a.transition_target, *a.base_props);
-  EXPECT_EQ(shown(a), (Color{1, 0, 0, 1}));
-  EXPECT_EQ(shown(b), (Color{0, 1, 0, 1}));
+  EXPECT_EQ(shown(a), (core::Color{1, 0, 0, 1}));
+  EXPECT_EQ(shown(b), (core::Color{0, 1, 0, 1}));
 
   a.transitions.tick(0.5f);
   restyle(c, blue);  // as a, after a's transition ran halfway
   EXPECT_NEAR(shown(a).r, 0.5f, 1e-6);
-  EXPECT_EQ(shown(c), (Color{1, 0, 0, 1}));
+  EXPECT_EQ(shown(c), (core::Color{1, 0, 0, 1}));
   ASSERT_EQ(c.transitions.running().size(), 1u);
   EXPECT_EQ(c.transitions.running()[0].elapsed, 0);
 
   // Back and forth, as a sheet that alternates: each restyle starts anew
   // from the base before it.
   for (const ComputedStyle* next : {&red, &blue, &red}) {
-    const Color before = base_colour(*c.base_props);
+    const core::Color before = base_colour(*c.base_props);
     restyle(c, *next);
     EXPECT_EQ(shown(c), before);
     c.transitions.tick(1);
@@ -650,10 +649,10 @@ TEST(ZssFieldsCascade, TheCascadeFillsTheRecordOfAStyledElement) {
       tree.insert_with_type_id(std::move(owned), std::nullopt, std::type_index(typeid(testing::StyledElement)));
   std::array<float, 4> clear{};
   (void)app::handler::apply_styles(tree, engine, clear);
-  EXPECT_EQ(box->fields.color, (Color{1, 1, 1, 1}));
+  EXPECT_EQ(box->fields.color, (core::Color{1, 1, 1, 1}));
   EXPECT_EQ(box->fields.padding_left, 4);
   ASSERT_TRUE(box->fields.hover_props);
-  EXPECT_EQ(box->fields.hover_props->get_color("color"), (Color{1, 0, 0, 1}));
+  EXPECT_EQ(box->fields.hover_props->get_color("color"), (core::Color{1, 0, 0, 1}));
   EXPECT_TRUE(box->fields.has_state_visuals);
   ASSERT_TRUE(box->fields.keyframe_animation);
   box->tick(0.25f);
@@ -661,7 +660,7 @@ TEST(ZssFieldsCascade, TheCascadeFillsTheRecordOfAStyledElement) {
   box->set_classes({"big"});
   tree.mark_needs_style(id);
   (void)app::handler::apply_styles(tree, engine, clear);
-  EXPECT_EQ(box->fields.color, (Color{1, 1, 1, 1}));
+  EXPECT_EQ(box->fields.color, (core::Color{1, 1, 1, 1}));
   ASSERT_TRUE(box->fields.keyframe_animation);
   EXPECT_EQ(box->fields.keyframe_animation->elapsed, 0.25f) << "the restyle keeps the running animation";
   auto t = box->fields.compute_active_transform({0, 0, 0, 0});
