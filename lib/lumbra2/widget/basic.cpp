@@ -267,7 +267,9 @@ TextElement::TextElement(const Text& widget)
       alt_switch(widget.props.alt_switch),
       alt_color(widget.props.alt_color),
       font_weight(widget.props.weight.value_or(400)),
-      selectable(widget.props.selectable) {}
+      selectable(widget.props.selectable) {
+  set_draws_only_itself<TextElement>();
+}
 
 void TextElement::update(const Widget& widget, UpdateContext& /*ctx*/) {
   const Text* t = downcast_widget<Text>(widget);

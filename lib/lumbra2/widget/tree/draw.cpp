@@ -175,6 +175,11 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
 [[gnu::always_inline]] inline void draw_node(ElementTree& tree, const ElementNode& node, render::DisplayList& list,
                                              const Rect& clip, const Rect& cull) {
   Element& element = *node.element;
+  // Most elements drawn are texts and such leaves: one call draws them.
+  if (element.draws_only_itself() && !node.has_children() && !node.hint.is<LayoutHint::Tooltip>()) {
+    element.build_display_list(list, clip);
+    return;
+  }
   if (!element.is_visible()) {
     perf::incr(PerfCounter::DlInvisible);
     return;
