@@ -235,23 +235,46 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
     const std::uint32_t* slot_of = slots.data();
     Element* const* by_slot = elements.data();
     const std::size_t slot_count = elements.size();
-    for (std::size_t i = first; i < count; ++i) {
-      const std::uint32_t slot = slot_of[i];
-      const Element* child = slot < slot_count ? by_slot[slot] : nullptr;
-      if (cull_active && child) {
-        const Rect b = child->bounds();
-        if (has_area(b) && outside(b, inner_cull)) {
+    if (order.known) {
+      // In order, each with area, and all from the first ending past the
+      // cull's start along the axis: a child is out past the cull's end, or
+      // beside it across the axis.
+      const bool vertical = order.vertical;
+      const float across_from = vertical ? inner_cull.x : inner_cull.y;
+      const float across_to = across_from + (vertical ? inner_cull.width : inner_cull.height);
+      for (std::size_t i = first; i < count; ++i) {
+        const std::uint32_t slot = slot_of[i];
+        const Element* child = slot < slot_count ? by_slot[slot] : nullptr;
+        if (child) {
+          const Rect b = child->bounds();
           if (order.past(b)) {
             culled += count - i;
             break;
           }
-          ++culled;
-          continue;
+          const float from = vertical ? b.x : b.y;
+          if (across_from >= from + (vertical ? b.width : b.height) || from >= across_to) {
+            ++culled;
+            continue;
+          }
         }
+        ++visits;
+        if (child) draw_node(tree, storage.node_at(slot), list, inner_clip, inner_cull);
       }
-      ++visits;
-      // An element is never null in a live slot; an empty slot draws nothing.
-      if (child) draw_node(tree, storage.node_at(slot), list, inner_clip, inner_cull);
+    } else {
+      for (std::size_t i = first; i < count; ++i) {
+        const std::uint32_t slot = slot_of[i];
+        const Element* child = slot < slot_count ? by_slot[slot] : nullptr;
+        if (cull_active && child) {
+          const Rect b = child->bounds();
+          if (has_area(b) && outside(b, inner_cull)) {
+            ++culled;
+            continue;
+          }
+        }
+        ++visits;
+        // An element is never null in a live slot; an empty slot draws nothing.
+        if (child) draw_node(tree, storage.node_at(slot), list, inner_clip, inner_cull);
+      }
     }
   } else {
     for (std::size_t i = 0; i < count; ++i) {
