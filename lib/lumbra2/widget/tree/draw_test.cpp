@@ -9,6 +9,7 @@
 
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/testing/tree_elements.hpp"
+#include "lumbra2/widget/basic.hpp"
 #include "lumbra2/widget/tree.hpp"
 
 namespace {
@@ -147,6 +148,17 @@ TEST_F(DrawTest, AColumnInOrderScrolledAnyWayDrawsTheRowsInView) {
   tree.storage.get(column)->set_ordered_children(true);
   EXPECT_EQ(draw(root, {0, 0, 100, 50}), (Lines{rect(root, "0 0 100 50"), rect(column, "0 0 100 2100")}));
   EXPECT_EQ(draw(root, {0, 0, 100, 50}), shown(500, 25, 27));
+}
+
+// A text is drawn with its one call, but the walk still goes into any
+// children it was given and past a tooltip's anchor.
+TEST_F(DrawTest, ATextIsDrawnAloneOnlyWhileItHasNoChildren) {
+  const ElementId root = add(std::nullopt, {0, 0, 100, 100});
+  const Text widget("hi");
+  const ElementId text = tree.insert_with_type_id(widget.create_element(), root, typeid(Text));
+  EXPECT_EQ(draw(root), (Lines{rect(root, "0 0 100 100"), "Text"}));
+  const ElementId inner = add(text, {0, 0, 10, 10});
+  EXPECT_EQ(draw(root), (Lines{rect(root, "0 0 100 100"), "Text", rect(inner, "0 0 10 10")}));
 }
 
 TEST_F(DrawTest, AStyleTransformEnclosesTheElementAndItsSubtree) {
