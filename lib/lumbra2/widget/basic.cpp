@@ -267,7 +267,9 @@ TextElement::TextElement(const Text& widget)
       alt_switch(widget.props.alt_switch),
       alt_color(widget.props.alt_color),
       font_weight(widget.props.weight.value_or(400)),
-      selectable(widget.props.selectable) {}
+      selectable(widget.props.selectable) {
+  set_draws_only_itself<TextElement>();
+}
 
 void TextElement::update(const Widget& widget, UpdateContext& /*ctx*/) {
   const Text* t = downcast_widget<Text>(widget);
@@ -441,19 +443,11 @@ std::string TextElement::display_text() const {
   return truncate_by_logical_lines(shown, n);
 }
 
-// The width the text wraps at when drawn: what the last layout offered,
-// or a wide line when it offered no limit.
-float TextElement::wrap_width() const {
-  const float pad_h = padding_left + padding_right;
-  if (!std::isfinite(last_max_width)) return std::max(bounds_.width - pad_h, 10000.0f);
-  const float wrap = std::max(last_max_width - pad_h, bounds_.width - pad_h);
-  return std::isnan(wrap) ? bounds_.width - pad_h : wrap;
-}
-
 namespace {
 
 // The drawing of a selected, transformed, clamped or styled text in `box`.
-void push_styled_text(const TextElement& e, render::DisplayList& list, const Rect& box) {
+// Out of line: the plain text's path stays short, with no frame to set up.
+[[gnu::noinline]] void push_styled_text(const TextElement& e, render::DisplayList& list, const Rect& box) {
   if (e.selectable && e.selection.anchor && *e.selection.anchor != e.cursor) {
     const std::size_t start = std::min(*e.selection.anchor, e.cursor);
     const std::size_t end = std::min(std::max(*e.selection.anchor, e.cursor), e.text.size());

@@ -3,7 +3,9 @@
 // wraps, clamps with an ellipsis, draws and, when selectable, lets the user
 // select and copy; every text option but colour and weight comes from the
 // style. `Center` holds one child that the layout pass centres.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -219,7 +221,14 @@ class TextElement final : public BasicElement {
   [[nodiscard]] TextFont font() const;
   [[nodiscard]] float measure(std::string_view run, std::size_t max_chars) const;
   [[nodiscard]] std::size_t wrapped_lines(std::string_view piece, float width) const;
-  [[nodiscard]] float wrap_width() const;
+  // The width the text wraps at when drawn: what the last layout offered,
+  // or a wide line when it offered no limit. Here, as every text drawn asks.
+  [[nodiscard]] float wrap_width() const {
+    const float pad_h = padding_left + padding_right;
+    if (!std::isfinite(last_max_width)) return std::max(bounds_.width - pad_h, 10000.0f);
+    const float wrap = std::max(last_max_width - pad_h, bounds_.width - pad_h);
+    return std::isnan(wrap) ? bounds_.width - pad_h : wrap;
+  }
   // A left press (or a quick second one sent as DoubleClick) at x.
   void press(float x, bool double_click);
 

@@ -516,7 +516,31 @@ class Element {
   // bit is set. Asked once, at insertion.
   virtual bool reports_layout_bit() const { return false; }
 
+  // --- Drawing ---------------------------------------------------------------
+  // True when drawing the element is its build_display_list alone: it is
+  // always visible and has no style transform, no clip and nothing drawn
+  // after its children. The draw walk then makes that one call for it when
+  // it has no children.
+  [[nodiscard]] bool draws_only_itself() const { return draws_only_itself_; }
+
  protected:
+  // Whether the final class `Self` keeps the defaults of is_visible, zss,
+  // clip_content and post_build_display_list: each member pointer names the
+  // class that declares the function, so an override anywhere changes it.
+  template <class Self>
+  static constexpr bool kKeepsDrawDefaults =
+      std::is_final_v<Self> && std::is_same_v<decltype(&Self::is_visible), bool (Element::*)() const> &&
+      std::is_same_v<decltype(&Self::zss), zss::ZssFields* (Element::*)()> &&
+      std::is_same_v<decltype(&Self::clip_content), bool (Element::*)() const> &&
+      std::is_same_v<decltype(&Self::post_build_display_list),
+                     void (Element::*)(render::DisplayList&, const Rect&)>;
+  // Called by the constructor of such a class; checked as it compiles.
+  template <class Self>
+  void set_draws_only_itself() {
+    static_assert(kKeepsDrawDefaults<Self>, "draws_only_itself needs a final class keeping the draw defaults");
+    draws_only_itself_ = true;
+  }
+
   // The flags mark_dirty set (`set`) or clear_dirty cleared, for the tree
   // holding the element. A set also has the next animation pass call it.
   void note_dirty(DirtyFlags flags, bool set) {
@@ -527,6 +551,7 @@ class Element {
  private:
   friend class tree::ElementStorage;
   LayoutBitLink layout_link_;
+  bool draws_only_itself_ = false;
 };
 
 }  // namespace lumbra2::widget

@@ -2,6 +2,7 @@
 // The retained tree of one window: owns every live element in slot storage,
 // knows the root, hands out element ids and keeps the interaction state that
 // routing, overlays, drag and drop and the window need between events.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -303,6 +304,10 @@ class ElementTree : public zss::SelectorMatchContext {
   std::unordered_map<std::uint32_t, layout::Constraints> boundary_constraints;
   // The animation pass's slots and ids, kept for its storage.
   std::vector<std::pair<std::uint32_t, ElementId>> animate_batch;
+  // Where the draw walk last found the first visible child of a few ordered
+  // rows and columns, by element id: its next search starts there. Only a
+  // starting point, checked by the search, so a stale one costs a few steps.
+  std::array<std::pair<ElementId, std::uint32_t>, 8> first_visible_guesses{};
 
  private:
   void rebuild_element(ElementId id);

@@ -46,10 +46,12 @@ struct AxisOrder {
 };
 
 // The first of a row's or column's first `count` children that can meet the
-// cull rectangle, found by binary search when they lie in order along the
-// axis (`order` then says where they stop meeting it); else 0.
+// cull rectangle, found by search when they lie in order along the axis
+// (`order` then says where they stop meeting it); else 0. The search starts
+// from `guess` (what it found for the same list last time): a scrolled list
+// moves by a few children a frame, so a step or two finds the new first.
 std::size_t first_visible(const ElementNode& node, const std::vector<Element*>& elements, std::size_t count,
-                          const Rect& cull, AxisOrder& order) {
+                          const Rect& cull, AxisOrder& order, std::size_t guess) {
   order = {};
   const bool vertical = node.hint.is<LayoutHint::Column>();
   if (!has_area(cull) || !node.ordered_children() || !(vertical || node.hint.is<LayoutHint::Row>())) return 0;
@@ -57,22 +59,68 @@ std::size_t first_visible(const ElementNode& node, const std::vector<Element*>& 
   Element* const* by_slot = elements.data();
   const std::size_t slot_count = elements.size();
   const float from = vertical ? cull.y : cull.x;
-  std::size_t lo = 0, hi = count;
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    const Element* child = slots[mid] < slot_count ? by_slot[slots[mid]] : nullptr;
-    // A child removed since the placement (its slot not yet dropped from
-    // the list) ends the search; the plain walk skips it.
-    if (!child) return 0;
+  // Whether child i ends past `from`: false up to the first, true from it.
+  // A child removed since the placement (its slot not yet dropped from the
+  // list) ends the search; the plain walk skips it.
+  bool removed = false;
+  const auto reaches = [&](std::size_t i) {
+    const Element* child = slots[i] < slot_count ? by_slot[slots[i]] : nullptr;
+    if (!child) {
+      removed = true;
+      return true;
+    }
     const Rect b = child->bounds();
-    if ((vertical ? b.y + b.height : b.x + b.width) <= from) {
-      lo = mid + 1;
+    return (vertical ? b.y + b.height : b.x + b.width) > from;
+  };
+  // [lo, hi) holds the first: widened from the guess by doubling steps.
+  std::size_t lo = 0, hi = count;
+  if (guess < count) {
+    if (reaches(guess)) {
+      hi = guess;
+      for (std::size_t step = 1; hi > 0 && !removed; step *= 2) {
+        const std::size_t at = hi > step ? hi - step : 0;
+        if (!reaches(at)) {
+          lo = at + 1;
+          break;
+        }
+        hi = at;
+      }
     } else {
-      hi = mid;
+      lo = guess + 1;
+      for (std::size_t step = 1; lo < count && !removed; step *= 2) {
+        const std::size_t at = std::min(lo + step - 1, count - 1);
+        if (reaches(at)) {
+          hi = at;
+          break;
+        }
+        lo = at + 1;
+      }
     }
   }
+  while (lo < hi && !removed) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (reaches(mid)) {
+      hi = mid;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  if (removed) return 0;
   order = {true, vertical, from + (vertical ? cull.height : cull.width)};
   return lo;
+}
+
+// first_visible from where it was found last time, which it keeps.
+std::size_t first_visible_from_guess(ElementTree& tree, const ElementNode& node,
+                                     const std::vector<Element*>& elements, std::size_t count, const Rect& cull,
+                                     AxisOrder& order) {
+  auto& [id, last] = tree.first_visible_guesses[node.id % tree.first_visible_guesses.size()];
+  const std::size_t first = first_visible(node, elements, count, cull, order, id == node.id ? last : count);
+  if (order.known) {
+    id = node.id;
+    last = static_cast<std::uint32_t>(first);
+  }
+  return first;
 }
 
 // Pushes the element's clip (rounded when a radius is set); returns it.
@@ -127,6 +175,11 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
 [[gnu::always_inline]] inline void draw_node(ElementTree& tree, const ElementNode& node, render::DisplayList& list,
                                              const Rect& clip, const Rect& cull) {
   Element& element = *node.element;
+  // Most elements drawn are texts and such leaves: one call draws them.
+  if (element.draws_only_itself() && !node.has_children() && !node.hint.is<LayoutHint::Tooltip>()) {
+    element.build_display_list(list, clip);
+    return;
+  }
   if (!element.is_visible()) {
     perf::incr(PerfCounter::DlInvisible);
     return;
@@ -176,29 +229,52 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
   if (!is_stack && !is_portal && !is_tooltip) {
     // The common case, kept apart: children culled in order.
     AxisOrder order;
-    const std::size_t first = first_visible(node, elements, count, inner_cull, order);
+    const std::size_t first = first_visible_from_guess(tree, node, elements, count, inner_cull, order);
     culled = first;
     // Drawing changes neither list: read through plain pointers.
     const std::uint32_t* slot_of = slots.data();
     Element* const* by_slot = elements.data();
     const std::size_t slot_count = elements.size();
-    for (std::size_t i = first; i < count; ++i) {
-      const std::uint32_t slot = slot_of[i];
-      const Element* child = slot < slot_count ? by_slot[slot] : nullptr;
-      if (cull_active && child) {
-        const Rect b = child->bounds();
-        if (has_area(b) && outside(b, inner_cull)) {
+    if (order.known) {
+      // In order, each with area, and all from the first ending past the
+      // cull's start along the axis: a child is out past the cull's end, or
+      // beside it across the axis.
+      const bool vertical = order.vertical;
+      const float across_from = vertical ? inner_cull.x : inner_cull.y;
+      const float across_to = across_from + (vertical ? inner_cull.width : inner_cull.height);
+      for (std::size_t i = first; i < count; ++i) {
+        const std::uint32_t slot = slot_of[i];
+        const Element* child = slot < slot_count ? by_slot[slot] : nullptr;
+        if (child) {
+          const Rect b = child->bounds();
           if (order.past(b)) {
             culled += count - i;
             break;
           }
-          ++culled;
-          continue;
+          const float from = vertical ? b.x : b.y;
+          if (across_from >= from + (vertical ? b.width : b.height) || from >= across_to) {
+            ++culled;
+            continue;
+          }
         }
+        ++visits;
+        if (child) draw_node(tree, storage.node_at(slot), list, inner_clip, inner_cull);
       }
-      ++visits;
-      // An element is never null in a live slot; an empty slot draws nothing.
-      if (child) draw_node(tree, storage.node_at(slot), list, inner_clip, inner_cull);
+    } else {
+      for (std::size_t i = first; i < count; ++i) {
+        const std::uint32_t slot = slot_of[i];
+        const Element* child = slot < slot_count ? by_slot[slot] : nullptr;
+        if (cull_active && child) {
+          const Rect b = child->bounds();
+          if (has_area(b) && outside(b, inner_cull)) {
+            ++culled;
+            continue;
+          }
+        }
+        ++visits;
+        // An element is never null in a live slot; an empty slot draws nothing.
+        if (child) draw_node(tree, storage.node_at(slot), list, inner_clip, inner_cull);
+      }
     }
   } else {
     for (std::size_t i = 0; i < count; ++i) {
@@ -256,7 +332,7 @@ void ElementTree::build_display_list(ElementId root, render::DisplayList& list, 
   const std::size_t count = slots.size();
   const bool cull_active = !own_bounds && has_area(cull);
   AxisOrder order;
-  const std::size_t first = own_bounds ? 0 : first_visible(*node, elements, count, cull, order);
+  const std::size_t first = own_bounds ? 0 : first_visible_from_guess(*this, *node, elements, count, cull, order);
   std::uint64_t visits = 0, culled = first;
   for (std::size_t i = first; i < count; ++i) {
     const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;

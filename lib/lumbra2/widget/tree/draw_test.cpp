@@ -9,6 +9,7 @@
 
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/testing/tree_elements.hpp"
+#include "lumbra2/widget/basic.hpp"
 #include "lumbra2/widget/tree.hpp"
 
 namespace {
@@ -104,6 +105,60 @@ TEST_F(DrawTest, AColumnInOrderDrawsTheRowsInViewAndCullsAcrossToo) {
   // The same rows when the children are scanned one by one.
   tree.storage.get(column)->set_ordered_children(false);
   EXPECT_EQ(draw(root, {0, 0, 100, 70}), expected);
+}
+
+// The search for the first row starts where the last draw found it: each
+// scroll in turn, small steps and long jumps either way and a list that
+// lost rows, must draw exactly the rows in view.
+TEST_F(DrawTest, AColumnInOrderScrolledAnyWayDrawsTheRowsInView) {
+  const ElementId root = add(std::nullopt, {0, 0, 100, 50});
+  const ElementId column = add(root, {0, 0, 100, 2100});
+  set_hint(column, LayoutHint::Column{});
+  std::vector<ElementId> rows;
+  for (int i = 0; i < 100; ++i) rows.push_back(add(column, {0, 20.0f * i, 100, 20}));
+  tree.storage.get(column)->set_ordered_children(true);
+  const auto shown = [&](float scroll_y, std::size_t first, std::size_t last) {
+    at(root).scroll = {0, scroll_y};
+    Lines expected{rect(root, "0 0 100 50"), rect(column, "0 0 100 2100")};
+    for (std::size_t i = first; i <= last && i < rows.size(); ++i) {
+      expected.push_back(rect(rows[i], ("0 " + std::to_string(20 * i) + " 100 20").c_str()));
+    }
+    return expected;
+  };
+  struct Case {
+    float scroll_y;
+    std::size_t first, last;  // rows in a 50 px view
+  };
+  const Case cases[] = {{0, 0, 2},    {10, 0, 2},     {45, 2, 4},     {61, 3, 5},     {400, 20, 22},
+                        {1950, 97, 99}, {1990, 99, 99}, {1999, 99, 99}, {1000, 50, 52}, {980, 49, 51},
+                        {900, 45, 47},  {5, 0, 2},      {1300, 65, 67}, {0, 0, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("scrolled to " + std::to_string(c.scroll_y));
+    EXPECT_EQ(draw(root, {0, 0, 100, 50}), shown(c.scroll_y, c.first, c.last));
+  }
+  // Past the last row nothing of the column's rows is drawn.
+  at(root).scroll = {0, 2050};
+  EXPECT_EQ(draw(root, {0, 0, 100, 50}), (Lines{rect(root, "0 0 100 50"), rect(column, "0 0 100 2100")}));
+
+  // Fewer rows than where the last search ended.
+  at(root).scroll = {0, 1900};
+  EXPECT_EQ(draw(root, {0, 0, 100, 50}), shown(1900, 95, 97));
+  for (std::size_t i = 30; i < rows.size(); ++i) tree.remove_subtree(rows[i]);
+  rows.resize(30);
+  tree.storage.get(column)->set_ordered_children(true);
+  EXPECT_EQ(draw(root, {0, 0, 100, 50}), (Lines{rect(root, "0 0 100 50"), rect(column, "0 0 100 2100")}));
+  EXPECT_EQ(draw(root, {0, 0, 100, 50}), shown(500, 25, 27));
+}
+
+// A text is drawn with its one call, but the walk still goes into any
+// children it was given and past a tooltip's anchor.
+TEST_F(DrawTest, ATextIsDrawnAloneOnlyWhileItHasNoChildren) {
+  const ElementId root = add(std::nullopt, {0, 0, 100, 100});
+  const Text widget("hi");
+  const ElementId text = tree.insert_with_type_id(widget.create_element(), root, typeid(Text));
+  EXPECT_EQ(draw(root), (Lines{rect(root, "0 0 100 100"), "Text"}));
+  const ElementId inner = add(text, {0, 0, 10, 10});
+  EXPECT_EQ(draw(root), (Lines{rect(root, "0 0 100 100"), "Text", rect(inner, "0 0 10 10")}));
 }
 
 TEST_F(DrawTest, AStyleTransformEnclosesTheElementAndItsSubtree) {
