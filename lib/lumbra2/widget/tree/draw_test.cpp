@@ -117,6 +117,8 @@ TEST_F(DrawTest, AColumnInOrderScrolledAnyWayDrawsTheRowsInView) {
   std::vector<ElementId> rows;
   for (int i = 0; i < 100; ++i) rows.push_back(add(column, {0, 20.0f * i, 100, 20}));
   tree.storage.get(column)->set_ordered_children(true);
+  // Scrolls before building what should be drawn: the draw is called after,
+  // never in the same expression (argument order is unspecified).
   const auto shown = [&](float scroll_y, std::size_t first, std::size_t last) {
     at(root).scroll = {0, scroll_y};
     Lines expected{rect(root, "0 0 100 50"), rect(column, "0 0 100 2100")};
@@ -134,20 +136,22 @@ TEST_F(DrawTest, AColumnInOrderScrolledAnyWayDrawsTheRowsInView) {
                         {900, 45, 47},  {5, 0, 2},      {1300, 65, 67}, {0, 0, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE("scrolled to " + std::to_string(c.scroll_y));
-    EXPECT_EQ(draw(root, {0, 0, 100, 50}), shown(c.scroll_y, c.first, c.last));
+    const Lines expected = shown(c.scroll_y, c.first, c.last);
+    EXPECT_EQ(draw(root, {0, 0, 100, 50}), expected);
   }
   // Past the last row nothing of the column's rows is drawn.
   at(root).scroll = {0, 2050};
   EXPECT_EQ(draw(root, {0, 0, 100, 50}), (Lines{rect(root, "0 0 100 50"), rect(column, "0 0 100 2100")}));
 
   // Fewer rows than where the last search ended.
-  at(root).scroll = {0, 1900};
-  EXPECT_EQ(draw(root, {0, 0, 100, 50}), shown(1900, 95, 97));
+  const Lines at_1900 = shown(1900, 95, 97);
+  EXPECT_EQ(draw(root, {0, 0, 100, 50}), at_1900);
   for (std::size_t i = 30; i < rows.size(); ++i) tree.remove_subtree(rows[i]);
   rows.resize(30);
   tree.storage.get(column)->set_ordered_children(true);
   EXPECT_EQ(draw(root, {0, 0, 100, 50}), (Lines{rect(root, "0 0 100 50"), rect(column, "0 0 100 2100")}));
-  EXPECT_EQ(draw(root, {0, 0, 100, 50}), shown(500, 25, 27));
+  const Lines at_500 = shown(500, 25, 27);
+  EXPECT_EQ(draw(root, {0, 0, 100, 50}), at_500);
 }
 
 // A text is drawn with its one call, but the walk still goes into any
