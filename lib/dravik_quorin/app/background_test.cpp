@@ -207,15 +207,19 @@ TEST_F(BackgroundTest, ACheckOvertakenByALogInLeavesOnlyTheLogInsSocket) {
         std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
   };
   // The log-in's listener subscribes; the late check's, made when its loads
-  // end and dropped by its overtaken closure, closes.
+  // end and dropped by its overtaken closure, closes, or never opens when
+  // the closure drops it before its connection is made (a loaded machine).
+  const auto open_sockets = [&](const std::vector<std::string>& log) {
+    return count(log, R"("open")") - count(log, R"("closed":true)");
+  };
   ASSERT_TRUE(wait_server([&] {
     const auto log = server_.ws_log();
-    return count(log, R"("text")") >= 1 && count(log, R"("closed":true)") >= 1;
+    return count(log, R"("text")") >= 1 && open_sockets(log) == 1;
   }));
   loop_->run_for(milliseconds(300));
   const auto log = server_.ws_log();
-  EXPECT_EQ(count(log, R"("open")"), 2u);
-  EXPECT_EQ(count(log, R"("closed":true)"), 1u);
+  EXPECT_LE(count(log, R"("open")"), 2u);
+  EXPECT_EQ(open_sockets(log), 1u) << "only the log-in's socket stays open";
   EXPECT_EQ(count(log, R"("text")"), 1u) << "only the log-in's listener subscribes";
   EXPECT_EQ(auth_->session.get_untracked()->token, auth_->api.token());
 }
