@@ -26,13 +26,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-      if (run.run_type == Run::RT_Aggregate && !mean) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
       auto it = run.counters.find("bytes_per_second");
       if (it == run.counters.end()) continue;
       const std::string& name = run.run_name.function_name;
-      // With repetitions the mean stands for the benchmark.
-      if (mean || !rates_.count(name)) rates_[name] = it->second.value;
+      // With repetitions the median stands for the benchmark: one run
+      // slowed by another process moves it least.
+      if (median || !rates_.count(name)) rates_[name] = it->second.value;
     }
   }
 

@@ -29,9 +29,10 @@ class FrameTimes : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+      // With repetitions the median stands for the benchmark.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       const std::string name = run.run_name.function_name;
-      if (mean || (run.run_type == Run::RT_Iteration && !seconds_.contains(name))) {
+      if (median || (run.run_type == Run::RT_Iteration && !seconds_.contains(name))) {
         seconds_[name] = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
       }
     }
