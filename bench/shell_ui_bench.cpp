@@ -17,7 +17,9 @@
 // Idle (a real window: run under xvfb-run; skipped without a display): the
 // client logged in at its default intervals, after the frame after log-in,
 // 5 s without input: the frames drawn (goal 0) and the process's CPU time
-// beside a bare SDL_WaitEvent loop with one window (goal at most 2 times).
+// beside a bare SDL_WaitEvent loop with one window (goal at most 2 times),
+// neither counting the thread that measures, both taken as at least the
+// resolution of the measure (idle_timer.hpp).
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -495,6 +497,7 @@ bool skipped_without_display(benchmark::State& state) {
 
 void report_idle(benchmark::State& state, const idle_timer::IdleFigures& f) {
   state.counters["cpu_ms"] = f.cpu_ms;
+  state.counters["wakes"] = static_cast<double>(f.wakes);
   state.counters["frames"] = static_cast<double>(f.frames);
 }
 
@@ -587,8 +590,10 @@ void BM_IdleBareWaitLoop(benchmark::State& state) {
   report_idle(state, figures);
 }
 
-BENCHMARK(BM_IdleOurs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The bare loop before ours: the client's tasks may outlive its window
+// and would run in the other's span.
 BENCHMARK(BM_IdleBareWaitLoop)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleOurs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 // The real windows first: a GLX context made after the headless EGL ones
 // is refused.
 BENCHMARK(BM_FirstFrameOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -606,7 +611,7 @@ class Goals : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       ms_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      for (const char* counter : {"cpu_ms", "frames"}) {
+      for (const char* counter : {"cpu_ms", "wakes", "frames"}) {
         if (const auto it = run.counters.find(counter); it != run.counters.end())
           counters_[run.run_name.function_name + "." + counter] = it->second.value;
       }
@@ -632,8 +637,10 @@ class Goals : public benchmark::ConsoleReporter {
     }
     if (counters_.count("BM_IdleOurs.cpu_ms") && counters_.count("BM_IdleBareWaitLoop.cpu_ms")) {
       const double ours = counters_["BM_IdleOurs.cpu_ms"], bare = counters_["BM_IdleBareWaitLoop.cpu_ms"];
-      std::printf("%-44s %10.2f %10.2f %6.2fx %6s\n", "idle 5 s, process CPU ms (bare SDL_WaitEvent)", ours, bare,
-                  bare > 0 ? ours / bare : 0.0, "2.0");
+      std::printf("%-44s %10.3f %10.3f %6.2fx %6s\n", "idle 5 s, process CPU ms (bare SDL_WaitEvent)", ours, bare,
+                  idle_timer::cpu_ratio(ours, bare), "2.0");
+      std::printf("%-44s %10.0f %10.0f %7s %6s\n", "idle 5 s, context switches", counters_["BM_IdleOurs.wakes"],
+                  counters_["BM_IdleBareWaitLoop.wakes"], "-", "-");
       std::printf("%-44s %10.0f %10s %7s %6s\n", "idle 5 s, frames drawn", counters_["BM_IdleOurs.frames"], "-", "-",
                   "0");
     }
