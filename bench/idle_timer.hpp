@@ -28,10 +28,17 @@ inline double cpu_ms(clockid_t clock) {
 
 // The process's CPU less the calling thread's, read just before it (the
 // process's sum reads the caller's time as it enters, then walks the other
-// threads, a walk as long as there are threads).
+// threads, a walk as long as there are threads). A reading during which
+// the caller itself was charged more than a few microseconds (put aside and
+// switched back in) is taken again.
 inline double others_cpu_ms() {
-  const double self = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
-  return cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - self;
+  double others = 0;
+  for (int tries = 0; tries < 10; ++tries) {
+    const double self = cpu_ms(CLOCK_THREAD_CPUTIME_ID);
+    others = cpu_ms(CLOCK_PROCESS_CPUTIME_ID) - self;
+    if (cpu_ms(CLOCK_THREAD_CPUTIME_ID) - self < 0.02) break;
+  }
+  return others;
 }
 
 // Context switches of the process less the calling thread's: each is a
@@ -70,7 +77,7 @@ class IdleTimer {
           const long w0 = others_switches();
           const double c0 = others_cpu_ms();
           std::this_thread::sleep_for(idle);
-          figures.cpu_ms = others_cpu_ms() - c0;
+          figures.cpu_ms = std::max(0.0, others_cpu_ms() - c0);  // a few microseconds either way
           figures.wakes = others_switches() - w0;
           figures.frames = frames.load() - f0;
           done = true;
