@@ -418,10 +418,15 @@ class GoalReporter : public benchmark::ConsoleReporter {
       if (!ours || !peer || *peer <= 0) return;
       std::printf("%-44s %10.2f %10.2f %6.2fx %8s\n", goal, *ours, *peer, *ours / *peer, limit);
     };
-    line("idle 2 s, CPU ms vs bare wait loop", get("BM_OursIdle", "cpu_ms"), get("BM_BareWaitLoop", "cpu_ms"),
-         "<= 2x");
-    line("idle 2 s, CPU ms vs immediate-mode (scale)", get("BM_OursIdle", "cpu_ms"), get("BM_ImGuiIdle", "cpu_ms"),
-         "-");
+    const auto idle_line = [&](const char* goal, std::optional<double> ours, std::optional<double> peer,
+                               const char* limit) {
+      if (!ours || !peer) return;
+      std::printf("%-44s %10.3f %10.3f %6.2fx %8s\n", goal, *ours, *peer, idle_timer::cpu_ratio(*ours, *peer), limit);
+    };
+    idle_line("idle 2 s, CPU ms vs bare wait loop", get("BM_OursIdle", "cpu_ms"), get("BM_BareWaitLoop", "cpu_ms"),
+              "<= 2x");
+    idle_line("idle 2 s, CPU ms vs immediate-mode (scale)", get("BM_OursIdle", "cpu_ms"), get("BM_ImGuiIdle", "cpu_ms"),
+              "-");
     line("forced frame, ms vs raw clear-and-swap", get("BM_OursForcedFrame", "ms"), get("BM_RawClearSwap", "ms"),
          "<= 1.5x");
     line("2,000 cells, fps vs immediate-mode buttons", get("BM_OursChangingText", "fps"),

@@ -5,8 +5,11 @@
 // of the first frame of the login page (glFinish), each run in a fresh
 // window. Floor: the same login tree from the same widgets, texts and
 // classes under the same two sheets, without contexts, signals, settings or
-// tasks, from its builder to the end of its first frame in a fresh window.
-// Goal: at most 1.2 times the floor.
+// tasks, from making its builder (the sheets parsed, as prepare_app parses
+// ours) to the end of its first frame in a fresh window. The two run in
+// turns, each first in every other pair, so that the load of a shared
+// machine, which swings within seconds, weighs on both alike; each side's
+// median. Goal: at most 1.2 times the floor.
 //
 // After log-in: the login page shown, then from the closure that sets the
 // session to the end of the frame of sidebar, header, placeholder page and
@@ -17,7 +20,9 @@
 // Idle (a real window: run under xvfb-run; skipped without a display): the
 // client logged in at its default intervals, after the frame after log-in,
 // 5 s without input: the frames drawn (goal 0) and the process's CPU time
-// beside a bare SDL_WaitEvent loop with one window (goal at most 2 times).
+// beside a bare SDL_WaitEvent loop with one window (goal at most 2 times),
+// neither counting the thread that measures, both taken as at least the
+// resolution of the measure (idle_timer.hpp).
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -27,6 +32,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -369,11 +375,12 @@ BoxedWidget plain_switch(lumbra2::signal::RwSignal<bool> logged_in) {
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// A fresh window of `root`, to the end of its first frame.
-double first_frame(lumbra2::app::AppBuilder builder, std::function<BoxedWidget()> root) {
+// A fresh window of `root`, from making its builder to the end of its
+// first frame.
+double first_frame(lumbra2::app::AppBuilder (*make_builder)(), std::function<BoxedWidget()> root) {
   lumbra2::testing::reset_ui_thread();
   const Clock::time_point start = Clock::now();
-  lumbra2::testing::HeadlessApp app(std::move(builder), lumbra2::testing::root_factory(std::move(root)),
+  lumbra2::testing::HeadlessApp app(make_builder(), lumbra2::testing::root_factory(std::move(root)),
                                     lumbra2::window::Monitor{{1280, 800}, 1.0});
   app.resume();
   app.handler->render_main_frame();
@@ -401,8 +408,8 @@ std::unique_ptr<lumbra2::testing::HeadlessApp> start_client() {
 // neither side runs on a process the other has warmed.
 void warm_up_headless() {
   static const bool warmed = [] {
-    (void)first_frame(plain_builder(), [] { return box("grow", boxed(DecoratedBox())); });
-    (void)first_frame(plain_builder(), plain_login);
+    (void)first_frame(plain_builder, [] { return box("grow", boxed(DecoratedBox())); });
+    (void)first_frame(plain_builder, plain_login);
     lumbra2::testing::reset_ui_thread();
     (void)start_client();
     return true;
@@ -410,19 +417,33 @@ void warm_up_headless() {
   (void)warmed;
 }
 
-void BM_FirstFrameOurs(benchmark::State& state) {
-  warm_up_headless();
-  for (auto _ : state) {
-    lumbra2::testing::reset_ui_thread();
-    const Clock::time_point start = Clock::now();
-    const auto app = start_client();
-    state.SetIterationTime(seconds_since(start));
-  }
+double ours_first_frame() {
+  lumbra2::testing::reset_ui_thread();
+  const Clock::time_point start = Clock::now();
+  const auto app = start_client();
+  return seconds_since(start);
 }
 
-void BM_FirstFrameFloor(benchmark::State& state) {
+double median_ms(std::vector<double> seconds) {
+  std::sort(seconds.begin(), seconds.end());
+  const std::size_t n = seconds.size();
+  return n == 0 ? 0.0 : (n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2) * 1e3;
+}
+
+// One iteration is a pair, ours and the floor in either order; its time is
+// the two together.
+void BM_FirstFrame(benchmark::State& state) {
   warm_up_headless();
-  for (auto _ : state) state.SetIterationTime(first_frame(plain_builder(), plain_login));
+  std::vector<double> ours, floor;
+  for (auto _ : state) {
+    const bool ours_first = ours.size() % 2 == 0;
+    if (ours_first) ours.push_back(ours_first_frame());
+    floor.push_back(first_frame(plain_builder, plain_login));
+    if (!ours_first) ours.push_back(ours_first_frame());
+    state.SetIterationTime(ours.back() + floor.back());
+  }
+  state.counters["ours_ms"] = median_ms(ours);
+  state.counters["floor_ms"] = median_ms(floor);
 }
 
 void BM_AfterLoginOurs(benchmark::State& state) {
@@ -450,7 +471,7 @@ void BM_AfterLoginOurs(benchmark::State& state) {
 
 void BM_AfterLoginFloor(benchmark::State& state) {
   warm_up_headless();
-  for (auto _ : state) state.SetIterationTime(first_frame(plain_builder(), plain_frame));
+  for (auto _ : state) state.SetIterationTime(first_frame(plain_builder, plain_frame));
 }
 
 // The same plain frame after the plain login page in the same window, as
@@ -477,7 +498,7 @@ void BM_AfterLoginFloorWarm(benchmark::State& state) {
 
 void BM_EmptyWindow(benchmark::State& state) {
   warm_up_headless();
-  for (auto _ : state) state.SetIterationTime(first_frame(plain_builder(), [] { return box("grow", boxed(DecoratedBox())); }));
+  for (auto _ : state) state.SetIterationTime(first_frame(plain_builder, [] { return box("grow", boxed(DecoratedBox())); }));
 }
 
 
@@ -495,6 +516,7 @@ bool skipped_without_display(benchmark::State& state) {
 
 void report_idle(benchmark::State& state, const idle_timer::IdleFigures& f) {
   state.counters["cpu_ms"] = f.cpu_ms;
+  state.counters["wakes"] = static_cast<double>(f.wakes);
   state.counters["frames"] = static_cast<double>(f.frames);
 }
 
@@ -587,12 +609,13 @@ void BM_IdleBareWaitLoop(benchmark::State& state) {
   report_idle(state, figures);
 }
 
-BENCHMARK(BM_IdleOurs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The bare loop before ours: the client's tasks may outlive its window
+// and would run in the other's span.
 BENCHMARK(BM_IdleBareWaitLoop)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleOurs)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 // The real windows first: a GLX context made after the headless EGL ones
 // is refused.
-BENCHMARK(BM_FirstFrameOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_FirstFrameFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_AfterLoginOurs)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AfterLoginFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_AfterLoginFloorWarm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -606,7 +629,7 @@ class Goals : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       ms_[run.run_name.function_name] = run.GetAdjustedRealTime();
-      for (const char* counter : {"cpu_ms", "frames"}) {
+      for (const char* counter : {"cpu_ms", "wakes", "frames", "ours_ms", "floor_ms"}) {
         if (const auto it = run.counters.find(counter); it != run.counters.end())
           counters_[run.run_name.function_name + "." + counter] = it->second.value;
       }
@@ -616,10 +639,10 @@ class Goals : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     const auto get = [&](const char* name) { return ms_.count(name) ? ms_[name] : 0.0; };
     std::printf("\n%-44s %10s %10s %7s %6s\n", "goal", "ours ms", "floor ms", "ratio", "limit");
-    const double first = get("BM_FirstFrameFloor");
-    if (first > 0) {
-      std::printf("%-44s %10.2f %10.2f %6.2fx %6s\n", "first frame of the login page", get("BM_FirstFrameOurs"), first,
-                  get("BM_FirstFrameOurs") / first, "1.2");
+    if (counters_.count("BM_FirstFrame.floor_ms") && counters_["BM_FirstFrame.floor_ms"] > 0) {
+      const double ours = counters_["BM_FirstFrame.ours_ms"], first = counters_["BM_FirstFrame.floor_ms"];
+      std::printf("%-44s %10.2f %10.2f %6.2fx %6s\n", "first frame of the login page (medians)", ours, first,
+                  ours / first, "1.2");
     }
     const double frame = get("BM_AfterLoginFloor") - get("BM_EmptyWindow");
     if (frame > 0) {
@@ -632,8 +655,10 @@ class Goals : public benchmark::ConsoleReporter {
     }
     if (counters_.count("BM_IdleOurs.cpu_ms") && counters_.count("BM_IdleBareWaitLoop.cpu_ms")) {
       const double ours = counters_["BM_IdleOurs.cpu_ms"], bare = counters_["BM_IdleBareWaitLoop.cpu_ms"];
-      std::printf("%-44s %10.2f %10.2f %6.2fx %6s\n", "idle 5 s, process CPU ms (bare SDL_WaitEvent)", ours, bare,
-                  bare > 0 ? ours / bare : 0.0, "2.0");
+      std::printf("%-44s %10.3f %10.3f %6.2fx %6s\n", "idle 5 s, process CPU ms (bare SDL_WaitEvent)", ours, bare,
+                  idle_timer::cpu_ratio(ours, bare), "2.0");
+      std::printf("%-44s %10.0f %10.0f %7s %6s\n", "idle 5 s, context switches", counters_["BM_IdleOurs.wakes"],
+                  counters_["BM_IdleBareWaitLoop.wakes"], "-", "-");
       std::printf("%-44s %10.0f %10s %7s %6s\n", "idle 5 s, frames drawn", counters_["BM_IdleOurs.frames"], "-", "-",
                   "0");
     }
