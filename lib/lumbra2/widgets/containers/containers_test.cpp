@@ -209,6 +209,23 @@ TEST(LinearContainers, TheDefaultsCentreARowAcrossAndPutAColumnAtTheStart) {
   EXPECT_EQ(column, (LayoutHint{LayoutHint::Column{}}));
 }
 
+// The options hand back the builder itself, so a builder grown in a loop
+// is assigned to itself at each step.
+TEST(LinearContainers, ABuilderGrownInALoopKeepsEverythingGivenSoFar) {
+  Column column;
+  for (const char* name : {"a", "b"}) column = std::move(column).class_(name).child(Probe()).gap(3);
+  EXPECT_EQ(column.props.classes, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(column.props.children.size(), 2u);
+  EXPECT_EQ(column.props.gap, 3);
+
+  Padding padding;
+  padding = std::move(padding).child(Probe()).left(2);
+  padding = std::move(padding).top(5).clip(true);
+  EXPECT_NE(padding.props.child, nullptr);
+  EXPECT_EQ(padding.resolved(), (LayoutHint::Insets{2, 5, 0, 0}));
+  EXPECT_TRUE(padding.props.clip);
+}
+
 TEST(LinearContainers, AStyleGapStaysUntilTheNextUpdate) {
   RowElement e(Row().gap(4));
   restyle(e, style({{"gap", 12}}));
