@@ -93,10 +93,11 @@ class ProbeWidgetElement final : public widgets::WidgetElement {
   void update(const widget::Widget& widget, widget::UpdateContext& /*ctx*/) override {
     const Probe* probe = widget::downcast_widget<Probe>(widget);
     if (!probe) return;
+    const bool resized = probe->props.size != props_.size;
     props_ = probe->props;
     disabled = props_.disabled;
     rebind(props_.binding);
-    mark_dirty(widget::kDirtyRender);
+    mark_dirty(resized ? widget::kDirtyLayout | widget::kDirtyRender : widget::kDirtyRender);
   }
   widget::Size layout(const layout::Constraints& /*c*/) override { return store_size(props_.size); }
   void build_display_list(render::DisplayList& list, const widget::Rect& /*clip*/) override {

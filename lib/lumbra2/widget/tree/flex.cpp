@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lumbra2/layout/flex.hpp"
+#include "lumbra2/perf/perf.hpp"
 #include "lumbra2/widget/tree/clamp.hpp"
 #include "lumbra2/widget/tree/kinds.hpp"
 
@@ -270,6 +271,22 @@ Size measure_line(const MeasureCall& m, const Hint& h) {
   float cross = 0;
   std::vector<Expanded> expanded;
   float total = 0;
+  // The children that are not expanded are offered one of two constraints;
+  // those measured before under them give back their entries here, which
+  // spares a long line of unchanged children a measure call each.
+  const std::array<Constraints, 2> offered = {along<V>(base_w, base_h, 0, kInf, sm, cross_space),
+                                              along<V>(base_w, base_h, 0, main_space, sm, cross_space)};
+  std::array<std::optional<std::uint64_t>, 2> keys;
+  std::uint64_t hits = 0;
+  const auto from_cache = [&](std::uint32_t slot, bool bounded, Size& s) {
+    const Constraints& o = offered[bounded];
+    // A NaN maximum is the measure's to report.
+    if (std::isnan(o.max_width) || std::isnan(o.max_height)) return false;
+    if (!keys[bounded]) keys[bounded] = o.hash_key();
+    if (!tree::measured_before(tree, slot, *keys[bounded], s)) return false;
+    ++hits;
+    return true;
+  };
   for (std::size_t i = 0; i < n; ++i) {
     // Far children of a long scrolled column are only estimated: look at no
     // more of them than the grow and the cache entry.
@@ -296,12 +313,16 @@ Size measure_line(const MeasureCall& m, const Hint& h) {
     // A column bounds the main axis of containers and loose children, a row
     // only that of containers.
     const bool bounded = p.hint.is<LayoutHint::Container>() || (V && p.hint.is<LayoutHint::Loose>());
-    const Size s =
-        measure_probe(tree, p, along<V>(base_w, base_h, 0, bounded ? main_space : kInf, sm, cross_space));
+    Size s;
+    if (!p.slot || !from_cache(*p.slot, bounded, s)) s = measure_probe(tree, p, offered[bounded]);
     const Span mm = main_margins<V>(p.margin);
     const Span cm = cross_margins<V>(p.margin);
     main += mm.before + main_of<V>(s) + mm.after;
     cross = max_num(cross, cm.before + cross_of<V>(s) + cm.after);
+  }
+  if (hits != 0) {
+    perf::add(perf::PerfCounter::MeasureVisits, hits);
+    perf::add(perf::PerfCounter::MeasureCacheHits, hits);
   }
   const float g = gaps(h.gap, n);
   float main_total;
@@ -402,11 +423,9 @@ void position_line(const PlaceCall& p, const Hint& h) {
     }
     if (q.slot) {
       const float along_main = at + mm.before;
-      if constexpr (V) {
-        tree.position_recursive_by_idx(*q.slot, across, along_main);
-      } else {
-        tree.position_recursive_by_idx(*q.slot, along_main, across);
-      }
+      const float x = V ? across : along_main;
+      const float y = V ? along_main : across;
+      if (!placed_there(tree, *q.slot, x, y)) tree.position_recursive_by_idx(*q.slot, x, y);
       const widget::Element& child = *tree.storage.node_at(*q.slot).element;
       const widget::Rect b = child.bounds();
       if constexpr (V) {

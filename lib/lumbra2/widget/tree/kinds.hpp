@@ -95,6 +95,35 @@ inline void place_child(ElementTree& tree, const ElementNode& node, std::size_t 
     tree.position_recursive_by_idx(*slot, x, y);
   }
 }
+// For walks over many children that mostly stay as they were (a column of
+// rows of which one changed): what measure_recursive_by_idx and
+// position_recursive_by_idx would do for such a child, answered without the
+// call.
+// The slot's cache entry, when measuring its element under the constraints
+// of `key` would return just that: the entry is valid for them, the element
+// is visible and is no overlay (whose constraints the measure notes). The
+// slot holds its node. The caller counts the visit and the hit.
+[[nodiscard]] inline bool measured_before(const ElementTree& tree, std::uint32_t slot, std::uint64_t key,
+                                          Size& size) {
+  if (slot >= tree.layout_cache.size()) return false;
+  const widget::LayoutCache& entry = tree.layout_cache[slot];
+  if (entry.empty() || !entry.valid || entry.constraints_key != key) return false;
+  const ElementNode& node = tree.storage.node_at(slot);
+  if (node.hint.is<LayoutHint::Portal>() || node.hint.is<LayoutHint::FloatingWindow>() ||
+      !node.element->is_visible()) {
+    return false;
+  }
+  size = entry.size;
+  return true;
+}
+// Whether placing the slot's element at (x, y) would repeat its last
+// placement, which the position driver skips with its subtree. The slot
+// holds its node.
+[[nodiscard]] inline bool placed_there(const ElementTree& tree, std::uint32_t slot, float x, float y) {
+  if (slot >= tree.layout_cache.size() || tree.layout_log) return false;
+  const widget::LayoutPlacement& placed = tree.layout_cache.placed(slot);
+  return !placed.measured && !tree.layout_cache[slot].empty() && placed.at == widget::Point{x, y};
+}
 
 // --- Numbers ----------------------------------------------------------------
 // Maximum and minimum that ignore a NaN operand.

@@ -22,6 +22,13 @@ std::type_index widget_type(const Widget& widget) {
   return std::type_index(typeid(read));
 }
 
+// Whether a node made from a widget of `type` takes this widget. A node's
+// type is never a wrapper's (as_any reads through every wrapper), so a
+// widget of exactly that type is one without asking as_any.
+[[gnu::always_inline]] inline bool takes(std::type_index type, const Widget& widget) {
+  return type == std::type_index(typeid(widget)) || type == widget_type(widget);
+}
+
 // The set's change is out of line: a kept element, the common case, asks
 // it nothing, and its check then stays small enough to inline.
 [[gnu::noinline]] void note_pending(std::unordered_set<ElementId>& pending, ElementId id, bool rebuild) {
@@ -94,8 +101,7 @@ void ElementTree::rebuild_element(ElementId id) {
 
   for (std::size_t i = 0; i < widgets.size(); ++i) {
     const Widget& widget = *widgets[i];
-    if (i < old.size() && storage.holds(old_slots[i], old[i]) &&
-        storage.node_at(old_slots[i]).type_id == widget_type(widget)) {
+    if (i < old.size() && storage.holds(old_slots[i], old[i]) && takes(storage.node_at(old_slots[i]).type_id, widget)) {
       update_subtree_at(old_slots[i], widget);
       fresh.push_back(old[i]);
       continue;
@@ -219,7 +225,7 @@ void ElementTree::reconcile_at(std::uint32_t slot, std::size_t begin) {
     const std::uint32_t* slots = node->child_slots_.data();
     const Widget* const* widgets = child_scratch_.data() + begin;
     for (std::size_t i = 0; same_shape && i < count; ++i) {
-      same_shape = storage.holds(slots[i], ids[i]) && storage.node_at(slots[i]).type_id == widget_type(*widgets[i]);
+      same_shape = storage.holds(slots[i], ids[i]) && takes(storage.node_at(slots[i]).type_id, *widgets[i]);
     }
   }
   if (same_shape) {

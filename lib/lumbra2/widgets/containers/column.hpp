@@ -13,7 +13,7 @@ class Column final : public LinearWidget<Column> {
   // No children, gap 0, at the start on both axes, not expanded.
   Column() : LinearWidget(CrossAxisAlignment::Start) {}
 
-  Column expand(bool expand) && { return set(&LinearProps::expand, expand); }
+  Column&& expand(bool expand) && { return set(&LinearProps::expand, expand); }
 
   std::unique_ptr<widget::Element> create_element() const override;
   bool can_update(const widget::Element& element) const override;

@@ -209,6 +209,23 @@ TEST(LinearContainers, TheDefaultsCentreARowAcrossAndPutAColumnAtTheStart) {
   EXPECT_EQ(column, (LayoutHint{LayoutHint::Column{}}));
 }
 
+// The options hand back the builder itself, so a builder grown in a loop
+// is assigned to itself at each step.
+TEST(LinearContainers, ABuilderGrownInALoopKeepsEverythingGivenSoFar) {
+  Column column;
+  for (const char* name : {"a", "b"}) column = std::move(column).class_(name).child(Probe()).gap(3);
+  EXPECT_EQ(column.props.classes, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(column.props.children.size(), 2u);
+  EXPECT_EQ(column.props.gap, 3);
+
+  Padding padding;
+  padding = std::move(padding).child(Probe()).left(2);
+  padding = std::move(padding).top(5).clip(true);
+  EXPECT_NE(padding.props.child, nullptr);
+  EXPECT_EQ(padding.resolved(), (LayoutHint::Insets{2, 5, 0, 0}));
+  EXPECT_TRUE(padding.props.clip);
+}
+
 TEST(LinearContainers, AStyleGapStaysUntilTheNextUpdate) {
   RowElement e(Row().gap(4));
   restyle(e, style({{"gap", 12}}));
@@ -518,6 +535,89 @@ TEST(LinearContainers, AnElementMarkedAfterCleanPassesIsMeasuredAgain) {
     EXPECT_EQ(probe.bounds().height, 30) << i;
     EXPECT_EQ(rig.tree.get(rig.at({i + 1}))->bounds().y, probe.bounds().y + 30) << i;
     rig.frame(100, 200000);
+  }
+}
+
+// What a page of padded rows is built from; each case below changes one
+// thing of it.
+struct RowsPage {
+  std::vector<float> heights = std::vector<float>(12, 10);
+  float padding = 4;
+  float gap = 2;
+  float closure_width = 30;    // a closure child's probe: a bounded child of the column
+  bool stretch = false;        // the column stretches its children across
+  std::size_t grow_row = 99;   // the row that grows to fill the column, none beyond the rows
+};
+
+BoxedWidget build_rows(const RowsPage& page) {
+  std::vector<BoxedWidget> rows;
+  for (std::size_t i = 0; i < page.heights.size(); ++i) {
+    Row row = Row().gap(page.gap).child(
+        Padding::all(page.padding).child(Row().child(Probe().size(40, page.heights[i])).child(Probe().size(25, 8))));
+    if (i == page.grow_row) {
+      rows.push_back(into_widget(widget::styled(std::move(row)).style("flex-grow", 1.0f)));
+    } else {
+      rows.push_back(into_widget(std::move(row)));
+    }
+  }
+  const float width = page.closure_width;
+  rows.push_back(into_widget([width] { return Probe().size(width, 12); }));
+  Column column = Column().gap(3).children(std::move(rows));
+  if (page.stretch) column = std::move(column).cross_align(CrossAxisAlignment::Stretch);
+  return into_widget(std::move(column));
+}
+
+// Every element's bounds below `id`, depth first, one a line.
+void collect_bounds(const widget::ElementTree& tree, core::ElementId id, std::string& out) {
+  const widget::Rect b = tree.get(id)->bounds();
+  out += std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.width) + "x" +
+         std::to_string(b.height) + "\n";
+  for (core::ElementId child : tree.storage.get(id)->children()) collect_bounds(tree, child, out);
+}
+
+// A relayout that takes most sizes from the last pass places every element
+// where a first layout of the same page does.
+TEST_F(Reactives, ARelayoutAfterAChangeLaysOutAsAFreshTree) {
+  const struct {
+    const char* name;
+    void (*change)(RowsPage&);
+    float width;
+  } cases[] = {
+      {"nothing", [](RowsPage&) {}, 400},
+      {"one row higher", [](RowsPage& p) { p.heights[7] = 31; }, 400},
+      {"the first and last rows lower", [](RowsPage& p) { p.heights.front() = p.heights.back() = 3; }, 400},
+      {"another padding", [](RowsPage& p) { p.padding = 9; }, 400},
+      {"another gap", [](RowsPage& p) { p.gap = 6; }, 400},
+      {"a row more", [](RowsPage& p) { p.heights.push_back(17); }, 400},
+      {"a row less", [](RowsPage& p) { p.heights.erase(p.heights.begin() + 3); }, 400},
+      {"a wider closure child", [](RowsPage& p) { p.closure_width = 70; }, 400},
+      {"stretched across", [](RowsPage& p) { p.stretch = true; }, 400},
+      {"a growing row", [](RowsPage& p) { p.grow_row = 5; }, 400},
+      {"a narrower window", [](RowsPage&) {}, 120},
+      {"a window too low for the rows", [](RowsPage& p) { p.grow_row = 2; }, 50},
+  };
+  RowsPage page;
+  const auto shown = signal::use_signal<int>(0);
+  WidgetRig rig(Column().child([&] {
+    (void)shown.get();
+    return build_rows(page);
+  }));
+  float width = 400;
+  rig.frame(width, width);
+  rig.frame(width, width);
+  for (const auto& c : cases) {
+    c.change(page);
+    width = c.width;
+    shown.set(shown.get_untracked() + 1);
+    rig.frame(width, width);
+
+    WidgetRig fresh(Column().child([&] { return build_rows(page); }));
+    fresh.frame(width, width);
+    std::string relaid;
+    std::string first;
+    collect_bounds(rig.tree, rig.at({0, 0}), relaid);
+    collect_bounds(fresh.tree, fresh.at({0, 0}), first);
+    EXPECT_EQ(relaid, first) << c.name;
   }
 }
 

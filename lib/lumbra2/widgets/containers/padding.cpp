@@ -11,23 +11,23 @@ Padding Padding::all(float distance) {
   padding.props.uniform = distance;
   return padding;
 }
-Padding Padding::left(float distance) && {
+Padding&& Padding::left(float distance) && {
   props.left = distance;
   return std::move(*this);
 }
-Padding Padding::right(float distance) && {
+Padding&& Padding::right(float distance) && {
   props.right = distance;
   return std::move(*this);
 }
-Padding Padding::top(float distance) && {
+Padding&& Padding::top(float distance) && {
   props.top = distance;
   return std::move(*this);
 }
-Padding Padding::bottom(float distance) && {
+Padding&& Padding::bottom(float distance) && {
   props.bottom = distance;
   return std::move(*this);
 }
-Padding Padding::clip(bool clip) && {
+Padding&& Padding::clip(bool clip) && {
   props.clip = clip;
   return std::move(*this);
 }

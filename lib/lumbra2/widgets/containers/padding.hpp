@@ -25,22 +25,23 @@ class Padding final : public Widget {
     bool clip = false;
   };
 
-  // Every side 0, no child, no clip.
+  // Every side 0, no child, no clip. The options return the builder itself
+  // (as Row's do); assigning one to itself keeps it whole.
   Padding() = default;
   [[nodiscard]] static Padding all(float distance);
 
-  Padding left(float distance) &&;
-  Padding right(float distance) &&;
-  Padding top(float distance) &&;
-  Padding bottom(float distance) &&;
+  Padding&& left(float distance) &&;
+  Padding&& right(float distance) &&;
+  Padding&& top(float distance) &&;
+  Padding&& bottom(float distance) &&;
   // Replaces an earlier child.
   template <IntoWidget T>
-  Padding child(T&& child) && {
+  Padding&& child(T&& child) && {
     props.child = containers::into_widget(std::forward<T>(child));
     return std::move(*this);
   }
   // Clips the child to the padding's bounds.
-  Padding clip(bool clip) &&;
+  Padding&& clip(bool clip) &&;
 
   // The four distances, left, top, right, bottom.
   [[nodiscard]] widget::LayoutHint::Insets resolved() const;

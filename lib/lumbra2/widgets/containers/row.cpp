@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <typeinfo>
+
+#include "lumbra2/widgets/containers/column.hpp"
 
 namespace lumbra2::widgets::containers {
 namespace {
@@ -85,9 +88,11 @@ void LinearElement::update(const Widget& widget, widget::UpdateContext& /*ctx*/)
 }
 
 bool LinearElement::unchanged_by(const Widget& widget) const {
-  if (&widget.as_any() != &widget) return false;  // a wrapper brings its own classes and styles
-  const LinearProps* props = props_of(widget);
-  if (!props) return false;
+  // Only the element's own widget type: a wrapper brings its own classes
+  // and styles.
+  if (typeid(widget) != (column_ ? typeid(Column) : typeid(Row))) return false;
+  const LinearProps* props =
+      column_ ? &static_cast<const Column&>(widget).props : &static_cast<const Row&>(widget).props;
   // What take and update would write: each already holds.
   const auto keeps = [](const std::optional<zss::Dimension>& given, const std::optional<zss::Dimension>& field,
                         const std::optional<zss::Dimension>& kept) { return !given || (field == given && kept == given); };

@@ -37,29 +37,38 @@ struct LinearProps {
   MainAxisAlignment main_align = MainAxisAlignment::Start;
 };
 
-// The builder of Row and Column (Self).
+// The builder of Row and Column (Self). Its options return the builder
+// itself, not a copy: a row of rows built in one expression moves each
+// widget once, into its box. `w = std::move(w).child(x)` assigns the
+// builder to itself, which keeps it whole.
 template <class Self>
 class LinearWidget : public Widget {
  public:
+  LinearWidget(LinearWidget&&) noexcept = default;
+  LinearWidget& operator=(LinearWidget&& other) noexcept {
+    if (this != &other) props = std::move(other.props);
+    return *this;
+  }
+
   // Appends one child.
   template <IntoWidget T>
-  Self child(T&& child) && {
+  Self&& child(T&& child) && {
     props.children.push_back(containers::into_widget(std::forward<T>(child)));
     return std::move(self());
   }
   // Appends the list, in order.
-  Self children(std::vector<BoxedWidget> list) && {
+  Self&& children(std::vector<BoxedWidget> list) && {
     append_children(props.children, std::move(list));
     return std::move(self());
   }
-  Self gap(float gap) && { return set(&LinearProps::gap, gap); }
-  Self cross_align(CrossAxisAlignment align) && { return set(&LinearProps::cross_align, align); }
-  Self main_align(MainAxisAlignment align) && { return set(&LinearProps::main_align, align); }
-  Self clip(bool clip) && { return set(&LinearProps::clip, clip); }
-  Self width(zss::Dimension width) && { return set(&LinearProps::width, std::optional(width)); }
-  Self height(zss::Dimension height) && { return set(&LinearProps::height, std::optional(height)); }
+  Self&& gap(float gap) && { return set(&LinearProps::gap, gap); }
+  Self&& cross_align(CrossAxisAlignment align) && { return set(&LinearProps::cross_align, align); }
+  Self&& main_align(MainAxisAlignment align) && { return set(&LinearProps::main_align, align); }
+  Self&& clip(bool clip) && { return set(&LinearProps::clip, clip); }
+  Self&& width(zss::Dimension width) && { return set(&LinearProps::width, std::optional(width)); }
+  Self&& height(zss::Dimension height) && { return set(&LinearProps::height, std::optional(height)); }
   // Appends each white-space separated name not yet in the list.
-  Self class_(std::string_view names) && {
+  Self&& class_(std::string_view names) && {
     widget::append_classes(props.classes, names);
     return std::move(self());
   }
@@ -76,7 +85,7 @@ class LinearWidget : public Widget {
  protected:
   explicit LinearWidget(CrossAxisAlignment cross) { props.cross_align = cross; }
   template <class T>
-  Self set(T LinearProps::*field, T value) {
+  Self&& set(T LinearProps::*field, T value) {
     props.*field = std::move(value);
     return std::move(self());
   }
