@@ -36,6 +36,17 @@ void MainChannel::receive_all(std::deque<MainThreadFn>& out) {
   queue_.clear();
 }
 
+namespace {
+
+// The drain's buffer, used under the receiver lock and kept from one drain
+// to the next: a drain that finds a few closures then allocates nothing.
+std::deque<MainThreadFn>& drain_buffer() {
+  static auto* buffer = new std::deque<MainThreadFn>;
+  return *buffer;
+}
+
+}  // namespace
+
 MainChannel& channel() {
   static MainChannel* ch = new MainChannel;
   return *ch;
@@ -61,7 +72,12 @@ void poll_main_thread_callbacks() {
   std::unique_lock receiver(ch.receiver(), std::try_to_lock);
   if (!receiver.owns_lock()) return;
 
-  std::deque<MainThreadFn> batch;
+  auto& batch = drain_buffer();
+  // Left empty even when logging a failure throws.
+  struct Emptied {
+    std::deque<MainThreadFn>& batch;
+    ~Emptied() { batch.clear(); }
+  } emptied{batch};
   for (;;) {
     ch.receive_all(batch);
     if (batch.empty()) return;
