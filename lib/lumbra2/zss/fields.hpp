@@ -365,8 +365,9 @@ std::optional<IconState> parse_icon_state(std::string_view text);
 struct ZssFields : StyleFields {
   // --- Transition half ---------------------------------------------------
   // The running @keyframes animation. It, the resting transform and the
-  // running transitions come first and share one cache line: the per-frame
-  // transform test of every element reads only these.
+  // count of running transitions come first and share one cache line: the
+  // per-frame transform test of an element with nothing running reads only
+  // these.
   alignas(64) HeapOptional<animation::KeyframeAnimation> keyframe_animation;
 
  private:
