@@ -1,15 +1,20 @@
 #include "lumbra2/zss/fields.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <mutex>
 #include <numbers>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
+#include <utility>
 
 #include "lumbra2/core/text.hpp"
 #include "lumbra2/zss/style_engine.hpp"
+#include "support/fatal.hpp"
 #include "support/log.hpp"
 
 namespace lumbra2::zss {
@@ -33,6 +38,11 @@ struct FieldReadings {
       bool scrollbar_policy = false;
       bool scrollbar_fade_delay = false;
     } assigns;
+    // By style_field_bit: the fields that hold a value, and
+    // those apply() assigns (the set ones, the ones always assigned, the
+    // named ones of `assigns`, and the other half of colour or gradient).
+    std::uint64_t set = 0;
+    std::uint64_t assigned = 0;
   };
   // What apply_transitions() takes.
   struct Transition {
@@ -235,6 +245,31 @@ bool hover_differs(const HeapOptional<T>& hover, const HeapOptional<T>& base) {
   return hover && (!base || *base != *hover);
 }
 
+static_assert(kStyleFieldCount <= 64, "a style field's bit must fit the record's mask");
+
+// Per style field by its bit: empty it, or copy it from another record.
+// Tables, so a mask of a few fields costs a few calls and reads nothing of
+// the others.
+template <std::size_t I>
+void clear_field(StyleFields& s) {
+  (s.*std::get<I>(kStyleMembers).member).reset();
+}
+template <std::size_t I>
+void copy_field(StyleFields& to, const StyleFields& from) {
+  constexpr auto member = std::get<I>(kStyleMembers).member;
+  to.*member = from.*member;
+}
+template <std::size_t... I>
+constexpr auto clear_table(std::index_sequence<I...>) {
+  return std::array<void (*)(StyleFields&), sizeof...(I)>{&clear_field<I>...};
+}
+template <std::size_t... I>
+constexpr auto copy_table(std::index_sequence<I...>) {
+  return std::array<void (*)(StyleFields&, const StyleFields&), sizeof...(I)>{&copy_field<I>...};
+}
+constexpr auto kClearField = clear_table(std::make_index_sequence<kStyleFieldCount>{});
+constexpr auto kCopyField = copy_table(std::make_index_sequence<kStyleFieldCount>{});
+
 FieldReadings::Style read_style(const ComputedStyle& style) {
   FieldReadings::Style r;
   StyleFields& f = r.fields;
@@ -350,6 +385,23 @@ FieldReadings::Style read_style(const ComputedStyle& style) {
   // Once per style: the names are warned about once per process anyway.
   for (const auto& entry : style.properties())
     if (!is_known_name(entry.first)) warn_unsupported(entry.first);
+
+  std::size_t i = 0;
+  for_each_style_member([&](std::string_view, auto member) {
+    if (f.*member) r.set |= std::uint64_t{1} << i;
+    ++i;
+  });
+  auto bit = [](auto member) { return style_field_bit(member); };
+  r.assigned = r.set | bit(&StyleFields::padding_left) | bit(&StyleFields::padding_right) |
+               bit(&StyleFields::padding_top) | bit(&StyleFields::padding_bottom);
+  if (f.background_gradient) r.assigned |= bit(&StyleFields::background_color);
+  else if (f.background_color) r.assigned |= bit(&StyleFields::background_gradient);
+  if (r.assigns.line_height) r.assigned |= bit(&StyleFields::line_height);
+  if (r.assigns.mix_blend_mode) r.assigned |= bit(&StyleFields::mix_blend_mode);
+  if (r.assigns.text_transform) r.assigned |= bit(&StyleFields::text_transform);
+  if (r.assigns.text_shadow) r.assigned |= bit(&StyleFields::text_shadow);
+  if (r.assigns.scrollbar_policy) r.assigned |= bit(&StyleFields::scrollbar_policy);
+  if (r.assigns.scrollbar_fade_delay) r.assigned |= bit(&StyleFields::scrollbar_fade_delay);
   return r;
 }
 
@@ -436,33 +488,21 @@ core::Color icon_color(const ZssFields& f, IconState state, const core::Color& f
 void ZssFields::apply(const ComputedStyle& style) {
   const FieldReadings::Style& r = style_reading(style);
   const StyleFields& given = r.fields;
-  // Most fields keep their value when the style does not give one.
-  for_each_style_member([&](std::string_view, auto member) {
-    if (given.*member) this->*member = given.*member;
-  });
-  if (given.background_gradient) background_color.reset();
-  else if (given.background_color) background_gradient.reset();
-  // Paddings are always assigned: a style without a side empties it.
-  padding_left = given.padding_left;
-  padding_right = given.padding_right;
-  padding_top = given.padding_top;
-  padding_bottom = given.padding_bottom;
-  // These are assigned, unreadable values included, whenever named.
-  if (r.assigns.line_height) line_height = given.line_height;
-  if (r.assigns.mix_blend_mode) mix_blend_mode = given.mix_blend_mode;
-  if (r.assigns.text_transform) text_transform = given.text_transform;
-  if (r.assigns.text_shadow) text_shadow = given.text_shadow;
-  if (r.assigns.scrollbar_policy) scrollbar_policy = given.scrollbar_policy;
-  if (r.assigns.scrollbar_fade_delay) scrollbar_fade_delay = given.scrollbar_fade_delay;
+  // Most fields keep their value when the style does not give one; the
+  // paddings, the named fields of `assigns` and the other half of colour or
+  // gradient are assigned even when empty.
+  const std::uint64_t assigned = r.assigned;
+  for (std::uint64_t bits = assigned; bits; bits &= bits - 1) kCopyField[std::countr_zero(bits)](*this, given);
+  style_set_ = (style_set_ & ~assigned) | r.set;
 }
 
 void ZssFields::reset() {
   // In place: a new record to copy over this one would be as large again.
-  // Only what is set is written: the record spans many cache lines, most
-  // of them unset.
-  for_each_style_member([&](std::string_view, auto member) {
-    if (this->*member) (this->*member).reset();
-  });
+  // Only what may be set is written, or read: the record spans many cache
+  // lines, most of them unset.
+  check_style_set();
+  for (std::uint64_t bits = style_set_; bits; bits &= bits - 1) kClearField[std::countr_zero(bits)](*this);
+  style_set_ = 0;
   base_filter.reset();
   hover_filter.reset();
   base_box_shadow.reset();
@@ -474,6 +514,17 @@ void ZssFields::reset() {
     keyframe_animation.reset();
   }
   has_state_visuals = false;
+}
+
+void ZssFields::check_style_set() const {
+#if !defined(NDEBUG) || defined(_GLIBCXX_ASSERTIONS)
+  // A field written past apply() and set_style_field() would outlive the
+  // restyle.
+  std::size_t i = 0;
+  for_each_style_member([&](std::string_view, auto member) {
+    QUORIN_CHECK(((style_set_ >> i++) & 1) || !(this->*member), "style field written outside apply()");
+  });
+#endif
 }
 
 void ZssFields::apply_transitions(const ComputedStyle& base, const ComputedStyle* hover, const ComputedStyle* active,

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -143,72 +145,101 @@ struct StyleFields {
   friend bool operator==(const StyleFields&, const StyleFields&) = default;
 };
 
+// A style field's name and member pointer.
+template <class M>
+struct StyleMember {
+  std::string_view name;
+  M StyleFields::*member;
+};
+template <class M>
+StyleMember(const char*, M StyleFields::*) -> StyleMember<M>;
+
+// Every style field, in the order of the table above.
+inline constexpr auto kStyleMembers = std::tuple{
+    StyleMember{"background_color", &StyleFields::background_color},
+    StyleMember{"background_gradient", &StyleFields::background_gradient},
+    StyleMember{"color", &StyleFields::color},
+    StyleMember{"border_color", &StyleFields::border_color},
+    StyleMember{"accent_color", &StyleFields::accent_color},
+    StyleMember{"border_width", &StyleFields::border_width},
+    StyleMember{"border_widths", &StyleFields::border_widths},
+    StyleMember{"border_radius", &StyleFields::border_radius},
+    StyleMember{"width", &StyleFields::width},
+    StyleMember{"height", &StyleFields::height},
+    StyleMember{"min_width", &StyleFields::min_width},
+    StyleMember{"max_width", &StyleFields::max_width},
+    StyleMember{"min_height", &StyleFields::min_height},
+    StyleMember{"max_height", &StyleFields::max_height},
+    StyleMember{"padding_left", &StyleFields::padding_left},
+    StyleMember{"padding_right", &StyleFields::padding_right},
+    StyleMember{"padding_top", &StyleFields::padding_top},
+    StyleMember{"padding_bottom", &StyleFields::padding_bottom},
+    StyleMember{"font_size", &StyleFields::font_size},
+    StyleMember{"font_weight", &StyleFields::font_weight},
+    StyleMember{"font_family", &StyleFields::font_family},
+    StyleMember{"line_height", &StyleFields::line_height},
+    StyleMember{"letter_spacing", &StyleFields::letter_spacing},
+    StyleMember{"text_align", &StyleFields::text_align},
+    StyleMember{"text_decoration", &StyleFields::text_decoration},
+    StyleMember{"text_transform", &StyleFields::text_transform},
+    StyleMember{"text_shadow", &StyleFields::text_shadow},
+    StyleMember{"icon_size", &StyleFields::icon_size},
+    StyleMember{"icon_color", &StyleFields::icon_color},
+    StyleMember{"icon_color_selected", &StyleFields::icon_color_selected},
+    StyleMember{"icon_color_hover", &StyleFields::icon_color_hover},
+    StyleMember{"icon_color_disabled", &StyleFields::icon_color_disabled},
+    StyleMember{"icon_opacity", &StyleFields::icon_opacity},
+    StyleMember{"selection_color", &StyleFields::selection_color},
+    StyleMember{"caret_color", &StyleFields::caret_color},
+    StyleMember{"gutter_color", &StyleFields::gutter_color},
+    StyleMember{"opacity", &StyleFields::opacity},
+    StyleMember{"cursor", &StyleFields::cursor},
+    StyleMember{"overflow", &StyleFields::overflow},
+    StyleMember{"box_shadow", &StyleFields::box_shadow},
+    StyleMember{"glow", &StyleFields::glow},
+    StyleMember{"filter", &StyleFields::filter},
+    StyleMember{"backdrop_filter", &StyleFields::backdrop_filter},
+    StyleMember{"mix_blend_mode", &StyleFields::mix_blend_mode},
+    StyleMember{"color_tint", &StyleFields::color_tint},
+    StyleMember{"noise", &StyleFields::noise},
+    StyleMember{"vignette", &StyleFields::vignette},
+    StyleMember{"outline_width", &StyleFields::outline_width},
+    StyleMember{"outline_color", &StyleFields::outline_color},
+    StyleMember{"outline_offset", &StyleFields::outline_offset},
+    StyleMember{"transform_origin", &StyleFields::transform_origin},
+    StyleMember{"gap", &StyleFields::gap},
+    StyleMember{"flex_grow", &StyleFields::flex_grow},
+    StyleMember{"divider_thickness", &StyleFields::divider_thickness},
+    StyleMember{"scrollbar_width", &StyleFields::scrollbar_width},
+    StyleMember{"scrollbar_color", &StyleFields::scrollbar_color},
+    StyleMember{"scrollbar_thumb_hover_color", &StyleFields::scrollbar_thumb_hover_color},
+    StyleMember{"scrollbar_track_color", &StyleFields::scrollbar_track_color},
+    StyleMember{"scrollbar_radius", &StyleFields::scrollbar_radius},
+    StyleMember{"scrollbar_policy", &StyleFields::scrollbar_policy},
+    StyleMember{"scrollbar_fade_delay", &StyleFields::scrollbar_fade_delay},
+    StyleMember{"animation_name", &StyleFields::animation_name},
+};
+inline constexpr std::size_t kStyleFieldCount = std::tuple_size_v<std::remove_const_t<decltype(kStyleMembers)>>;
+
 // Calls f(name, member) with a pointer to each style field, in the order
 // of the table above.
 template <class F>
-void for_each_style_member(F&& f) {
-  f("background_color", &StyleFields::background_color);
-  f("background_gradient", &StyleFields::background_gradient);
-  f("color", &StyleFields::color);
-  f("border_color", &StyleFields::border_color);
-  f("accent_color", &StyleFields::accent_color);
-  f("border_width", &StyleFields::border_width);
-  f("border_widths", &StyleFields::border_widths);
-  f("border_radius", &StyleFields::border_radius);
-  f("width", &StyleFields::width);
-  f("height", &StyleFields::height);
-  f("min_width", &StyleFields::min_width);
-  f("max_width", &StyleFields::max_width);
-  f("min_height", &StyleFields::min_height);
-  f("max_height", &StyleFields::max_height);
-  f("padding_left", &StyleFields::padding_left);
-  f("padding_right", &StyleFields::padding_right);
-  f("padding_top", &StyleFields::padding_top);
-  f("padding_bottom", &StyleFields::padding_bottom);
-  f("font_size", &StyleFields::font_size);
-  f("font_weight", &StyleFields::font_weight);
-  f("font_family", &StyleFields::font_family);
-  f("line_height", &StyleFields::line_height);
-  f("letter_spacing", &StyleFields::letter_spacing);
-  f("text_align", &StyleFields::text_align);
-  f("text_decoration", &StyleFields::text_decoration);
-  f("text_transform", &StyleFields::text_transform);
-  f("text_shadow", &StyleFields::text_shadow);
-  f("icon_size", &StyleFields::icon_size);
-  f("icon_color", &StyleFields::icon_color);
-  f("icon_color_selected", &StyleFields::icon_color_selected);
-  f("icon_color_hover", &StyleFields::icon_color_hover);
-  f("icon_color_disabled", &StyleFields::icon_color_disabled);
-  f("icon_opacity", &StyleFields::icon_opacity);
-  f("selection_color", &StyleFields::selection_color);
-  f("caret_color", &StyleFields::caret_color);
-  f("gutter_color", &StyleFields::gutter_color);
-  f("opacity", &StyleFields::opacity);
-  f("cursor", &StyleFields::cursor);
-  f("overflow", &StyleFields::overflow);
-  f("box_shadow", &StyleFields::box_shadow);
-  f("glow", &StyleFields::glow);
-  f("filter", &StyleFields::filter);
-  f("backdrop_filter", &StyleFields::backdrop_filter);
-  f("mix_blend_mode", &StyleFields::mix_blend_mode);
-  f("color_tint", &StyleFields::color_tint);
-  f("noise", &StyleFields::noise);
-  f("vignette", &StyleFields::vignette);
-  f("outline_width", &StyleFields::outline_width);
-  f("outline_color", &StyleFields::outline_color);
-  f("outline_offset", &StyleFields::outline_offset);
-  f("transform_origin", &StyleFields::transform_origin);
-  f("gap", &StyleFields::gap);
-  f("flex_grow", &StyleFields::flex_grow);
-  f("divider_thickness", &StyleFields::divider_thickness);
-  f("scrollbar_width", &StyleFields::scrollbar_width);
-  f("scrollbar_color", &StyleFields::scrollbar_color);
-  f("scrollbar_thumb_hover_color", &StyleFields::scrollbar_thumb_hover_color);
-  f("scrollbar_track_color", &StyleFields::scrollbar_track_color);
-  f("scrollbar_radius", &StyleFields::scrollbar_radius);
-  f("scrollbar_policy", &StyleFields::scrollbar_policy);
-  f("scrollbar_fade_delay", &StyleFields::scrollbar_fade_delay);
-  f("animation_name", &StyleFields::animation_name);
+constexpr void for_each_style_member(F&& f) {
+  std::apply([&](const auto&... m) { (f(m.name, m.member), ...); }, kStyleMembers);
+}
+
+// The bit of `member` in masks over the style fields: bit i for the i-th
+// field of for_each_style_member.
+template <class M>
+std::uint64_t style_field_bit(M StyleFields::*member) {
+  std::uint64_t bit = 0;
+  std::size_t i = 0;
+  for_each_style_member([&](std::string_view, auto m) {
+    if constexpr (std::is_same_v<decltype(m), M StyleFields::*>)
+      if (m == member) bit = std::uint64_t{1} << i;
+    ++i;
+  });
+  return bit;
 }
 
 // Calls f(name, field) for every style field, in the order of the table
@@ -334,8 +365,9 @@ std::optional<IconState> parse_icon_state(std::string_view text);
 struct ZssFields : StyleFields {
   // --- Transition half ---------------------------------------------------
   // The running @keyframes animation. It, the resting transform and the
-  // running transitions come first and share one cache line: the per-frame
-  // transform test of every element reads only these.
+  // count of running transitions come first and share one cache line: the
+  // per-frame transform test of an element with nothing running reads only
+  // these.
   alignas(64) HeapOptional<animation::KeyframeAnimation> keyframe_animation;
 
  private:
@@ -372,6 +404,14 @@ struct ZssFields : StyleFields {
   HeapOptional<core::Shadows> base_glow;
   HeapOptional<core::Shadows> hover_glow;
   bool has_state_visuals = false;
+
+  // Sets one style field outside apply(), such as a widget's own default,
+  // so that reset() empties it with the others.
+  template <class T, class V>
+  void set_style_field(std::optional<T> StyleFields::*member, V&& value) {
+    this->*member = std::forward<V>(value);
+    style_set_ |= style_field_bit(member);
+  }
 
   // Fills the style fields from the element's base style; each property
   // either keeps the field when the style does not give it, or assigns it
@@ -423,8 +463,15 @@ struct ZssFields : StyleFields {
 
   void keep_resting_transform();
 
+  // Stops when a field outside style_set_ holds a value; checked builds only.
+  void check_style_set() const;
+
   // What reset() took from keyframe_animation.
   HeapOptional<animation::KeyframeAnimation> set_aside_animation_;
+  // The style fields that may hold a value (by style_field_bit): reset() and apply() touch only these and the
+  // ones the style gives, so a restyle reads a few of the record's cache
+  // lines instead of all of them.
+  std::uint64_t style_set_ = 0;
 };
 
 // The colour an icon is drawn with in `state`: the state's own icon colour,

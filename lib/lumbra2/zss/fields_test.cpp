@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "lumbra2/app/handler/styling.hpp"
@@ -208,6 +209,59 @@ TEST(ZssFieldsReset, EmptiesEveryStyleFieldAndKeepsTransitionsAndMaps) {
   EXPECT_EQ(f.base_props, base);
   EXPECT_TRUE(f.hover_props && f.transition_target);
 }
+
+// A restyle is a reset and an apply: whatever the record held before, it
+// ends up as a record given only the new style.
+TEST(ZssFieldsReset, ARestyledRecordEqualsOneGivenOnlyTheNewStyle) {
+  const char* kRich =
+      "background: linear-gradient(red, blue); color: white; border-color: #404040; border-radius: 4px; "
+      "border-left-width: 1px; border-top-width: 1px; border-right-width: 1px; border-bottom-width: 1px; "
+      "padding: 1px 2px; width: 40px; font-size: 12px; font-family: Mono; line-height: 2; opacity: 0.5; "
+      "box-shadow: 0 2px 4px #000000; filter: blur(2px); gap: 3; scrollbar-policy: always; "
+      "scrollbar-fade-delay: 2; animation-name: spin";
+  const char* kStyles[] = {
+      kRich,
+      "background-color: #202020; color: #F0F0F0; border-radius: 6px; padding-left: 16px",
+      "background-color: #282828; line-height: 150%; mix-blend-mode: 3",
+      "",
+  };
+  auto of = [](const char* declarations) { return *declarations ? style_of(declarations) : ComputedStyle{}; };
+  for (const char* before : kStyles) {
+    for (const char* after : kStyles) {
+      SCOPED_TRACE(std::string(before) + " -> " + after);
+      ZssFields fresh;
+      fresh.apply(of(after));
+      ZssFields f;
+      f.apply(of(kRich));
+      f.apply(of(before));
+      f.reset();
+      f.apply(of(after));
+      EXPECT_TRUE(static_cast<const StyleFields&>(f) == static_cast<const StyleFields&>(fresh));
+      f.reset();
+      EXPECT_TRUE(static_cast<const StyleFields&>(f) == StyleFields{});
+    }
+  }
+}
+
+TEST(ZssFieldsReset, EmptiesEachFieldSetOutsideApply) {
+  for_each_style_member([](std::string_view name, auto member) {
+    using Value = typename std::remove_reference_t<decltype(StyleFields{}.*member)>::value_type;
+    ZssFields f;
+    f.set_style_field(member, Value{});
+    ASSERT_TRUE(f.*member) << name;
+    f.reset();
+    EXPECT_TRUE(static_cast<const StyleFields&>(f) == StyleFields{}) << name;
+  });
+}
+
+#if !defined(NDEBUG) || defined(_GLIBCXX_ASSERTIONS)
+TEST(ZssFieldsResetDeathTest, AFieldWrittenPastApplyStopsAChecksBuild) {
+  ZssFields f;
+  f.apply(style_of("color: red"));
+  f.width = Dimension::px(10);
+  EXPECT_DEATH(f.reset(), "style field written outside apply");
+}
+#endif
 
 // --- accessors -----------------------------------------------------------------
 

@@ -638,7 +638,7 @@ class MainPass {
   }
   // Siblings styled alike run transitions of the same properties: the
   // answer for the last name is kept.
-  bool drawn_only(const std::string& property) {
+  bool drawn_only(std::string_view property) {
     if (property != transition_name_) {
       transition_name_ = property;
       transition_drawn_only_ = zss::is_drawn_only(property);

@@ -68,8 +68,8 @@ void LinearElement::take(const LinearProps& props) {
   expand_ = props.expand;
   cross_align_ = props.cross_align;
   main_align_ = props.main_align;
-  if (props.width) fields.width = widget_width_ = props.width;
-  if (props.height) fields.height = widget_height_ = props.height;
+  if (props.width) fields.set_style_field(&zss::StyleFields::width, widget_width_ = props.width);
+  if (props.height) fields.set_style_field(&zss::StyleFields::height, widget_height_ = props.height);
 }
 
 void LinearElement::update(const Widget& widget, widget::UpdateContext& /*ctx*/) {
@@ -118,8 +118,8 @@ widget::MinMaxDimensions LinearElement::min_max_dimensions(float width, float he
 }
 
 void LinearElement::style_applied(const zss::ComputedStyle& /*style*/) {
-  if (!fields.width) fields.width = widget_width_;
-  if (!fields.height) fields.height = widget_height_;
+  if (!fields.width) fields.set_style_field(&zss::StyleFields::width, widget_width_);
+  if (!fields.height) fields.set_style_field(&zss::StyleFields::height, widget_height_);
   if (fields.gap) gap_ = *fields.gap;
 }
 

@@ -12,6 +12,13 @@ namespace lumbra2::zss::animation {
 
 namespace {
 
+// Drops the running transitions `pred` holds for, keeping the order.
+template <class Pred>
+void erase_where(TransitionState::Running& running, Pred pred) {
+  auto* kept = std::remove_if(running.begin(), running.end(), pred);
+  while (running.end() != kept) running.erase(running.end() - 1);
+}
+
 struct Named {
   std::string_view name;
   Easing easing;
@@ -432,7 +439,7 @@ TransitionState TransitionState::parse_from_style(const zss::ComputedStyle& styl
     for (std::string_view piece : core::split_top_level(*text, ',')) {
       auto words = core::split_words_top_level(piece, " \t\n\r\f\v");
       if (words.empty()) continue;
-      TransitionSpec spec{std::string(words[0]), Easing::ease(), 0.2f, 0.0f};
+      TransitionSpec spec{PropertyName(words[0]), Easing::ease(), 0.2f, 0.0f};
       if (words.size() > 1) spec.duration = parse_duration_secs(words[1]).value_or(0.2f);
       if (words.size() > 2) spec.easing = easing_from_str(words[2]);
       if (words.size() > 3) spec.delay = parse_duration_secs(words[3]).value_or(0.0f);
@@ -442,7 +449,7 @@ TransitionState TransitionState::parse_from_style(const zss::ComputedStyle& styl
   }
   if (auto ms = style.transition_duration_ms()) {
     auto easing = style.transition_easing();
-    state.specs_.push_back({std::string(style.transition_property().value_or("all")),
+    state.specs_.push_back({PropertyName(style.transition_property().value_or("all")),
                             easing ? easing_from_str(*easing) : Easing::ease(), static_cast<float>(*ms) / 1000.0f,
                             0.0f});
   }
@@ -491,12 +498,12 @@ void TransitionState::start_transition(const AnimatedPropertyMap& current, const
     if (start.is_none() || end.is_none()) return;
     auto same = [&](const PropertyTransition& t) { return t.property == name; };
     if (start == end) {
-      std::erase_if(running_, same);
+      erase_where(running_, same);
       return;
     }
     if (const PropertyTransition* t = find(name)) start = t->current_value();
-    std::erase_if(running_, same);
-    running_.push_back({std::string(name), std::move(start), std::move(end), spec->easing, spec->duration, 0.0f,
+    erase_where(running_, same);
+    running_.push_back({PropertyName(name), std::move(start), std::move(end), spec->easing, spec->duration, 0.0f,
                         spec->delay});
   });
 }
@@ -521,7 +528,7 @@ void TransitionState::start_shadow_transition(std::string_view property, const c
 
 bool TransitionState::tick(float dt) {
   for (auto& t : running_) t.elapsed += dt;
-  std::erase_if(running_, [](const PropertyTransition& t) { return t.elapsed >= t.delay + t.duration; });
+  erase_where(running_, [](const PropertyTransition& t) { return t.elapsed >= t.delay + t.duration; });
   return !running_.empty();
 }
 

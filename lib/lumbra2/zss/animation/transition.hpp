@@ -15,7 +15,9 @@
 #include "lumbra2/core/color.hpp"
 #include "lumbra2/core/shadow.hpp"
 #include "lumbra2/effects/filter.hpp"
+#include "lumbra2/zss/property_name.hpp"
 #include "lumbra2/zss/style_value.hpp"
+#include "support/inline_vector.hpp"
 
 namespace lumbra2::zss {
 class ComputedStyle;
@@ -161,7 +163,9 @@ class AnimatedPropertyMap {
 
 // One entry of an element's transition list.
 struct TransitionSpec {
-  std::string property;  // a name, or "all"
+  // A name, or "all"; the name kept inline, so a record's specs and running
+  // transitions allocate nothing for it and compare without reading more.
+  PropertyName property;
   Easing easing = Easing::ease();
   float duration = 0;  // seconds
   float delay = 0;     // seconds
@@ -169,7 +173,7 @@ struct TransitionSpec {
 };
 
 struct PropertyTransition {
-  std::string property;
+  PropertyName property;
   AnimatedValue from;
   AnimatedValue to;
   Easing easing;
@@ -185,6 +189,13 @@ struct PropertyTransition {
 
 class TransitionState {
  public:
+  // One transition inline: a restyle that starts one (a background colour
+  // on each of many elements) allocates nothing and its element's record
+  // holds it, not a block elsewhere.
+  using Running = support::InlineVector<PropertyTransition, 1>;
+  // Likewise the one spec most styles give, which each restyle compares.
+  using Specs = support::InlineVector<TransitionSpec, 1>;
+
   TransitionState() = default;
   // The specs the style's transition settings give; nothing running.
   static TransitionState parse_from_style(const zss::ComputedStyle& style);
@@ -246,15 +257,15 @@ class TransitionState {
   std::optional<core::Shadows> glow() const;
   std::optional<FilterChain> filter_chain() const;
 
-  const std::vector<TransitionSpec>& specs() const { return specs_; }
-  const std::vector<PropertyTransition>& running() const { return running_; }
+  const Specs& specs() const { return specs_; }
+  const Running& running() const { return running_; }
 
  private:
   const PropertyTransition* find(std::string_view property) const;
 
   // Running first: the per-frame transform test reads only that.
-  std::vector<PropertyTransition> running_;
-  std::vector<TransitionSpec> specs_;
+  Running running_;
+  Specs specs_;
 };
 
 // ---------------------------------------------------------------------------
