@@ -118,7 +118,8 @@ class Text final : public Widget {
 // Classes changing only needs a redraw.
 class BasicElement : public Element {
  public:
-  Rect bounds() const override { return bounds_; }
+  BasicElement() { keep_bounds_in_base(); }
+  Rect bounds() const final { return bounds_; }
   void set_position(float x, float y) override {
     bounds_.x = x;
     bounds_.y = y;
@@ -143,8 +144,6 @@ class BasicElement : public Element {
  protected:
   // No class was given: a plain widget's update would keep it so.
   [[nodiscard]] bool classless() const { return classes_.empty(); }
-
-  Rect bounds_;
 
  private:
   std::vector<std::string> classes_;

@@ -69,7 +69,7 @@ std::size_t first_visible(const ElementNode& node, const std::vector<Element*>& 
       removed = true;
       return true;
     }
-    const Rect b = child->bounds();
+    const Rect b = child->placed_bounds();
     return (vertical ? b.y + b.height : b.x + b.width) > from;
   };
   // [lo, hi) holds the first: widened from the guess by doubling steps.
@@ -219,7 +219,7 @@ WalkCounts draw_in_order(ElementTree& tree, const std::uint32_t* slot_of, std::s
     const std::uint32_t slot = slot_of[i];
     const Element* child = slot < slot_count ? by_slot[slot] : nullptr;
     if (child) {
-      const Rect b = child->bounds();
+      const Rect b = child->placed_bounds();
       if ((Vertical ? b.y : b.x) >= end) {
         counts.culled += count - i;
         break;
@@ -287,7 +287,7 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
         const std::uint32_t slot = slot_of[i];
         const Element* child = slot < slot_count ? by_slot[slot] : nullptr;
         if (cull_active && child) {
-          const Rect b = child->bounds();
+          const Rect b = child->placed_bounds();
           if (has_area(b) && outside(b, inner_cull)) {
             ++culled;
             continue;
@@ -304,7 +304,7 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
       const Element* child = slot < elements.size() ? elements[slot] : nullptr;
       const bool own_bounds = is_portal || (is_tooltip && i >= 1);
       if (!own_bounds && cull_active && child) {
-        const Rect b = child->bounds();
+        const Rect b = child->placed_bounds();
         if (has_area(b) && outside(b, inner_cull)) {
           ++culled;
           continue;
@@ -318,7 +318,7 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
         // Tooltip content and portal children lie outside their ancestors.
         if (!child) continue;
         ++visits;
-        const Rect b = child->bounds();
+        const Rect b = child->placed_bounds();
         draw_node(tree, storage.node_at(slot), list, b, b);
       } else {
         ++visits;
@@ -359,7 +359,7 @@ void ElementTree::build_display_list(ElementId root, render::DisplayList& list, 
   for (std::size_t i = first; i < count; ++i) {
     const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
     if (cull_active && child) {
-      const Rect b = child->bounds();
+      const Rect b = child->placed_bounds();
       if (has_area(b) && outside(b, cull)) {
         if (order.past(b)) {
           culled += count - i;
