@@ -38,7 +38,6 @@ class PlainElement : public Element {
   DirtyFlags dirty_word() const { return dirty_; }
 
  private:
-  Rect bounds_;
   DirtyFlags dirty_ = 0;
   ElementId id_ = 0;
   std::vector<std::string> classes_;

@@ -262,13 +262,60 @@ bool Text::can_update(const Element& element) const { return dynamic_cast<const 
 
 TextElement::TextElement(const Text& widget)
     : text(widget.props.text),
-      max_lines(widget.props.max_lines),
+      max_lines_(widget.props.max_lines),
       color(widget.props.color.value_or(core::Color{0, 0, 0, 1})),
       alt_switch(widget.props.alt_switch),
-      alt_color(widget.props.alt_color),
-      font_weight(widget.props.weight.value_or(400)),
-      selectable(widget.props.selectable) {
+      alt_color_(widget.props.alt_color),
+      font_weight_(widget.props.weight.value_or(400)),
+      selectable_(widget.props.selectable) {
   set_draws_only_itself<TextElement>();
+  refresh_plain();
+}
+
+void TextElement::refresh_plain() {
+  plain_ = !selectable_ && !text_transform_ && !max_lines_ && !alt_color_ && !text_align_ && letter_spacing_ == 0 &&
+           !text_shadow_ && !font_family_ && font_weight_ < 700 && text_decoration_ == dl::TextDecoration::None;
+}
+
+void TextElement::set_max_lines(std::optional<std::size_t> n) {
+  max_lines_ = n;
+  refresh_plain();
+}
+void TextElement::set_alt_color(std::optional<core::Color> c) {
+  alt_color_ = c;
+  refresh_plain();
+}
+void TextElement::set_font_weight(std::uint16_t w) {
+  font_weight_ = w;
+  refresh_plain();
+}
+void TextElement::set_selectable(bool flag) {
+  selectable_ = flag;
+  refresh_plain();
+}
+void TextElement::set_font_family(std::optional<std::string> family) {
+  font_family_ = std::move(family);
+  refresh_plain();
+}
+void TextElement::set_letter_spacing(float spacing) {
+  letter_spacing_ = spacing;
+  refresh_plain();
+}
+void TextElement::set_text_align(std::optional<dl::TextAlign> align) {
+  text_align_ = align;
+  refresh_plain();
+}
+void TextElement::set_text_decoration(dl::TextDecoration decoration) {
+  text_decoration_ = decoration;
+  refresh_plain();
+}
+void TextElement::set_text_transform(std::optional<TextTransform> transform) {
+  text_transform_ = transform;
+  refresh_plain();
+}
+void TextElement::set_text_shadow(std::optional<core::TextShadow> shadow) {
+  text_shadow_ = std::move(shadow);
+  refresh_plain();
 }
 
 void TextElement::update(const Widget& widget, UpdateContext& /*ctx*/) {
@@ -280,17 +327,18 @@ void TextElement::update(const Widget& widget, UpdateContext& /*ctx*/) {
     cursor = 0;
     dragging = false;
   }
-  selectable = t->props.selectable;
+  selectable_ = t->props.selectable;
   text = t->props.text;
   if (t->props.color) color = *t->props.color;
-  if (t->props.weight) font_weight = *t->props.weight;
-  alt_color = t->props.alt_color;
+  if (t->props.weight) font_weight_ = *t->props.weight;
+  alt_color_ = t->props.alt_color;
   alt_switch = t->props.alt_switch;
   bool clamp_changed = false;
   if (t->props.max_lines) {
-    clamp_changed = max_lines != t->props.max_lines;
-    max_lines = t->props.max_lines;
+    clamp_changed = max_lines_ != t->props.max_lines;
+    max_lines_ = t->props.max_lines;
   }
+  refresh_plain();
   mark_dirty(text_changed || clamp_changed ? kDirtyAll : kDirtyRender);
 }
 
@@ -299,22 +347,22 @@ bool TextElement::unchanged_by(const Widget& widget) const {
   const Text::Props& p = static_cast<const Text&>(widget).props;
   // Each test mirrors an assignment of update; an option the widget leaves
   // unset keeps the element's value there.
-  return is_dirty(kDirtyRender) && classless() && p.text == text && p.selectable == selectable &&
-         (!p.color || *p.color == color) && (!p.weight || *p.weight == font_weight) && p.alt_color == alt_color &&
-         p.alt_switch == alt_switch && (!p.max_lines || p.max_lines == max_lines);
+  return is_dirty(kDirtyRender) && classless() && p.text == text && p.selectable == selectable_ &&
+         (!p.color || *p.color == color) && (!p.weight || *p.weight == font_weight_) && p.alt_color == alt_color_ &&
+         p.alt_switch == alt_switch && (!p.max_lines || p.max_lines == max_lines_);
 }
 
 void TextElement::apply_style(const zss::ComputedStyle& style) {
   if (const auto c = style.color()) color = c->to_linear();
   font_size = style.font_size();
-  if (const auto w = style.font_weight()) font_weight = *w;
-  if (const auto a = style.text_align()) text_align = *a;
-  if (const auto d = style.text_decoration()) text_decoration = *d;
-  if (const auto f = style.font_family()) font_family = std::string(*f);
+  if (const auto w = style.font_weight()) font_weight_ = *w;
+  if (const auto a = style.text_align()) text_align_ = *a;
+  if (const auto d = style.text_decoration()) text_decoration_ = *d;
+  if (const auto f = style.font_family()) font_family_ = std::string(*f);
   if (!style.empty()) {
-    if (const auto v = as_number(style.get("letter-spacing"))) letter_spacing = *v;
-    if (const auto* t = as_text(style.get("text-transform"))) text_transform = parse_transform(*t);
-    if (const auto* t = as_text(style.get("text-shadow"))) text_shadow = zss::parse_text_shadow(*t);
+    if (const auto v = as_number(style.get("letter-spacing"))) letter_spacing_ = *v;
+    if (const auto* t = as_text(style.get("text-transform"))) text_transform_ = parse_transform(*t);
+    if (const auto* t = as_text(style.get("text-shadow"))) text_shadow_ = zss::parse_text_shadow(*t);
     if (const auto* lh = style.get("line-height")) {
       if (const auto* f = std::get_if<float>(&lh->value)) {
         line_height = LineHeight::multiplier(*f);
@@ -323,7 +371,7 @@ void TextElement::apply_style(const zss::ComputedStyle& style) {
         line_height = LineHeight::px(l->value);
       }
     }
-    if (const auto v = as_number(style.get("line-clamp"))) max_lines = saturating_size(*v);
+    if (const auto v = as_number(style.get("line-clamp"))) max_lines_ = saturating_size(*v);
   }
   if (const float p = style.padding(); p > 0) {
     padding_left = padding_right = padding_top = padding_bottom = p;
@@ -337,14 +385,15 @@ void TextElement::apply_style(const zss::ComputedStyle& style) {
       if (const auto* c = std::get_if<zss::Color>(&v->value)) selection_color = c->to_linear();
     }
   }
+  refresh_plain();
   mark_dirty(kDirtyAll);
 }
 
 TextFont TextElement::font() const {
   TextFont f;
   f.size = font_size;
-  f.bold = font_weight >= 700;
-  if (font_family) f.family = *font_family;
+  f.bold = font_weight_ >= 700;
+  if (font_family_) f.family = *font_family_;
   return f;
 }
 
@@ -415,14 +464,14 @@ Size TextElement::layout(const layout::Constraints& constraints) {
     }
     lines = std::max<std::size_t>(lines, 1);
   }
-  const std::size_t shown = max_lines ? std::min(lines, *max_lines) : lines;
+  const std::size_t shown = max_lines_ ? std::min(lines, *max_lines_) : lines;
 
   const float content_w = pad_h + natural;
   const float content_h = pad_v + line * static_cast<float>(shown);
   const float hug_w = std::isnan(content_w) ? max_w : std::min(max_w, content_w);
   const float hug_h = std::isnan(content_h) ? constraints.max_height : std::min(constraints.max_height, content_h);
   Size size{hug_w, hug_h};
-  if (text_align) {
+  if (text_align_) {
     // Aligned text fills the space it is offered.
     if (std::isfinite(max_w)) size.width = max_w;
     if (std::isfinite(constraints.max_height)) size.height = constraints.max_height;
@@ -435,9 +484,9 @@ Size TextElement::layout(const layout::Constraints& constraints) {
 }
 
 std::string TextElement::display_text() const {
-  std::string shown = transform_text(text, text_transform);
-  if (!max_lines || shown.empty()) return shown;
-  const std::size_t n = std::max<std::size_t>(*max_lines, 1);
+  std::string shown = transform_text(text, text_transform_);
+  if (!max_lines_ || shown.empty()) return shown;
+  const std::size_t n = std::max<std::size_t>(*max_lines_, 1);
   const float wrap = wrap_width();
   if (text_measure && wrap > 0 && std::isfinite(wrap)) return ellipsize(*text_measure, font(), shown, n, wrap);
   return truncate_by_logical_lines(shown, n);
@@ -448,7 +497,7 @@ namespace {
 // The drawing of a selected, transformed, clamped or styled text in `box`.
 // Out of line: the plain text's path stays short, with no frame to set up.
 [[gnu::noinline]] void push_styled_text(const TextElement& e, render::DisplayList& list, const Rect& box) {
-  if (e.selectable && e.selection.anchor && *e.selection.anchor != e.cursor) {
+  if (e.selectable() && e.selection.anchor && *e.selection.anchor != e.cursor) {
     const std::size_t start = std::min(*e.selection.anchor, e.cursor);
     const std::size_t end = std::min(std::max(*e.selection.anchor, e.cursor), e.text.size());
     if (start < end) {
@@ -457,17 +506,17 @@ namespace {
     }
   }
 
-  const bool plain = !e.text_transform && !e.text_align && e.letter_spacing == 0 && !e.text_shadow &&
-                     !e.font_family && e.font_weight < 700 && e.text_decoration == dl::TextDecoration::None;
+  const bool plain = !e.text_transform() && !e.text_align() && e.letter_spacing() == 0 && !e.text_shadow() &&
+                     !e.font_family() && e.font_weight() < 700 && e.text_decoration() == dl::TextDecoration::None;
   // Without transform and clamp the element's own text goes as it is.
-  const bool as_is = !e.text_transform && !e.max_lines;
+  const bool as_is = !e.text_transform() && !e.max_lines();
   const std::string shown = as_is ? std::string() : e.display_text();
   const std::string_view run = as_is ? std::string_view(e.text) : std::string_view(shown);
   if (plain) {
     list.push_text(run, box, e.effective_color(), e.font_size);
   } else {
-    list.push_text_full(run, box, e.effective_color(), e.font_size, e.text_align.value_or(dl::TextAlign{4}),
-                        e.text_decoration, e.font_weight, e.font_family, e.letter_spacing, e.text_shadow);
+    list.push_text_full(run, box, e.effective_color(), e.font_size, e.text_align().value_or(dl::TextAlign{4}),
+                        e.text_decoration(), e.font_weight(), e.font_family(), e.letter_spacing(), e.text_shadow());
   }
 }
 
@@ -477,10 +526,7 @@ void TextElement::build_display_list(render::DisplayList& list, const Rect& /*cl
   const Rect box{bounds_.x + padding_left, bounds_.y + padding_top, wrap_width(),
                  std::max(bounds_.height - (padding_top + padding_bottom), 0.0f)};
   // Most texts go as they are, in their one colour, unselected and unstyled.
-  const bool plain = !selectable && !text_transform && !max_lines && !alt_color && !text_align &&
-                     letter_spacing == 0 && !text_shadow && !font_family && font_weight < 700 &&
-                     text_decoration == dl::TextDecoration::None;
-  if (plain) [[likely]] {
+  if (plain_) [[likely]] {
     list.push_text(text, box, color, font_size);
     return;
   }
@@ -494,7 +540,7 @@ std::size_t TextElement::hit_test_byte(float x) const {
   std::size_t index = 0;
   if (text_measure) {
     const std::optional<std::string_view> family =
-        font_family ? std::optional<std::string_view>(*font_family) : std::nullopt;
+        font_family_ ? std::optional<std::string_view>(*font_family_) : std::nullopt;
     index = text_measure->hit_test_char_styled(text, font_size, lx, family);
   } else {
     index = static_cast<std::size_t>(std::floor(lx / std::max(kEstimateHitAdvance * font_size, 1.0f)));
@@ -505,7 +551,7 @@ std::size_t TextElement::hit_test_byte(float x) const {
 }
 
 core::Color TextElement::effective_color() const {
-  if (alt_color && alt_switch && alt_switch->get()) return *alt_color;
+  if (alt_color_ && alt_switch && alt_switch->get()) return *alt_color_;
   return color;
 }
 
@@ -542,7 +588,7 @@ void TextElement::press(float x, bool double_click) {
 }
 
 bool TextElement::handle_event(const input::Event& event, EventContext& ctx) {
-  if (!selectable) return false;
+  if (!selectable_) return false;
   if (const auto* move = std::get_if<input::MouseMove>(&event)) {
     if (dragging) {
       cursor = hit_test_byte(move->position.x);

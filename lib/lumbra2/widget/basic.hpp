@@ -118,7 +118,8 @@ class Text final : public Widget {
 // Classes changing only needs a redraw.
 class BasicElement : public Element {
  public:
-  Rect bounds() const override { return bounds_; }
+  BasicElement() { keep_bounds_in_base(); }
+  Rect bounds() const final { return bounds_; }
   void set_position(float x, float y) override {
     bounds_.x = x;
     bounds_.y = y;
@@ -143,8 +144,6 @@ class BasicElement : public Element {
  protected:
   // No class was given: a plain widget's update would keep it so.
   [[nodiscard]] bool classless() const { return classes_.empty(); }
-
-  Rect bounds_;
 
  private:
   std::vector<std::string> classes_;
@@ -185,16 +184,48 @@ class TextElement final : public BasicElement {
   // Time source for counting presses; steady_clock by default.
   void set_clock(Clock clock) { clock_ = std::move(clock); }
 
+  // What takes a text off its short drawing path (a plain run in one
+  // colour, unselected and unstyled), each read here and set through its
+  // setter, which keeps plain() with it.
+  [[nodiscard]] const std::optional<std::size_t>& max_lines() const { return max_lines_; }
+  [[nodiscard]] const std::optional<core::Color>& alt_color() const { return alt_color_; }
+  [[nodiscard]] std::uint16_t font_weight() const { return font_weight_; }
+  [[nodiscard]] bool selectable() const { return selectable_; }
+  [[nodiscard]] const std::optional<std::string>& font_family() const { return font_family_; }
+  [[nodiscard]] float letter_spacing() const { return letter_spacing_; }
+  [[nodiscard]] const std::optional<render::display_list::TextAlign>& text_align() const { return text_align_; }
+  [[nodiscard]] render::display_list::TextDecoration text_decoration() const { return text_decoration_; }
+  [[nodiscard]] const std::optional<TextTransform>& text_transform() const { return text_transform_; }
+  [[nodiscard]] const std::optional<core::TextShadow>& text_shadow() const { return text_shadow_; }
+  void set_max_lines(std::optional<std::size_t> n);
+  void set_alt_color(std::optional<core::Color> c);
+  void set_font_weight(std::uint16_t w);
+  void set_selectable(bool flag);
+  void set_font_family(std::optional<std::string> family);
+  void set_letter_spacing(float spacing);
+  void set_text_align(std::optional<render::display_list::TextAlign> align);
+  void set_text_decoration(render::display_list::TextDecoration decoration);
+  void set_text_transform(std::optional<TextTransform> transform);
+  void set_text_shadow(std::optional<core::TextShadow> shadow);
+  // None of the above takes the text off its short path.
+  [[nodiscard]] bool plain() const { return plain_; }
+
   // State read by tests and tools; the operations keep it consistent.
   // What an update compares comes first, beside the base's dirty word, so
   // a rebuild that repeats a text reads the element's first two lines.
   std::string text;
-  std::optional<std::size_t> max_lines;
+ private:
+  std::optional<std::size_t> max_lines_;
+ public:
   core::Color color{0, 0, 0, 1};
   std::shared_ptr<SharedSwitch> alt_switch;
-  std::optional<core::Color> alt_color;
-  std::uint16_t font_weight = 400;  // 700 and above is bold
-  bool selectable = false;
+ private:
+  std::optional<core::Color> alt_color_;
+  std::uint16_t font_weight_ = 400;  // 700 and above is bold
+  bool selectable_ = false;
+  bool plain_ = true;
+
+ public:
   TextSelectionState selection;
   std::size_t cursor = 0;
   bool dragging = false;
@@ -202,13 +233,21 @@ class TextElement final : public BasicElement {
   std::uint8_t click_count = 0;
   core::Color selection_color{0.231f, 0.51f, 0.965f, 0.3f};
   float font_size = 16;
-  std::optional<std::string> font_family;
-  float letter_spacing = 0;
+
+ private:
+  std::optional<std::string> font_family_;
+  float letter_spacing_ = 0;
+
+ public:
   LineHeight line_height;
-  std::optional<render::display_list::TextAlign> text_align;
-  render::display_list::TextDecoration text_decoration = render::display_list::TextDecoration::None;
-  std::optional<TextTransform> text_transform;
-  std::optional<core::TextShadow> text_shadow;
+
+ private:
+  std::optional<render::display_list::TextAlign> text_align_;
+  render::display_list::TextDecoration text_decoration_ = render::display_list::TextDecoration::None;
+  std::optional<TextTransform> text_transform_;
+  std::optional<core::TextShadow> text_shadow_;
+
+ public:
   float padding_left = 0;
   float padding_right = 0;
   float padding_top = 0;
@@ -221,6 +260,8 @@ class TextElement final : public BasicElement {
   [[nodiscard]] TextFont font() const;
   [[nodiscard]] float measure(std::string_view run, std::size_t max_chars) const;
   [[nodiscard]] std::size_t wrapped_lines(std::string_view piece, float width) const;
+  // Works plain() out again from what decides it.
+  void refresh_plain();
   // The width the text wraps at when drawn: what the last layout offered,
   // or a wide line when it offered no limit. Here, as every text drawn asks.
   [[nodiscard]] float wrap_width() const {

@@ -382,6 +382,9 @@ class Element {
   // --- Geometry and dirty bits -----------------------------------------------
   // The rectangle given by the position pass.
   virtual Rect bounds() const = 0;
+  // The same without a virtual call where the class keeps it in the base
+  // (see keep_bounds_in_base): the draw walk reads it for each child.
+  [[nodiscard]] Rect placed_bounds() const { return bounds_in_base_ ? bounds_ : bounds(); }
   virtual void set_position(float x, float y) = 0;
   // is_dirty is true when every bit of `flags` is set.
   virtual void mark_dirty(DirtyFlags flags) = 0;
@@ -541,6 +544,10 @@ class Element {
     draws_only_itself_ = true;
   }
 
+  // For a class whose bounds() is final and returns bounds_.
+  void keep_bounds_in_base() { bounds_in_base_ = true; }
+  Rect bounds_;
+
   // The flags mark_dirty set (`set`) or clear_dirty cleared, for the tree
   // holding the element. A set also has the next animation pass call it.
   void note_dirty(DirtyFlags flags, bool set) {
@@ -552,6 +559,7 @@ class Element {
   friend class tree::ElementStorage;
   LayoutBitLink layout_link_;
   bool draws_only_itself_ = false;
+  bool bounds_in_base_ = false;
 };
 
 }  // namespace lumbra2::widget

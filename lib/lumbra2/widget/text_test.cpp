@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <tuple>
+#include <vector>
 
 #include "lumbra2/render/display_list/display_list.hpp"
 #include "lumbra2/widget/basic.hpp"
@@ -82,9 +84,9 @@ TEST(TextWidget, ElementStartsFromTheWidget) {
   const Color red{1, 0, 0, 1}, blue{0, 0, 1, 1};
   TextElement e(Text("hi").max_lines(2).weight(700).selectable(true).alt_color(on, blue).color(red));
   EXPECT_EQ(e.id(), 0u);  // the tree numbers it
-  EXPECT_EQ(e.max_lines, 2u);
-  EXPECT_EQ(e.font_weight, 700);
-  EXPECT_TRUE(e.selectable);
+  EXPECT_EQ(e.max_lines(), 2u);
+  EXPECT_EQ(e.font_weight(), 700);
+  EXPECT_TRUE(e.selectable());
   EXPECT_EQ(e.effective_color(), red);
   on->set(true);
   EXPECT_EQ(e.effective_color(), blue);
@@ -92,7 +94,7 @@ TEST(TextWidget, ElementStartsFromTheWidget) {
 
   TextElement plain(Text("x"));
   EXPECT_EQ(plain.color, (Color{0, 0, 0, 1}));
-  EXPECT_EQ(plain.font_weight, 400);
+  EXPECT_EQ(plain.font_weight(), 400);
   EXPECT_EQ(plain.accessibility_info()->label, "x");
   EXPECT_EQ(plain.accessibility_info()->role, widget::A11yRole::Label);
   EXPECT_TRUE(Text("y").can_update(plain));
@@ -112,15 +114,15 @@ TEST(TextWidget, UpdateKeepsWhatTheWidgetLeavesOut) {
   EXPECT_EQ(e.selection.anchor, 1u);  // same text: the selection stays
   EXPECT_EQ(e.cursor, 4u);
   EXPECT_EQ(e.color, red);
-  EXPECT_EQ(e.font_weight, 600);
-  EXPECT_EQ(e.max_lines, 3u);
-  EXPECT_FALSE(e.alt_color.has_value());  // always replaced
+  EXPECT_EQ(e.font_weight(), 600);
+  EXPECT_EQ(e.max_lines(), 3u);
+  EXPECT_FALSE(e.alt_color().has_value());  // always replaced
   EXPECT_EQ(e.dirty_word(), kDirtyRender);
 
   e.clear_dirty(kDirtyAll);
   e.update(Text("hello").max_lines(1), ctx);
   EXPECT_EQ(e.dirty_word(), kDirtyAll);
-  EXPECT_FALSE(e.selectable);
+  EXPECT_FALSE(e.selectable());
 
   e.clear_dirty(kDirtyAll);
   e.update(Text("world"), ctx);
@@ -138,7 +140,7 @@ TEST(TextWidget, AWidgetLeavesTheElementUnchangedOnlyWhenAnUpdateWouldChangeNoth
   const auto on = std::make_shared<SharedSwitch>(true);
   const auto full = [&] { return Text("hi").color(red).weight(700).max_lines(2).selectable(true).alt_color(on, blue); };
   const auto state = [](const TextElement& e) {
-    return std::tuple(e.text, e.max_lines, e.color, e.font_weight, e.selectable, e.alt_color, e.alt_switch,
+    return std::tuple(e.text, e.max_lines(), e.color, e.font_weight(), e.selectable(), e.alt_color(), e.alt_switch,
                       e.selection, e.cursor, e.dirty_word());
   };
   const struct {
@@ -201,16 +203,16 @@ TEST(TextWidget, StyleFillsTheTextFieldsAndNeverResetsThem) {
   EXPECT_EQ(e.color.b, 0);
   EXPECT_FLOAT_EQ(e.color.a, 0.2f);
   EXPECT_EQ(e.font_size, 20);
-  EXPECT_EQ(e.font_weight, 700);
-  EXPECT_EQ(e.text_align, dl::TextAlign::make(dl::TextAlign::kRight, dl::TextAlign::kMiddle));
-  EXPECT_EQ(e.text_decoration, dl::TextDecoration::Underline);
-  EXPECT_EQ(e.font_family, "Mono");
-  EXPECT_EQ(e.letter_spacing, 1.5f);
-  EXPECT_EQ(e.text_transform, TextTransform::Uppercase);
-  ASSERT_TRUE(e.text_shadow.has_value());
-  EXPECT_EQ(e.text_shadow->offset_y, 2);
+  EXPECT_EQ(e.font_weight(), 700);
+  EXPECT_EQ(e.text_align(), dl::TextAlign::make(dl::TextAlign::kRight, dl::TextAlign::kMiddle));
+  EXPECT_EQ(e.text_decoration(), dl::TextDecoration::Underline);
+  EXPECT_EQ(e.font_family(), "Mono");
+  EXPECT_EQ(e.letter_spacing(), 1.5f);
+  EXPECT_EQ(e.text_transform(), TextTransform::Uppercase);
+  ASSERT_TRUE(e.text_shadow().has_value());
+  EXPECT_EQ(e.text_shadow()->offset_y, 2);
   EXPECT_EQ(e.line_height, LineHeight::multiplier(1.5f));
-  EXPECT_EQ(e.max_lines, 2u);
+  EXPECT_EQ(e.max_lines(), 2u);
   EXPECT_EQ(e.selection_color, (Color{1, 0, 0, 1}));
 
   // A restyle without those properties leaves them; the font size has a
@@ -219,10 +221,10 @@ TEST(TextWidget, StyleFillsTheTextFieldsAndNeverResetsThem) {
   e.apply_style(style({{"line-height", {StyleValue::Length{120, zss::LengthUnit::Percent}}},
                        {"text-transform", text("shout")}}));
   EXPECT_EQ(e.font_size, 16);
-  EXPECT_EQ(e.font_weight, 700);
-  EXPECT_EQ(e.font_family, "Mono");
+  EXPECT_EQ(e.font_weight(), 700);
+  EXPECT_EQ(e.font_family(), "Mono");
   EXPECT_EQ(e.line_height, LineHeight::multiplier(1.5f));  // a percentage is not read
-  EXPECT_EQ(e.text_transform, std::nullopt);               // an unknown word removes it
+  EXPECT_EQ(e.text_transform(), std::nullopt);             // an unknown word removes it
   EXPECT_EQ(e.dirty_word(), kDirtyAll);
 
   e.apply_style(style({{"line-height", px(20)}}));
@@ -233,7 +235,7 @@ TEST(TextWidget, LineClampFromStyleIsAtLeastOne) {
   for (float v : {0.0f, -3.0f, std::nanf("")}) {
     TextElement e(Text("x"));
     e.apply_style(style({{"line-clamp", {v}}}));
-    EXPECT_EQ(e.max_lines, 1u) << v;
+    EXPECT_EQ(e.max_lines(), 1u) << v;
   }
 }
 
@@ -291,7 +293,7 @@ TEST(TextWidget, LayoutWithClampPaddingAndAlignment) {
   e->padding_bottom = 4;
   // Whole run: 9 characters × 8 + 5.
   EXPECT_EQ(e->layout(loose(1000)), (Size{77, 5 + 26}));
-  e->text_align = dl::TextAlign{};
+  e->set_text_align(dl::TextAlign{});
   EXPECT_EQ(e->layout(loose(300, 200)), (Size{300, 200}));
   EXPECT_EQ(e->layout(loose(kInf)), (Size{77, 31}));
 
@@ -367,8 +369,8 @@ TEST(TextWidget, DrawingChoosesTheCommand) {
 
   // Unbounded: wraps at the bounds or 10000, whichever is wider.
   e->padding_left = 5;
-  e->font_weight = 700;
-  e->text_transform = TextTransform::Uppercase;
+  e->set_font_weight(700);
+  e->set_text_transform(TextTransform::Uppercase);
   (void)e->layout(loose(kInf, kInf));
   list.clear();
   e->build_display_list(list, {});
@@ -379,9 +381,67 @@ TEST(TextWidget, DrawingChoosesTheCommand) {
   EXPECT_EQ(full.font_weight, 700);
 }
 
+// Each setter, called on a text already drawn plain, shows in the next
+// drawing; put back, the text draws plain again.
+TEST(TextWidget, SettersTakeADrawnTextOffThePlainPathAndBack) {
+  const auto on = std::make_shared<SharedSwitch>(true);
+  const Color blue{0, 0, 1, 1};
+  const dl::TextAlign right = dl::TextAlign::make(dl::TextAlign::kRight, dl::TextAlign::kMiddle);
+  struct Case {
+    const char* name;
+    std::function<void(TextElement&)> set;
+    std::function<void(TextElement&)> reset;
+    std::function<bool(const dl::Text&)> shows;
+  };
+  const std::vector<Case> cases = {
+      {"weight", [](TextElement& e) { e.set_font_weight(700); }, [](TextElement& e) { e.set_font_weight(400); },
+       [](const dl::Text& t) { return t.font_weight == 700; }},
+      {"align", [&](TextElement& e) { e.set_text_align(right); }, [](TextElement& e) { e.set_text_align(std::nullopt); },
+       [&](const dl::Text& t) { return t.align == right; }},
+      {"decoration", [](TextElement& e) { e.set_text_decoration(dl::TextDecoration::Underline); },
+       [](TextElement& e) { e.set_text_decoration(dl::TextDecoration::None); },
+       [](const dl::Text& t) { return t.decoration == dl::TextDecoration::Underline; }},
+      {"family", [](TextElement& e) { e.set_font_family("Mono"); },
+       [](TextElement& e) { e.set_font_family(std::nullopt); },
+       [](const dl::Text& t) { return t.font_family == "Mono"; }},
+      {"spacing", [](TextElement& e) { e.set_letter_spacing(1.5f); }, [](TextElement& e) { e.set_letter_spacing(0); },
+       [](const dl::Text& t) { return t.letter_spacing == 1.5f; }},
+      {"shadow", [&](TextElement& e) { e.set_text_shadow(core::TextShadow{blue, 0, 1, 2}); },
+       [](TextElement& e) { e.set_text_shadow(std::nullopt); },
+       [](const dl::Text& t) { return t.shadow.has_value(); }},
+      {"transform", [](TextElement& e) { e.set_text_transform(TextTransform::Uppercase); },
+       [](TextElement& e) { e.set_text_transform(std::nullopt); },
+       [](const dl::Text& t) { return t.text == "A\nB"; }},
+      {"clamp", [](TextElement& e) { e.set_max_lines(1); }, [](TextElement& e) { e.set_max_lines(std::nullopt); },
+       [](const dl::Text& t) { return t.text == "a"; }},
+      {"alt colour", [&](TextElement& e) { e.set_alt_color(blue); },
+       [](TextElement& e) { e.set_alt_color(std::nullopt); }, [&](const dl::Text& t) { return t.color == blue; }},
+  };
+  for (const auto& c : cases) {
+    TextElement e(Text("a\nb").alt_color(on, Color{1, 0, 0, 1}));
+    e.set_alt_color(std::nullopt);
+    (void)e.layout(loose(200));
+    render::DisplayList list;
+    e.build_display_list(list, {});
+    const dl::Text before = only_text(list);
+    ASSERT_TRUE(e.plain()) << c.name;
+    ASSERT_FALSE(c.shows(before)) << c.name;
+    c.set(e);
+    EXPECT_FALSE(e.plain()) << c.name;
+    list.clear();
+    e.build_display_list(list, {});
+    EXPECT_TRUE(c.shows(only_text(list))) << c.name;
+    c.reset(e);
+    EXPECT_TRUE(e.plain()) << c.name;
+    list.clear();
+    e.build_display_list(list, {});
+    EXPECT_EQ(only_text(list), before) << c.name;
+  }
+}
+
 TEST(TextWidget, HighlightCoversTheOwnTextBeforeTheRun) {
   auto e = element(Text("hello world").selectable(true), std::make_shared<FixedMeasure>(8));
-  e->text_transform = TextTransform::Uppercase;
+  e->set_text_transform(TextTransform::Uppercase);
   e->selection.anchor = 20;  // past the end: cut to the text
   e->cursor = 6;
   e->set_position(3, 4);
@@ -527,7 +587,7 @@ TEST_F(TextInputTest, FocusLossEndsTheRunAndOtherInputIsLeft) {
 
   EXPECT_FALSE(press(20, input::MouseButton::Right));
   EXPECT_FALSE(press(2000));
-  e->selectable = false;
+  e->set_selectable(false);
   EXPECT_FALSE(press(20));
   ctx.modifiers.ctrl = true;
   EXPECT_FALSE(send(input::KeyDown{input::Key::A}));

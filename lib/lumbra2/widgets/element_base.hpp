@@ -35,7 +35,7 @@ enum class EventResult : std::uint8_t { Ignored, Handled, Captured };
 // counter at creation; the tree gives its own when it inserts the element.
 class ElementCore : public widget::Element {
  public:
-  Rect bounds() const override { return bounds_; }
+  Rect bounds() const final { return bounds_; }
   void set_position(float x, float y) override {
     bounds_.x = x;
     bounds_.y = y;
@@ -68,15 +68,13 @@ class ElementCore : public widget::Element {
   [[nodiscard]] DirtyFlags dirty_word() const { return dirty_; }
 
  protected:
-  ElementCore() : id_(core::next_element_id()) {}
+  ElementCore() : id_(core::next_element_id()) { keep_bounds_in_base(); }
 
   // Stores the size at the origin, as layout does before the position pass.
   Size store_size(Size size) {
     bounds_ = {0, 0, size.width, size.height};
     return size;
   }
-
-  Rect bounds_;
 
  private:
   ElementId id_;

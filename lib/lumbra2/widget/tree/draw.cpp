@@ -69,7 +69,7 @@ std::size_t first_visible(const ElementNode& node, const std::vector<Element*>& 
       removed = true;
       return true;
     }
-    const Rect b = child->bounds();
+    const Rect b = child->placed_bounds();
     return (vertical ? b.y + b.height : b.x + b.width) > from;
   };
   // [lo, hi) holds the first: widened from the guess by doubling steps.
@@ -195,6 +195,47 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
   if (transformed) list.pop_transform();
 }
 
+struct WalkCounts {
+  std::uint64_t visits = 0;
+  std::uint64_t culled = 0;
+};
+
+// The children from `first` of a row's or column's list that lie in order
+// along its axis (`Vertical`: a column's), each with area and ending past
+// the cull's start: a child is out past `end` along the axis, and so are
+// all after it, or beside the cull across it. One loop per axis, so that
+// each child costs its two tests.
+template <bool Vertical>
+WalkCounts draw_in_order(ElementTree& tree, const std::uint32_t* slot_of, std::size_t count, std::size_t first,
+                         float end, render::DisplayList& list, const Rect& clip, const Rect& cull) {
+  tree::ElementStorage& storage = tree.storage;
+  // Drawing changes neither list: read through plain pointers.
+  Element* const* by_slot = storage.elements().data();
+  const std::size_t slot_count = storage.elements().size();
+  const float across_from = Vertical ? cull.x : cull.y;
+  const float across_to = across_from + (Vertical ? cull.width : cull.height);
+  WalkCounts counts;
+  for (std::size_t i = first; i < count; ++i) {
+    const std::uint32_t slot = slot_of[i];
+    const Element* child = slot < slot_count ? by_slot[slot] : nullptr;
+    if (child) {
+      const Rect b = child->placed_bounds();
+      if ((Vertical ? b.y : b.x) >= end) {
+        counts.culled += count - i;
+        break;
+      }
+      const float from = Vertical ? b.x : b.y;
+      if (across_from >= from + (Vertical ? b.width : b.height) || from >= across_to) {
+        ++counts.culled;
+        continue;
+      }
+    }
+    ++counts.visits;
+    if (child) draw_node(tree, storage.node_at(slot), list, clip, cull);
+  }
+  return counts;
+}
+
 // The children of one element: culled, virtualised, layered or tooltip.
 // Their visits and the culled ones are counted once, after the loop.
 void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayList& list, const Rect& inner_clip,
@@ -236,36 +277,17 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
     Element* const* by_slot = elements.data();
     const std::size_t slot_count = elements.size();
     if (order.known) {
-      // In order, each with area, and all from the first ending past the
-      // cull's start along the axis: a child is out past the cull's end, or
-      // beside it across the axis.
-      const bool vertical = order.vertical;
-      const float across_from = vertical ? inner_cull.x : inner_cull.y;
-      const float across_to = across_from + (vertical ? inner_cull.width : inner_cull.height);
-      for (std::size_t i = first; i < count; ++i) {
-        const std::uint32_t slot = slot_of[i];
-        const Element* child = slot < slot_count ? by_slot[slot] : nullptr;
-        if (child) {
-          const Rect b = child->bounds();
-          if (order.past(b)) {
-            culled += count - i;
-            break;
-          }
-          const float from = vertical ? b.x : b.y;
-          if (across_from >= from + (vertical ? b.width : b.height) || from >= across_to) {
-            ++culled;
-            continue;
-          }
-        }
-        ++visits;
-        if (child) draw_node(tree, storage.node_at(slot), list, inner_clip, inner_cull);
-      }
+      const auto counts = order.vertical
+                              ? draw_in_order<true>(tree, slot_of, count, first, order.end, list, inner_clip, inner_cull)
+                              : draw_in_order<false>(tree, slot_of, count, first, order.end, list, inner_clip, inner_cull);
+      visits = counts.visits;
+      culled += counts.culled;
     } else {
       for (std::size_t i = first; i < count; ++i) {
         const std::uint32_t slot = slot_of[i];
         const Element* child = slot < slot_count ? by_slot[slot] : nullptr;
         if (cull_active && child) {
-          const Rect b = child->bounds();
+          const Rect b = child->placed_bounds();
           if (has_area(b) && outside(b, inner_cull)) {
             ++culled;
             continue;
@@ -282,7 +304,7 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
       const Element* child = slot < elements.size() ? elements[slot] : nullptr;
       const bool own_bounds = is_portal || (is_tooltip && i >= 1);
       if (!own_bounds && cull_active && child) {
-        const Rect b = child->bounds();
+        const Rect b = child->placed_bounds();
         if (has_area(b) && outside(b, inner_cull)) {
           ++culled;
           continue;
@@ -296,7 +318,7 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
         // Tooltip content and portal children lie outside their ancestors.
         if (!child) continue;
         ++visits;
-        const Rect b = child->bounds();
+        const Rect b = child->placed_bounds();
         draw_node(tree, storage.node_at(slot), list, b, b);
       } else {
         ++visits;
@@ -337,7 +359,7 @@ void ElementTree::build_display_list(ElementId root, render::DisplayList& list, 
   for (std::size_t i = first; i < count; ++i) {
     const Element* child = slots[i] < elements.size() ? elements[slots[i]] : nullptr;
     if (cull_active && child) {
-      const Rect b = child->bounds();
+      const Rect b = child->placed_bounds();
       if (has_area(b) && outside(b, cull)) {
         if (order.past(b)) {
           culled += count - i;
