@@ -187,6 +187,9 @@ void Renderer::hide_occluded(const std::vector<const render::Draw*>& draws,
     // Only these draw without blending, and only outside a rounded clip.
     const bool fills = rect && !b.rounded_clip;
     const bool images = b.pipeline == render::PipelineKind::Image && !b.rounded_clip;
+    // Nothing opaque after it and nothing opaque in it: no quad to hide
+    // and none to add (a list's text, drawn over its rows).
+    if (occluders.empty() && !fills && !images) continue;
     const TextureOpacity texture = images ? texture_opacity(b.texture) : TextureOpacity{};
     quads.clear();
     for (std::size_t k = 0; k + 6 <= indices.size();) {
