@@ -175,6 +175,19 @@ bool Occluders::hide(const QuadBox& box, std::optional<bool> shifted, const Quad
   return cover(intersect({box.x0 - m, box.y0 - m, box.x1 + m, box.y1 + m}, scissor), std::nullopt);
 }
 
+std::vector<PixelRect> Occluders::painted() const {
+  std::vector<PixelRect> out;
+  out.reserve(areas_.size());
+  const double m = kEdgeMarginPx;
+  for (const Area& a : areas_) {
+    // Pixel k's centre k + 0.5 lies strictly inside [lo + m, hi - m].
+    const PixelRect p{floor_i(a.box.x0 + m - 0.5) + 1, floor_i(a.box.y0 + m - 0.5) + 1,
+                      ceil_i(a.box.x1 - m - 0.5), ceil_i(a.box.y1 - m - 0.5)};
+    if (p.x1 > p.x0 && p.y1 > p.y0) out.push_back(p);
+  }
+  return out;
+}
+
 bool Occluders::cover(const QuadBox& box, std::optional<bool> shifted) const {
   if (box.x0 < bounds_.x0 || box.y0 < bounds_.y0 || box.x1 > bounds_.x1 || box.y1 > bounds_.y1) return false;
   // What is left of the box once each quad is taken away.

@@ -109,6 +109,9 @@ class Occluders {
   // takes (then `box` spans both).
   [[nodiscard]] bool hide(const QuadBox& box, std::optional<bool> shifted, const QuadBox& scissor) const;
   [[nodiscard]] bool empty() const { return areas_.empty(); }
+  // The pixels each quad added so far is sure to paint: those whose centres
+  // lie inside its box (cut to its scissor) beyond the rasteriser's margin.
+  [[nodiscard]] std::vector<PixelRect> painted() const;
 
  private:
   struct Area {

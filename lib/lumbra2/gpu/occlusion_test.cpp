@@ -105,6 +105,20 @@ TEST(Occlusion, WholeImagesAndRunsOfQuads) {
   EXPECT_TRUE(image_runs(v, {}, TexelOpacity::whole(), 1, 1, {1, 1}).empty());
 }
 
+// A pixel is painted when its centre lies inside a quad's box cut to its
+// scissor, clear of the edge by the rasteriser's margin: a centre on an
+// edge may go either way.
+TEST(Occlusion, OccludersPaintThePixelsWhoseCentresLieInside) {
+  const QuadBox everywhere{-1e9, -1e9, 1e9, 1e9};
+  Occluders o;
+  EXPECT_TRUE(o.painted().empty());
+  o.add({0.5, 10.5, 100.5, 58.5}, true, everywhere);  // edges through pixel centres
+  o.add({0, 60, 80.3, 124.2}, false, {0, 0, 64, 100});  // cut to its scissor
+  o.add({200.25, 0.75, 270.75, 64.25}, false, everywhere);
+  o.add({0, 0, 10, 10}, false, everywhere);  // too small to keep
+  EXPECT_EQ(o.painted(), (std::vector<PixelRect>{{1, 11, 100, 58}, {0, 60, 64, 100}, {200, 1, 271, 64}}));
+}
+
 TEST(Occlusion, OccludersHideWhatTheirQuadsCoverTogether) {
   const QuadBox everywhere{-1e9, -1e9, 1e9, 1e9};
   Occluders o;

@@ -83,6 +83,26 @@ std::optional<Box> large_box(std::span<const render::Vertex> v, std::span<const 
   return box;
 }
 
+// The row bands of `in` left once the rows that a painted rectangle
+// crosses from side to side are taken away, top to bottom.
+std::vector<PixelRect> unpainted_bands(const PixelRect& in, std::span<const PixelRect> painted) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+  for (const PixelRect& p : painted) {
+    if (p.x0 > in.x0 || p.x1 < in.x1) continue;
+    const std::int64_t y0 = std::max(p.y0, in.y0), y1 = std::min(p.y1, in.y1);
+    if (y1 > y0) rows.emplace_back(y0, y1);
+  }
+  std::sort(rows.begin(), rows.end());
+  std::vector<PixelRect> bands;
+  std::int64_t y = in.y0;
+  for (const auto& [y0, y1] : rows) {
+    if (y0 > y) bands.push_back({in.x0, y, in.x1, y0});
+    y = std::max(y, y1);
+  }
+  if (y < in.y1) bands.push_back({in.x0, y, in.x1, in.y1});
+  return bands;
+}
+
 bool same_data(const render::Vertex& a, const render::Vertex& b) {
   return std::memcmp(a.data.data(), b.data.data(), sizeof(a.data)) == 0 &&
          std::memcmp(a.data2.data(), b.data2.data(), sizeof(a.data2)) == 0;
@@ -245,7 +265,8 @@ std::optional<GroupedRuns> group_rect_runs(std::span<const render::Vertex> verti
 }
 
 std::optional<CutBoxes> cut_large_boxes(std::span<const RectRun> runs, std::span<const render::Vertex> vertices,
-                                        std::span<const std::uint32_t> indices, float scale) {
+                                        std::span<const std::uint32_t> indices, float scale,
+                                        std::span<const PixelRect> painted) {
   CutBoxes cut;
   bool any = false;
   for (const RectRun& run : runs) {
@@ -267,22 +288,30 @@ std::optional<CutBoxes> cut_large_boxes(std::span<const RectRun> runs, std::span
       }
       start = q + 6;
       if (box->empty_inside) continue;
-      // A fill a quarter pixel past the inside each way, cut to it by the
-      // area; its vertices move half a pixel as the box's do.
+      // A fill a quarter pixel past each band of the inside each way: no
+      // pixel centre lies near its edges, so it holds exactly the band's
+      // pixels (the area cuts it as well). Its vertices move half a pixel
+      // as the box's do.
       const render::Vertex& corner = vertices[indices[q]];
       render::Vertex fill;
       fill.color = corner.color;
       const auto at = [&](std::int64_t p) { return static_cast<float>((static_cast<double>(p) - 0.5) / scale); };
-      const float fx0 = at(in.x0) - 0.25f / scale, fy0 = at(in.y0) - 0.25f / scale;
-      const float fx1 = at(in.x1) + 0.25f / scale, fy1 = at(in.y1) + 0.25f / scale;
-      const auto base = static_cast<std::uint32_t>(vertices.size() + cut.vertices.size());
-      for (const auto& p : {std::array{fx0, fy0}, std::array{fx1, fy0}, std::array{fx1, fy1}, std::array{fx0, fy1}}) {
-        fill.position = p;
-        cut.vertices.push_back(fill);
-      }
       const auto first = static_cast<std::uint32_t>(indices.size() + cut.indices.size());
-      for (const std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) cut.indices.push_back(base + k);
-      cut.runs.push_back({first, 6, corner.color[3] == 1 ? RectMode::OpaqueFill : RectMode::Fill, in});
+      for (const PixelRect& band : unpainted_bands(in, painted)) {
+        const float fx0 = at(band.x0) - 0.25f / scale, fy0 = at(band.y0) - 0.25f / scale;
+        const float fx1 = at(band.x1) + 0.25f / scale, fy1 = at(band.y1) + 0.25f / scale;
+        const auto base = static_cast<std::uint32_t>(vertices.size() + cut.vertices.size());
+        for (const auto& p :
+             {std::array{fx0, fy0}, std::array{fx1, fy0}, std::array{fx1, fy1}, std::array{fx0, fy1}}) {
+          fill.position = p;
+          cut.vertices.push_back(fill);
+        }
+        for (const std::uint32_t k : {0u, 1u, 2u, 0u, 2u, 3u}) cut.indices.push_back(base + k);
+      }
+      const auto count = static_cast<std::uint32_t>(indices.size() + cut.indices.size()) - first;
+      if (count > 0) {
+        cut.runs.push_back({first, count, corner.color[3] == 1 ? RectMode::OpaqueFill : RectMode::Fill, in});
+      }
     }
     if (start < end) cut.runs.push_back({start, end - start, run.mode, std::nullopt});
   }

@@ -136,7 +136,9 @@ inline constexpr std::int64_t kLargeBoxInside = 32;
 // leaves those pixels as they are). Software GL then works out distances
 // only near the edges. Not for a batch with a rounded clip, whose clip
 // step reads the interpolated position. `scale` is device per logical
-// pixel.
+// pixel. `painted` are device pixels that opaque draws after the batch
+// paint over: the inside's rows that one of them crosses from side to
+// side get no fill (a list's background under its opaque stripes).
 struct CutBoxes {
   std::vector<RectRun> runs;
   // To be appended: the vertices numbered after the batch's, the indices
@@ -147,6 +149,7 @@ struct CutBoxes {
 // None when no box is large enough.
 [[nodiscard]] std::optional<CutBoxes> cut_large_boxes(std::span<const RectRun> runs,
                                                       std::span<const render::Vertex> vertices,
-                                                      std::span<const std::uint32_t> indices, float scale);
+                                                      std::span<const std::uint32_t> indices, float scale,
+                                                      std::span<const PixelRect> painted = {});
 
 }  // namespace lumbra2::gpu

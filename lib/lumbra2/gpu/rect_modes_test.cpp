@@ -152,6 +152,47 @@ TEST(RectModes, ALargeBoxIsDrawnInBandsAroundAFillOfItsInside) {
   EXPECT_EQ(cut->vertices[0].color, (std::array<float, 4>{1, 1, 1, 1}));
 }
 
+// The inside's rows that an opaque draw after the batch crosses from side
+// to side take no fill; the rest keep the fill they had, a quad a band.
+TEST(RectModes, AnInsideIsFilledOnlyInTheRowsLaterOpaqueDrawsLeave) {
+  std::vector<Vertex> v;
+  std::vector<std::uint32_t> i;
+  add_box(v, i, 32, 0, 128, 128, {1, 1, 1, 1}, 8, 0);  // inside 49..144 x 17..112
+  using Rows = std::vector<std::pair<float, float>>;
+  struct Case {
+    const char* name;
+    std::vector<PixelRect> painted;
+    Rows fills;  // top and bottom of each fill quad, before the shift
+  };
+  const Case cases[] = {
+      {"nothing painted", {}, {{16.25f, 111.75f}}},
+      {"a stripe across", {{0, 40, 200, 60}}, {{16.25f, 39.75f}, {59.25f, 111.75f}}},
+      {"two stripes that overlap", {{0, 45, 200, 70}, {0, 30, 200, 50}}, {{16.25f, 29.75f}, {69.25f, 111.75f}}},
+      {"a stripe one column short", {{50, 40, 200, 60}}, {{16.25f, 111.75f}}},
+      {"rows up to the inside's top edge", {{0, 0, 200, 17}}, {{16.25f, 111.75f}}},
+      {"the first and last rows", {{49, 17, 144, 18}, {49, 111, 144, 112}}, {{17.25f, 110.75f}}},
+      {"all of it", {{0, 0, 300, 300}}, {}},
+  };
+  for (const Case& c : cases) {
+    const auto cut = cut_large_boxes(rect_runs(v, i), v, i, 1, c.painted);
+    ASSERT_TRUE(cut.has_value()) << c.name;
+    Rows fills;
+    for (std::size_t k = 0; k + 4 <= cut->vertices.size(); k += 4) {
+      EXPECT_EQ(cut->vertices[k].position[0], 48.25f) << c.name;
+      EXPECT_EQ(cut->vertices[k + 2].position[0], 143.75f) << c.name;
+      fills.emplace_back(cut->vertices[k].position[1], cut->vertices[k + 2].position[1]);
+    }
+    EXPECT_EQ(fills, c.fills) << c.name;
+    // Four bands, and one fill run over the inside for all its quads.
+    ASSERT_EQ(cut->runs.size(), c.fills.empty() ? 4u : 5u) << c.name;
+    if (!c.fills.empty()) {
+      EXPECT_EQ(cut->runs.back(), (RectRun{6, static_cast<std::uint32_t>(6 * c.fills.size()), RectMode::OpaqueFill,
+                                           PixelRect{49, 17, 144, 112}}))
+          << c.name;
+    }
+  }
+}
+
 TEST(RectModes, WhatOfABoxIsCut) {
   struct Case {
     const char* name;

@@ -165,7 +165,8 @@ Renderer::TextureOpacity Renderer::texture_opacity(const render::TextureId& text
 }
 
 void Renderer::hide_occluded(const std::vector<const render::Draw*>& draws,
-                             std::vector<std::optional<KeptFills>>& kept, DeviceScale scale) const {
+                             std::vector<std::optional<KeptFills>>& kept,
+                             std::vector<std::vector<PixelRect>>& painted_after, DeviceScale scale) const {
   const float shift = static_cast<float>(0.5 / scale.x);
   Occluders occluders;
   std::vector<std::uint32_t> quads, hidden;
@@ -173,6 +174,9 @@ void Renderer::hide_occluded(const std::vector<const render::Draw*>& draws,
   // opaque areas drawn after it.
   for (std::size_t i = batch_buffers_.size(); i-- > 0;) {
     const GpuBatchBuffers& b = batch_buffers_[i];
+    if (b.pipeline == render::PipelineKind::Rect && !b.rounded_clip && !occluders.empty()) {
+      painted_after[i] = occluders.painted();
+    }
     const auto scissor = batch_scissor(b.clip, static_cast<float>(scale.x), physical_width_, physical_height_);
     if (!scissor) continue;
     const QuadBox area{double(scissor->x), double(scissor->y), double(scissor->x) + scissor->width,
@@ -183,6 +187,9 @@ void Renderer::hide_occluded(const std::vector<const render::Draw*>& draws,
     // Only these draw without blending, and only outside a rounded clip.
     const bool fills = rect && !b.rounded_clip;
     const bool images = b.pipeline == render::PipelineKind::Image && !b.rounded_clip;
+    // Nothing opaque after it and nothing opaque in it: no quad to hide
+    // and none to add (a list's text, drawn over its rows).
+    if (occluders.empty() && !fills && !images) continue;
     const TextureOpacity texture = images ? texture_opacity(b.texture) : TextureOpacity{};
     quads.clear();
     for (std::size_t k = 0; k + 6 <= indices.size();) {
@@ -487,7 +494,8 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
     const auto indices_of = [&](std::size_t i) -> const std::vector<std::uint32_t>& {
       return kept[i] ? kept[i]->indices : draws[i]->indices;
     };
-    if (scene_grid && specialised_) hide_occluded(draws, kept, {s, scale_y});
+    std::vector<std::vector<PixelRect>> painted_after(batch_buffers_.size());
+    if (scene_grid && specialised_) hide_occluded(draws, kept, painted_after, {s, scale_y});
     for (std::size_t i = 0; i < batch_buffers_.size(); ++i) {
       GpuBatchBuffers& b = batch_buffers_[i];
       if (b.instance_buffer) continue;
@@ -503,7 +511,7 @@ FrameCounts Renderer::render(const GpuContext& context, api::Surface& surface,
       std::optional<CutBoxes> cut;
       if (b.pipeline == render::PipelineKind::Rect) {
         b.rect_runs = grouped ? std::move(grouped->runs) : rect_runs(vertices, indices);
-        if (!b.rounded_clip) cut = cut_large_boxes(b.rect_runs, vertices, indices, s);
+        if (!b.rounded_clip) cut = cut_large_boxes(b.rect_runs, vertices, indices, s, painted_after[i]);
       } else if (b.pipeline == render::PipelineKind::Image && scene_grid && specialised_ && !b.rounded_clip) {
         const TextureOpacity t = texture_opacity(b.texture);
         b.image_runs = image_runs(vertices, indices, t.texels, t.width, t.height, {s, scale_y});

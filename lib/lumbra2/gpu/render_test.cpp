@@ -361,6 +361,25 @@ TEST(RenderTrace, QuadsUnderOpaqueFillsDrawnAfterThemAreLeftOut) {
   }
 }
 
+// A batch is looked through for hidden quads only when an opaque quad
+// drawn after it may hide one or it holds opaque quads itself: a shadow
+// beyond its clip is left to the scissor while nothing opaque follows (a
+// list's text over its rows), and dropped once something does.
+TEST(RenderTrace, QuadsAreLookedThroughOnlyWhereSomethingOpaqueFollows) {
+  for (const bool opaque_after : {false, true}) {
+    dl::DisplayList list;
+    list.push_clip({0, 0, 32, 32});
+    list.push_shadow({40, 40, 10, 10}, kRed, 2, 0, 0, {0, 0, 0, 0});
+    list.push_shadow({4, 4, 10, 10}, kRed, 2, 0, 0, {0, 0, 0, 0});
+    list.pop_clip();
+    list.push_z_barrier();
+    if (opaque_after) list.push_rect({0, 64, 128, 64}, kRed, {0, 0, 0, 0});  // below both
+    Traced t(128, 128);
+    (void)t.frame(list);
+    EXPECT_EQ(t.counts.indices, opaque_after ? 6u + 6u : 12u) << opaque_after;
+  }
+}
+
 // Stripes and the separators blended over them gather into one run each;
 // a blended quad the stripe after it covers keeps its place before it.
 TEST(RenderTrace, StripedRowsDrawInOneRunPerProgram) {

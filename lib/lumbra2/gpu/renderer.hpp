@@ -159,9 +159,11 @@ class Renderer {
   void ensure_uniform_slots(api::Device& device, std::uint32_t slots);
   void draw_batches(api::RenderPass& pass, std::size_t first, std::size_t end, float scale);
   // Drops from the batches' geometry (`kept`, else the operation's own) the
-  // quads that opaque quads drawn after them hide.
+  // quads that opaque quads drawn after them hide, and gives each Rect
+  // batch without a rounded clip the pixels that opaque quads of later
+  // batches paint over (`painted_after`).
   void hide_occluded(const std::vector<const render::Draw*>& draws, std::vector<std::optional<KeptFills>>& kept,
-                     DeviceScale scale) const;
+                     std::vector<std::vector<PixelRect>>& painted_after, DeviceScale scale) const;
   struct TextureOpacity {
     TexelOpacity texels;
     std::uint32_t width = 1, height = 1;

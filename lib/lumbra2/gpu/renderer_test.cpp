@@ -318,6 +318,53 @@ TEST(GlRenderer, GatheredRectRunsDrawWhatTheGivenOrderDraws) {
   }
 }
 
+// A list's frame off the pixel grid: a rounded, bordered background, opaque
+// stripes and translucent separators in a clip over it, the border again
+// on top. The background's inside filled only between the stripes must
+// leave every pixel as the general programs draw it.
+TEST(GlRenderer, ABackgroundLeftOutUnderLaterStripesDrawsWhatTheGeneralProgramsDraw) {
+  const Rect bounds{0.4f, 0.3f, 255.2f, 127.4f};
+  const Color border{0.9f, 0.91f, 0.92f, 1};
+  dl::DisplayList list;
+  list.push_rect_bordered(bounds, {1, 1, 1, 1}, {8, 8, 8, 8}, dl::Border{border, 1});
+  list.push_clip(bounds);
+  for (int row = 0; row < 7; ++row) {
+    const float y = -7.3f + 23.7f * static_cast<float>(row);
+    if (row % 2 == 1) list.push_rect({bounds.x, y, bounds.width, 23.7f}, {0.985f, 0.985f, 0.985f, 1}, kSquare);
+    if (row > 0) list.push_rect({12.4f, std::round(y), 231.2f, 1}, {border.r, border.g, border.b, 0.15f}, kSquare);
+  }
+  list.pop_clip();
+  list.push_rect_bordered(bounds, {0, 0, 0, 0}, {8, 8, 8, 8}, dl::Border{border, 1});
+  for (const float scale : {1.0f, 1.5f, 2.0f}) {
+    const auto w = static_cast<std::uint32_t>(std::lround(256 * scale));
+    const auto h = static_cast<std::uint32_t>(std::lround(128 * scale));
+    Frame f(w, h, scale);
+    REQUIRE_GPU(f);
+    f.draw(list);
+    const std::vector<std::uint8_t> left_out = f.pixels;
+    // The inside's fill: a quad for each stretch between the stripes.
+    std::uint32_t fill_indices = 0;
+    for (const RectRun& r : f.renderer->batch_buffers().front().rect_runs) {
+      if (r.area && r.mode == RectMode::OpaqueFill) fill_indices += r.index_count;
+    }
+    EXPECT_GE(fill_indices, 6u * 2) << "scale " << scale;
+    f.renderer->set_specialised_programs(false);
+    f.draw(list);
+    ASSERT_EQ(left_out.size(), f.pixels.size());
+    int differing = 0;
+    for (std::size_t p = 0; p < left_out.size(); p += 4) {
+      if (std::equal(&left_out[p], &left_out[p] + 4, &f.pixels[p])) continue;
+      if (++differing <= 3) {
+        const auto x = (p / 4) % w, y = (p / 4) / w;
+        ADD_FAILURE() << "scale " << scale << ": pixel " << x << "," << y << " is " << int{left_out[p]} << ","
+                      << int{left_out[p + 1]} << "," << int{left_out[p + 2]} << ", the general programs draw "
+                      << f.at(x, y);
+      }
+    }
+    EXPECT_EQ(differing, 0) << "scale " << scale;
+  }
+}
+
 struct Polyline {
   std::vector<core::Point> points;
   Color color;
