@@ -57,9 +57,10 @@ devices 0" -- "$tool" listen --token test-token --wait-ms 100 --changes 6 --stop
 check stop-closed 0 '{"conn":2,"closed":true}' -- bash -c '"$1" ctl "$2" ws-log | tail -n 1' _ "$fake" "$url"
 
 # Without a token the server refuses, and the listener tries again after
-# each wait.
+# each wait: two tries in a span that leaves a slow (sanitized, loaded)
+# handshake room.
 check no-token 0 "retried" -- bash -c '
-  n="$("$1" listen --wait-ms 100 --for 350 "$2" | grep -c "^log warn WS live listener: ошибка подключения: WS ошибка подключения: The WebSocket handshake was declined by the remote peer$")"
+  n="$("$1" listen --wait-ms 100 --for 2000 "$2" | grep -c "^log warn WS live listener: ошибка подключения: WS ошибка подключения: The WebSocket handshake was declined by the remote peer$")"
   [ "$n" -ge 2 ] && echo retried || echo "only $n"' _ "$tool" "$url"
 check bad-id 1 "" -- "$tool" listen "$url" not-a-uuid
 check usage 2 "" -- "$tool" listen --changes x "$url"
