@@ -137,25 +137,14 @@ bool enabled_by(const char* value) noexcept {
   return support::utf8::is_valid(value);
 }
 
-bool is_enabled() {
-  static const bool enabled = enabled_by(std::getenv("LUMBRA_PROFILE"));
-  return enabled;
-}
+bool detail::read_enabled() { return enabled_by(std::getenv("LUMBRA_PROFILE")); }
 
 PerfCounters& thread_counters() {
   thread_local PerfCounters counters;
   return counters;
 }
 
-void incr(PerfCounter counter) {
-  if (!is_enabled()) return;
-  thread_counters()[counter] += 1;
-}
-
-void add(PerfCounter counter, std::uint64_t count) {
-  if (!is_enabled()) return;
-  thread_counters()[counter] += count;
-}
+void detail::count(PerfCounter counter, std::uint64_t count) { thread_counters()[counter] += count; }
 
 void add_time(PerfTimer timer, Clock::duration elapsed) {
   if (!is_enabled()) return;

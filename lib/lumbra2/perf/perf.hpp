@@ -88,14 +88,29 @@ struct PerfCounters {
 // Whether a value of LUMBRA_PROFILE switches profiling on: any valid UTF-8
 // text, the empty one included; absent (nullptr) or invalid text does not.
 [[nodiscard]] bool enabled_by(const char* value) noexcept;
-// Decided from the environment on the first call, then cached.
-[[nodiscard]] bool is_enabled();
+namespace detail {
+// Reads LUMBRA_PROFILE; is_enabled keeps the answer.
+[[nodiscard]] bool read_enabled();
+void count(PerfCounter counter, std::uint64_t count);
+}  // namespace detail
+
+// Decided from the environment on the first call, then cached. Inline, as
+// are the counters: hot loops count with profiling off, where a call costs
+// more than the test.
+[[nodiscard]] inline bool is_enabled() {
+  static const bool enabled = detail::read_enabled();
+  return enabled;
+}
 
 // The calling thread's counters (the UI thread is the only one that records).
 PerfCounters& thread_counters();
 
-void incr(PerfCounter counter);
-void add(PerfCounter counter, std::uint64_t count);
+inline void incr(PerfCounter counter) {
+  if (is_enabled()) detail::count(counter, 1);
+}
+inline void add(PerfCounter counter, std::uint64_t count) {
+  if (is_enabled()) detail::count(counter, count);
+}
 void add_time(PerfTimer timer, Clock::duration elapsed);
 // Called once per rendered frame; writes the reports to standard error.
 void record_frame(const FrameRecord& frame);

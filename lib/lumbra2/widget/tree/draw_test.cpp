@@ -11,6 +11,7 @@
 #include "lumbra2/testing/tree_elements.hpp"
 #include "lumbra2/widget/basic.hpp"
 #include "lumbra2/widget/tree.hpp"
+#include "support/number_text.hpp"
 
 namespace {
 
@@ -163,6 +164,108 @@ TEST_F(DrawTest, ATextIsDrawnAloneOnlyWhileItHasNoChildren) {
   EXPECT_EQ(draw(root), (Lines{rect(root, "0 0 100 100"), "Text"}));
   const ElementId inner = add(text, {0, 0, 10, 10});
   EXPECT_EQ(draw(root), (Lines{rect(root, "0 0 100 100"), "Text", rect(inner, "0 0 10 10")}));
+}
+
+// A leaf drawn by its own drawing alone, as a text is; each `Kind` is a
+// class of its own, whose rects carry the kind in their green channel.
+template <int Kind>
+class LoneLeaf final : public lumbra2::testing::PlainElement {
+ public:
+  explicit LoneLeaf(Rect rect) {
+    set_draws_only_itself<LoneLeaf>();
+    bounds_ = rect;
+  }
+  void build_display_list(DisplayList& list, const Rect&) override {
+    list.push_rect(bounds_, {static_cast<float>(id()), static_cast<float>(Kind), 0, 1}, {0, 0, 0, 0});
+  }
+};
+
+// Leaves that draw only themselves take the walk's short path: the list
+// must be what drawing each child in turn gives, whatever lies between
+// them, in a column searched in order and in one scanned.
+TEST_F(DrawTest, LeavesDrawnAloneAmongOtherChildrenKeepTheirOrder) {
+  enum Child { A, B, Txt, Box, Hidden, Clip, AWithChild };
+  struct Case {
+    const char* name;
+    std::vector<Child> children;
+  };
+  std::vector<Child> long_run(150, A);
+  long_run[70] = B;
+  const Case cases[] = {
+      {"one class", {A, A, A, A, A}},
+      {"two classes in turn", {A, B, A, B, B, A, A}},
+      {"others between", {A, A, Box, A, Hidden, A, Clip, A, A}},
+      {"texts among them", {Txt, Txt, A, Txt, B, Txt}},
+      {"a leaf with a child", {A, AWithChild, A, AWithChild}},
+      {"a long column", long_run},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ElementId root = add(std::nullopt, {0, 0, 100, 100});
+    const ElementId column = add(root, {0, 0, 100, 20.0f * static_cast<float>(c.children.size())});
+    set_hint(column, LayoutHint::Column{});
+    const auto geometry = [](const Rect& r) {
+      return support::format_f32(r.x) + " " + support::format_f32(r.y) + " " +
+             support::format_f32(r.width) + " " + support::format_f32(r.height);
+    };
+    // What drawing each child in turn gives, for the rows in view: all
+    // but the first and the last.
+    Lines expected{rect(root, "0 0 100 100"), rect(column, geometry(at(column).rect).c_str())};
+    for (std::size_t i = 0; i < c.children.size(); ++i) {
+      const Rect r{0, 20.0f * static_cast<float>(i), 100, 20};
+      const bool shown = i != 0 && i + 1 != c.children.size();
+      const auto leaf = [&](auto element) {
+        const ElementId id = tree.insert_with_type_id(std::move(element), column, typeid(Plain));
+        if (shown) expected.push_back(rect(id, geometry(r).c_str()));
+        return id;
+      };
+      switch (c.children[i]) {
+        case A: leaf(std::make_unique<LoneLeaf<0>>(r)); break;
+        case B: leaf(std::make_unique<LoneLeaf<1>>(r)); break;
+        case AWithChild: {
+          const ElementId parent = leaf(std::make_unique<LoneLeaf<0>>(r));
+          const ElementId inner = add(parent, {0, r.y, 10, 10});
+          if (shown) expected.push_back(rect(inner, geometry({0, r.y, 10, 10}).c_str()));
+          break;
+        }
+        case Txt: {
+          const ElementId id = tree.insert_with_type_id(Text("row").create_element(), column, typeid(Text));
+          Element& text = *tree.get(id);
+          (void)text.layout({100, 20, 100, 100, 20, 20});
+          text.set_position(r.x, r.y);
+          if (shown) expected.emplace_back("Text");
+          break;
+        }
+        case Box: {
+          const ElementId id = add(column, r);
+          if (shown) expected.push_back(rect(id, geometry(r).c_str()));
+          break;
+        }
+        case Hidden: {
+          const ElementId id = add(column, r);
+          at(id).visible = false;
+          break;
+        }
+        case Clip: {
+          const ElementId id = add(column, r);
+          at(id).clips = true;
+          const ElementId inner = add(id, {0, r.y, 10, 10});
+          if (shown) {
+            expected.insert(expected.end(), {rect(id, geometry(r).c_str()), "push_clip " + geometry(r),
+                                             rect(inner, geometry({0, r.y, 10, 10}).c_str()), "pop_clip"});
+          }
+          break;
+        }
+      }
+    }
+    at(root).scroll = {0, 20};
+    const Rect view{0, 0, 100, 20.0f * static_cast<float>(c.children.size() - 2)};
+    for (const bool ordered : {true, false}) {
+      SCOPED_TRACE(ordered ? "searched" : "scanned");
+      tree.storage.get(column)->set_ordered_children(ordered);
+      EXPECT_EQ(draw(root, view), expected);
+    }
+  }
 }
 
 TEST_F(DrawTest, AStyleTransformEnclosesTheElementAndItsSubtree) {

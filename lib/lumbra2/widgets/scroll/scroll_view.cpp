@@ -154,7 +154,7 @@ bool ScrollViewElement::animate(widget::TickDuration tick) {
   Scroller& s = scroller;
   if (s.momentum) {
     changed = true;
-    const float k = std::pow(0.98f, 60 * dt);
+    const float k = s.decay(0.98f, dt);
     s.velocity.x *= k;
     s.velocity.y *= k;
     const auto advance = [dt](float& o, float& v, float max, bool allowed) {

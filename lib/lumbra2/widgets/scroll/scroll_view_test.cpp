@@ -187,6 +187,21 @@ TEST(ScrollViewInput, MomentumDecaysAndStops) {
   EXPECT_EQ(v.element.scroller.velocity.y, 0);
 }
 
+// The kept factor answers only the pair it was worked out for: a frame of
+// another length, or another friction, gets its own power.
+TEST(ScrollViewInput, MomentumDecayFollowsEachFrameLengthAndFriction) {
+  struct Step {
+    float friction, dt;
+  };
+  const Step steps[] = {{0.98f, 1.0f / 60}, {0.98f, 1.0f / 60}, {0.98f, 1.0f / 30}, {0.98f, 1.0f / 60},
+                        {0.95f, 1.0f / 60}, {0.95f, 0.25f},     {0.98f, 0.25f},     {0.98f, 0.25f}};
+  Scroller s;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(::testing::Message() << step.friction << " over " << step.dt);
+    EXPECT_EQ(s.decay(step.friction, step.dt), std::pow(step.friction, 60 * step.dt));
+  }
+}
+
 TEST(ScrollViewInput, KeysJumpAndOnlyEndsStopMomentum) {
   struct Case {
     lumbra2::input::Key key;

@@ -23,6 +23,15 @@ float dragged(float pointer, float start, float extent, float length, float max,
 float Scroller::max_x(const Rect& viewport) const { return std::max(0.0f, content_size.width - viewport.width); }
 float Scroller::max_y(const Rect& viewport) const { return std::max(0.0f, content_size.height - viewport.height); }
 
+float Scroller::decay(float friction, float dt) {
+  if (friction != decay_friction || dt != decay_dt) {
+    decay_friction = friction;
+    decay_dt = dt;
+    decay_factor = std::pow(friction, 60 * dt);
+  }
+  return decay_factor;
+}
+
 bool Scroller::any_axis(const Rect& viewport) const {
   return (direction != zss::ScrollDirection::Horizontal && max_y(viewport) > 0) ||
          (direction != zss::ScrollDirection::Vertical && max_x(viewport) > 0);

@@ -32,7 +32,15 @@ struct Scroller {
   bool hover_scrollbar = false;
   zss::ScrollDirection direction = zss::ScrollDirection::Vertical;
   zss::ScrollbarPolicy policy = zss::ScrollbarPolicy::Auto;
+  // The last answer of decay and what it was asked (pow(0, 0) is 1).
+  float decay_friction = 0;
+  float decay_dt = 0;
+  float decay_factor = 1;
 
+  // The share of its velocity a momentum keeps over `dt` seconds, keeping
+  // `friction` of it each 60th of a second. Frames mostly repeat their
+  // length, so the last answer is kept: the power costs more than the step.
+  [[nodiscard]] float decay(float friction, float dt);
   [[nodiscard]] float max_x(const Rect& viewport) const;
   [[nodiscard]] float max_y(const Rect& viewport) const;
   // Whether the wheel and touch may move an axis at all.

@@ -165,7 +165,7 @@ bool PageElement::step_momentum(float dt) {
   widget::Point& velocity = scroller.velocity;
   const bool y_axis = settings.direction != ScrollDirection::Horizontal;
   const bool x_axis = settings.direction != ScrollDirection::Vertical;
-  const float k = std::pow(settings.friction, 60 * dt);
+  const float k = scroller.decay(settings.friction, dt);
   if (y_axis) {
     velocity.y *= k;
     offset.y += velocity.y * dt;
