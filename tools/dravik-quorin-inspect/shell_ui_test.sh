@@ -21,10 +21,11 @@ run() { "$tool" shell run --log "$work/run.log" "$@"; }
 lines() { grep -E -- "$1"; }
 
 # The status bar before the first answer of the server: the check stays
-# pending while the status request is held back.
+# pending while the status request is held back (a minute, far past a slow
+# sanitized start; nothing waits for the held answer).
 fresh status-bar
 "$tool" shell demo-config "$url" >/dev/null
-fake_ctl fault '{"endpoint":"GET /api/status","status":200,"delay_ms":5000,"times":1}'
+fake_ctl fault '{"endpoint":"GET /api/status","status":200,"delay_ms":60000,"times":1}'
 check_stdin status-bar-checking 0 'window 1280x800 fullscreen=false
 DecoratedBox .grow
   Reactive -
