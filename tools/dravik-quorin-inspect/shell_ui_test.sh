@@ -211,7 +211,7 @@ show session loading
 check form-tab-no-request 0 0 -- bash -c "\"$fake\" ctl \"$url\" requests | grep -c /api/auth/login; true"
 # While the log-in request runs the button is disabled (the pointer on it
 # before: hovered).
-fake_ctl fault '{"endpoint":"POST /api/auth/login","delay_ms":3000,"times":1}'
+fake_ctl fault '{"endpoint":"POST /api/auth/login","delay_ms":30000,"times":1}'
 check_stdin form-loading 0 'Button .primary hovered
 loading true
 Button .primary disabled' 'move Button
