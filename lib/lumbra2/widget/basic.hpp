@@ -110,6 +110,7 @@ class Text final : public Widget {
   bool can_update(const Element& element) const override;
   // A leaf: reconciliation asks every text of a page for its children.
   void append_child_widgets(std::vector<const Widget*>& /*out*/) const override {}
+  OwnedChildren owned_children() const override { return {{}, true}; }
 
   Props props;
 };

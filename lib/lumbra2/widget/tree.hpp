@@ -311,20 +311,23 @@ class ElementTree : public zss::SelectorMatchContext {
 
  private:
   void rebuild_element(ElementId id);
-  // update_element for the live node in `slot`; true when its children
-  // are to be reconciled from the widget's.
+  // update_element for the live node in `slot`; true when it is still
+  // there and awaits no rebuild of its own.
   bool update_at(std::uint32_t slot, const Widget& widget);
   // update_at for an element the widget changes; out of line, so that the
   // kept element's check stays at its caller.
   bool update_changed_at(std::uint32_t slot, const Widget& widget);
   // The rebuild set after an update of the live element `id`; true when
-  // its children are to be reconciled from its widget's.
+  // it awaits no rebuild.
   bool keep_registered(ElementId id, const Element& element);
   // The element in `slot` and then its children, from `widget`.
   void update_subtree_at(std::uint32_t slot, const Widget& widget);
-  // reconcile_children_ref for the live node in `slot`, with the widgets
-  // child_scratch_ holds from `begin` to its end.
-  void reconcile_at(std::uint32_t slot, std::size_t begin);
+  // What child_scratch_ holds from one level's start (rebuild.cpp).
+  struct ScratchChildren;
+  // reconcile_children_ref for the live node in `slot`, with `widgets`
+  // (size() and at(i), rebuild.cpp).
+  template <class Children>
+  void reconcile_at(std::uint32_t slot, const Children& widgets);
   // The child widgets of the levels reconciliation is in, innermost last.
   std::vector<const Widget*> child_scratch_;
   // The runtime's dirty elements, copied at the start of a rebuild pass.

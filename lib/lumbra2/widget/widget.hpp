@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
@@ -118,6 +119,15 @@ class Widget {
     const std::vector<const Widget*> children = child_widgets();
     out.insert(out.end(), children.begin(), children.end());
   }
+  // The boxed children in order, when the widget keeps them in one list:
+  // reconciliation then reads them where they are, with no copy into a
+  // list per container. `given` false: ask append_child_widgets. When
+  // given, the list holds exactly what child_widgets answers.
+  struct OwnedChildren {
+    std::span<const std::unique_ptr<Widget>> boxes;
+    bool given = false;
+  };
+  virtual OwnedChildren owned_children() const { return {}; }
   // Classes and inline styles given by the styled wrapper.
   virtual std::vector<std::string> widget_classes() const { return {}; }
   virtual InlineStyles widget_inline_styles() const { return {}; }

@@ -2,6 +2,7 @@
 // elements already there.
 #include <typeindex>
 #include <typeinfo>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -39,7 +40,24 @@ std::type_index widget_type(const Widget& widget) {
   }
 }
 
+// The child widgets of one container as reconciliation reads them: the
+// boxes the widget keeps, in place.
+struct BoxedChildren {
+  std::span<const std::unique_ptr<Widget>> boxes;
+  [[nodiscard]] std::size_t size() const { return boxes.size(); }
+  [[nodiscard]] const Widget& at(std::size_t i) const { return *boxes[i]; }
+};
+
 }  // namespace
+
+// The part of the scratch list from `begin`, which grows below this level,
+// so it is indexed afresh.
+struct ElementTree::ScratchChildren {
+  const std::vector<const Widget*>& list;
+  std::size_t begin;
+  [[nodiscard]] std::size_t size() const { return list.size() - begin; }
+  [[nodiscard]] const Widget& at(std::size_t i) const { return *list[begin + i]; }
+};
 
 bool ElementTree::rebuild_if_needed(ElementId /*root*/) {
   // The runtime is held only for this copy and for each single removal
@@ -191,16 +209,24 @@ bool ElementTree::update_changed_at(std::uint32_t slot, const Widget& widget) {
 inline bool ElementTree::keep_registered(ElementId id, const Element& element) {
   const bool rebuild = element.needs_rebuild();
   if (rebuild || !rebuild_pending.empty()) note_pending(rebuild_pending, id, rebuild);
-  return !rebuild && !element.manages_own_children();
+  return !rebuild;
 }
 
 void ElementTree::update_subtree_at(std::uint32_t slot, const Widget& widget) {
   if (!update_at(slot, widget)) return;
+  // Whether the element builds its children itself is asked only where
+  // there are children to match: a leaf that stays one has none.
+  const auto matches_children = [&](bool widget_has_children) {
+    const ElementNode& node = storage.node_at(slot);
+    return (widget_has_children || node.has_children()) && !node.element->manages_own_children();
+  };
+  if (const Widget::OwnedChildren owned = widget.owned_children(); owned.given) {
+    if (matches_children(!owned.boxes.empty())) reconcile_at(slot, BoxedChildren{owned.boxes});
+    return;
+  }
   const std::size_t begin = child_scratch_.size();
   widget.append_child_widgets(child_scratch_);
-  // A leaf that stays one has nothing to match.
-  if (child_scratch_.size() == begin && !storage.node_at(slot).has_children()) return;
-  reconcile_at(slot, begin);
+  if (matches_children(child_scratch_.size() != begin)) reconcile_at(slot, ScratchChildren{child_scratch_, begin});
   child_scratch_.resize(begin);
 }
 
@@ -208,37 +234,36 @@ void ElementTree::reconcile_children_ref(ElementId parent, std::span<const Widge
   if (const std::optional<std::uint32_t> slot = storage.slot_of(parent)) {
     const std::size_t begin = child_scratch_.size();
     child_scratch_.insert(child_scratch_.end(), widgets.begin(), widgets.end());
-    reconcile_at(*slot, begin);
+    reconcile_at(*slot, ScratchChildren{child_scratch_, begin});
     child_scratch_.resize(begin);
   } else {
     for (const Widget* widget : widgets) create_child(parent, *widget);
   }
 }
 
-void ElementTree::reconcile_at(std::uint32_t slot, std::size_t begin) {
+template <class Children>
+void ElementTree::reconcile_at(std::uint32_t slot, const Children& widgets) {
   const ElementNode* node = storage.at_slot(slot);
   const ElementId parent = node->id;
   const std::size_t count = node->children_.size();
-  bool same_shape = child_scratch_.size() - begin == count;
+  bool same_shape = widgets.size() == count;
   if (same_shape) {
     const ElementId* ids = node->children_.data();
     const std::uint32_t* slots = node->child_slots_.data();
-    const Widget* const* widgets = child_scratch_.data() + begin;
     for (std::size_t i = 0; same_shape && i < count; ++i) {
-      same_shape = storage.holds(slots[i], ids[i]) && takes(storage.node_at(slots[i]).type_id, *widgets[i]);
+      same_shape = storage.holds(slots[i], ids[i]) && takes(storage.node_at(slots[i]).type_id, widgets.at(i));
     }
   }
   if (same_shape) {
-    // The scratch list grows below this level, so it is indexed afresh.
     for (std::size_t i = 0; i < count; ++i) {
       node = storage.at_slot(slot);
       if (!node || node->id != parent || i >= node->child_slots_.size()) return;
-      update_subtree_at(node->child_slots_[i], *child_scratch_[begin + i]);
+      update_subtree_at(node->child_slots_[i], widgets.at(i));
     }
     return;
   }
   remove_children(parent);
-  for (std::size_t i = begin; i < child_scratch_.size(); ++i) create_child(parent, *child_scratch_[i]);
+  for (std::size_t i = 0; i < widgets.size(); ++i) create_child(parent, widgets.at(i));
 }
 
 void ElementTree::remove_subtree(ElementId id) {

@@ -14,6 +14,7 @@
 #include "lumbra2/testing/reactive.hpp"
 #include "lumbra2/testing/tree_elements.hpp"
 #include "lumbra2/testing/widget_fixtures.hpp"
+#include "lumbra2/widget/basic.hpp"
 #include "lumbra2/widget/styled.hpp"
 #include "lumbra2/widgets/containers/column.hpp"
 #include "lumbra2/widgets/containers/flex.hpp"
@@ -207,6 +208,31 @@ TEST(LinearContainers, TheDefaultsCentreARowAcrossAndPutAColumnAtTheStart) {
   const LayoutHint column = ColumnElement(Column()).layout_hint();
   EXPECT_EQ(row, (LayoutHint{LayoutHint::Row{.cross_align = CrossAxisAlignment::Center}}));
   EXPECT_EQ(column, (LayoutHint{LayoutHint::Column{}}));
+}
+
+// Reconciliation reads the children a widget lists in place; they must be
+// exactly the ones its child_widgets answers, in order.
+TEST(LinearContainers, TheOwnedChildrenAreTheChildWidgets) {
+  std::vector<BoxedWidget> five;
+  for (int i = 0; i < 5; ++i) five.push_back(into_widget(Probe()));
+  const struct {
+    const char* name;
+    BoxedWidget widget;
+  } cases[] = {
+      {"an empty row", into_widget(Row())},
+      {"a row of two", into_widget(Row().child(Probe()).child(widget::Text("a")))},
+      {"a column of five, on the heap", into_widget(Column().children(std::move(five)))},
+      {"a padding without a child", into_widget(Padding::all(2))},
+      {"a padding around a text", into_widget(Padding::all(2).child(widget::Text("b")))},
+      {"a text", into_widget(widget::Text("c"))},
+  };
+  for (const auto& c : cases) {
+    const Widget::OwnedChildren owned = c.widget->owned_children();
+    ASSERT_TRUE(owned.given) << c.name;
+    std::vector<const Widget*> listed;
+    for (const BoxedWidget& box : owned.boxes) listed.push_back(box.get());
+    EXPECT_EQ(listed, c.widget->child_widgets()) << c.name;
+  }
 }
 
 // The options hand back the builder itself, so a builder grown in a loop

@@ -53,6 +53,7 @@ class Padding final : public Widget {
   void append_child_widgets(std::vector<const Widget*>& out) const override {
     if (props.child) out.push_back(props.child.get());
   }
+  OwnedChildren owned_children() const override { return {{&props.child, props.child ? 1U : 0U}, true}; }
 
   Props props;
 };

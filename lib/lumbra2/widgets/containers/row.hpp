@@ -78,6 +78,7 @@ class LinearWidget : public Widget {
   void append_child_widgets(std::vector<const Widget*>& out) const override {
     for (const BoxedWidget& child : props.children) out.push_back(child.get());
   }
+  OwnedChildren owned_children() const override { return {{props.children.data(), props.children.size()}, true}; }
   std::vector<std::string> widget_classes() const override { return props.classes; }
 
   LinearProps props;
