@@ -48,7 +48,8 @@ function(quorin_library_test_pch name)
 endfunction()
 
 # quorin_add_test(NAME LABELS SOURCES... LIBS... [PCH target]) registers one
-# gtest binary; LABELS is one label or a ;-list.
+# gtest binary, one ctest entry per case (or per binary under
+# QUORIN_TEST_PER_BINARY); LABELS is one label or a ;-list.
 function(quorin_add_test name labels)
   cmake_parse_arguments(T "" "PCH" "SOURCES;LIBS" ${ARGN})
   if(NOT T_PCH)
@@ -57,6 +58,14 @@ function(quorin_add_test name labels)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM ${T_PCH})
+  if(QUORIN_TEST_PER_BINARY)
+    # Every case of the binary in one process, which is why a case must leave
+    # no state behind (environment, loggers, signal handlers, globals) that
+    # another one could see.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 900)
+    return()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   # The discovery script flattens a list-valued property, so the labels are
   # set by a second include file that runs after it, on the list of test

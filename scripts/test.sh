@@ -9,9 +9,12 @@ cd "$root"
 
 jobs="${JOBS:-$(nproc)}"
 export JOBS="$jobs"
+# TEST_PER_BINARY=ON (CI) makes each test binary one ctest entry that runs
+# all its cases in one process, instead of one entry and process per case.
+per_binary="-DQUORIN_TEST_PER_BINARY=${TEST_PER_BINARY:-OFF}"
 echo "== normal build"
 # The benchmarks are built but not run here; QUORIN_BENCH=OFF leaves them out.
-./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIN_BENCH="${QUORIN_BENCH:-ON}"
+./scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORIN_BENCH="${QUORIN_BENCH:-ON}" "$per_binary"
 # The tests keep the cores only half busy (the longest wait on timers, the
 # processes they start and a private X server), so twice as many run at once.
 (cd build && ctest --output-on-failure -j"$((jobs * 2))")
@@ -29,7 +32,7 @@ echo "== sanitizer build"
 # Clang compiles the sanitizer build in half of g++'s time (g++'s UBSan at -O0
 # is slow to compile) and its tests run faster; SANITIZE_CXX=g++ builds it
 # with g++.
-./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=ON -DQUORIN_BENCH=OFF \
+./scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DQUORIN_SANITIZE=ON -DQUORIN_BENCH=OFF "$per_binary" \
   -DCMAKE_CXX_COMPILER="${SANITIZE_CXX:-clang++-16}"
 # Clang 16's LeakSanitizer sometimes crashes reading a dying thread's
 # dynamic TLS at exit ("Tracer caught signal 11", two tests in each full

@@ -2,10 +2,12 @@
 // on a screenshot of the server's screen.
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
+#include <epoxy/egl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 
 #include "lumbra2/gpu/api/gl/gl.hpp"
 #include "lumbra2/gpu/renderer.hpp"
+#include "lumbra2/testing/scoped_env.hpp"
 
 // Last: the window-system headers bring Xlib, which defines words such as None and Always as macros.
 #include <SDL2/SDL_syswm.h>
@@ -32,6 +35,9 @@ class PrivateXvfb {
     if (pipe(fds) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
+      // Xlib's error handler ends a failing test with exit(), past this
+      // destructor; the server must not outlive it holding ctest's pipe.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "160x120x24", "-nolisten", "tcp",
@@ -63,11 +69,31 @@ class PrivateXvfb {
   std::string display_;
 };
 
+// The headless context the other tests of the binary share stays current on
+// this thread, and GL's dispatch refuses to make a GLX context current where
+// an EGL one is: it steps aside while the window draws, then comes back.
+class HeadlessContextAside {
+ public:
+  HeadlessContextAside() : display_(eglGetCurrentDisplay()), context_(eglGetCurrentContext()) {
+    if (context_ != EGL_NO_CONTEXT) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+  HeadlessContextAside(const HeadlessContextAside&) = delete;
+  HeadlessContextAside& operator=(const HeadlessContextAside&) = delete;
+  ~HeadlessContextAside() {
+    if (context_ != EGL_NO_CONTEXT) eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_);
+  }
+
+ private:
+  EGLDisplay display_;
+  EGLContext context_;
+};
+
 TEST(WindowSurface, PresentedFrameShowsOnTheScreen) {
   PrivateXvfb xvfb;
   ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
-  setenv("DISPLAY", xvfb.display().c_str(), 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
+  const testing::ScopedEnv display("DISPLAY", xvfb.display().c_str());
+  const testing::ScopedEnv driver("SDL_VIDEODRIVER", "x11");
+  const HeadlessContextAside aside;
   // SDL unloads the GL library with the last GL window; keep Mesa loaded so
   // the leak checker can still name the driver's own allocations.
   for (const char* lib : {"libGL.so.1", "libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"}) {

@@ -14,12 +14,14 @@
 #include "lumbra2/layout/constraints.hpp"
 #include "lumbra2/perf/perf.hpp"
 #include "lumbra2/testing/layout_element.hpp"
+#include "lumbra2/testing/scoped_env.hpp"
 #include "support/log.hpp"
 
 namespace lumbra2::layout {
 namespace {
 
 using testing::LayoutTree;
+using testing::ScopedEnv;
 using core::ElementId;
 using widget::LayoutHint;
 using widget::Size;
@@ -323,29 +325,6 @@ TEST(LayoutPass, MissingRootGivesZero) {
   EXPECT_EQ(tree.cache_get(7), std::nullopt);
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    if (old) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(LayoutTrace, ContainerWithOneLeafInOrderAndIndentation) {
   ScopedEnv env("LUMBRA_LAYOUT_LOG", "");

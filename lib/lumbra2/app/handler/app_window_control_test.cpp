@@ -9,29 +9,17 @@
 #include "lumbra2/signal/signal.hpp"
 #include "lumbra2/testing/app_rig.hpp"
 #include "lumbra2/testing/memory_file.hpp"
+#include "lumbra2/testing/scoped_env.hpp"
 
 namespace lumbra2::app::handler {
 namespace {
 
 using testing::AppRig;
 using testing::RigNode;
+using testing::ScopedEnv;
 namespace w = window;
 
 RigNode whole_window() { return RigNode{"root", {0, 0, 200, 100}}; }
-
-// Sets an environment variable for one test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST(AppWindowControl, ToggleTwiceRestoresAndExitOnlyEndsTheLoop) {
   AppRig rig(whole_window());
