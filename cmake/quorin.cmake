@@ -47,11 +47,13 @@ function(quorin_library_test_pch name)
   target_precompile_headers(${name} PRIVATE ${QUORIN_TEST_PCH_HEADERS} ${P_HEADERS})
 endfunction()
 
-# quorin_add_test(NAME LABELS SOURCES... LIBS... [PCH target]) registers one
-# gtest binary, one ctest entry per case (or per binary under
-# QUORIN_TEST_PER_BINARY); LABELS is one label or a ;-list.
+# quorin_add_test(NAME LABELS SOURCES... LIBS... [PCH target]
+#                 [OWN_PROCESS filter...]) registers one gtest binary, one
+# ctest entry per case (or per binary under QUORIN_TEST_PER_BINARY, where the
+# cases matching an OWN_PROCESS gtest filter get an entry of their own);
+# LABELS is one label or a ;-list.
 function(quorin_add_test name labels)
-  cmake_parse_arguments(T "" "PCH" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "PCH" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
   if(NOT T_PCH)
     set(T_PCH quorin_test_pch)
   endif()
@@ -62,7 +64,14 @@ function(quorin_add_test name labels)
     # Every case of the binary in one process, which is why a case must leave
     # no state behind (environment, loggers, signal handlers, globals) that
     # another one could see.
-    add_test(NAME ${name} COMMAND ${name})
+    if(T_OWN_PROCESS)
+      list(JOIN T_OWN_PROCESS ":" own)
+      add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${own})
+      add_test(NAME ${name}_own_process COMMAND ${name} --gtest_filter=${own})
+      set_tests_properties(${name}_own_process PROPERTIES LABELS "${labels}" TIMEOUT 900)
+    else()
+      add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 900)
     return()
   endif()
@@ -76,19 +85,21 @@ function(quorin_add_test name labels)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
-# quorin_module_tests(LIBRARY [LIBS extra...] [PCH target FOLDERS f...])
+# quorin_module_tests(LIBRARY [LIBS extra...] [PCH target FOLDERS f...]
+#                     [OWN_PROCESS folder:filter...])
 # One test binary per module folder of lib/LIBRARY/ that holds *_test.cpp
 # files, labelled by the folder's name (lib/quorin_common/wire -> "wire");
 # the library's root folder is labelled by the library's name. Each test
 # file's stem is a label too (zss/fields_test.cpp -> "fields"), so an area
 # smaller than a folder can be run on its own. The binaries of FOLDERS
 # (paths below lib/LIBRARY/, "." the root) reuse the precompiled header PCH
-# instead of the common one.
+# instead of the common one. OWN_PROCESS names, by folder, the cases that
+# run in a process of their own when a binary is one entry.
 function(quorin_module_tests library)
   if(NOT QUORIN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(M "" "PCH" "LIBS;FOLDERS" ${ARGN})
+  cmake_parse_arguments(M "" "PCH" "LIBS;FOLDERS;OWN_PROCESS" ${ARGN})
   set(dir ${QUORIN_LIB_ROOT}/${library})
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   set(folders "")
@@ -123,7 +134,18 @@ function(quorin_module_tests library)
     if(rel_folder IN_LIST M_FOLDERS)
       set(pch ${M_PCH})
     endif()
-    quorin_add_test(${target} "${labels}" SOURCES ${folder_tests} LIBS ${library} ${M_LIBS} PCH ${pch})
+    set(own "")
+    foreach(entry ${M_OWN_PROCESS})
+      string(FIND "${entry}" ":" colon)
+      string(SUBSTRING "${entry}" 0 ${colon} entry_folder)
+      math(EXPR colon "${colon} + 1")
+      string(SUBSTRING "${entry}" ${colon} -1 entry_filter)
+      if(entry_folder STREQUAL rel_folder)
+        list(APPEND own ${entry_filter})
+      endif()
+    endforeach()
+    quorin_add_test(${target} "${labels}" SOURCES ${folder_tests} LIBS ${library} ${M_LIBS} PCH ${pch}
+                    OWN_PROCESS ${own})
   endforeach()
 endfunction()
 
