@@ -157,10 +157,11 @@ void BM_PrepareApp(benchmark::State& state) {
     for (auto _ : state) {
       auto prepared = dravik_quorin::app::prepare_app([&] { return config::Settings::load(s.store); });
       benchmark::DoNotOptimize(prepared);
-      // Signals live as long as their thread: emptied, the sheet is freed
-      // with the iteration as the floor's is, instead of every earlier
-      // run's piling up and each run writing to fresh memory.
-      prepared.builder.theme_styles->set(std::string());
+      // Signals live as long as their thread: the sheet is freed with the
+      // iteration as the floor's is, instead of every earlier run's piling
+      // up and each run writing to fresh memory. A new empty value, not
+      // `set`: moving a short string into the held one keeps its buffer.
+      prepared.builder.theme_styles->set_always(std::string());
     }
   }
   quiet_log();
