@@ -1,5 +1,5 @@
 #pragma once
-// The storage's index from element id to slot: open addressing in one
+// An index from element id to a 32-bit slot: open addressing in one
 // array. A node-based map allocated a small block for every insertion,
 // right between the elements the widgets allocate, so a large tree's
 // elements lay a block apart and every walk over them read more lines.
@@ -9,9 +9,7 @@
 
 #include "lumbra2/core/element_id.hpp"
 
-namespace lumbra2::widget::tree {
-
-using core::ElementId;
+namespace lumbra2::core {
 
 class IdIndex {
  public:
@@ -94,4 +92,4 @@ class IdIndex {
   unsigned shift_ = 64;
 };
 
-}  // namespace lumbra2::widget::tree
+}  // namespace lumbra2::core

@@ -1,4 +1,4 @@
-#include "lumbra2/widget/tree/id_index.hpp"
+#include "lumbra2/core/id_index.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace {
 
 using lumbra2::core::ElementId;
-using lumbra2::widget::tree::IdIndex;
+using lumbra2::core::IdIndex;
 
 // Every answer of the index beside a std::map given the same changes.
 void expect_same(const IdIndex& index, const std::map<ElementId, std::uint32_t>& want, ElementId top) {
