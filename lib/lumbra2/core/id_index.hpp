@@ -28,17 +28,13 @@ class IdIndex {
     }
   }
   // Adds or replaces the slot of `id` (not kFree).
-  void put(ElementId id, std::uint32_t slot) {
-    if ((size_ + 1) * 2 > entries_.size()) grow();
-    std::size_t i = home(id);
-    for (; entries_[i].id != kFree; i = next(i)) {
-      if (entries_[i].id == id) {
-        entries_[i].slot = slot;
-        return;
-      }
-    }
-    entries_[i] = {id, slot};
-    ++size_;
+  void put(ElementId id, std::uint32_t slot) { *place(id, slot) = slot; }
+  // Adds `id` (not kFree) with `slot` unless it is there; false when it was,
+  // its slot unchanged.
+  bool add(ElementId id, std::uint32_t slot) {
+    const std::size_t before = size_;
+    (void)place(id, slot);
+    return size_ != before;
   }
   // False when `id` was not there.
   bool erase(ElementId id) {
@@ -68,6 +64,18 @@ class IdIndex {
     ElementId id = kFree;
     std::uint32_t slot = 0;
   };
+
+  // The slot of `id`, added with `slot` when absent.
+  std::uint32_t* place(ElementId id, std::uint32_t slot) {
+    if ((size_ + 1) * 2 > entries_.size()) grow();
+    std::size_t i = home(id);
+    for (; entries_[i].id != kFree; i = next(i)) {
+      if (entries_[i].id == id) return &entries_[i].slot;
+    }
+    entries_[i] = {id, slot};
+    ++size_;
+    return &entries_[i].slot;
+  }
 
   // Ids are mostly consecutive: the multiplication spreads them.
   [[nodiscard]] std::size_t home(ElementId id) const {

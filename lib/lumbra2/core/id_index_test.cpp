@@ -103,4 +103,14 @@ TEST(IdIndex, EmptyIndexFindsAndErasesNothing) {
   EXPECT_EQ(*index.find(1), 6u);
 }
 
+TEST(IdIndex, AddKeepsTheSlotOfAnIdAlreadyThere) {
+  IdIndex index;
+  EXPECT_TRUE(index.add(1, 5));
+  EXPECT_FALSE(index.add(1, 6));
+  EXPECT_EQ(*index.find(1), 5u);
+  EXPECT_TRUE(index.add(2, 6));
+  EXPECT_EQ(index.size(), 2u);
+  EXPECT_EQ(*index.find(2), 6u);
+}
+
 }  // namespace

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "lumbra2/async_runtime/redraw_notifier.hpp"
-#include "lumbra2/signal/thread_cell.hpp"
 #include "lumbra2/core/element_id.hpp"
+#include "lumbra2/core/id_set.hpp"
+#include "lumbra2/signal/thread_cell.hpp"
 
 namespace lumbra2::signal {
 
@@ -74,7 +75,9 @@ struct SignalRuntime {
   std::vector<ElementId> tracking_stack;
   std::vector<detail::EffectSlot> effects;
   std::vector<ElementId> scope_stack;
-  std::unordered_set<ElementId> dirty_elements;
+  // Marked and cleared on every signal change, often one element at a time
+  // (a ShowIf's): the flat set costs no node and no division per change.
+  core::IdSet dirty_elements;
   std::unordered_set<EffectId> pending_effects;
   std::unordered_map<ElementId, std::vector<EffectId>> element_effects;
   // The signals each element is subscribed to (the mirror of the slots'
