@@ -34,22 +34,8 @@ std::string off_ui_thread(const std::type_info& type) {
   return fmt::format("a signal of {} used off the UI thread", support::type_name(type));
 }
 
-namespace {
-
-[[noreturn]] void signal_out_of_range(SignalId id, std::size_t count) {
+void signal_out_of_range(SignalId id, std::size_t count) {
   support::fatal(fmt::format("signal index out of range: the index is {} but this thread has {} signals", id, count));
-}
-
-}  // namespace
-
-SignalSlot& slot_at(SignalRuntime& rt, SignalId id) {
-  if (id >= rt.signals.size()) signal_out_of_range(id, rt.signals.size());
-  return rt.signals[id];
-}
-
-const SignalSlot& slot_at(const SignalRuntime& rt, SignalId id) {
-  if (id >= rt.signals.size()) signal_out_of_range(id, rt.signals.size());
-  return rt.signals[id];
 }
 
 void add_element_subscription(SignalRuntime& rt, SignalId id, ElementId element) {
@@ -150,13 +136,25 @@ std::atomic<std::thread::id> main_thread_id{};
 
 }  // namespace
 
+// The count goes up after the record changes: a thread that reads the new
+// count also reads the new record.
 void init_main_thread() {
   std::thread::id none{};
-  main_thread_id.compare_exchange_strong(none, std::this_thread::get_id(), std::memory_order_acq_rel);
+  if (main_thread_id.compare_exchange_strong(none, std::this_thread::get_id(), std::memory_order_acq_rel)) {
+    detail::main_thread_changes.fetch_add(1, std::memory_order_acq_rel);
+  }
 }
 
-void claim_main_thread() { main_thread_id.store(std::this_thread::get_id(), std::memory_order_release); }
+void claim_main_thread() {
+  main_thread_id.store(std::this_thread::get_id(), std::memory_order_release);
+  detail::main_thread_changes.fetch_add(1, std::memory_order_acq_rel);
+}
 
-bool is_main_thread() { return main_thread_id.load(std::memory_order_acquire) == std::this_thread::get_id(); }
+bool detail::recheck_main_thread() {
+  const std::uint64_t taken_at = main_thread_changes.load(std::memory_order_acquire);
+  const bool is_main = main_thread_id.load(std::memory_order_acquire) == std::this_thread::get_id();
+  main_thread_answer = {taken_at, is_main};
+  return is_main;
+}
 
 }  // namespace lumbra2::signal

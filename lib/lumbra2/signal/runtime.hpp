@@ -2,6 +2,8 @@
 // The UI thread's reactive state: every signal value, the readers of each
 // signal, the effects, the dirty elements and the redraw notifiers. One record
 // per thread; only the UI thread's is meant to be used.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,8 +98,18 @@ struct RuntimeTraits {
 
 using RuntimeCell = ThreadCell<SignalRuntime, RuntimeTraits>;
 
-SignalSlot& slot_at(SignalRuntime& rt, SignalId id);
-const SignalSlot& slot_at(const SignalRuntime& rt, SignalId id);
+[[noreturn]] void signal_out_of_range(SignalId id, std::size_t count);
+// Inline: every read and change of a signal looks its slot up.
+inline SignalSlot& slot_at(SignalRuntime& rt, SignalId id) {
+  if (id >= rt.signals.size()) [[unlikely]]
+    signal_out_of_range(id, rt.signals.size());
+  return rt.signals[id];
+}
+inline const SignalSlot& slot_at(const SignalRuntime& rt, SignalId id) {
+  if (id >= rt.signals.size()) [[unlikely]]
+    signal_out_of_range(id, rt.signals.size());
+  return rt.signals[id];
+}
 // The read bookkeeping of `get`: subscribes the innermost tracked element and
 // the running effect, then returns the slot.
 SignalSlot& record_read(SignalRuntime& rt, SignalId id);
@@ -149,6 +161,27 @@ void init_main_thread();
 // Records the calling thread whatever was recorded before: the run entry's
 // thread is the UI thread even when a worker touched signals first.
 void claim_main_thread();
-[[nodiscard]] bool is_main_thread();
+
+namespace detail {
+
+// Each thread keeps its answer to is_main_thread with the count of record
+// changes it was taken at; every signal read and change asks, and the count
+// spares them comparing thread ids.
+inline std::atomic<std::uint64_t> main_thread_changes{0};
+struct MainThreadAnswer {
+  std::uint64_t taken_at = ~std::uint64_t{0};
+  bool is_main = false;
+};
+inline thread_local MainThreadAnswer main_thread_answer;
+[[nodiscard]] bool recheck_main_thread();
+
+}  // namespace detail
+
+[[nodiscard]] inline bool is_main_thread() {
+  const detail::MainThreadAnswer& answer = detail::main_thread_answer;
+  if (answer.taken_at == detail::main_thread_changes.load(std::memory_order_acquire)) [[likely]]
+    return answer.is_main;
+  return detail::recheck_main_thread();
+}
 
 }  // namespace lumbra2::signal
