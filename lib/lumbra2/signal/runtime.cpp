@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <mutex>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "support/fatal.hpp"
@@ -35,22 +34,8 @@ std::string off_ui_thread(const std::type_info& type) {
   return fmt::format("a signal of {} used off the UI thread", support::type_name(type));
 }
 
-namespace {
-
-[[noreturn]] void signal_out_of_range(SignalId id, std::size_t count) {
+void signal_out_of_range(SignalId id, std::size_t count) {
   support::fatal(fmt::format("signal index out of range: the index is {} but this thread has {} signals", id, count));
-}
-
-}  // namespace
-
-SignalSlot& slot_at(SignalRuntime& rt, SignalId id) {
-  if (id >= rt.signals.size()) signal_out_of_range(id, rt.signals.size());
-  return rt.signals[id];
-}
-
-const SignalSlot& slot_at(const SignalRuntime& rt, SignalId id) {
-  if (id >= rt.signals.size()) signal_out_of_range(id, rt.signals.size());
-  return rt.signals[id];
 }
 
 void add_element_subscription(SignalRuntime& rt, SignalId id, ElementId element) {
@@ -91,54 +76,12 @@ void subscribe_element(SignalId id, ElementId element) {
 
 }  // namespace detail
 
-namespace {
-
-using DirtyNode = std::unordered_set<ElementId>::node_type;
-
-// Nodes of elements that left the dirty set, kept for the next ones to
-// enter: an element marked and cleared every frame (a ShowIf's, whose
-// signal flips) then costs the set no allocation. Blocks freed after the
-// thread's list went go back to the heap.
-struct SpareNodes {
-  static constexpr std::size_t kKept = 64;
-  std::vector<DirtyNode> nodes;
-  SpareNodes() = default;
-  SpareNodes(const SpareNodes&) = delete;
-  SpareNodes& operator=(const SpareNodes&) = delete;
-  ~SpareNodes() { gone = true; }
-  static thread_local bool gone;
-};
-thread_local bool SpareNodes::gone = false;
-thread_local SpareNodes spare_nodes;
-
-void mark_element_dirty(SignalRuntime& rt, ElementId element) {
-  if (SpareNodes::gone || spare_nodes.nodes.empty()) {
-    rt.dirty_elements.insert(element);
-    return;
-  }
-  DirtyNode& node = spare_nodes.nodes.back();
-  node.value() = element;
-  auto result = rt.dirty_elements.insert(std::move(node));
-  if (result.inserted) {
-    spare_nodes.nodes.pop_back();
-  } else {
-    node = std::move(result.node);  // already dirty: the node stays spare
-  }
-}
-
-void unmark_element_dirty(SignalRuntime& rt, ElementId element) {
-  DirtyNode node = rt.dirty_elements.extract(element);
-  if (node && !SpareNodes::gone && spare_nodes.nodes.size() < SpareNodes::kKept) {
-    spare_nodes.nodes.push_back(std::move(node));
-  }
-}
-
-}  // namespace
-
 void notify_subscribers(SignalRuntime& rt, SignalId signal) {
   auto& slot = detail::slot_at(rt, signal);
-  for (ElementId element : slot.element_subscribers) mark_element_dirty(rt, element);
-  rt.pending_effects.insert(slot.effect_subscribers.begin(), slot.effect_subscribers.end());
+  for (ElementId element : slot.element_subscribers) rt.dirty_elements.insert(element);
+  if (!slot.effect_subscribers.empty()) {
+    rt.pending_effects.insert(slot.effect_subscribers.begin(), slot.effect_subscribers.end());
+  }
   for (const auto& notifier : rt.notifiers) notifier->request_redraw();
 }
 
@@ -175,7 +118,7 @@ bool has_dirty_elements() {
 
 void clear_element_dirty(ElementId element) {
   RuntimeAccess rt;
-  unmark_element_dirty(*rt, element);
+  rt->dirty_elements.erase(element);
 }
 
 void mark_all_reactive_dirty() {
@@ -193,13 +136,25 @@ std::atomic<std::thread::id> main_thread_id{};
 
 }  // namespace
 
+// The count goes up after the record changes: a thread that reads the new
+// count also reads the new record.
 void init_main_thread() {
   std::thread::id none{};
-  main_thread_id.compare_exchange_strong(none, std::this_thread::get_id(), std::memory_order_acq_rel);
+  if (main_thread_id.compare_exchange_strong(none, std::this_thread::get_id(), std::memory_order_acq_rel)) {
+    detail::main_thread_changes.fetch_add(1, std::memory_order_acq_rel);
+  }
 }
 
-void claim_main_thread() { main_thread_id.store(std::this_thread::get_id(), std::memory_order_release); }
+void claim_main_thread() {
+  main_thread_id.store(std::this_thread::get_id(), std::memory_order_release);
+  detail::main_thread_changes.fetch_add(1, std::memory_order_acq_rel);
+}
 
-bool is_main_thread() { return main_thread_id.load(std::memory_order_acquire) == std::this_thread::get_id(); }
+bool detail::recheck_main_thread() {
+  const std::uint64_t taken_at = main_thread_changes.load(std::memory_order_acquire);
+  const bool is_main = main_thread_id.load(std::memory_order_acquire) == std::this_thread::get_id();
+  main_thread_answer = {taken_at, is_main};
+  return is_main;
+}
 
 }  // namespace lumbra2::signal

@@ -2,6 +2,8 @@
 // The UI thread's reactive state: every signal value, the readers of each
 // signal, the effects, the dirty elements and the redraw notifiers. One record
 // per thread; only the UI thread's is meant to be used.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,8 +15,9 @@
 #include <vector>
 
 #include "lumbra2/async_runtime/redraw_notifier.hpp"
-#include "lumbra2/signal/thread_cell.hpp"
 #include "lumbra2/core/element_id.hpp"
+#include "lumbra2/core/id_set.hpp"
+#include "lumbra2/signal/thread_cell.hpp"
 
 namespace lumbra2::signal {
 
@@ -74,7 +77,9 @@ struct SignalRuntime {
   std::vector<ElementId> tracking_stack;
   std::vector<detail::EffectSlot> effects;
   std::vector<ElementId> scope_stack;
-  std::unordered_set<ElementId> dirty_elements;
+  // Marked and cleared on every signal change, often one element at a time
+  // (a ShowIf's): the flat set costs no node and no division per change.
+  core::IdSet dirty_elements;
   std::unordered_set<EffectId> pending_effects;
   std::unordered_map<ElementId, std::vector<EffectId>> element_effects;
   // The signals each element is subscribed to (the mirror of the slots'
@@ -93,8 +98,18 @@ struct RuntimeTraits {
 
 using RuntimeCell = ThreadCell<SignalRuntime, RuntimeTraits>;
 
-SignalSlot& slot_at(SignalRuntime& rt, SignalId id);
-const SignalSlot& slot_at(const SignalRuntime& rt, SignalId id);
+[[noreturn]] void signal_out_of_range(SignalId id, std::size_t count);
+// Inline: every read and change of a signal looks its slot up.
+inline SignalSlot& slot_at(SignalRuntime& rt, SignalId id) {
+  if (id >= rt.signals.size()) [[unlikely]]
+    signal_out_of_range(id, rt.signals.size());
+  return rt.signals[id];
+}
+inline const SignalSlot& slot_at(const SignalRuntime& rt, SignalId id) {
+  if (id >= rt.signals.size()) [[unlikely]]
+    signal_out_of_range(id, rt.signals.size());
+  return rt.signals[id];
+}
 // The read bookkeeping of `get`: subscribes the innermost tracked element and
 // the running effect, then returns the slot.
 SignalSlot& record_read(SignalRuntime& rt, SignalId id);
@@ -146,6 +161,27 @@ void init_main_thread();
 // Records the calling thread whatever was recorded before: the run entry's
 // thread is the UI thread even when a worker touched signals first.
 void claim_main_thread();
-[[nodiscard]] bool is_main_thread();
+
+namespace detail {
+
+// Each thread keeps its answer to is_main_thread with the count of record
+// changes it was taken at; every signal read and change asks, and the count
+// spares them comparing thread ids.
+inline std::atomic<std::uint64_t> main_thread_changes{0};
+struct MainThreadAnswer {
+  std::uint64_t taken_at = ~std::uint64_t{0};
+  bool is_main = false;
+};
+inline thread_local MainThreadAnswer main_thread_answer;
+[[nodiscard]] bool recheck_main_thread();
+
+}  // namespace detail
+
+[[nodiscard]] inline bool is_main_thread() {
+  const detail::MainThreadAnswer& answer = detail::main_thread_answer;
+  if (answer.taken_at == detail::main_thread_changes.load(std::memory_order_acquire)) [[likely]]
+    return answer.is_main;
+  return detail::recheck_main_thread();
+}
 
 }  // namespace lumbra2::signal

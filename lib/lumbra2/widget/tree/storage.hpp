@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "lumbra2/core/id_index.hpp"
 #include "lumbra2/widget/element.hpp"
 #include "lumbra2/widget/tree/big_pages.hpp"
-#include "lumbra2/widget/tree/id_index.hpp"
 #include "support/inline_vector.hpp"
 
 namespace lumbra2::widget {
@@ -282,7 +282,7 @@ class ElementStorage {
   std::vector<Element*> elements_;  // by slot
   std::vector<ElementId> ids_;      // by slot, kNoId for an empty one
   std::vector<std::uint32_t> free_slots_;
-  IdIndex index_;
+  core::IdIndex index_;
   std::size_t size_ = 0;
 
   // Ties the slot's element to the layout bits and sets its two bits; an

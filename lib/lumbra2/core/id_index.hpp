@@ -1,5 +1,5 @@
 #pragma once
-// The storage's index from element id to slot: open addressing in one
+// An index from element id to a 32-bit slot: open addressing in one
 // array. A node-based map allocated a small block for every insertion,
 // right between the elements the widgets allocate, so a large tree's
 // elements lay a block apart and every walk over them read more lines.
@@ -9,9 +9,7 @@
 
 #include "lumbra2/core/element_id.hpp"
 
-namespace lumbra2::widget::tree {
-
-using core::ElementId;
+namespace lumbra2::core {
 
 class IdIndex {
  public:
@@ -30,17 +28,13 @@ class IdIndex {
     }
   }
   // Adds or replaces the slot of `id` (not kFree).
-  void put(ElementId id, std::uint32_t slot) {
-    if ((size_ + 1) * 2 > entries_.size()) grow();
-    std::size_t i = home(id);
-    for (; entries_[i].id != kFree; i = next(i)) {
-      if (entries_[i].id == id) {
-        entries_[i].slot = slot;
-        return;
-      }
-    }
-    entries_[i] = {id, slot};
-    ++size_;
+  void put(ElementId id, std::uint32_t slot) { *place(id, slot) = slot; }
+  // Adds `id` (not kFree) with `slot` unless it is there; false when it was,
+  // its slot unchanged.
+  bool add(ElementId id, std::uint32_t slot) {
+    const std::size_t before = size_;
+    (void)place(id, slot);
+    return size_ != before;
   }
   // False when `id` was not there.
   bool erase(ElementId id) {
@@ -71,6 +65,18 @@ class IdIndex {
     std::uint32_t slot = 0;
   };
 
+  // The slot of `id`, added with `slot` when absent.
+  std::uint32_t* place(ElementId id, std::uint32_t slot) {
+    if ((size_ + 1) * 2 > entries_.size()) grow();
+    std::size_t i = home(id);
+    for (; entries_[i].id != kFree; i = next(i)) {
+      if (entries_[i].id == id) return &entries_[i].slot;
+    }
+    entries_[i] = {id, slot};
+    ++size_;
+    return &entries_[i].slot;
+  }
+
   // Ids are mostly consecutive: the multiplication spreads them.
   [[nodiscard]] std::size_t home(ElementId id) const {
     return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> shift_);
@@ -94,4 +100,4 @@ class IdIndex {
   unsigned shift_ = 64;
 };
 
-}  // namespace lumbra2::widget::tree
+}  // namespace lumbra2::core

@@ -1,4 +1,4 @@
-#include "lumbra2/widget/tree/id_index.hpp"
+#include "lumbra2/core/id_index.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace {
 
 using lumbra2::core::ElementId;
-using lumbra2::widget::tree::IdIndex;
+using lumbra2::core::IdIndex;
 
 // Every answer of the index beside a std::map given the same changes.
 void expect_same(const IdIndex& index, const std::map<ElementId, std::uint32_t>& want, ElementId top) {
@@ -101,6 +101,16 @@ TEST(IdIndex, EmptyIndexFindsAndErasesNothing) {
   index.put(1, 6);  // replaces
   EXPECT_EQ(index.size(), 1u);
   EXPECT_EQ(*index.find(1), 6u);
+}
+
+TEST(IdIndex, AddKeepsTheSlotOfAnIdAlreadyThere) {
+  IdIndex index;
+  EXPECT_TRUE(index.add(1, 5));
+  EXPECT_FALSE(index.add(1, 6));
+  EXPECT_EQ(*index.find(1), 5u);
+  EXPECT_TRUE(index.add(2, 6));
+  EXPECT_EQ(index.size(), 2u);
+  EXPECT_EQ(*index.find(2), 6u);
 }
 
 }  // namespace
