@@ -186,7 +186,7 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
   }
   // The element's style transform holds for its own drawing and its subtree.
   const zss::ZssFields* fields = element.zss();
-  const bool transformed = fields && push_style_transform(*fields, element, list);
+  const bool transformed = fields && fields->may_transform() && push_style_transform(*fields, element, list);
   const bool clips = element.clip_content();
   // A tooltip draws its bubble between its children.
   if (!node.hint.is<LayoutHint::Tooltip>()) element.build_display_list(list, clip);
