@@ -270,6 +270,23 @@ TextElement::TextElement(const Text& widget)
       selectable_(widget.props.selectable) {
   set_draws_only_itself<TextElement>();
   refresh_plain();
+  refresh_box();
+}
+
+float TextElement::wrap_width() const {
+  const float pad_h = padding_.left + padding_.right;
+  if (!std::isfinite(last_max_width_)) return std::max(bounds_.width - pad_h, 10000.0f);
+  const float wrap = std::max(last_max_width_ - pad_h, bounds_.width - pad_h);
+  return std::isnan(wrap) ? bounds_.width - pad_h : wrap;
+}
+
+void TextElement::refresh_box() {
+  box_size_ = {wrap_width(), std::max(bounds_.height - (padding_.top + padding_.bottom), 0.0f)};
+}
+
+void TextElement::set_padding(const Edges& padding) {
+  padding_ = padding;
+  refresh_box();
 }
 
 void TextElement::refresh_plain() {
@@ -373,18 +390,18 @@ void TextElement::apply_style(const zss::ComputedStyle& style) {
     }
     if (const auto v = as_number(style.get("line-clamp"))) max_lines_ = saturating_size(*v);
   }
-  if (const float p = style.padding(); p > 0) {
-    padding_left = padding_right = padding_top = padding_bottom = p;
-  }
+  Edges edges = padding_;
+  if (const float p = style.padding(); p > 0) edges = {p, p, p, p};
   if (!style.empty()) {
-    if (const auto v = as_number(style.get("padding-left"))) padding_left = *v;
-    if (const auto v = as_number(style.get("padding-right"))) padding_right = *v;
-    if (const auto v = as_number(style.get("padding-top"))) padding_top = *v;
-    if (const auto v = as_number(style.get("padding-bottom"))) padding_bottom = *v;
+    if (const auto v = as_number(style.get("padding-left"))) edges.left = *v;
+    if (const auto v = as_number(style.get("padding-right"))) edges.right = *v;
+    if (const auto v = as_number(style.get("padding-top"))) edges.top = *v;
+    if (const auto v = as_number(style.get("padding-bottom"))) edges.bottom = *v;
     if (const auto* v = style.get("selection-color")) {
       if (const auto* c = std::get_if<zss::Color>(&v->value)) selection_color = c->to_linear();
     }
   }
+  set_padding(edges);
   refresh_plain();
   mark_dirty(kDirtyAll);
 }
@@ -433,8 +450,8 @@ std::size_t TextElement::wrapped_lines(std::string_view piece, float width) cons
 }
 
 Size TextElement::layout(const layout::Constraints& constraints) {
-  const float pad_h = padding_left + padding_right;
-  const float pad_v = padding_top + padding_bottom;
+  const float pad_h = padding_.left + padding_.right;
+  const float pad_v = padding_.top + padding_.bottom;
   const std::size_t chars = utf8::char_count(text);
   const float natural = text_measure ? measure(text, chars) : static_cast<float>(chars) * font_size * kEstimateAdvance;
   const float line = line_height.resolve(font_size);
@@ -476,10 +493,11 @@ Size TextElement::layout(const layout::Constraints& constraints) {
     if (std::isfinite(max_w)) size.width = max_w;
     if (std::isfinite(constraints.max_height)) size.height = constraints.max_height;
   }
-  last_max_width = max_w;
+  last_max_width_ = max_w;
   last_line_count = shown;
   bounds_.width = size.width;
   bounds_.height = size.height;
+  refresh_box();
   return size;
 }
 
@@ -523,8 +541,7 @@ namespace {
 }  // namespace
 
 void TextElement::build_display_list(render::DisplayList& list, const Rect& /*clip*/) {
-  const Rect box{bounds_.x + padding_left, bounds_.y + padding_top, wrap_width(),
-                 std::max(bounds_.height - (padding_top + padding_bottom), 0.0f)};
+  const Rect box{bounds_.x + padding_.left, bounds_.y + padding_.top, box_size_.width, box_size_.height};
   // Most texts go as they are, in their one colour, unselected and unstyled.
   if (plain_) [[likely]] {
     list.push_text(text, box, color, font_size);
@@ -534,8 +551,8 @@ void TextElement::build_display_list(render::DisplayList& list, const Rect& /*cl
 }
 
 std::size_t TextElement::hit_test_byte(float x) const {
-  const float room = std::max(bounds_.width - padding_left - padding_right, 0.0f);
-  float lx = x - bounds_.x - padding_left;
+  const float room = std::max(bounds_.width - padding_.left - padding_.right, 0.0f);
+  float lx = x - bounds_.x - padding_.left;
   lx = std::isnan(lx) ? 0.0f : std::clamp(lx, 0.0f, room);
   std::size_t index = 0;
   if (text_measure) {

@@ -211,6 +211,13 @@ class TextElement final : public BasicElement {
   // None of the above takes the text off its short path.
   [[nodiscard]] bool plain() const { return plain_; }
 
+  // The room kept inside the bounds; the size of the box the text is drawn
+  // in goes with it and with each layout.
+  [[nodiscard]] const Edges& padding() const { return padding_; }
+  void set_padding(const Edges& padding);
+  // The width the last layout offered (infinite before the first).
+  [[nodiscard]] float last_max_width() const { return last_max_width_; }
+
   // State read by tests and tools; the operations keep it consistent.
   // What an update compares comes first, beside the base's dirty word, so
   // a rebuild that repeats a text reads the element's first two lines.
@@ -236,6 +243,12 @@ class TextElement final : public BasicElement {
   float font_size = 16;
 
  private:
+  // Next to the font size, which a plain text's drawing also reads: the
+  // padding and the drawn box's size, worked out when the padding or the
+  // layout changes rather than for every text drawn.
+  Edges padding_;
+  Size box_size_;
+  float last_max_width_ = std::numeric_limits<float>::infinity();
   std::optional<std::string> font_family_;
   float letter_spacing_ = 0;
 
@@ -249,11 +262,6 @@ class TextElement final : public BasicElement {
   std::optional<core::TextShadow> text_shadow_;
 
  public:
-  float padding_left = 0;
-  float padding_right = 0;
-  float padding_top = 0;
-  float padding_bottom = 0;
-  float last_max_width = std::numeric_limits<float>::infinity();
   std::size_t last_line_count = 0;  // lines the last layout made room for
   std::shared_ptr<TextMeasure> text_measure;
 
@@ -263,14 +271,11 @@ class TextElement final : public BasicElement {
   [[nodiscard]] std::size_t wrapped_lines(std::string_view piece, float width) const;
   // Works plain() out again from what decides it.
   void refresh_plain();
+  // Works the drawn box's size out again from what decides it.
+  void refresh_box();
   // The width the text wraps at when drawn: what the last layout offered,
-  // or a wide line when it offered no limit. Here, as every text drawn asks.
-  [[nodiscard]] float wrap_width() const {
-    const float pad_h = padding_left + padding_right;
-    if (!std::isfinite(last_max_width)) return std::max(bounds_.width - pad_h, 10000.0f);
-    const float wrap = std::max(last_max_width - pad_h, bounds_.width - pad_h);
-    return std::isnan(wrap) ? bounds_.width - pad_h : wrap;
-  }
+  // or a wide line when it offered no limit.
+  [[nodiscard]] float wrap_width() const;
   // A left press (or a quick second one sent as DoubleClick) at x.
   void press(float x, bool double_click);
 

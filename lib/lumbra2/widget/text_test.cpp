@@ -242,12 +242,10 @@ TEST(TextWidget, LineClampFromStyleIsAtLeastOne) {
 TEST(TextWidget, PaddingTopAloneSetsEverySide) {
   TextElement e(Text("x"));
   e.apply_style(style({{"padding-top", px(8)}}));
-  EXPECT_EQ((std::array{e.padding_left, e.padding_top, e.padding_right, e.padding_bottom}),
-            (std::array{8.0f, 8.0f, 8.0f, 8.0f}));
+  EXPECT_EQ(e.padding(), (Edges{8, 8, 8, 8}));
   TextElement f(Text("x"));
   f.apply_style(style({{"padding-top", px(8)}, {"padding-left", {2.0f}}}));
-  EXPECT_EQ((std::array{f.padding_left, f.padding_top, f.padding_right, f.padding_bottom}),
-            (std::array{2.0f, 8.0f, 8.0f, 8.0f}));
+  EXPECT_EQ(f.padding(), (Edges{2, 8, 8, 8}));
 }
 
 TEST(TextWidget, LayoutMeasuresAndCountsLines) {
@@ -280,17 +278,14 @@ TEST(TextWidget, LayoutMeasuresAndCountsLines) {
     EXPECT_NEAR(got.width, c.size.width, 1e-4) << c.name;
     EXPECT_NEAR(got.height, c.size.height, 1e-4) << c.name;
     EXPECT_EQ(e->bounds().width, got.width) << c.name;
-    EXPECT_EQ(e->last_max_width, c.max_w) << c.name;
+    EXPECT_EQ(e->last_max_width(), c.max_w) << c.name;
   }
 }
 
 TEST(TextWidget, LayoutWithClampPaddingAndAlignment) {
   auto e = element(Text("a\nb\nc\nd\ne").max_lines(2), std::make_shared<FixedMeasure>(8));
   e->font_size = 10;
-  e->padding_left = 2;
-  e->padding_right = 3;
-  e->padding_top = 1;
-  e->padding_bottom = 4;
+  e->set_padding({.left = 2, .top = 1, .right = 3, .bottom = 4});
   // Whole run: 9 characters × 8 + 5.
   EXPECT_EQ(e->layout(loose(1000)), (Size{77, 5 + 26}));
   e->set_text_align(dl::TextAlign{});
@@ -298,7 +293,7 @@ TEST(TextWidget, LayoutWithClampPaddingAndAlignment) {
   EXPECT_EQ(e->layout(loose(kInf)), (Size{77, 31}));
 
   auto zero = element(Text("abc").max_lines(0));
-  zero->padding_top = 4;
+  zero->set_padding({.top = 4});
   EXPECT_EQ(zero->layout(loose(1000)).height, 4);
 
   // Only a piece that must wrap is measured per character.
@@ -367,8 +362,14 @@ TEST(TextWidget, DrawingChoosesTheCommand) {
   EXPECT_EQ(plain.align, dl::TextAlign{4});
   EXPECT_EQ(plain.font_weight, 400);
 
+  // A padding set since the layout shows in the next drawing.
+  e->set_padding({.left = 2, .top = 3, .right = 4, .bottom = 5});
+  list.clear();
+  e->build_display_list(list, {});
+  EXPECT_EQ(only_text(list).bounds, (Rect{12, 23, 194, 20.8f - 8}));
+
   // Unbounded: wraps at the bounds or 10000, whichever is wider.
-  e->padding_left = 5;
+  e->set_padding({.left = 5});
   e->set_font_weight(700);
   e->set_text_transform(TextTransform::Uppercase);
   (void)e->layout(loose(kInf, kInf));

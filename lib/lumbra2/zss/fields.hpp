@@ -438,6 +438,12 @@ struct ZssFields : StyleFields {
   // else resting value of each component), about transform_origin or the
   // centre of `rect`; absent when it would be the identity.
   std::optional<core::Transform> compute_active_transform(const core::Rect& rect) const;
+  // False when that has nothing to give: no keyframe animation, no running
+  // transition, no transform set. Inline, for the draw walk's test of each
+  // element with children.
+  [[nodiscard]] bool may_transform() const {
+    return keyframe_animation.has_value() || transitions.is_running() || resting_.any;
+  }
 
   void set_transition_target(std::optional<animation::AnimatedPropertyMap> target);
   void set_transition_target(const animation::AnimatedPropertyMap& target);

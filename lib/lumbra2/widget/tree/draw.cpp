@@ -114,6 +114,12 @@ std::size_t first_visible(const ElementNode& node, const std::vector<Element*>& 
 std::size_t first_visible_from_guess(ElementTree& tree, const ElementNode& node,
                                      const std::vector<Element*>& elements, std::size_t count, const Rect& cull,
                                      AxisOrder& order) {
+  // A stack, a scroll view or a wrapper has no children placed in order:
+  // it needs no search, nor the guess of one.
+  if (!node.ordered_children()) {
+    order = {};
+    return 0;
+  }
   auto& [id, last] = tree.first_visible_guesses[node.id % tree.first_visible_guesses.size()];
   const std::size_t first = first_visible(node, elements, count, cull, order, id == node.id ? last : count);
   if (order.known) {
@@ -186,7 +192,7 @@ void walk_children(ElementTree& tree, const ElementNode& node, render::DisplayLi
   }
   // The element's style transform holds for its own drawing and its subtree.
   const zss::ZssFields* fields = element.zss();
-  const bool transformed = fields && push_style_transform(*fields, element, list);
+  const bool transformed = fields && fields->may_transform() && push_style_transform(*fields, element, list);
   const bool clips = element.clip_content();
   // A tooltip draws its bubble between its children.
   if (!node.hint.is<LayoutHint::Tooltip>()) element.build_display_list(list, clip);
