@@ -124,15 +124,19 @@ class WidgetElement : public ElementCore {
   // transition toward the new state once. True when one changed.
   bool set_pseudo_states(bool hovered, bool pressed, bool focused, bool selected);
 
+  // The style record is aligned to a line: the members before it fill the
+  // gap up to it, and the binding after it shares the line of a derived
+  // element's own state, the one line past the first that a rebuild
+  // repeating the widget reads (needs_rebuild, unchanged_by).
   std::vector<std::string> classes;
-  zss::ZssFields fields;
   std::shared_ptr<text::TextMeasure> text_measure;  // the tree's, from mount
-  std::optional<SelectionBinding> binding;
   bool disabled = false;
   bool hovered = false;
   bool pressed = false;
   bool focused = false;
   bool selected = false;
+  zss::ZssFields fields;
+  std::optional<SelectionBinding> binding;
 
  protected:
   // The widget's own reads of a computed style, after the record took it.
