@@ -8,6 +8,8 @@
 
 #include "dravik_quorin/pages/devices/field_groups.hpp"
 #include "quorin_common/models/wire_tables.hpp"
+#include "quorin_common/wire/content.hpp"
+#include "support/log.hpp"
 #include "support/unicode.hpp"
 
 namespace dravik_quorin::pages::devices {
@@ -195,4 +197,57 @@ struct quorin_common::wire::RecordTraits<dp::DeviceFilters> {
       defaulted("sort_order", &dp::DeviceFilters::sort_order));
 };
 
-QUORIN_DEFINE_RECORD_SERDE(dp::DeviceFilters)
+namespace {
+
+namespace wire = quorin_common::wire;
+
+constexpr std::string_view kFiltersTarget = "dravik_quorin::pages::devices::filters";
+
+void warn_unrecognised(std::string_view key) {
+  support::log::warn(kFiltersTarget, "Фильтры приборов: значение {} не распознано", key);
+}
+
+// One member of the entry; a value this client cannot read (a newer
+// client's, a hand edit) leaves that filter unset.
+void read_member(dp::DeviceFilters& out, std::string_view key, const wire::Content& value) {
+  std::apply(
+      [&](const auto&... field) {
+        const auto take = [&](const auto& f) {
+          if (f.name != key) return;
+          wire::ContentDeserializer d(value);
+          if (f.read_value(d, out)) return;
+          f.set_default(out);
+          warn_unrecognised(key);
+        };
+        (take(field), ...);
+      },
+      wire::RecordTraits<dp::DeviceFilters>::fields);
+}
+
+// Member by member, so that one unknown value cannot make the whole
+// settings file unreadable; keys the record lacks are ignored.
+wire::Status read_filters(const wire::Content& content, dp::DeviceFilters& out) {
+  out = dp::DeviceFilters{};
+  if (content.kind != wire::Content::Kind::Map) {
+    warn_unrecognised("device_filters");
+    return {};
+  }
+  for (const auto& [key, value] : content.map) read_member(out, key, value);
+  return {};
+}
+
+}  // namespace
+
+wire::Status quorin_common::wire::Serde<dp::DeviceFilters>::read(Deserializer& d, dp::DeviceFilters& out) {
+  Content content;
+  WIRE_TRY(read_content(d, content));
+  return read_filters(content, out);
+}
+wire::Status quorin_common::wire::Serde<dp::DeviceFilters>::read(JsonReader& r, dp::DeviceFilters& out) {
+  Content content;
+  WIRE_TRY(r.read_content(content));
+  return read_filters(content, out);
+}
+void quorin_common::wire::Serde<dp::DeviceFilters>::write(JsonWriter& w, const dp::DeviceFilters& v) {
+  write_struct(w, v, RecordTraits<dp::DeviceFilters>::fields);
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dravik_quorin/i18n/translations.hpp"
+#include "dravik_quorin/testing/log_capture.hpp"
 #include "quorin_common/wire/decode.hpp"
 
 namespace dravik_quorin::pages::devices {
@@ -57,13 +58,45 @@ TEST(DeviceFilters, ReadsAndWritesEveryKeyInOrder) {
             R"("reading_status_filter":null,"sort_order":"name_asc"})");
 }
 
-TEST(DeviceFilters, AValueOutsideTheListsFails) {
-  for (std::string_view text : {R"({"resource_type":"gas"})", R"({"device_type":"km6"})",
-                                R"({"connection_filter":"both"})", R"({"port":65536})", R"({"port":-1})",
-                                R"({"reading_status_filter":"all"})", R"({"sort_order":null})",
-                                R"({"sort_order":"name_desc"})", R"({"host":5})"}) {
-    EXPECT_FALSE(wire::from_json<DeviceFilters>(text)) << text;
+TEST(DeviceFilters, AValueOutsideItsListReadsAsNotSet) {
+  struct Case {
+    std::string_view text;
+    DeviceFilters expected;
+    std::vector<std::string> warnings;
+  };
+  DeviceFilters host_only;
+  host_only.host = "h";
+  DeviceFilters by_errors;
+  by_errors.sort_order = DeviceSortOrder::ErrorsDesc;
+  const auto warning = [](std::string_view key) {
+    return "warn dravik_quorin::pages::devices::filters: Фильтры приборов: значение " + std::string(key) +
+           " не распознано";
+  };
+  const Case cases[] = {
+      {R"({"resource_type":"gas"})", {}, {warning("resource_type")}},
+      {R"({"device_type":"km6"})", {}, {warning("device_type")}},
+      {R"({"connection_filter":"both"})", {}, {warning("connection_filter")}},
+      {R"({"port":65536})", {}, {warning("port")}},
+      {R"({"port":-1})", {}, {warning("port")}},
+      {R"({"reading_status_filter":"all"})", {}, {warning("reading_status_filter")}},
+      {R"({"sort_order":null})", {}, {warning("sort_order")}},
+      {R"({"host":5})", {}, {warning("host")}},
+      {R"({"sort_order":"name_desc","port":70000,"host":"h"})", host_only, {warning("sort_order"), warning("port")}},
+      {R"({"sort_order":"errors_desc","future_key":{"a":1}})", by_errors, {}},
+      {R"("name_asc")", {}, {warning("device_filters")}},
+  };
+  testing::LogCapture log;
+  for (const Case& c : cases) {
+    log.clear();
+    auto read = wire::from_json<DeviceFilters>(c.text);
+    ASSERT_TRUE(read) << c.text << ": " << read.error().to_string();
+    EXPECT_EQ(*read, c.expected) << c.text;
+    EXPECT_EQ(log.lines(), c.warnings) << c.text;
+    auto visited = wire::from_json_visiting<DeviceFilters>(c.text);
+    ASSERT_TRUE(visited) << c.text;
+    EXPECT_EQ(*visited, c.expected) << c.text;
   }
+  EXPECT_FALSE(wire::from_json<DeviceFilters>(R"({"port":})")) << "broken JSON stays an error";
 }
 
 TEST(DeviceFilters, EnumerationTextsRoundTrip) {
