@@ -123,8 +123,6 @@ TEST_F(SettingsFile, AnUnreadableFileGivesTheDefaultsAndOneWarning) {
       R"({"custom_theme":{"base":"dark","colors":{"bg":"#000","bg":"#111"}}})",
       R"({"servers":[{"id":"s","name":"n"}]})",
       R"({"servers":[{"id":"s","name":"n","url":"u","accounts":[{"id":"a"}]}]})",
-      R"({"ui_state":{"device_filters":{"sort_order":"name_desc"}}})",
-      R"({"ui_state":{"device_filters":{"port":70000}}})",
       R"({"theme":"dark",})",
       "{/* c */}",
       "[]",
@@ -140,6 +138,44 @@ TEST_F(SettingsFile, AnUnreadableFileGivesTheDefaultsAndOneWarning) {
         << lines()[0];
     EXPECT_EQ(home.read(), std::string(text)) << "the file stays as it was until a save";
   }
+}
+
+TEST_F(SettingsFile, DeviceFiltersReadOneByOne) {
+  using pages::devices::DeviceFilters;
+  using pages::devices::DeviceSortOrder;
+  DeviceFilters by_errors;
+  by_errors.sort_order = DeviceSortOrder::ErrorsDesc;
+  struct Case {
+    std::string_view ui_state;
+    std::optional<DeviceFilters> filters;
+  };
+  const Case cases[] = {
+      {R"({})", std::nullopt},
+      {R"({"device_filters":null})", std::nullopt},
+      {R"({"device_filters":{"sort_order":"errors_desc"}})", by_errors},
+  };
+  for (const Case& c : cases) {
+    home.write(R"({"ui_state":)" + std::string(c.ui_state) + "}");
+    log.clear();
+    EXPECT_EQ(load().ui_state.device_filters, c.filters) << c.ui_state;
+    EXPECT_TRUE(lines().empty()) << c.ui_state;
+  }
+
+  // A newer client's sort order and a port out of range leave the rest of
+  // the file standing.
+  home.write(R"({"servers":[{"id":"s1","name":"Один","url":"http://a"},{"id":"s2","name":"Два","url":"http://b"}],
+    "ui_state":{"device_filters":{"sort_order":"name_desc","port":70000,"host":"h"}},"language":"en"})");
+  log.clear();
+  Settings s = load();
+  ASSERT_EQ(s.servers.size(), 2u);
+  EXPECT_EQ(s.servers[1].name, "Два");
+  EXPECT_EQ(s.language, "en");
+  DeviceFilters host_only;
+  host_only.host = "h";
+  EXPECT_EQ(s.ui_state.device_filters, host_only);
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "warn dravik_quorin::pages::devices::filters: Фильтры приборов: значение sort_order не распознано",
+                         "warn dravik_quorin::pages::devices::filters: Фильтры приборов: значение port не распознано"}));
 }
 
 TEST_F(SettingsFile, ADuplicateKeyIsFoundInALargeObjectAndThroughEscapes) {

@@ -84,11 +84,11 @@ namespace detail {
 inline constexpr std::array<std::string_view, 7> kGeneralKeys = {
     "device_number", "type", "name", "version", "device_status", "tech_note", "note"};
 inline constexpr std::array<std::string_view, 10> kConnectionKeys = {
-    "connection_type",   "ip_address",        "port",           "gsm_number", "call", "network_address",
-    "exchange_protocol", "polling_frequency", "hourly_archive", "communication_device"};
+    "connection_type", "ip_address", "port", "gsm_number", "call", "network_address", "exchange_protocol",
+    "polling_frequency", "hourly_archive", "communication_device"};
 inline constexpr std::array<std::string_view, 11> kLocationKeys = {
-    "consumer",    "address",         "city",     "street",    "house_number", "apartment",
-    "input_number", "contract_number", "district", "territory", "object_type"};
+    "consumer", "address", "city", "street", "house_number", "apartment", "input_number", "contract_number", "district",
+    "territory", "object_type"};
 inline constexpr std::array<std::string_view, 6> kServiceKeys = {
     "service_organization", "technician", "specialization", "service_provider", "contact_persons",
     "responsible_persons"};
@@ -96,11 +96,10 @@ inline constexpr std::array<std::string_view, 7> kDtuKeys = {
     "communication_device", "dtu_model", "dtu_software", "dtu_hardware_version", "dtu_serial_imei", "dtu_status",
     "dtu_note"};
 inline constexpr std::array<std::string_view, 20> kVerificationKeys = {
-    "installed",          "dismounted",        "last_connection",      "last_disconnection",
-    "last_verification",  "next_verification", "commissioning",        "commissioning_date",
-    "scheme_winter",      "scheme_summer",     "heat_systems",         "connection_scheme",
-    "temperature_schedule", "daily_archive",   "report_winter",        "report_summer",
-    "status_code",        "warnings",          "current_frequency",    "current_measurement_time"};
+    "installed", "dismounted", "last_connection", "last_disconnection", "last_verification", "next_verification",
+    "commissioning", "commissioning_date", "scheme_winter", "scheme_summer", "heat_systems", "connection_scheme",
+    "temperature_schedule", "daily_archive", "report_winter", "report_summer", "status_code", "warnings",
+    "current_frequency", "current_measurement_time"};
 }  // namespace detail
 
 // "communication_device" stands in two groups: 61 entries, 60 keys.

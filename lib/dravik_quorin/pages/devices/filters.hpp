@@ -114,4 +114,6 @@ void sort_device_indices(std::vector<std::size_t>& indices, std::span<const quor
 QUORIN_DECLARE_SERDE(dravik_quorin::pages::devices::ConnectionFilter);
 QUORIN_DECLARE_SERDE(dravik_quorin::pages::devices::ReadingStatusFilter);
 QUORIN_DECLARE_SERDE(dravik_quorin::pages::devices::DeviceSortOrder);
+// Read member by member: a value outside its list, a null sort order, a port
+// out of range or a host that is no text reads as not set, with a warning.
 QUORIN_DECLARE_SERDE(dravik_quorin::pages::devices::DeviceFilters);
