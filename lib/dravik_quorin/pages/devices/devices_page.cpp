@@ -54,10 +54,29 @@ using quorin_common::models::ResourceType;
 using quorin_common::wire::Uuid;
 using lumbra2::zss::Dimension;
 
+// The host and port choices of one device list. Worked out again only when
+// the list changes: the body runs on every character typed into the search.
+struct Choices {
+  std::optional<DeviceList> devices;
+  std::vector<DropdownItem> hosts;
+  std::vector<DropdownItem> ports;
+};
+
 struct Page {
   context::AppCtx app;
   RwSignal<std::optional<std::string>> import_status;
+  std::shared_ptr<Choices> choices;
 };
+
+const Choices& choices_for(Choices& c, const DeviceList& devices) {
+  if (c.devices && c.devices->shares_with(devices)) return c;
+  c.devices = devices;
+  c.hosts.clear();
+  for (std::string& ip : collect_unique_ips(*devices)) c.hosts.push_back({ip, std::move(ip), std::nullopt, false});
+  c.ports.clear();
+  for (std::uint16_t port : collect_unique_ports(*devices)) c.ports.push_back(DropdownItem::simple(std::to_string(port)));
+  return c;
+}
 
 template <class W>
 BoxedWidget boxed(W&& widget) {
@@ -135,15 +154,12 @@ BoxedWidget toolbar(const Page& p, const DeviceFilters& filters, const std::opti
   return boxed(std::move(row));
 }
 
-BoxedWidget filter_bar(const Page& p, const DeviceFilters& filters, const std::vector<Device>& devices,
-                       std::size_t view_mode, i18n::Lang lang) {
+BoxedWidget filter_bar(const Page& p, const DeviceFilters& filters, const DeviceList& devices, std::size_t view_mode,
+                       i18n::Lang lang) {
   const context::AppCtx& app = p.app;
   std::vector<DropdownItem> types;
   for (const DeviceTypeRow& row : kDeviceTypes) types.push_back({std::string(row.key), std::string(row.label), {}, false});
-  std::vector<DropdownItem> hosts;
-  for (const std::string& ip : collect_unique_ips(devices)) hosts.push_back(DropdownItem::simple(ip));
-  std::vector<DropdownItem> ports;
-  for (std::uint16_t port : collect_unique_ports(devices)) ports.push_back(DropdownItem::simple(std::to_string(port)));
+  const Choices& choices = choices_for(*p.choices, devices);
 
   auto type_box = Combobox()
                       .items(std::move(types))
@@ -165,7 +181,7 @@ BoxedWidget filter_bar(const Page& p, const DeviceFilters& filters, const std::v
             });
           });
   auto host = Combobox()
-                  .items(std::move(hosts))
+                  .items(choices.hosts)
                   .text(filters.host.value_or(""))
                   .placeholder(tr("filter.ip_host", lang))
                   .width(Dimension::px(180))
@@ -175,7 +191,7 @@ BoxedWidget filter_bar(const Page& p, const DeviceFilters& filters, const std::v
                     });
                   });
   auto port = Combobox()
-                  .items(std::move(ports))
+                  .items(choices.ports)
                   .text(filters.port ? std::to_string(*filters.port) : "")
                   .placeholder(tr("filter.port", lang))
                   .width(Dimension::px(120))
@@ -299,7 +315,7 @@ BoxedWidget body(const Page& p) {
                     .gap(8)
                     .child(toolbar(p, filters, status, lang))
                     .child(centred_row(12)
-                               .child(filter_bar(p, filters, *devices, view_mode, lang))
+                               .child(filter_bar(p, filters, devices, view_mode, lang))
                                .child(styled(Text(count)).style("font-size", 12.0f).class_("devices-count")));
   if (std::optional<BoxedWidget> chips = active_filters(p, filters, lang)) column = std::move(column).child(std::move(*chips));
   return boxed(std::move(column).child(styled(DecoratedBox().child(std::move(view))).class_("grow")));
@@ -309,7 +325,7 @@ BoxedWidget body(const Page& p) {
 
 std::unique_ptr<lumbra2::widget::Widget> build_devices_page() {
   Page page{lumbra2::context_provider::use_context<context::AppCtx>(),
-            lumbra2::signal::use_signal<std::optional<std::string>>(std::nullopt)};
+            lumbra2::signal::use_signal<std::optional<std::string>>(std::nullopt), std::make_shared<Choices>()};
   lumbra2::signal::create_effect([app = page.app] {
     const DeviceFilters filters = app.device_filters.get();
     const std::size_t view_mode = app.devices_view_mode.get();

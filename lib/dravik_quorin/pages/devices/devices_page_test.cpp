@@ -217,6 +217,19 @@ TEST_F(DevicesPageTest, AnEmptyListCountsNoneAndOffersNoChoices) {
   EXPECT_EQ(element<lumbra2::widgets::containers::VirtualFlexElement>(all("VirtualFlex").at(0)).props.item_count, 0u);
 }
 
+TEST_F(DevicesPageTest, TheChoicesFollowTheWholeList) {
+  show();
+  pick(connection_box(), "Клиент");
+  EXPECT_EQ(entries(host_box()), (std::vector<std::string>{"10.0.0.1", "10.0.0.2", ":4001"}))
+      << "from the whole list, not the visible devices";
+  std::vector<Device> list = three();
+  list.push_back(make("D", ResourceType::Heating, ClientConnection{"10.0.0.7", 2000}));
+  app_->devices.set(DeviceList(list));
+  tick();
+  EXPECT_EQ(entries(host_box()), (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.7", ":4001"}));
+  EXPECT_EQ(entries(port_box()), (std::vector<std::string>{"502", "2000", "4001", "9999"}));
+}
+
 TEST_F(DevicesPageTest, ResourceChipsNarrowTheListAndCombineWithFilters) {
   std::vector<Device> list = three();
   list.push_back(make("D", ResourceType::Heating, ClientConnection{"10.0.0.9", 502}));
