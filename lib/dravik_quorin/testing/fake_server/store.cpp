@@ -239,11 +239,27 @@ models::Reading demo_reading(const wire::Uuid& device, std::size_t index, std::s
   return r;
 }
 
+DeviceReadings DeviceReadings::demo(const wire::Uuid& device, std::size_t index) {
+  DeviceReadings r;
+  r.device_ = device;
+  r.demo_index_ = index;
+  return r;
+}
+
+std::vector<models::Reading>& DeviceReadings::to_change() {
+  if (demo_index_) {
+    kept_.clear();
+    for_each([&](const models::Reading& r) { kept_.push_back(r); });
+    demo_index_.reset();
+  }
+  return kept_;
+}
+
 Store make_demo_store(std::size_t devices, const std::vector<std::string>& admin_tokens) {
   Store s;
   for (std::size_t i = 0; i < devices; ++i) {
     s.devices.push_back(make_device(i));
-    s.reading_index.emplace(s.devices.back().id, i);
+    s.readings.emplace(s.devices.back().id, DeviceReadings::demo(s.devices.back().id, i));
   }
   for (std::size_t i = 0; i < kFacilities.size(); ++i) {
     const FacilityRow& row = kFacilities[i];
@@ -329,6 +345,12 @@ models::Device* Store::find_device(const wire::Uuid& id) {
     if (d.id == id) return &d;
   }
   return nullptr;
+}
+
+const DeviceReadings& Store::readings_of(const wire::Uuid& device) const {
+  static const DeviceReadings kNone;
+  auto it = readings.find(device);
+  return it == readings.end() ? kNone : it->second;
 }
 
 }  // namespace dravik_quorin::testing::fake_server
