@@ -123,6 +123,8 @@ struct Store {
   models::Device* find_device(const wire::Uuid& id);
   // The readings of a device; none for an unknown one.
   const DeviceReadings& readings_of(const wire::Uuid& device) const;
+  // Gives the bearer tokens to the user admin, else to the first user.
+  void hand_out_tokens(const std::vector<std::string>& admin_tokens);
 };
 
 // The demo data; `devices` generated devices instead of the usual twelve.
