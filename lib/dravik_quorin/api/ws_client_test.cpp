@@ -96,7 +96,7 @@ TEST(WsTls, TheBuiltInRootsAreLoaded) { EXPECT_GT(detail::builtin_root_count(), 
 class WsClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.start({.port = 0, .tokens = {"test-token", kOddToken}, .devices = std::nullopt}));
+    ASSERT_TRUE(server_.start({.port = 0, .tokens = {"test-token", kOddToken}, .devices = std::nullopt, .seed_file = std::nullopt}));
     base_ = server_.base_url();
   }
 

@@ -29,6 +29,7 @@
 #include <fmt/format.h>
 
 #include "dravik_quorin/testing/fake_server/api_routes.hpp"
+#include "dravik_quorin/testing/fake_server/seed.hpp"
 #include "dravik_quorin/testing/fake_server/store.hpp"
 #include "dravik_quorin/testing/fake_server/tile_png.hpp"
 #include "quorin_common/wire/decode.hpp"
@@ -233,7 +234,9 @@ class FakeServer::Impl {
 
   std::expected<std::uint16_t, std::string> open(const FakeServerOptions& options) {
     if (io_) return std::unexpected("already started");
-    store_ = make_demo_store(options.devices.value_or(kDemoDevices), options.tokens);
+    auto store = make_store(options);
+    if (!store) return std::unexpected(store.error());
+    store_ = std::move(*store);
     started_ = std::chrono::steady_clock::now();
     io_.emplace(1);
     acceptor_.emplace(*io_);
