@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -123,10 +125,12 @@ class FakeServerTest : public ::testing::Test {
     return ws;
   }
 
-  // A file holding `text`, removed with the test's temporary folder.
+  // A file holding `text`, removed with the test's temporary folder. The
+  // process id keeps cases run side by side in their own processes apart.
   static std::string seed_file(std::string_view text) {
     static int n = 0;
-    const std::string path = ::testing::TempDir() + "seed-" + std::to_string(++n) + ".json";
+    const std::string path =
+        ::testing::TempDir() + "seed-" + std::to_string(::getpid()) + "-" + std::to_string(++n) + ".json";
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }
