@@ -7,6 +7,8 @@
 #include <fstream>
 #include <future>
 
+#include <boost/asio/io_context.hpp>
+
 #include <gtest/gtest.h>
 
 #include "dravik_quorin/platform/process.hpp"
@@ -151,6 +153,30 @@ TEST(Tasks, SpawnRunsTheTaskAndSleepWaits) {
   });
   ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_NE(done.get(), std::this_thread::get_id());
+}
+
+// With the runtime's activity counted, a task is busy from its spawn (before
+// its first step) to its end, and idle while it sleeps. The task runs on a
+// context of the test's own, so each step happens when the test says.
+TEST(Tasks, ASpawnedTaskIsBusyFromItsSpawnToItsEndButNotAsleep) {
+  using lumbra2::async_runtime::activity;
+  lumbra2::async_runtime::track_activity(true);
+  const auto before = activity();
+  boost::asio::io_context io;
+  bool woke = false;
+  spawn_on(io.get_executor(), [&woke]() -> boost::asio::awaitable<void> {
+    co_await sleep(std::chrono::milliseconds(50));
+    woke = true;
+  });
+  EXPECT_EQ(activity().busy, before.busy + 1) << "not started yet";
+  io.poll();
+  EXPECT_EQ(activity().busy, before.busy) << "asleep";
+  EXPECT_FALSE(woke);
+  io.run_for(std::chrono::seconds(20));
+  EXPECT_TRUE(woke);
+  EXPECT_EQ(activity().busy, before.busy);
+  EXPECT_EQ(activity().ended, before.ended + 1);
+  lumbra2::async_runtime::track_activity(false);
 }
 
 }  // namespace
