@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 
 #include <boost/asio/io_context.hpp>
 
@@ -131,6 +132,33 @@ TEST_F(StubDialogs, PickEdgeCases) {
   EXPECT_EQ(await_task(pick_file("t", {})), kNoSelection);
   answer(odd, 1);
   EXPECT_EQ(await_task(pick_file("t", {})), kNoSelection);
+}
+
+// A script answers in place of the desktop: the answers queued for each
+// kind in order, a queued cancel, and an unanswered dialog that cancels and
+// is told of.
+TEST_F(StubDialogs, AScriptAnswersInsteadOfTheDesktop) {
+  std::mutex mutex;
+  std::vector<std::string> told;
+  script_dialogs([&](DialogKind kind, std::string_view title) {
+    std::lock_guard lock(mutex);
+    told.push_back(std::string(to_string(kind)) + " " + std::string(title));
+  });
+  const fs::path target = dir_ / "a.csv";
+  queue_dialog_answer(DialogKind::Save, target);
+  queue_dialog_answer(DialogKind::Open, target);
+  queue_dialog_answer(DialogKind::Save, std::nullopt);
+  EXPECT_EQ(await_task(download_file("report.csv", "1;2\n")), true);
+  EXPECT_EQ(ConfigHome::read(target), "1;2\n");
+  using Picked = std::optional<std::optional<PickedFile>>;
+  EXPECT_EQ(await_task(pick_file("Импорт", {})), Picked(std::in_place, PickedFile{"a.csv", "1;2\n"}));
+  EXPECT_EQ(await_task(download_file("b.csv", "x")), false) << "the queued cancel";
+  EXPECT_EQ(await_task(download_file("c.csv", "x")), false);
+  EXPECT_EQ(await_task(pick_file("Импорт", {})), Picked(std::in_place, std::nullopt));
+  script_dialogs({});
+  EXPECT_EQ(told, (std::vector<std::string>{"save c.csv", "open Импорт"}));
+  EXPECT_TRUE(arguments().empty()) << "the desktop was never asked";
+  EXPECT_FALSE(fs::exists(dir_ / "b.csv"));
 }
 
 TEST(Process, ArgumentsAndExitStatusComeBackUnchanged) {
