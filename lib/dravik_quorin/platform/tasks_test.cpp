@@ -1,7 +1,10 @@
 #include "dravik_quorin/platform/tasks.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -168,6 +171,46 @@ TEST(Process, ArgumentsAndExitStatusComeBackUnchanged) {
   EXPECT_EQ(run->out, "a b|$(x)||'q'|");
   EXPECT_FALSE(run_process({"quorin-no-such-program"}));
   EXPECT_FALSE(run_process({}));
+}
+
+// A started program runs on its own with exactly its arguments (here it
+// copies a file into a pipe the test reads); one that cannot start fails;
+// while recording, only the argument vectors are kept.
+TEST(Process, StartedProgramsRunOnTheirOwnOrAreRecorded) {
+  std::string pattern = (fs::temp_directory_path() / "quorin-start-XXXXXX").string();
+  const fs::path dir = ::mkdtemp(pattern.data());
+  const fs::path in = dir / "a b $(x)";
+  const fs::path pipe = dir / "pipe";
+  std::ofstream(in) << "copied";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(start_program({"cp", in.string(), pipe.string()}));
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[64];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  EXPECT_EQ(got, "copied");
+  EXPECT_FALSE(start_program({"quorin-no-such-program"}));
+  EXPECT_FALSE(start_program({}));
+
+  record_started_programs(true);
+  EXPECT_TRUE(start_program({"xdg-open", "/tmp/a b.pdf"}));
+  EXPECT_TRUE(start_program({"quorin-no-such-program", ""}));
+  EXPECT_EQ(take_started_programs(), (std::vector<std::vector<std::string>>{{"xdg-open", "/tmp/a b.pdf"},
+                                                                             {"quorin-no-such-program", ""}}));
+  EXPECT_TRUE(take_started_programs().empty()) << "forgotten once taken";
+  record_started_programs(false);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 TEST(Tasks, SpawnRunsTheTaskAndSleepWaits) {
