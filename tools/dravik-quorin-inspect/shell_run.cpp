@@ -578,9 +578,11 @@ std::expected<std::optional<lumbra2::core::Point>, std::string> aim(Run& run, co
     if (!v) return std::unexpected(v.error());
     n = *v;
   }
+  const auto selector = parse_selector(s.args[0]);
+  if (!selector) return std::unexpected("not a selector: " + s.args[0]);
   auto& handler = run.loop.handler();
   handler.render_main_frame();
-  const auto id = find_element(handler, s.args[0], n);
+  const auto id = find_element(handler, *selector, static_cast<long>(n));
   if (!id) return std::nullopt;
   // The nearest scrolling ancestor brings the element into its view, as
   // focus does; its box stays in the content's space, so the pointer goes

@@ -87,9 +87,9 @@ EOF_CASES
 
 # The login form without a saved server: its fields and button.
 fresh login
-check_stdin login-form 0 'TextField .server-url-field text="http://localhost:20070" caret=22 scroll=0,0
-TextField - text="" caret=0 scroll=0,0
-TextField - text="" caret=0 scroll=0,0
+check_stdin login-form 0 'TextField .server-url-field text="http://localhost:20070" caret=22 scroll=0,0 placeholder="http://localhost:20070"
+TextField - text="" caret=0 scroll=0,0 placeholder="Имя пользователя"
+TextField - text="" caret=0 scroll=0,0 placeholder="Пароль"
 Button .primary label="Войти"' 'dump
 ' -- bash -c "\"$tool\" shell run --only login | sed 's/^ *//' | grep -E '^(TextField|Button)'"
 
@@ -135,11 +135,11 @@ check settings-after-input 0 '"language": "ru",' -- grep -o '"language": "[a-z]*
 # its caret after a key; the pointer moved on, the field keeps the focus
 # and the language button is hovered.
 fresh field-focus
-check_stdin field-focus 0 'TextField .search-field text="" caret=0 scroll=0,0
+check_stdin field-focus 0 'TextField .search-field text="" caret=0 scroll=0,0 placeholder="Поиск по имени, адресу, потребителю…"
 DecoratedBox .lang-btn
-TextField .search-field hovered focused text="ab" caret=1 scroll=0,0
+TextField .search-field hovered focused text="ab" caret=1 scroll=0,0 placeholder="Поиск по имени, адресу, потребителю…"
 DecoratedBox .lang-btn
-TextField .search-field focused text="ab" caret=1 scroll=0,0
+TextField .search-field focused text="ab" caret=1 scroll=0,0 placeholder="Поиск по имени, адресу, потребителю…"
 DecoratedBox .lang-btn hovered' 'session admin
 dump
 click .search-field
@@ -156,7 +156,7 @@ fresh sidebar-select
 check_stdin sidebar-select 0 'ListView - scroll=0,0 selected=[2]
 current_page "readings"
 ListView - scroll=0,0 hovered=3 selected=[3]
-Tooltip .sidebar-tooltip hovered
+Tooltip .sidebar-tooltip hovered text="Показания"
 DecoratedBox .icon-btn-active hovered' 'session ivan devices:read
 nav devices 2
 dump
@@ -212,9 +212,9 @@ check form-tab-no-request 0 0 -- bash -c "\"$fake\" ctl \"$url\" requests | grep
 # While the log-in request runs the button is disabled (the pointer on it
 # before: hovered).
 fake_ctl fault '{"endpoint":"POST /api/auth/login","delay_ms":30000,"times":1}'
-check_stdin form-loading 0 'Button .primary hovered
+check_stdin form-loading 0 'Button .primary hovered label="Войти"
 loading true
-Button .primary disabled' 'move Button
+Button .primary disabled label="Войти"' 'move Button
 dump
 click TextField 1
 type admin
@@ -321,7 +321,7 @@ card-fields|--only stat-card=a,b,U+E1B1|dump
 card-glyph|--only stat-card=a,b,E1B1,c|dump
 measurer|--measurer bogus|dump
 EOF_CASES
-check_stdin dump-word 1 "" 'dump all
+check_stdin dump-word 1 "" 'dump Text 0
 ' -- bash -c "\"$tool\" shell run 2>/dev/null"
 
 finish
