@@ -635,9 +635,23 @@ StepResult type(Run& run, const Step& s) {
   return true;
 }
 
+// `[MOD+]...NAME`: the modifiers (shift, ctrl, alt, super) are held around
+// the key.
 StepResult key(Run& run, const Step& s) {
-  const auto code = lumbra2::input::scancode_of_code(s.args[0]);
-  if (!code) return std::unexpected("unknown key " + s.args[0]);
+  std::string_view name = s.args[0];
+  lumbra2::input::Modifiers held;
+  for (std::size_t plus; (plus = name.find('+')) != std::string_view::npos; name.remove_prefix(plus + 1)) {
+    const std::string_view mod = name.substr(0, plus);
+    if (mod == "shift") held.shift = true;
+    else if (mod == "ctrl") held.ctrl = true;
+    else if (mod == "alt") held.alt = true;
+    else if (mod == "super") held.super_key = true;
+    else return std::unexpected("unknown modifier " + std::string(mod));
+  }
+  const auto code = lumbra2::input::scancode_of_code(name);
+  if (!code) return std::unexpected("unknown key " + std::string(name));
+  const bool modified = held != lumbra2::input::Modifiers{};
+  if (modified) run.loop.send(win::ModifiersChanged{held});
   win::KeyboardInput k;
   k.scancode = *code;
   k.keycode = lumbra2::input::us_keycode(*code);
@@ -645,6 +659,7 @@ StepResult key(Run& run, const Step& s) {
   run.loop.send(k);
   k.state = win::ElementState::Released;
   run.loop.send(k);
+  if (modified) run.loop.send(win::ModifiersChanged{});
   return true;
 }
 
@@ -718,7 +733,7 @@ constexpr StepSpec kSteps[] = {
     {"click", 1, 2, Refs::None, "click .CLASS|TYPE [N]", click},
     {"move", 1, 2, Refs::None, "move .CLASS|TYPE [N]", move},
     {"type", 1, 1, Refs::None, "type TEXT", type},
-    {"key", 1, 1, Refs::None, "key NAME", key},
+    {"key", 1, 1, Refs::None, "key [MOD+]...NAME", key},
     {"tick", 1, 1, Refs::None, "tick MS", tick},
     {"select", 2, 2, Refs::MenuId, "select history|account ID", select},
     {"trail", 0, 0, Refs::None, "trail", trail},

@@ -131,6 +131,17 @@ dump
 ' -- bash -c "\"$tool\" shell run --only header | grep -E '^(search_query|lang|window)'"
 check settings-after-input 0 '"language": "ru",' -- grep -o '"language": "[a-z]*",' "$XDG_CONFIG_HOME/dravik-quorin/config.json"
 
+# Modifiers held around a key: Ctrl+A selects the field's text, which the
+# next character replaces.
+fresh key-modifiers
+check_stdin key-modifiers 0 'search_query "c"' 'session admin
+click .search-field
+type ab
+key ctrl+KeyA
+type c
+show search_query
+' -- run --only header
+
 # The widgets' own state words: the search field focused by a click, with
 # its caret after a key; the pointer moved on, the field keeps the focus
 # and the language button is hovered.
@@ -239,6 +250,8 @@ show session
 check_stdin click-nothing 1 'no element .nothing 2' 'click .nothing 2
 ' -- run --only status-bar
 check_stdin key-unknown 1 '' 'key Hyper
+' -- bash -c "\"$tool\" shell run 2>/dev/null"
+check_stdin key-modifier-unknown 1 '' 'key hyper+KeyA
 ' -- bash -c "\"$tool\" shell run 2>/dev/null"
 
 # The header's trail and menus: the trail of "readings"; three history
