@@ -250,6 +250,8 @@ struct WsClient::Impl {
   // Shut on purpose: the read's end is no news.
   bool aborted = false;
   bool timed_out = false;
+  // A read has told the connection's end; later reads give none quietly.
+  bool over = false;
 };
 
 namespace {
@@ -315,27 +317,37 @@ asio::awaitable<std::expected<ImplPtr, std::string>> open(Executor ex, Target t,
   co_return std::move(impl);
 }
 
+// The warning for a read that ended the connection, if it is news.
+template <class Ws>
+void log_end(Ws& ws, const WsClient::Impl& impl, error_code ec) {
+  if (impl.aborted) return;
+  if (impl.timed_out) ec = beast::error::timeout;
+  if (ec == websocket::error::closed) {
+    support::log::warn(kWsClientTarget, "WS Close: {}", describe_close(ws.reason()));
+    return;
+  }
+  if (ec == asio::error::eof) {
+    support::log::warn(kWsClientTarget, "WS поток завершился (stream ended)");
+    return;
+  }
+  // The client's own shut cancelled the read: no failure of the link.
+  if (ec == asio::error::operation_aborted) return;
+  support::log::warn(kWsClientTarget, "WS ошибка чтения: {}", ec.message());
+}
+
 template <class Ws>
 asio::awaitable<std::optional<WsServerMessage>> read_message(Ws& ws, WsClient::Impl& impl) {
   for (;;) {
+    if (impl.over) co_return std::nullopt;
     impl.buffer.clear();
     error_code ec;
     impl.reading = true;
     co_await ws.async_read(impl.buffer, asio::redirect_error(asio::use_awaitable, ec));
     impl.reading = false;
     if (!ec) ++impl.frames;
-    if (ec && impl.aborted) co_return std::nullopt;
-    if (ec && impl.timed_out) ec = beast::error::timeout;
-    if (ec == websocket::error::closed) {
-      support::log::warn(kWsClientTarget, "WS Close: {}", describe_close(ws.reason()));
-      co_return std::nullopt;
-    }
-    if (ec == asio::error::eof) {
-      support::log::warn(kWsClientTarget, "WS поток завершился (stream ended)");
-      co_return std::nullopt;
-    }
     if (ec) {
-      support::log::warn(kWsClientTarget, "WS ошибка чтения: {}", ec.message());
+      impl.over = true;
+      log_end(ws, impl, ec);
       co_return std::nullopt;
     }
     const auto data = impl.buffer.cdata();

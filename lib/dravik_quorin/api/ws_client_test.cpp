@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -223,6 +224,33 @@ TEST_F(WsClientTest, ADroppedConnectionIsTheEndOfTheStream) {
   ws_control(base_, "drop");
   EXPECT_FALSE(next(*client));
   EXPECT_THAT(logs.lines(), ElementsAre(line("warn", "WS поток завершился (stream ended)")));
+}
+
+TEST_F(WsClientTest, TheEndIsToldOnceAndLaterReadsEndQuietly) {
+  struct Case {
+    std::string control, told;
+  };
+  const std::vector<Case> cases = {
+      {"push?kind=close&code=4001&reason=going%20away",
+       line("warn", R"(WS Close: Some(CloseFrame { code: 4001, reason: "going away" }))")},
+      {"drop", line("warn", "WS поток завершился (stream ended)")},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto client = connect();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(server_.wait_ws_log(
+        [&](const auto& log) {
+          return std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find(R"("open")") != l.npos; }) >
+                 static_cast<std::ptrdiff_t>(i);
+        },
+        std::chrono::seconds(5)));
+    LogCapture logs;
+    ws_control(base_, cases[i].control);
+    EXPECT_FALSE(next(*client)) << cases[i].control;
+    // The stream is over: a read is no failure of the link.
+    EXPECT_FALSE(next(*client)) << cases[i].control;
+    EXPECT_THAT(logs.lines(), ElementsAre(cases[i].told)) << cases[i].control;
+  }
 }
 
 TEST_F(WsClientTest, ASilentServerEndsTheReadAfterTheIdleLimit) {
