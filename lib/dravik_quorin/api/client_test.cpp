@@ -315,7 +315,7 @@ TEST_F(ApiTest, NoResultCallsReadNoAcceptedBody) {
   const auto sent = requests();
   ASSERT_EQ(sent.size(), 4u);
   EXPECT_EQ(sent[0],
-            R"({"method":"POST","target":"/api/scheduler/control","authorization":"Bearer test-token","content_type":"application/json","user_agent":null,"body":"{\"action\":\"start\"}"})");
+            R"({"method":"POST","target":"/api/scheduler/control","authorization":"Bearer test-token","content_type":"application/json","user_agent":null,"accept_encoding":null,"body":"{\"action\":\"start\"}"})");
 }
 
 TEST_F(ApiTest, CallTakesThePagesOwnRequests) {

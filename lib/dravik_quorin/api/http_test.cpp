@@ -51,7 +51,7 @@ TEST_F(HttpTest, SendsOnlyTheHeadersItIsGiven) {
   ASSERT_TRUE(send(std::move(r)));
   // No form type of libcurl's own, no user agent, and no Expect wait.
   EXPECT_THAT(server_.requests(),
-              ElementsAre(HasSubstr(R"({"method":"PUT","target":"/api/scheduler/config","authorization":null,"content_type":null,"user_agent":null,"body":"xxx)")));
+              ElementsAre(HasSubstr(R"({"method":"PUT","target":"/api/scheduler/config","authorization":null,"content_type":null,"user_agent":null,"accept_encoding":null,"body":"xxx)")));
 }
 
 TEST_F(HttpTest, RefusedHeaderValuesSendNothing) {
