@@ -117,7 +117,7 @@ expect "bad fault" "$(ctl fault '{"endpoint":"GET /x","drop":"all"}'; echo " rc=
 ctl clear-requests
 http GET /api/status >/dev/null
 expect "requests" "$(ctl requests)" \
-  '{"method":"GET","target":"/api/status","authorization":null,"content_type":null,"user_agent":null,"body":null}'
+  '{"method":"GET","target":"/api/status","authorization":null,"content_type":null,"user_agent":null,"accept_encoding":null,"body":null}'
 ctl clear-requests
 expect "requests cleared" "$(ctl requests)" ""
 

@@ -58,6 +58,7 @@ struct Answer {
   unsigned status = 0;
   std::string body;
   std::string content_type;
+  std::string content_encoding;
 };
 
 class FakeServerTest : public ::testing::Test {
@@ -79,11 +80,13 @@ class FakeServerTest : public ::testing::Test {
 
   // None when the connection ends before a whole answer.
   std::optional<Answer> request(http::verb method, std::string target, std::string body = "",
-                                std::optional<std::string> token = "test-token") {
+                                std::optional<std::string> token = "test-token",
+                                std::optional<std::string> accept_encoding = std::nullopt) {
     tcp::socket s = connect();
     http::request<http::string_body> req{method, target, 11};
     req.set(http::field::host, "127.0.0.1");
     if (token) req.set(http::field::authorization, "Bearer " + *token);
+    if (accept_encoding) req.set(http::field::accept_encoding, *accept_encoding);
     if (!body.empty()) req.set(http::field::content_type, "application/json");
     req.body() = std::move(body);
     req.prepare_payload();
@@ -93,7 +96,8 @@ class FakeServerTest : public ::testing::Test {
     beast::error_code ec;
     http::read(s, buffer, res, ec);
     if (ec) return std::nullopt;
-    return Answer{res.result_int(), res.body(), std::string(res[http::field::content_type])};
+    return Answer{res.result_int(), res.body(), std::string(res[http::field::content_type]),
+                  std::string(res[http::field::content_encoding])};
   }
 
   Answer get(std::string target, std::optional<std::string> token = "test-token") {
@@ -304,8 +308,9 @@ TEST_F(FakeServerTest, RequestsLogHoldsEveryRequestButTheControls) {
   open_ws()->close(websocket::close_code::normal);
   const std::vector<std::string> expected = {
       R"({"method":"PUT","target":"/api/scheduler/config?x=1","authorization":"Bearer test-token",)"
-      R"("content_type":"application/json","user_agent":null,"body":"{\"bad\":1}"})",
-      R"({"method":"GET","target":"/api/status","authorization":null,"content_type":null,"user_agent":null,"body":null})",
+      R"("content_type":"application/json","user_agent":null,"accept_encoding":null,"body":"{\"bad\":1}"})",
+      R"({"method":"GET","target":"/api/status","authorization":null,"content_type":null,"user_agent":null,)"
+      R"("accept_encoding":null,"body":null})",
   };
   std::vector<std::string> got = lines("/_fake/requests");
   ASSERT_EQ(got.size(), 3u);
@@ -319,6 +324,42 @@ TEST_F(FakeServerTest, RequestsLogHoldsEveryRequestButTheControls) {
   EXPECT_EQ(server_->requests().size(), 1u);
   server_->clear_requests();
   EXPECT_TRUE(server_->requests().empty());
+}
+
+TEST_F(FakeServerTest, AnswersOverAKilobyteGoGzippedWhereTheRequestTakesGzip) {
+  const Answer plain = get("/api/devices");
+  ASSERT_GT(plain.body.size(), 1024u);
+  EXPECT_EQ(plain.content_encoding, "");
+  struct Case {
+    std::string target;
+    std::string accept;
+    bool gzipped;
+  };
+  const std::vector<Case> cases = {
+      {"/api/devices", "gzip", true},
+      {"/api/devices", "deflate, gzip, br, zstd", true},
+      {"/api/devices", "br,GZip;q=0.5", true},
+      {"/api/devices", "gzip;q=0", false},
+      {"/api/devices", "br, gzip; q=0.000", false},
+      {"/api/devices", "deflate, br, x-gzipped", false},
+      {"/api/devices", "identity", false},
+      {"/api/status", "gzip", false},  // a small body goes as it is
+  };
+  for (const Case& c : cases) {
+    const auto a = request(http::verb::get, c.target, "", "test-token", c.accept);
+    ASSERT_TRUE(a) << c.accept;
+    EXPECT_EQ(a->status, 200u) << c.accept;
+    EXPECT_EQ(a->content_encoding, c.gzipped ? "gzip" : "") << c.accept;
+    if (c.gzipped) {
+      EXPECT_TRUE(a->body.starts_with("\x1f\x8b")) << c.accept;  // a gzip member
+      EXPECT_LT(a->body.size(), plain.body.size() / 4) << c.accept;
+    } else if (c.target == "/api/devices") {
+      EXPECT_EQ(a->body, plain.body) << c.accept;
+    }
+  }
+  // A cut answer is cut in its compressed form.
+  control(http::verb::post, "/_fake/fault", R"({"endpoint":"GET /api/devices","drop":"body"})");
+  EXPECT_FALSE(request(http::verb::get, "/api/devices", "", "test-token", "gzip").has_value());
 }
 
 TEST_F(FakeServerTest, FaultsCanBeSetInProcess) {
