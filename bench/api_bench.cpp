@@ -2,7 +2,8 @@
 // libcurl and nlohmann::json used by hand in the same run:
 // - the device list of 10,000 devices decoded into records, against one
 //   reused easy handle reading the body into a string and parsing it into a
-//   generic JSON value (no conversion);
+//   generic JSON value (no conversion); both ask for compressed answers, and
+//   the bytes of the list on the wire are shown with and without;
 // - 100 facility lists at once, each answer held back 100 ms, against a
 //   hand-written curl_multi_poll loop over 100 reused easy handles, with the
 //   threads of the process counted before and during the run.
@@ -67,9 +68,11 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
   return size * count;
 }
 
-// A reused easy handle for GET url with the admin token, writing into `body`.
+// A reused easy handle for GET url with the admin token, writing into `body`;
+// `compressed`: asking, as the client does, for every encoding libcurl decodes.
 struct Easy {
-  Easy(const std::string& url, std::string* body) : handle(curl_easy_init()) {
+  Easy(const std::string& url, std::string* body, bool compressed = true) : handle(curl_easy_init()) {
+    if (compressed) curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "");
     headers = curl_slist_append(nullptr, "Authorization: Bearer test-token");
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
@@ -113,6 +116,17 @@ std::size_t device_body_bytes() {
   return bytes;
 }
 
+// The bytes of the device list's body as they travel.
+double device_wire_bytes(bool compressed) {
+  std::string body;
+  Easy easy(devices_server().url + "/api/devices", &body, compressed);
+  curl_off_t bytes = 0;
+  if (curl_easy_perform(easy.handle) != CURLE_OK || curl_easy_getinfo(easy.handle, CURLINFO_SIZE_DOWNLOAD_T, &bytes) != CURLE_OK) {
+    die("the device list did not arrive");
+  }
+  return static_cast<double>(bytes);
+}
+
 void BM_ListDevicesDecoded(benchmark::State& state) {
   const ApiClient client = ApiClient::new_(devices_server().url);
   client.set_token("test-token");
@@ -122,6 +136,8 @@ void BM_ListDevicesDecoded(benchmark::State& state) {
     benchmark::DoNotOptimize(devices->data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * device_body_bytes()));
+  state.counters["wire_bytes"] = device_wire_bytes(true);
+  state.counters["uncompressed_wire_bytes"] = device_wire_bytes(false);
 }
 BENCHMARK(BM_ListDevicesDecoded)->Unit(benchmark::kMillisecond)->UseRealTime();
 

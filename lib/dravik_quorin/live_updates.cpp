@@ -159,7 +159,13 @@ asio::awaitable<void> follow(std::shared_ptr<Listener> listener, const api::ApiC
     auto sent = co_await client.send(std::move(subscribe));
     if (!sent) support::log::warn(kListenerTarget, "WS ошибка подписки: {}", sent.error());
   }
-  while (auto message = co_await client.next_message()) dispatch(listener, api, std::move(*message));
+  // Waiting for the server's next message, the listener is idle.
+  for (;;) {
+    auto next = client.next_message();
+    auto message = co_await platform::idle_while(std::move(next));
+    if (!message) break;
+    dispatch(listener, api, std::move(*message));
+  }
 }
 
 // Connects and follows; false when the listener has ended meanwhile.
@@ -191,6 +197,7 @@ asio::awaitable<void> run(std::shared_ptr<Listener> listener, api::ApiClient api
     if (listener->stopped) break;
     listener->timer.expires_after(listener->options.wait);
     boost::system::error_code ec;
+    const lumbra2::async_runtime::IdleMark idle;
     co_await listener->timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
   }
 }
@@ -244,8 +251,7 @@ PreparedListener prepare_ws_listener(api::ApiClient api, std::vector<Uuid> devic
                                      ListenerOptions options) {
   auto listener = std::make_shared<Listener>(
       Signals{recent_readings, devices, scheduler_journal, reading_statuses}, std::move(options));
-  asio::co_spawn(listener->strand, run(listener, std::move(api), std::move(device_ids)),
-                 lumbra2::async_runtime::detail::TaskCompletion{});
+  platform::spawn_on(listener->strand, run(listener, std::move(api), std::move(device_ids)));
   return PreparedListener(std::move(listener));
 }
 

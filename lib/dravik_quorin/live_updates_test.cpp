@@ -129,7 +129,7 @@ class ListenerTest : public lumbra2::testing::ReactiveTest {
   void SetUp() override {
     ReactiveTest::SetUp();  // clears the registered window: the loop comes after it
     loop_.emplace();
-    ASSERT_TRUE(server_.start({.port = 0, .tokens = {"test-token", kOddToken}, .devices = std::nullopt}));
+    ASSERT_TRUE(server_.start({.port = 0, .tokens = {"test-token", kOddToken}, .devices = std::nullopt, .seed_file = std::nullopt}));
     base_ = server_.base_url();
   }
   void TearDown() override {

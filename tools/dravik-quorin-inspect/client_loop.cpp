@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "lumbra2/app/run_entry.hpp"
+#include "lumbra2/async_runtime/activity.hpp"
 #include "lumbra2/async_runtime/main_thread.hpp"
 #include "lumbra2/signal/redraw.hpp"
 #include "lumbra2/signal/runtime.hpp"
+#include "lumbra2/testing/text_input.hpp"
 
 namespace dravik_quorin_inspect {
 
@@ -49,6 +51,7 @@ ClientLoop::ClientLoop(dravik_quorin::app::PreparedApp prepared, win::Monitor mo
       });
   handler_ = lumbra2::app::handler::AppHandler::new_(std::move(builder), std::move(root),
                                                     std::move(style.engine), style.dark, loop_.active().now());
+  handler_->clipboard->clipboard = std::make_unique<lumbra2::testing::MemoryClipboard>();
 }
 
 ClientLoop::~ClientLoop() {
@@ -72,6 +75,28 @@ bool ClientLoop::run_until(const std::function<bool()>& done, milliseconds bound
   }
   if (bound == milliseconds(0)) turn(bound);
   return done();
+}
+
+bool ClientLoop::settle(milliseconds bound) {
+  namespace ar = lumbra2::async_runtime;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  // At least one frame of this settle, after whatever the steps before did.
+  const std::uint64_t first = frames_ + 1;
+  if (handler_->main_window) handler_->main_window->request_redraw();
+  const auto settled = [&] {
+    // Busy first: work that ends adds to `ended` before it leaves `busy`.
+    const ar::Activity now = ar::activity();
+    return now.busy == 0 && frames_ >= first && ended_at_frame_ == now.ended &&
+           !lumbra2::app::handler::AppHandler::holds_dirty_element(handler_->tree);
+  };
+  for (;;) {
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= milliseconds(0) || ended()) return settled();
+    turn(std::min(left, kSlice));
+    if (settled()) return true;
+    // Work that ended without asking for a frame gets one all the same.
+    if (ar::activity().busy == 0 && handler_->main_window) handler_->main_window->request_redraw();
+  }
 }
 
 void ClientLoop::send(win::WindowEvent event) {
@@ -126,7 +151,9 @@ void ClientLoop::turn(milliseconds wait) {
 
   platform_->discard_redraw_wakes();
   if (handler_->main_window && handler_->main_window->take_redraw_request()) {
+    ended_at_frame_ = lumbra2::async_runtime::activity().ended;
     handler_->on_window_event(active, handler_->main_window->id(), win::RedrawRequested{false});
+    ++frames_;
   }
   handler_->before_wait(active);
 }

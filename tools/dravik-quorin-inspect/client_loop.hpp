@@ -2,8 +2,10 @@
 // The client as the program starts it, on the headless platform: the
 // builder and root of prepare_app drive an application handler whose loop
 // runs only when asked, for a bound of real time or until a condition
-// holds. The loop's clock follows the real one, so animations end.
+// holds. The loop's clock follows the real one, so animations end. The
+// clipboard is one in memory.
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -37,6 +39,11 @@ class ClientLoop {
   // Moves the loop's clock `span` ahead of the real one, a turn every 16 ms
   // of it (the frames of an animation), without waiting.
   void advance(std::chrono::milliseconds span);
+  // Turns until nothing of the program is busy (lumbra2/async_runtime/
+  // activity.hpp, counted from before the start) and a frame was drawn
+  // after the last work ended, with nothing left to rebuild; whether that
+  // came within `bound`.
+  [[nodiscard]] bool settle(std::chrono::milliseconds bound);
 
   lumbra2::app::handler::AppHandler& handler() { return *handler_; }
   lumbra2::window::HeadlessPlatform& platform() { return *platform_; }
@@ -52,6 +59,10 @@ class ClientLoop {
   std::chrono::steady_clock::time_point started_;
   // How far `advance` has put the loop's clock ahead of the real one.
   std::chrono::milliseconds ahead_{0};
+  // The frames drawn so far, and how much work had ended when the last one
+  // was drawn.
+  std::uint64_t frames_ = 0;
+  std::uint64_t ended_at_frame_ = 0;
 };
 
 }  // namespace dravik_quorin_inspect

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell_run.hpp"
+
 #include "client_loop.hpp"
 #include "dravik_quorin/components/header.hpp"
 #include "dravik_quorin/components/sidebar.hpp"
@@ -60,96 +62,6 @@ namespace wire = quorin_common::wire;
 using lumbra2::signal::RwSignal;
 using std::chrono::milliseconds;
 
-constexpr milliseconds kDefaultWait{10'000};
-
-// --- the log ------------------------------------------------------------------
-
-// What the client logs, taken from the capture between turns of the loop:
-// written to the --log file as `LEVEL TARGET TEXT` and kept for `wait log`.
-class RunLog {
- public:
-  explicit RunLog(std::FILE* file) : file_(file) {}
-  ~RunLog() {
-    pull();
-    if (file_) std::fclose(file_);
-  }
-
-  void pull() {
-    for (const std::string& raw : tap_.take()) {
-      // "level target: text"
-      const std::size_t space = raw.find(' ');
-      const std::size_t colon = raw.find(": ", space);
-      std::string line = raw.substr(0, space) + " " + raw.substr(space + 1, colon - space - 1) + " " +
-                         raw.substr(colon + 2);
-      if (file_) {
-        std::fwrite(line.data(), 1, line.size(), file_);
-        std::fputc('\n', file_);
-        std::fflush(file_);
-      }
-      lines_.push_back(std::move(line));
-    }
-  }
-  // A line after the last one found whose text holds `text`; the search
-  // goes on after it next time.
-  bool find(std::string_view text) {
-    pull();
-    for (std::size_t i = searched_; i < lines_.size(); ++i) {
-      if (message(lines_[i]).find(text) == std::string_view::npos) continue;
-      searched_ = i + 1;
-      return true;
-    }
-    return false;
-  }
-  // A line of the subcommand's own output.
-  void print(std::string text) const { tap_.line(std::move(text)); }
-
- private:
-  static std::string_view message(std::string_view line) {
-    const std::size_t first = line.find(' ');
-    const std::size_t second = line.find(' ', first + 1);
-    return second == std::string_view::npos ? std::string_view() : line.substr(second + 1);
-  }
-
-  // Trace and up: the client's own filter decides what reaches it.
-  LogTap tap_{support::log::Level::Trace};
-  std::FILE* file_;
-  std::vector<std::string> lines_;
-  std::size_t searched_ = 0;
-};
-
-// --- the run ------------------------------------------------------------------
-
-struct Run {
-  ClientLoop& loop;
-  RunLog& log;
-  ctx::AppCtx app;
-  auth::AuthCtx auth;
-  // The login page's four entries.
-  RwSignal<std::string> username = lumbra2::signal::use_signal(std::string());
-  RwSignal<std::string> password = lumbra2::signal::use_signal(std::string());
-  RwSignal<std::string> display_name = lumbra2::signal::use_signal(std::string());
-  RwSignal<std::string> server = lumbra2::signal::use_signal(std::string());
-  // The value the context started with, shown as `default`.
-  quorin_common::models::SchedulerConfig first_config = app.scheduler_config.get_untracked();
-
-  // The loop's clock at the last click step's press.
-  bool clicked = false;
-  lumbra2::window::Clock::duration last_click{};
-
-  void print(std::string line) const { log.print(std::move(line)); }
-};
-
-// One parsed step: the words after its name (`@N` read as its row says), and
-// the text after the name as written.
-struct Step {
-  std::vector<std::string> args;
-  std::string_view tail;
-};
-
-// Ok(true): go on; Ok(false): the step failed as the script asked to know
-// (its line printed), the run ends with 1; an error: a malformed step.
-using StepResult = std::expected<bool, std::string>;
-
 // The text after the first `n` words of `line`, leading blanks skipped.
 std::string_view after_words(std::string_view line, std::size_t n) {
   std::size_t i = 0;
@@ -162,18 +74,6 @@ std::string_view after_words(std::string_view line, std::size_t n) {
   }
   blanks();
   return line.substr(i);
-}
-
-std::expected<std::size_t, std::string> count_of(std::string_view word) {
-  if (auto n = number_of(word)) return *n;
-  return std::unexpected("expected a number, got " + std::string(word));
-}
-
-std::expected<milliseconds, std::string> bound_of(const std::vector<std::string>& args, std::size_t at) {
-  if (args.size() <= at) return kDefaultWait;
-  auto n = count_of(args[at]);
-  if (!n) return std::unexpected(n.error());
-  return milliseconds(*n);
 }
 
 // --- values as `show` prints them and `set` reads them ------------------------
@@ -556,69 +456,7 @@ StepResult perm(Run& run, const Step& s) {
   return true;
 }
 
-StepResult dump(Run& run, const Step& s) {
-  if (!s.args.empty() && s.args[0] != "rects") return std::unexpected("usage: dump [rects]");
-  auto& handler = run.loop.handler();
-  // Laid out as the window shows it now.
-  handler.render_main_frame();
-  for (std::string& line : dump_lines(handler, !s.args.empty())) run.print(std::move(line));
-  return true;
-}
-
-// --- pointer and keys ---------------------------------------------------------
-
 namespace win = lumbra2::window;
-
-// The centre of the N-th element SEL matches (words `SEL [N]`), scrolled
-// into view first; none when there is no such element.
-std::expected<std::optional<lumbra2::core::Point>, std::string> aim(Run& run, const Step& s) {
-  std::size_t n = 1;
-  if (s.args.size() > 1) {
-    auto v = count_of(s.args[1]);
-    if (!v) return std::unexpected(v.error());
-    n = *v;
-  }
-  auto& handler = run.loop.handler();
-  handler.render_main_frame();
-  const auto id = find_element(handler, s.args[0], n);
-  if (!id) return std::nullopt;
-  // The nearest scrolling ancestor brings the element into its view, as
-  // focus does; its box stays in the content's space, so the pointer goes
-  // to where the scrolled content shows it.
-  handler.tree.scroll_element_into_view(*id);
-  handler.render_main_frame();
-  const lumbra2::core::Rect b = handler.tree.get(*id)->bounds();
-  const lumbra2::core::Point scrolled = handler.tree.accumulated_scroll_offset(*id);
-  return lumbra2::core::Point{b.x + b.width / 2 - scrolled.x, b.y + b.height / 2 - scrolled.y};
-}
-
-StepResult point(Run& run, const Step& s, bool press) {
-  auto at = aim(run, s);
-  if (!at) return std::unexpected(at.error());
-  if (!*at) {
-    run.print("no element " + std::string(s.tail));
-    return false;
-  }
-  run.loop.send(win::CursorMoved{(*at)->x, (*at)->y});
-  if (press) {
-    // Two click steps are two clicks: the second comes well after the
-    // double-click interval of the first (the press lands a turn after the
-    // clock read here).
-    constexpr milliseconds kApart{400};
-    const auto since = run.loop.platform().elapsed() - run.last_click;
-    if (run.clicked && since < kApart) {
-      run.loop.advance(std::chrono::ceil<milliseconds>(kApart - since));
-    }
-    run.clicked = true;
-    run.last_click = run.loop.platform().elapsed();
-    run.loop.send(win::MouseInput{win::ElementState::Pressed, lumbra2::input::MouseButton::Left});
-    run.loop.send(win::MouseInput{win::ElementState::Released, lumbra2::input::MouseButton::Left});
-  }
-  return true;
-}
-
-StepResult click(Run& run, const Step& s) { return point(run, s, true); }
-StepResult move(Run& run, const Step& s) { return point(run, s, false); }
 
 // Each character as the text a key typed.
 StepResult type(Run& run, const Step& s) {
@@ -633,9 +471,23 @@ StepResult type(Run& run, const Step& s) {
   return true;
 }
 
+// `[MOD+]...NAME`: the modifiers (shift, ctrl, alt, super) are held around
+// the key.
 StepResult key(Run& run, const Step& s) {
-  const auto code = lumbra2::input::scancode_of_code(s.args[0]);
-  if (!code) return std::unexpected("unknown key " + s.args[0]);
+  std::string_view name = s.args[0];
+  lumbra2::input::Modifiers held;
+  for (std::size_t plus; (plus = name.find('+')) != std::string_view::npos; name.remove_prefix(plus + 1)) {
+    const std::string_view mod = name.substr(0, plus);
+    if (mod == "shift") held.shift = true;
+    else if (mod == "ctrl") held.ctrl = true;
+    else if (mod == "alt") held.alt = true;
+    else if (mod == "super") held.super_key = true;
+    else return std::unexpected("unknown modifier " + std::string(mod));
+  }
+  const auto code = lumbra2::input::scancode_of_code(name);
+  if (!code) return std::unexpected("unknown key " + std::string(name));
+  const bool modified = held != lumbra2::input::Modifiers{};
+  if (modified) run.loop.send(win::ModifiersChanged{held});
   win::KeyboardInput k;
   k.scancode = *code;
   k.keycode = lumbra2::input::us_keycode(*code);
@@ -643,6 +495,7 @@ StepResult key(Run& run, const Step& s) {
   run.loop.send(k);
   k.state = win::ElementState::Released;
   run.loop.send(k);
+  if (modified) run.loop.send(win::ModifiersChanged{});
   return true;
 }
 
@@ -679,23 +532,6 @@ StepResult show(Run& run, const Step& s) {
   return true;
 }
 
-// How a step's `@N` and `@N.M` words read.
-enum class Refs {
-  None,
-  MenuId,  // `@N.M`: the account menu's item id, "SERVER:ACCOUNT"
-};
-
-constexpr std::size_t kAny = std::numeric_limits<std::size_t>::max();
-
-struct StepSpec {
-  std::string_view name;
-  std::size_t min_args;
-  std::size_t max_args;
-  Refs refs;
-  std::string_view usage;
-  StepResult (*run)(Run&, const Step&);
-};
-
 constexpr StepSpec kSteps[] = {
     {"login", 3, 3, Refs::None, "login USER PASS SERVER", log_in},
     {"register", 4, 4, Refs::None, "register USER PASS DISPLAY SERVER", log_in},
@@ -712,11 +548,8 @@ constexpr StepSpec kSteps[] = {
     {"pause", 1, 1, Refs::None, "pause MS", pause},
     {"perm", 0, kAny, Refs::None, "perm CODE...", perm},
     {"show", 1, kAny, Refs::None, "show NAME...", show},
-    {"dump", 0, 1, Refs::None, "dump [rects]", dump},
-    {"click", 1, 2, Refs::None, "click .CLASS|TYPE [N]", click},
-    {"move", 1, 2, Refs::None, "move .CLASS|TYPE [N]", move},
     {"type", 1, 1, Refs::None, "type TEXT", type},
-    {"key", 1, 1, Refs::None, "key NAME", key},
+    {"key", 1, 1, Refs::None, "key [MOD+]...NAME", key},
     {"tick", 1, 1, Refs::None, "tick MS", tick},
     {"select", 2, 2, Refs::MenuId, "select history|account ID", select},
     {"trail", 0, 0, Refs::None, "trail", trail},
@@ -743,6 +576,9 @@ StepResult run_line(Run& run, std::string_view line) {
   if (words->empty() || (*words)[0].starts_with('#')) return true;
   const StepSpec* spec = nullptr;
   for (const StepSpec& s : kSteps) {
+    if (s.name == (*words)[0]) spec = &s;
+  }
+  for (const StepSpec& s : page_steps()) {
     if (s.name == (*words)[0]) spec = &s;
   }
   if (!spec) return std::unexpected("unknown step " + (*words)[0]);
@@ -845,6 +681,7 @@ dravik_quorin::app::PreparedApp with_options(dravik_quorin::app::PreparedApp pre
 int run_steps(const std::shared_ptr<config::TokenStore>& store, std::FILE* log_file, bool trace,
               const WindowOptions& options) {
   RunLog log(log_file);
+  begin_page_steps(log);
   auto prepared =
       with_options(dravik_quorin::app::prepare_app([store] { return config::Settings::load(store); }), options);
   // Everything, whatever the environment asks for.
@@ -864,10 +701,61 @@ int run_steps(const std::shared_ptr<config::TokenStore>& store, std::FILE* log_f
     else if (!*done) code = 1;
   }
   dravik_quorin::stop_ws_listener();
+  end_page_steps();
   return code;
 }
 
 }  // namespace
+
+RunLog::~RunLog() {
+  pull();
+  if (file_) std::fclose(file_);
+}
+
+void RunLog::pull() {
+  for (const std::string& raw : tap_.take()) {
+    // "level target: text"
+    const std::size_t space = raw.find(' ');
+    const std::size_t colon = raw.find(": ", space);
+    std::string line = raw.substr(0, space) + " " + raw.substr(space + 1, colon - space - 1) + " " +
+                       raw.substr(colon + 2);
+    if (file_) {
+      std::fwrite(line.data(), 1, line.size(), file_);
+      std::fputc('\n', file_);
+      std::fflush(file_);
+    }
+    lines_.push_back(std::move(line));
+  }
+}
+
+bool RunLog::find(std::string_view text) {
+  // The text after "LEVEL TARGET ".
+  const auto message = [](std::string_view line) {
+    const std::size_t first = line.find(' ');
+    const std::size_t second = line.find(' ', first + 1);
+    return second == std::string_view::npos ? std::string_view() : line.substr(second + 1);
+  };
+  pull();
+  for (std::size_t i = searched_; i < lines_.size(); ++i) {
+    if (message(lines_[i]).find(text) == std::string_view::npos) continue;
+    searched_ = i + 1;
+    return true;
+  }
+  return false;
+}
+
+std::expected<std::size_t, std::string> count_of(std::string_view word) {
+  if (auto n = number_of(word)) return *n;
+  return std::unexpected("expected a number, got " + std::string(word));
+}
+
+std::expected<std::chrono::milliseconds, std::string> bound_of(const std::vector<std::string>& args, std::size_t at) {
+  if (args.size() <= at) return kDefaultWait;
+  auto n = count_of(args[at]);
+  if (!n) return std::unexpected(n.error());
+  return std::chrono::milliseconds(*n);
+}
+
 
 int shell_run(Args args) {
   std::string error;

@@ -87,9 +87,9 @@ EOF_CASES
 
 # The login form without a saved server: its fields and button.
 fresh login
-check_stdin login-form 0 'TextField .server-url-field text="http://localhost:20070" caret=22 scroll=0,0
-TextField - text="" caret=0 scroll=0,0
-TextField - text="" caret=0 scroll=0,0
+check_stdin login-form 0 'TextField .server-url-field text="http://localhost:20070" caret=22 scroll=0,0 placeholder="http://localhost:20070"
+TextField - text="" caret=0 scroll=0,0 placeholder="Имя пользователя"
+TextField - text="" caret=0 scroll=0,0 placeholder="Пароль"
 Button .primary label="Войти"' 'dump
 ' -- bash -c "\"$tool\" shell run --only login | sed 's/^ *//' | grep -E '^(TextField|Button)'"
 
@@ -131,15 +131,26 @@ dump
 ' -- bash -c "\"$tool\" shell run --only header | grep -E '^(search_query|lang|window)'"
 check settings-after-input 0 '"language": "ru",' -- grep -o '"language": "[a-z]*",' "$XDG_CONFIG_HOME/dravik-quorin/config.json"
 
+# Modifiers held around a key: Ctrl+A selects the field's text, which the
+# next character replaces.
+fresh key-modifiers
+check_stdin key-modifiers 0 'search_query "c"' 'session admin
+click .search-field
+type ab
+key ctrl+KeyA
+type c
+show search_query
+' -- run --only header
+
 # The widgets' own state words: the search field focused by a click, with
 # its caret after a key; the pointer moved on, the field keeps the focus
 # and the language button is hovered.
 fresh field-focus
-check_stdin field-focus 0 'TextField .search-field text="" caret=0 scroll=0,0
+check_stdin field-focus 0 'TextField .search-field text="" caret=0 scroll=0,0 placeholder="Поиск по имени, адресу, потребителю…"
 DecoratedBox .lang-btn
-TextField .search-field hovered focused text="ab" caret=1 scroll=0,0
+TextField .search-field hovered focused text="ab" caret=1 scroll=0,0 placeholder="Поиск по имени, адресу, потребителю…"
 DecoratedBox .lang-btn
-TextField .search-field focused text="ab" caret=1 scroll=0,0
+TextField .search-field focused text="ab" caret=1 scroll=0,0 placeholder="Поиск по имени, адресу, потребителю…"
 DecoratedBox .lang-btn hovered' 'session admin
 dump
 click .search-field
@@ -156,7 +167,7 @@ fresh sidebar-select
 check_stdin sidebar-select 0 'ListView - scroll=0,0 selected=[2]
 current_page "readings"
 ListView - scroll=0,0 hovered=3 selected=[3]
-Tooltip .sidebar-tooltip hovered
+Tooltip .sidebar-tooltip hovered text="Показания"
 DecoratedBox .icon-btn-active hovered' 'session ivan devices:read
 nav devices 2
 dump
@@ -212,9 +223,9 @@ check form-tab-no-request 0 0 -- bash -c "\"$fake\" ctl \"$url\" requests | grep
 # While the log-in request runs the button is disabled (the pointer on it
 # before: hovered).
 fake_ctl fault '{"endpoint":"POST /api/auth/login","delay_ms":30000,"times":1}'
-check_stdin form-loading 0 'Button .primary hovered
+check_stdin form-loading 0 'Button .primary hovered label="Войти"
 loading true
-Button .primary disabled' 'move Button
+Button .primary disabled label="Войти"' 'move Button
 dump
 click TextField 1
 type admin
@@ -239,6 +250,8 @@ show session
 check_stdin click-nothing 1 'no element .nothing 2' 'click .nothing 2
 ' -- run --only status-bar
 check_stdin key-unknown 1 '' 'key Hyper
+' -- bash -c "\"$tool\" shell run 2>/dev/null"
+check_stdin key-modifier-unknown 1 '' 'key hyper+KeyA
 ' -- bash -c "\"$tool\" shell run 2>/dev/null"
 
 # The header's trail and menus: the trail of "readings"; three history
@@ -321,7 +334,7 @@ card-fields|--only stat-card=a,b,U+E1B1|dump
 card-glyph|--only stat-card=a,b,E1B1,c|dump
 measurer|--measurer bogus|dump
 EOF_CASES
-check_stdin dump-word 1 "" 'dump all
+check_stdin dump-word 1 "" 'dump Text 0
 ' -- bash -c "\"$tool\" shell run 2>/dev/null"
 
 finish

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # dravik-quorin-inspect ws session: a WebSocket client against a
 # quorin-fake-server of its own: the failures, the token's encoding, the
-# silence limit, then sending, reading what is and is not a message, and
-# closing. Queued frames go to every later socket, so that check comes last.
+# silence limit, then sending, reading what is and is not a message, a quiet
+# read after the server's close, and closing. Queued frames go to every later
+# socket, so that check comes last.
 tool="$1"
 fake="$2"
 here="$(dirname "$0")"
@@ -65,10 +66,12 @@ log warn WS ошибка парсинга: unknown variant \`bogus\`, expected o
 message $two
 log warn WS Close: Some(CloseFrame { code: 4000, reason: \"bye\" })
 nothing
+nothing
 closed
 WS ошибка отправки: not connected" -- "$tool" ws session --debug --token test-token "$url" <<<"send subscribe $dev
 read
 read-all
+read
 close
 send start_scheduler"
 check bad-step 1 "$connected" -- "$tool" ws session --token test-token "$url" <<<"send nothing_such"

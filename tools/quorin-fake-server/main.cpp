@@ -1,5 +1,6 @@
-// quorin-fake-server: the fake server of the client's tests as a program, and
-// `ctl`, which drives the controls of a running one. See README.md.
+// quorin-fake-server: the fake server of the client's tests as a program,
+// `dump-seed`, which prints its data in the form `--seed` reads, and `ctl`,
+// which drives the controls of a running one. See README.md.
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -16,6 +17,8 @@
 #include <boost/beast/http.hpp>
 
 #include "dravik_quorin/testing/fake_server/fake_server.hpp"
+#include "dravik_quorin/testing/fake_server/seed.hpp"
+#include "dravik_quorin/testing/fake_server/store.hpp"
 
 namespace {
 
@@ -25,7 +28,8 @@ namespace http = beast::http;
 namespace fs = dravik_quorin::testing::fake_server;
 
 constexpr std::string_view kUsage =
-    "usage: quorin-fake-server [--port N] [--token T]... [--devices N]\n"
+    "usage: quorin-fake-server [--port N] [--token T]... [--devices N] [--seed FILE]\n"
+    "       quorin-fake-server dump-seed [--devices N]\n"
     "       quorin-fake-server ctl URL NAME [ARG...]\n"
     "  NAME: fault JSON | clear-faults | requests | clear-requests |\n"
     "        push [--binary|--ping|--close CODE REASON] | queue [...] (payload on stdin) |\n"
@@ -77,6 +81,8 @@ int serve(const std::vector<std::string_view>& args) {
       auto n = parse_number<std::size_t>(v);
       if (!n) return usage("--devices: expected a count");
       options.devices = *n;
+    } else if (a == "--seed") {
+      options.seed_file = std::string(v);
     } else {
       return usage("unknown option " + std::string(a));
     }
@@ -91,6 +97,19 @@ int serve(const std::vector<std::string_view>& args) {
     std::cerr << "error: " << ran.error() << "\n";
     return 1;
   }
+  return 0;
+}
+
+int dump_seed(const std::vector<std::string_view>& args) {
+  std::size_t devices = fs::kDemoDevices;
+  if (!args.empty()) {
+    if (args[0] != "--devices") return usage("unknown option " + std::string(args[0]));
+    if (args.size() != 2) return usage("dump-seed takes --devices N only");
+    auto n = parse_number<std::size_t>(args[1]);
+    if (!n) return usage("--devices: expected a count");
+    devices = *n;
+  }
+  std::cout << fs::dump_seed(fs::make_demo_store(devices, {})) << "\n";
   return 0;
 }
 
@@ -177,5 +196,6 @@ int ctl(const std::vector<std::string_view>& args) {
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "ctl") return ctl({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "dump-seed") return dump_seed({args.begin() + 1, args.end()});
   return serve(args);
 }

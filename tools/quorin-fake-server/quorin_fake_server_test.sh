@@ -117,7 +117,7 @@ expect "bad fault" "$(ctl fault '{"endpoint":"GET /x","drop":"all"}'; echo " rc=
 ctl clear-requests
 http GET /api/status >/dev/null
 expect "requests" "$(ctl requests)" \
-  '{"method":"GET","target":"/api/status","authorization":null,"content_type":null,"user_agent":null,"body":null}'
+  '{"method":"GET","target":"/api/status","authorization":null,"content_type":null,"user_agent":null,"accept_encoding":null,"body":null}'
 ctl clear-requests
 expect "requests cleared" "$(ctl requests)" ""
 
@@ -147,11 +147,45 @@ expect "dropped socket ends without a close frame" "$(frame "$ws2" 10)" ""
 expect "ws log after the drop" "$(ctl ws-log | grep -c '"closed":true')" "2"
 expect "requests log holds the upgrades" "$(ctl requests | grep -c '"target":"/ws?token=tok-a"')" "2"
 
+# ---- seeds
+"$tool" dump-seed >"$tmp/demo.json"
+expect "dump-seed keys" "$(grep -o '^  "[a-z_]*"' "$tmp/demo.json" | tr -d ' "' | tr '\n' ' ')" \
+  "devices readings overrides facilities schedules scheduler_config scheduler_state scheduler_journal roles users event_logs poll_config drivers dravik_config "
+expect "dump-seed users carry passwords" "$(grep -o '"password": "[a-z0-9]*"' "$tmp/demo.json")" \
+  "$(printf '%s\n%s' '"password": "admin123"' '"password": "operator123"')"
+expect "dump-seed --devices" "$("$tool" dump-seed --devices 2 | grep -c '"modbus_address"')" "2"
+start demo --port 0
+demo_port="$port"
+start seeded --port 0 --seed "$tmp/demo.json"
+readings="/api/readings?device_id=de000000-0000-4000-8000-000000000002&from=2025-01-01T00:00:00Z&to=2025-03-01T00:00:00Z"
+for target in /api/devices /api/facilities "$readings" "/api/devices/reading-status?year=2025&month=2"; do
+  seeded="$(http GET "$target" test-token)"
+  expect "seeded $target" "$seeded" "$(port="$demo_port" http GET "$target" test-token)"
+done
+
+device='{"id":"0e000000-0000-4000-8000-000000000001","name":"Узел 1","device_type":"tv7","resource_type":"heating","connection":{"client":{"host":"10.1.1.1","port":4001}},"modbus_address":1,"serial_number":"12345","location":null,"enabled":true,"created_at":"2025-01-01T00:00:00Z","updated_at":"2025-01-01T00:00:00Z"}'
+reading='{"device_id":"0e000000-0000-4000-8000-000000000001","timestamp":"2025-02-10T03:00:00Z","data_type":"hourly","values":[],"status":"timeout"}'
+printf '{"devices":[%s],"facilities":[],"readings":[%s]}' "$device" "$reading" >"$tmp/partial.json"
+start partial --port 0 --seed "$tmp/partial.json"
+expect "partial seed: devices" "$(http GET /api/devices test-token)" "200 [$device]"
+expect "partial seed: facilities" "$(http GET /api/facilities test-token)" "200 []"
+expect "partial seed: demo users and tokens" "$(http GET /api/auth/me test-token | grep -o '"username":"admin"')" '"username":"admin"'
+expect "partial seed: reading status" "$(http GET '/api/devices/reading-status?year=2025&month=2' test-token)" \
+  '200 {"statuses":[{"device_id":"0e000000-0000-4000-8000-000000000001","hourly_count":1,"hourly_expected":672,"daily_count":1,"daily_expected":28,"monthly_count":0,"error_count":1,"last_reading_at":"2025-02-10T03:00:00Z"}]}'
+
+expect "missing seed" "$("$tool" --seed "$tmp/none.json" 2>&1; echo "rc=$?")" \
+  "$(printf 'error: seed: cannot read %s: No such file or directory\nrc=1' "$tmp/none.json")"
+printf '{"devicez":[]}' >"$tmp/bad.json"
+expect "seed with an unknown key" "$("$tool" --seed "$tmp/bad.json" 2>&1; echo "rc=$?")" \
+  "$(printf 'error: seed: unknown key "devicez"\nrc=1')"
+
 # ---- usage and signals
 "$tool" ctl "$url" nonsense 2>/dev/null
 expect "unknown control" "$?" "2"
 "$tool" --port 2>/dev/null
 expect "option without value" "$?" "2"
+"$tool" dump-seed --devices many 2>/dev/null
+expect "dump-seed with a bad count" "$?" "2"
 kill -TERM "$pid"
 wait "$pid"
 expect "SIGTERM exit" "$?" "0"

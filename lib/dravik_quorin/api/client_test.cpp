@@ -281,6 +281,7 @@ TEST_F(ApiTest, BodiesPastTheLimitEndAsNetworkErrors) {
   HttpOptions small;
   small.max_body_bytes = 1024;
   start({}, small);
+  // Gzipped on the wire, it is the decoded bytes that count.
   const std::string big(2048, 'x');
   fault(R"({"endpoint":"GET /api/devices","status":200,"body":")" + big + R"("})");
   EXPECT_EQ(shown(run(client_.list_devices())), "Network: response body too large");
@@ -315,7 +316,7 @@ TEST_F(ApiTest, NoResultCallsReadNoAcceptedBody) {
   const auto sent = requests();
   ASSERT_EQ(sent.size(), 4u);
   EXPECT_EQ(sent[0],
-            R"({"method":"POST","target":"/api/scheduler/control","authorization":"Bearer test-token","content_type":"application/json","user_agent":null,"body":"{\"action\":\"start\"}"})");
+            R"({"method":"POST","target":"/api/scheduler/control","authorization":"Bearer test-token","content_type":"application/json","user_agent":null,"accept_encoding":"deflate, gzip, br, zstd","body":"{\"action\":\"start\"}"})");
 }
 
 TEST_F(ApiTest, CallTakesThePagesOwnRequests) {
@@ -423,6 +424,28 @@ TEST_F(ApiTest, OperationsReadTheDemoData) {
   auto me = run(client_.me());
   ASSERT_TRUE(me) << me.error().debug_string();
   EXPECT_EQ(me->username, "admin");
+}
+
+TEST_F(ApiTest, TenThousandDevicesTravelGzippedAndDecodeToTheSameList) {
+  start({.devices = 10'000});
+  // The reference: the same list asked for uncompressed.
+  dravik_quorin::api::HttpRequest plain;
+  plain.url = base_ + "/api/devices";
+  plain.headers = {{"Authorization", "Bearer test-token"}, {"Accept-Encoding", "identity"}};
+  auto answer = run(client_.http().send(std::move(plain)));
+  ASSERT_TRUE(answer && answer->body) << "no plain answer";
+  auto expected = dravik_quorin::api::decode_body<ApiClient::Devices>(*answer->body);
+  ASSERT_TRUE(expected) << expected.error().to_string();
+  clear_requests();
+
+  auto devices = run(client_.list_devices());
+  ASSERT_TRUE(devices) << devices.error().to_string();
+  EXPECT_EQ(devices->size(), 10'000u);
+  EXPECT_TRUE(*devices == *expected);
+  const auto sent = requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_THAT(sent[0], HasSubstr(R"("target":"/api/devices",)"));
+  EXPECT_THAT(sent[0], HasSubstr(R"("accept_encoding":"deflate, gzip, br, zstd",)"));
 }
 
 TEST_F(ApiTest, UpdateScheduleSendsTheRecordAndReturnsTheStoredOne) {

@@ -406,6 +406,10 @@ std::expected<std::unique_ptr<detail::Transfer>, HttpError> prepare(HttpRequest&
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_timeout.count()));
+  // Asks for every encoding this libcurl decodes and hands on the decoded
+  // body: a JSON list of thousands of devices shrinks about tenfold. The
+  // body limit applies to the decoded bytes.
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &detail::Transfer::on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());

@@ -3,7 +3,8 @@
 // multi handle driven by the async runtime's io_context through the multi
 // socket interface; each request is an awaitable completed by its transfer,
 // so no thread waits for the network. Copies share the handle and its pool
-// of connections.
+// of connections. Every request accepts compressed answers (the encodings
+// libcurl was built with) and gets the body decoded.
 #include <utility>  // Asio 1.74's awaitable.hpp uses std::exchange without it
 
 #include <boost/asio/awaitable.hpp>

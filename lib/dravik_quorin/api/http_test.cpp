@@ -43,15 +43,18 @@ TEST_F(HttpTest, QueryPairsFollowThePathsOwnQuery) {
                           HasSubstr(R"("target":"/search?q=")")));
 }
 
-TEST_F(HttpTest, SendsOnlyTheHeadersItIsGiven) {
+TEST_F(HttpTest, SendsOnlyTheHeadersItIsGivenAndTheAcceptedEncodings) {
   HttpRequest r;
   r.method = "PUT";
   r.url = server_.base_url() + "/api/scheduler/config";
   r.body = std::string(2000, 'x');
   ASSERT_TRUE(send(std::move(r)));
-  // No form type of libcurl's own, no user agent, and no Expect wait.
+  // No form type of libcurl's own, no user agent, and no Expect wait; the
+  // encodings libcurl decodes.
   EXPECT_THAT(server_.requests(),
-              ElementsAre(HasSubstr(R"({"method":"PUT","target":"/api/scheduler/config","authorization":null,"content_type":null,"user_agent":null,"body":"xxx)")));
+              ElementsAre(HasSubstr(R"({"method":"PUT","target":"/api/scheduler/config","authorization":null,)"
+                                    R"("content_type":null,"user_agent":null,"accept_encoding":"deflate, gzip, br, zstd",)"
+                                    R"("body":"xxx)")));
 }
 
 TEST_F(HttpTest, RefusedHeaderValuesSendNothing) {

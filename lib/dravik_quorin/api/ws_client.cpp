@@ -156,8 +156,15 @@ asio::awaitable<void> check_on(const Executor& strand) {
   QUORIN_CHECK(current != nullptr && *current == strand, "WsClient: used from a task on another strand");
 }
 
+// What the control callback saw: every frame counts for the keep-alive
+// watch; a close frame makes the read's end the peer's close.
+struct Received {
+  std::uint64_t frames = 0;
+  bool close = false;
+};
+
 template <class Ws>
-void configure(Ws& ws, const WsOptions& options, std::uint64_t* frames) {
+void configure(Ws& ws, const WsOptions& options, Received* received) {
   beast::get_lowest_layer(ws).expires_never();
   // Beast's own idle timer re-arms on every frame, which costs more than
   // the frame; the client's watch below keeps the link alive instead.
@@ -169,9 +176,12 @@ void configure(Ws& ws, const WsOptions& options, std::uint64_t* frames) {
   // Only the five handshake headers go out.
   ws.set_option(websocket::stream_base::decorator(
       [](websocket::request_type& req) { req.erase(boost::beast::http::field::user_agent); }));
-  ws.control_callback([frames](websocket::frame_type kind, beast::string_view payload) {
-    ++*frames;
-    if (kind == websocket::frame_type::close) return;
+  ws.control_callback([received](websocket::frame_type kind, beast::string_view payload) {
+    ++received->frames;
+    if (kind == websocket::frame_type::close) {
+      received->close = true;
+      return;
+    }
     support::log::debug(kWsClientTarget, "WS другой тип сообщения: {}", describe_control(kind, payload.size()));
   });
 }
@@ -238,7 +248,7 @@ struct WsClient::Impl {
   // The keep-alive watch: frames received, whether a read waits for one,
   // and the ticks it has waited in silence.
   asio::steady_timer watch_timer;
-  std::uint64_t frames = 0;
+  Received received;
   std::uint64_t frames_seen = 0;
   bool reading = false;
   int silent_ticks = 0;
@@ -250,6 +260,8 @@ struct WsClient::Impl {
   // Shut on purpose: the read's end is no news.
   bool aborted = false;
   bool timed_out = false;
+  // A read has told the connection's end; later reads give none quietly.
+  bool over = false;
 };
 
 namespace {
@@ -274,8 +286,8 @@ asio::awaitable<std::expected<void, std::string>> open_tcp(Ws& ws, const Target&
 
 template <class Ws>
 asio::awaitable<std::expected<void, std::string>> upgrade(Ws& ws, const Target& t, const WsOptions& options,
-                                                          std::uint64_t* frames) {
-  configure(ws, options, frames);
+                                                          Received* received) {
+  configure(ws, options, received);
   error_code ec;
   co_await ws.async_handshake(t.host_header, t.path, asio::redirect_error(asio::use_awaitable, ec));
   if (ec) co_return std::unexpected(ec.message());
@@ -290,7 +302,7 @@ asio::awaitable<std::expected<ImplPtr, std::string>> open(Executor ex, Target t,
   if (!t.tls) {
     impl->plain = std::make_unique<PlainWs>(beast::tcp_stream(ex));
     step = co_await open_tcp(*impl->plain, t, options);
-    if (step) step = co_await upgrade(*impl->plain, t, options, &impl->frames);
+    if (step) step = co_await upgrade(*impl->plain, t, options, &impl->received);
   } else {
     impl->tls = std::make_unique<TlsWs>(beast::tcp_stream(ex), tls_context());
     auto& tls_layer = impl->tls->next_layer();
@@ -309,33 +321,45 @@ asio::awaitable<std::expected<ImplPtr, std::string>> open(Executor ex, Target t,
       co_await tls_layer.async_handshake(ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));
       if (ec) step = std::unexpected(ec.message());
     }
-    if (step) step = co_await upgrade(*impl->tls, t, options, &impl->frames);
+    if (step) step = co_await upgrade(*impl->tls, t, options, &impl->received);
   }
   if (!step) co_return std::unexpected(std::string(kConnectFailure) + step.error());
   co_return std::move(impl);
 }
 
+// The warning for a read that ended the connection, if it is news.
+template <class Ws>
+void log_end(Ws& ws, const WsClient::Impl& impl, error_code ec) {
+  if (impl.aborted) return;
+  // The peer's close frame, even when the transport failed after it (a
+  // server that shuts the socket without waiting for the answer).
+  if (impl.received.close || ec == websocket::error::closed) {
+    support::log::warn(kWsClientTarget, "WS Close: {}", describe_close(ws.reason()));
+    return;
+  }
+  if (impl.timed_out) ec = beast::error::timeout;
+  if (ec == asio::error::eof) {
+    support::log::warn(kWsClientTarget, "WS поток завершился (stream ended)");
+    return;
+  }
+  // The client's own shut cancelled the read: no failure of the link.
+  if (ec == asio::error::operation_aborted) return;
+  support::log::warn(kWsClientTarget, "WS ошибка чтения: {}", ec.message());
+}
+
 template <class Ws>
 asio::awaitable<std::optional<WsServerMessage>> read_message(Ws& ws, WsClient::Impl& impl) {
   for (;;) {
+    if (impl.over) co_return std::nullopt;
     impl.buffer.clear();
     error_code ec;
     impl.reading = true;
     co_await ws.async_read(impl.buffer, asio::redirect_error(asio::use_awaitable, ec));
     impl.reading = false;
-    if (!ec) ++impl.frames;
-    if (ec && impl.aborted) co_return std::nullopt;
-    if (ec && impl.timed_out) ec = beast::error::timeout;
-    if (ec == websocket::error::closed) {
-      support::log::warn(kWsClientTarget, "WS Close: {}", describe_close(ws.reason()));
-      co_return std::nullopt;
-    }
-    if (ec == asio::error::eof) {
-      support::log::warn(kWsClientTarget, "WS поток завершился (stream ended)");
-      co_return std::nullopt;
-    }
+    if (!ec) ++impl.received.frames;
     if (ec) {
-      support::log::warn(kWsClientTarget, "WS ошибка чтения: {}", ec.message());
+      impl.over = true;
+      log_end(ws, impl, ec);
       co_return std::nullopt;
     }
     const auto data = impl.buffer.cdata();
@@ -381,8 +405,8 @@ asio::awaitable<void> keep_alive(ImplPtr impl) {
     error_code ec;
     co_await impl->watch_timer.async_wait(asio::redirect_error(asio::use_awaitable, ec));
     if (impl->ended) break;
-    if (!impl->reading || impl->frames != impl->frames_seen) {
-      impl->frames_seen = impl->frames;
+    if (!impl->reading || impl->received.frames != impl->frames_seen) {
+      impl->frames_seen = impl->received.frames;
       impl->silent_ticks = 0;
       impl->pinged = false;
       continue;

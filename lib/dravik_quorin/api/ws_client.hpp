@@ -69,8 +69,9 @@ class WsClient {
   // and the cause.
   [[nodiscard]] boost::asio::awaitable<std::expected<void, std::string>> send(ClientMessage message);
   // The next server message; none once the connection is over (closed,
-  // broken, ended or timed out). Frames that are not messages are logged and
-  // skipped.
+  // broken, ended or timed out), with one warning for the end and none for
+  // later reads or the client's own shut. Frames that are not messages are
+  // logged and skipped.
   [[nodiscard]] boost::asio::awaitable<std::optional<ServerMessage>> next_message();
   // Sends a close frame without code or reason and releases the connection;
   // failures are ignored.

@@ -3,8 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dravik_quorin/testing/fake_server/fake_server.hpp"
@@ -96,7 +102,7 @@ TEST(WsTls, TheBuiltInRootsAreLoaded) { EXPECT_GT(detail::builtin_root_count(), 
 class WsClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.start({.port = 0, .tokens = {"test-token", kOddToken}, .devices = std::nullopt}));
+    ASSERT_TRUE(server_.start({.port = 0, .tokens = {"test-token", kOddToken}, .devices = std::nullopt, .seed_file = std::nullopt}));
     base_ = server_.base_url();
   }
 
@@ -223,6 +229,76 @@ TEST_F(WsClientTest, ADroppedConnectionIsTheEndOfTheStream) {
   ws_control(base_, "drop");
   EXPECT_FALSE(next(*client));
   EXPECT_THAT(logs.lines(), ElementsAre(line("warn", "WS поток завершился (stream ended)")));
+}
+
+TEST_F(WsClientTest, TheEndIsToldOnceAndLaterReadsEndQuietly) {
+  struct Case {
+    std::string control, told;
+  };
+  const std::vector<Case> cases = {
+      {"push?kind=close&code=4001&reason=going%20away",
+       line("warn", R"(WS Close: Some(CloseFrame { code: 4001, reason: "going away" }))")},
+      {"drop", line("warn", "WS поток завершился (stream ended)")},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    auto client = connect();
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(server_.wait_ws_log(
+        [&](const auto& log) {
+          return std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.find(R"("open")") != l.npos; }) >
+                 static_cast<std::ptrdiff_t>(i);
+        },
+        std::chrono::seconds(5)));
+    LogCapture logs;
+    ws_control(base_, cases[i].control);
+    EXPECT_FALSE(next(*client)) << cases[i].control;
+    // The stream is over: a read is no failure of the link.
+    EXPECT_FALSE(next(*client)) << cases[i].control;
+    EXPECT_THAT(logs.lines(), ElementsAre(cases[i].told)) << cases[i].control;
+  }
+}
+
+// Answers the handshake, sends the close frame 4001 "going away" and shuts
+// the socket at once, without waiting for the client's answer: the answer
+// then meets a closed port.
+class ClosesAndLeaves {
+ public:
+  ClosesAndLeaves() : acceptor_(io_, {boost::asio::ip::make_address("127.0.0.1"), 0}) {
+    thread_ = std::thread([this] {
+      boost::system::error_code ec;
+      boost::asio::ip::tcp::socket socket(io_);
+      acceptor_.accept(socket, ec);
+      if (ec) return;
+      boost::beast::websocket::stream<boost::asio::ip::tcp::socket&> ws(socket);
+      ws.accept(ec);
+      if (ec) return;
+      const std::string frame = std::string("\x88\x0c\x0f\xa1", 4) + "going away";  // unmasked, as a server's
+      boost::asio::write(socket, boost::asio::buffer(frame), ec);
+      socket.close(ec);
+    });
+  }
+  ClosesAndLeaves(const ClosesAndLeaves&) = delete;
+  ClosesAndLeaves& operator=(const ClosesAndLeaves&) = delete;
+  // A client must have connected.
+  ~ClosesAndLeaves() { thread_.join(); }
+  std::string base_url() const { return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()); }
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::thread thread_;
+};
+
+TEST(WsClientClose, AServerThatLeavesAfterItsCloseFrameStillClosed) {
+  ClosesAndLeaves server;
+  auto client = await_task(WsClient::connect(server.base_url(), "t"));
+  ASSERT_TRUE(client);
+  ASSERT_TRUE(*client) << (*client).error();
+  LogCapture logs;
+  auto read = await_task((*client)->next_message(), std::chrono::seconds(5));
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(*read);
+  EXPECT_THAT(logs.lines(), ElementsAre(line("warn", R"(WS Close: Some(CloseFrame { code: 4001, reason: "going away" }))")));
 }
 
 TEST_F(WsClientTest, ASilentServerEndsTheReadAfterTheIdleLimit) {

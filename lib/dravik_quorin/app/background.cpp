@@ -10,6 +10,7 @@
 
 #include "dravik_quorin/auth/session_ops.hpp"
 #include "dravik_quorin/live_updates.hpp"
+#include "dravik_quorin/platform/clock.hpp"
 #include "dravik_quorin/platform/tasks.hpp"
 #include "lumbra2/async_runtime/main_thread.hpp"
 #include "support/log.hpp"
@@ -60,9 +61,8 @@ std::vector<Uuid> ids_of(const std::vector<Device>& devices) {
 }
 
 std::pair<std::int32_t, std::uint32_t> current_month() {
-  const auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-  const std::chrono::year_month_day ymd{days};
-  return {static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month())};
+  const auto today = platform::now_utc().civil();
+  return {static_cast<std::int32_t>(today.year), today.month};
 }
 
 boost::asio::awaitable<void> token_check(context::AppCtx app, auth::AuthCtx auth, CheckIds ids, std::uint64_t gen) {

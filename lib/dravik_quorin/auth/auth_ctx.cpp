@@ -6,6 +6,7 @@
 #include "dravik_quorin/auth/session_ops.hpp"
 #include "dravik_quorin/context/app_ctx.hpp"
 #include "dravik_quorin/live_updates.hpp"
+#include "dravik_quorin/platform/clock.hpp"
 #include "dravik_quorin/platform/tasks.hpp"
 #include "lumbra2/async_runtime/main_thread.hpp"
 #include "lumbra2/context_provider/context_provider.hpp"
@@ -43,7 +44,7 @@ boost::asio::awaitable<void> check_switched_token(AuthCtx auth, std::uint64_t ge
 }  // namespace
 
 AuthSession revalidated_session(std::string token, UserInfo user) {
-  const auto now = quorin_common::wire::DateTime::now();
+  const auto now = platform::now_utc();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(kRevalidatedLifetime).count();
   return AuthSession{std::move(token), std::move(user),
                      quorin_common::wire::DateTime::from_unix(now.unix_seconds() + seconds, now.nanos())};

@@ -48,7 +48,7 @@ class AuthTest : public lumbra2::testing::ReactiveTest {
   void SetUp() override {
     ReactiveTest::SetUp();
     loop_.emplace();
-    auto port = server_.start({.port = 0, .tokens = {"test-token", "other-token"}, .devices = std::nullopt});
+    auto port = server_.start({.port = 0, .tokens = {"test-token", "other-token"}, .devices = std::nullopt, .seed_file = std::nullopt});
     ASSERT_TRUE(port) << port.error();
     Settings s = Settings::load(store_);
     s.servers = {SavedServer{"s1",

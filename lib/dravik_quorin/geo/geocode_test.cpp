@@ -74,11 +74,11 @@ TEST_F(GeocodeTest, FindsAKnownAddress) {
   EXPECT_EQ(lookup("Нигде 1"), std::nullopt);
   EXPECT_EQ(lookup(""), std::nullopt);
   EXPECT_EQ(requests(),
-            R"({"method":"GET","target":"/search?q=%D1%83%D0%BB.+%D0%90%D0%B1%D0%B0%D1%8F+10%2F2&format=json&limit=1","authorization":null,"content_type":null,"user_agent":"DravikQuorin/0.1","body":null})"
+            R"({"method":"GET","target":"/search?q=%D1%83%D0%BB.+%D0%90%D0%B1%D0%B0%D1%8F+10%2F2&format=json&limit=1","authorization":null,"content_type":null,"user_agent":"DravikQuorin/0.1","accept_encoding":"deflate, gzip, br, zstd","body":null})"
             "\n"
-            R"({"method":"GET","target":"/search?q=%D0%9D%D0%B8%D0%B3%D0%B4%D0%B5+1&format=json&limit=1","authorization":null,"content_type":null,"user_agent":"DravikQuorin/0.1","body":null})"
+            R"({"method":"GET","target":"/search?q=%D0%9D%D0%B8%D0%B3%D0%B4%D0%B5+1&format=json&limit=1","authorization":null,"content_type":null,"user_agent":"DravikQuorin/0.1","accept_encoding":"deflate, gzip, br, zstd","body":null})"
             "\n"
-            R"({"method":"GET","target":"/search?q=&format=json&limit=1","authorization":null,"content_type":null,"user_agent":"DravikQuorin/0.1","body":null})"
+            R"({"method":"GET","target":"/search?q=&format=json&limit=1","authorization":null,"content_type":null,"user_agent":"DravikQuorin/0.1","accept_encoding":"deflate, gzip, br, zstd","body":null})"
             "\n");
 }
 

@@ -2,10 +2,13 @@
 
 #include <poll.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include <sdbus-c++/sdbus-c++.h>
 
@@ -117,7 +120,67 @@ std::optional<std::filesystem::path> chosen(const Outcome& o) {
   return o.path;
 }
 
+struct DialogKindRow {
+  DialogKind kind;
+  std::string_view text;
+};
+constexpr DialogKindRow kDialogKinds[] = {{DialogKind::Open, "open"}, {DialogKind::Save, "save"}};
+static_assert(std::size(kDialogKinds) == kDialogKindCount);
+
+struct Script {
+  std::mutex mutex;
+  UnansweredDialog on_unanswered;  // empty: no script, the desktop answers
+  std::array<std::deque<std::optional<std::filesystem::path>>, kDialogKindCount> answers;
+};
+
+Script& script() {
+  static Script* s = new Script;  // dialogs may still run on the pool at exit
+  return *s;
+}
+
+// The script's answer; none when no script runs.
+std::optional<Outcome> scripted(DialogKind kind, std::string_view title) {
+  Script& s = script();
+  UnansweredDialog tell;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.on_unanswered) return std::nullopt;
+    auto& queue = s.answers[static_cast<std::size_t>(kind)];
+    if (!queue.empty()) {
+      std::optional<std::filesystem::path> answer = std::move(queue.front());
+      queue.pop_front();
+      if (!answer) return Outcome{Answer::Cancelled, {}};
+      return Outcome{Answer::Chosen, std::move(*answer)};
+    }
+    tell = s.on_unanswered;
+  }
+  tell(kind, title);
+  return Outcome{Answer::Cancelled, {}};
+}
+
 }  // namespace
+
+std::string_view to_string(DialogKind kind) {
+  for (const DialogKindRow& row : kDialogKinds) {
+    if (row.kind == kind) return row.text;
+  }
+  return {};
+}
+
+void script_dialogs(UnansweredDialog on_unanswered) {
+  Script& s = script();
+  std::lock_guard lock(s.mutex);
+  if (!on_unanswered) {
+    for (auto& queue : s.answers) queue.clear();
+  }
+  s.on_unanswered = std::move(on_unanswered);
+}
+
+void queue_dialog_answer(DialogKind kind, std::optional<std::filesystem::path> answer) {
+  Script& s = script();
+  std::lock_guard lock(s.mutex);
+  s.answers[static_cast<std::size_t>(kind)].push_back(std::move(answer));
+}
 
 std::vector<std::string> zenity_save_arguments(std::string_view suggested_name) {
   return {"zenity", "--file-selection", "--save", "--filename=" + std::string(suggested_name)};
@@ -134,6 +197,7 @@ std::vector<std::string> zenity_open_arguments(std::string_view title, std::span
 }
 
 std::optional<std::filesystem::path> save_file_dialog(std::string_view suggested_name) {
+  if (auto answer = scripted(DialogKind::Save, suggested_name)) return chosen(*answer);
   std::map<std::string, sdbus::Variant> options;
   options["current_name"] = sdbus::Variant(std::string(suggested_name));
   Outcome o = ask_portal("SaveFile", "", std::move(options));
@@ -142,6 +206,7 @@ std::optional<std::filesystem::path> save_file_dialog(std::string_view suggested
 }
 
 std::optional<std::filesystem::path> open_file_dialog(std::string_view title, std::span<const FileFilter> filters) {
+  if (auto answer = scripted(DialogKind::Open, title)) return chosen(*answer);
   using Pattern = sdbus::Struct<std::uint32_t, std::string>;
   using Filter = sdbus::Struct<std::string, std::vector<Pattern>>;
   std::vector<Filter> portal_filters;

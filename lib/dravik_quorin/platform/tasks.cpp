@@ -15,6 +15,7 @@ namespace dravik_quorin::platform {
 
 boost::asio::awaitable<void> sleep(std::chrono::nanoseconds duration) {
   boost::asio::steady_timer timer(lumbra2::async_runtime::runtime_handle().executor(), duration);
+  const lumbra2::async_runtime::IdleMark idle;
   co_await timer.async_wait(boost::asio::use_awaitable);
 }
 

@@ -1,11 +1,17 @@
 #include "dravik_quorin/platform/tasks.hpp"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
+
+#include <boost/asio/io_context.hpp>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +137,33 @@ TEST_F(StubDialogs, PickEdgeCases) {
   EXPECT_EQ(await_task(pick_file("t", {})), kNoSelection);
 }
 
+// A script answers in place of the desktop: the answers queued for each
+// kind in order, a queued cancel, and an unanswered dialog that cancels and
+// is told of.
+TEST_F(StubDialogs, AScriptAnswersInsteadOfTheDesktop) {
+  std::mutex mutex;
+  std::vector<std::string> told;
+  script_dialogs([&](DialogKind kind, std::string_view title) {
+    std::lock_guard lock(mutex);
+    told.push_back(std::string(to_string(kind)) + " " + std::string(title));
+  });
+  const fs::path target = dir_ / "a.csv";
+  queue_dialog_answer(DialogKind::Save, target);
+  queue_dialog_answer(DialogKind::Open, target);
+  queue_dialog_answer(DialogKind::Save, std::nullopt);
+  EXPECT_EQ(await_task(download_file("report.csv", "1;2\n")), true);
+  EXPECT_EQ(ConfigHome::read(target), "1;2\n");
+  using Picked = std::optional<std::optional<PickedFile>>;
+  EXPECT_EQ(await_task(pick_file("Импорт", {})), Picked(std::in_place, PickedFile{"a.csv", "1;2\n"}));
+  EXPECT_EQ(await_task(download_file("b.csv", "x")), false) << "the queued cancel";
+  EXPECT_EQ(await_task(download_file("c.csv", "x")), false);
+  EXPECT_EQ(await_task(pick_file("Импорт", {})), Picked(std::in_place, std::nullopt));
+  script_dialogs({});
+  EXPECT_EQ(told, (std::vector<std::string>{"save c.csv", "open Импорт"}));
+  EXPECT_TRUE(arguments().empty()) << "the desktop was never asked";
+  EXPECT_FALSE(fs::exists(dir_ / "b.csv"));
+}
+
 TEST(Process, ArgumentsAndExitStatusComeBackUnchanged) {
   auto run = run_process({"sh", "-c", "printf '%s|' \"$@\"; exit 3", "sh", "a b", "$(x)", "", "'q'"});
   ASSERT_TRUE(run);
@@ -138,6 +171,46 @@ TEST(Process, ArgumentsAndExitStatusComeBackUnchanged) {
   EXPECT_EQ(run->out, "a b|$(x)||'q'|");
   EXPECT_FALSE(run_process({"quorin-no-such-program"}));
   EXPECT_FALSE(run_process({}));
+}
+
+// A started program runs on its own with exactly its arguments (here it
+// copies a file into a pipe the test reads); one that cannot start fails;
+// while recording, only the argument vectors are kept.
+TEST(Process, StartedProgramsRunOnTheirOwnOrAreRecorded) {
+  std::string pattern = (fs::temp_directory_path() / "quorin-start-XXXXXX").string();
+  const fs::path dir = ::mkdtemp(pattern.data());
+  const fs::path in = dir / "a b $(x)";
+  const fs::path pipe = dir / "pipe";
+  std::ofstream(in) << "copied";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(start_program({"cp", in.string(), pipe.string()}));
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buffer[64];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  EXPECT_EQ(got, "copied");
+  EXPECT_FALSE(start_program({"quorin-no-such-program"}));
+  EXPECT_FALSE(start_program({}));
+
+  record_started_programs(true);
+  EXPECT_TRUE(start_program({"xdg-open", "/tmp/a b.pdf"}));
+  EXPECT_TRUE(start_program({"quorin-no-such-program", ""}));
+  EXPECT_EQ(take_started_programs(), (std::vector<std::vector<std::string>>{{"xdg-open", "/tmp/a b.pdf"},
+                                                                             {"quorin-no-such-program", ""}}));
+  EXPECT_TRUE(take_started_programs().empty()) << "forgotten once taken";
+  record_started_programs(false);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 TEST(Tasks, SpawnRunsTheTaskAndSleepWaits) {
@@ -151,6 +224,30 @@ TEST(Tasks, SpawnRunsTheTaskAndSleepWaits) {
   });
   ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_NE(done.get(), std::this_thread::get_id());
+}
+
+// With the runtime's activity counted, a task is busy from its spawn (before
+// its first step) to its end, and idle while it sleeps. The task runs on a
+// context of the test's own, so each step happens when the test says.
+TEST(Tasks, ASpawnedTaskIsBusyFromItsSpawnToItsEndButNotAsleep) {
+  using lumbra2::async_runtime::activity;
+  lumbra2::async_runtime::track_activity(true);
+  const auto before = activity();
+  boost::asio::io_context io;
+  bool woke = false;
+  spawn_on(io.get_executor(), [&woke]() -> boost::asio::awaitable<void> {
+    co_await sleep(std::chrono::milliseconds(50));
+    woke = true;
+  });
+  EXPECT_EQ(activity().busy, before.busy + 1) << "not started yet";
+  io.poll();
+  EXPECT_EQ(activity().busy, before.busy) << "asleep";
+  EXPECT_FALSE(woke);
+  io.run_for(std::chrono::seconds(20));
+  EXPECT_TRUE(woke);
+  EXPECT_EQ(activity().busy, before.busy);
+  EXPECT_EQ(activity().ended, before.ended + 1);
+  lumbra2::async_runtime::track_activity(false);
 }
 
 }  // namespace

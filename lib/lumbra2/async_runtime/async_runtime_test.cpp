@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "lumbra2/async_runtime/activity.hpp"
 #include "lumbra2/async_runtime/main_thread.hpp"
 #include "lumbra2/async_runtime/runtime.hpp"
 #include "lumbra2/testing/reactive.hpp"
@@ -136,6 +137,86 @@ std::string this_thread_name() {
   std::string line;
   std::getline(comm, line);
   return line;
+}
+
+// The count is on for one case and off again after it.
+class ActivityCount : public MainThreadBridge {
+ protected:
+  void SetUp() override {
+    MainThreadBridge::SetUp();
+    track_activity(true);
+  }
+  void TearDown() override {
+    track_activity(false);
+    MainThreadBridge::TearDown();
+  }
+};
+
+TEST_F(ActivityCount, ClosuresAndTasksAreBusyUntilTheyHaveEnded) {
+  const Activity before = activity();
+  ASSERT_EQ(before.busy, 0u);
+  run_on_main_thread([] {});
+  EXPECT_EQ(activity().busy, 1u) << "a queued closure";
+  {
+    BusyMark task;
+    EXPECT_EQ(activity().busy, 2u);
+    {
+      const IdleMark waiting;
+      EXPECT_EQ(activity().busy, 1u) << "an idle wait of the task";
+    }
+    const BusyMark moved = std::move(task);
+    EXPECT_EQ(activity().busy, 2u) << "a move hands the count on";
+  }
+  EXPECT_EQ(activity().busy, 1u);
+  EXPECT_EQ(activity().ended, before.ended + 1);
+  poll_main_thread_callbacks();
+  EXPECT_EQ(activity().busy, 0u) << "the closure ran";
+  EXPECT_EQ(activity().ended, before.ended + 2);
+  {
+    const IdleMark outside;
+    EXPECT_EQ(activity().busy, 0u) << "never below zero";
+  }
+  EXPECT_EQ(activity().busy, 0u);
+}
+
+TEST_F(ActivityCount, WhatWasMadeWhileTheCountWasOffIsNeverCounted) {
+  track_activity(false);
+  run_on_main_thread([] {});
+  const BusyMark early;
+  track_activity(true);
+  const Activity on = activity();
+  EXPECT_EQ(on.busy, 0u);
+  poll_main_thread_callbacks();
+  EXPECT_EQ(activity().busy, 0u);
+  EXPECT_EQ(activity().ended, on.ended);
+  {
+    const BusyMark late;
+    track_activity(false);
+  }
+  EXPECT_EQ(activity().busy, 0u) << "a mark made while counting ends counted";
+}
+
+TEST_F(ActivityCount, ABlockingJobIsBusyWhileItRuns) {
+  const auto& rt = runtime_handle();
+  std::promise<void> release;
+  std::promise<void> started;
+  std::promise<void> done;
+  rt.spawn([&]() -> asio::awaitable<void> {
+    auto job = [&] {
+      started.set_value();
+      release.get_future().wait();
+    };
+    (void)co_await rt.spawn_blocking(std::move(job));
+    done.set_value();
+  });
+  ASSERT_EQ(started.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(activity().busy, 1u);
+  release.set_value();
+  ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  // The pool lets go of the job just after the task resumes.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (activity().busy != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(activity().busy, 0u);
 }
 
 TEST(AsyncRuntime, ConcurrentFirstCallsShareOneRuntimeAndOneThread) {

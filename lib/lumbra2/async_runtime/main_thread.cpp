@@ -1,5 +1,6 @@
 #include "lumbra2/async_runtime/main_thread.hpp"
 
+#include "lumbra2/async_runtime/activity.hpp"
 #include "lumbra2/async_runtime/runtime.hpp"
 #include "support/log.hpp"
 
@@ -55,6 +56,8 @@ MainChannel& channel() {
 namespace detail {
 
 void post_to_main_thread(MainThreadFn f) {
+  // Busy from the post until the closure has run and is gone.
+  if (activity_tracked()) f = MainThreadFn([mark = BusyMark(), f = std::move(f)]() mutable { f(); });
   if (!channel().send(std::move(f))) return;
   std::shared_ptr<async_runtime::RedrawNotifier> notifier;
   {

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "lumbra2/async_runtime/activity.hpp"
 #include "support/function_ref.hpp"
 
 namespace lumbra2::async_runtime {
@@ -99,7 +100,7 @@ class RuntimeHandle {
     auto pool = blocking_->get_executor();
     auto initiation = [pool, f = std::move(f)](auto handler) mutable {
       auto resume_on = boost::asio::get_associated_executor(handler);
-      boost::asio::post(pool, [f = std::move(f), handler = std::move(handler), resume_on]() mutable {
+      boost::asio::post(pool, [f = std::move(f), handler = std::move(handler), resume_on, busy = BusyMark()]() mutable {
         detail::mark_runtime_thread();
         Result result = detail::invoke_caught<R>(f);
         boost::asio::dispatch(resume_on, [handler = std::move(handler), result = std::move(result)]() mutable {

@@ -420,18 +420,6 @@ Reply stop_poll(Ctx& c) {
   return json(200, papi::StopPollResponse{c.store.poll_sessions.erase(*id) > 0});
 }
 
-// The reading hours of a device that are still there.
-template <class F>
-void for_each_reading_hour(const Store& s, const wire::Uuid& device, F f) {
-  auto index = s.reading_index.find(device);
-  if (index == s.reading_index.end()) return;
-  auto deleted = s.deleted_hours.find(device);
-  for (std::size_t h = 0; h < kReadingHours; ++h) {
-    if (deleted != s.deleted_hours.end() && deleted->second.contains(h)) continue;
-    f(index->second, h);
-  }
-}
-
 unsigned days_in_month(std::int64_t year, unsigned month) {
   const std::int64_t next_year = month == 12 ? year + 1 : year;
   const unsigned next_month = month == 12 ? 1 : month + 1;
@@ -451,13 +439,20 @@ Reply reading_statuses(Ctx& c) {
     st.hourly_expected = days * c.store.poll_config.expected_records_per_day;
     st.daily_expected = days;
     std::set<unsigned> days_seen;
-    for_each_reading_hour(c.store, d.id, [&](std::size_t index, std::size_t h) {
-      const wire::CivilDateTime t = reading_time(h).civil();
+    c.store.readings_of(d.id).for_each([&](const models::Reading& reading) {
+      const wire::CivilDateTime t = reading.timestamp.civil();
       if (t.year != *year || t.month != *month) return;
-      ++st.hourly_count;
-      days_seen.insert(t.day);
-      if (!demo_reading(d.id, index, h).status.is_ok()) ++st.error_count;
-      st.last_reading_at = reading_time(h);
+      switch (reading.data_type) {
+        case PollDataType::Hourly:
+          ++st.hourly_count;
+          days_seen.insert(t.day);
+          break;
+        case PollDataType::Daily: days_seen.insert(t.day); break;
+        case PollDataType::Monthly: ++st.monthly_count; break;
+        default: break;
+      }
+      if (!reading.status.is_ok()) ++st.error_count;
+      if (!st.last_reading_at || *st.last_reading_at < reading.timestamp) st.last_reading_at = reading.timestamp;
     });
     st.daily_count = static_cast<std::uint32_t>(days_seen.size());
     r.statuses.push_back(std::move(st));
@@ -545,28 +540,43 @@ Reply query_readings(Ctx& c) {
     if (!type) return bad_query("data_type");
   }
   std::vector<models::Reading> out;
-  if (!type || *type == PollDataType::Hourly) {
-    for_each_reading_hour(c.store, range->device, [&](std::size_t index, std::size_t h) {
-      const wire::DateTime t = reading_time(h);
-      if (t >= range->from && t <= range->to) out.push_back(demo_reading(range->device, index, h));
-    });
-  }
+  c.store.readings_of(range->device).for_each([&](const models::Reading& reading) {
+    if (type && reading.data_type != *type) return;
+    if (reading.timestamp >= range->from && reading.timestamp <= range->to) out.push_back(reading);
+  });
   return json(200, out);
 }
 
 Reply recent_readings(Ctx& c) {
   const auto limit = parse_int<std::size_t>(c.query("limit"));
   if (!limit) return bad_query("limit");
+  // Newest first, readings of one time in the order of the device list: a
+  // merge of the devices' lists from their ends.
+  struct Cursor {
+    const DeviceReadings* readings;
+    std::size_t device;
+    std::size_t left;  // the next is the one before this position
+    wire::DateTime time() const { return readings->time_at(left - 1); }
+  };
+  const auto later_first = [](const Cursor& a, const Cursor& b) {  // the heap's top is the newest
+    if (a.time() != b.time()) return a.time() < b.time();
+    return a.device > b.device;
+  };
+  std::vector<Cursor> heap;
+  for (std::size_t i = 0; i < c.store.devices.size(); ++i) {
+    const DeviceReadings& r = c.store.readings_of(c.store.devices[i].id);
+    if (r.size() > 0) heap.push_back({&r, i, r.size()});
+  }
+  std::make_heap(heap.begin(), heap.end(), later_first);
   std::vector<models::Reading> out;
-  for (std::size_t back = 0; back < kReadingHours && out.size() < *limit; ++back) {
-    const std::size_t h = kReadingHours - 1 - back;
-    for (const models::Device& d : c.store.devices) {
-      if (out.size() >= *limit) break;
-      auto index = c.store.reading_index.find(d.id);
-      if (index == c.store.reading_index.end()) continue;
-      auto deleted = c.store.deleted_hours.find(d.id);
-      if (deleted != c.store.deleted_hours.end() && deleted->second.contains(h)) continue;
-      out.push_back(demo_reading(d.id, index->second, h));
+  while (out.size() < *limit && !heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later_first);
+    Cursor& top = heap.back();
+    out.push_back(top.readings->at(--top.left));
+    if (top.left == 0) {
+      heap.pop_back();
+    } else {
+      std::push_heap(heap.begin(), heap.end(), later_first);
     }
   }
   return json(200, out);
@@ -600,9 +610,9 @@ Reply upsert_override(Ctx& c) {
     o.timestamp = body->timestamp;
     o.data_type = body->data_type;
     o.param_name = body->param_name;
-    for_each_reading_hour(c.store, body->device_id, [&](std::size_t index, std::size_t h) {
-      if (reading_time(h) != body->timestamp || body->data_type != PollDataType::Hourly) return;
-      for (const models::RegisterValue& v : demo_reading(body->device_id, index, h).values) {
+    c.store.readings_of(body->device_id).for_each([&](const models::Reading& reading) {
+      if (reading.timestamp != body->timestamp || reading.data_type != body->data_type) return;
+      for (const models::RegisterValue& v : reading.values) {
         if (v.name == body->param_name) o.original_value = v.value;
       }
     });
@@ -629,20 +639,21 @@ Reply archive_status(Ctx& c) {
     month = parse_int<unsigned>(c.query("month"));
     if (!month || *month < 1 || *month > 12) return bad_query("month");
   }
-  std::map<unsigned, models::ArchiveStatus> by_month;
-  for_each_reading_hour(c.store, *device, [&](std::size_t, std::size_t h) {
-    const wire::CivilDateTime t = reading_time(h).civil();
+  // One status per month and kind of data.
+  std::map<std::pair<unsigned, PollDataType>, models::ArchiveStatus> by_month;
+  c.store.readings_of(*device).for_each([&](const models::Reading& reading) {
+    const wire::CivilDateTime t = reading.timestamp.civil();
     if (t.year != *year || (month && t.month != *month)) return;
-    models::ArchiveStatus& st = by_month[t.month];
+    models::ArchiveStatus& st = by_month[{t.month, reading.data_type}];
     st.device_id = *device;
     st.year = *year;
     st.month = t.month;
-    st.data_type = PollDataType::Hourly;
+    st.data_type = reading.data_type;
     st.days[t.day].push_back(t.hour);
     st.updated_at = wire::DateTime::from_unix(kReadingsEnd);
   });
   papi::ArchiveStatusResponse r;
-  for (auto& [m, st] : by_month) r.statuses.push_back(std::move(st));
+  for (auto& [key, st] : by_month) r.statuses.push_back(std::move(st));
   return json(200, r);
 }
 
@@ -669,20 +680,18 @@ Reply delete_archive(Ctx& c) {
   papi::ArchiveDeleteResponse r;
   r.scope = std::string(*scope);
   r.entity_id = device->to_string();
-  std::vector<std::size_t> hit;
-  if (!type || *type == PollDataType::Hourly) {
-    for_each_reading_hour(c.store, *device, [&](std::size_t, std::size_t h) {
-      const wire::CivilDateTime t = reading_time(h).civil();
-      const std::array<std::int64_t, 4> have = {t.year, t.month, t.day, t.hour};
-      for (std::size_t i = 0; i < needed; ++i) {
-        if (have[i] != want[i]) return;
-      }
-      hit.push_back(h);
-    });
+  const auto in_scope = [&](const models::Reading& reading) {
+    if (type && reading.data_type != *type) return false;
+    const wire::CivilDateTime t = reading.timestamp.civil();
+    const std::array<std::int64_t, 4> have = {t.year, t.month, t.day, t.hour};
+    for (std::size_t i = 0; i < needed; ++i) {
+      if (have[i] != want[i]) return false;
+    }
+    return true;
+  };
+  if (auto it = c.store.readings.find(*device); it != c.store.readings.end()) {
+    r.deleted_readings = std::erase_if(it->second.to_change(), in_scope);
   }
-  auto& deleted = c.store.deleted_hours[*device];
-  deleted.insert(hit.begin(), hit.end());
-  r.deleted_readings = hit.size();
   audit(c.store, c.user, models::EventAction::Delete, models::EntityType::Archive, r.entity_id, std::nullopt);
   return json(200, r);
 }

@@ -29,6 +29,8 @@
 #include <fmt/format.h>
 
 #include "dravik_quorin/testing/fake_server/api_routes.hpp"
+#include "dravik_quorin/testing/fake_server/gzip.hpp"
+#include "dravik_quorin/testing/fake_server/seed.hpp"
 #include "dravik_quorin/testing/fake_server/store.hpp"
 #include "dravik_quorin/testing/fake_server/tile_png.hpp"
 #include "quorin_common/wire/decode.hpp"
@@ -233,7 +235,9 @@ class FakeServer::Impl {
 
   std::expected<std::uint16_t, std::string> open(const FakeServerOptions& options) {
     if (io_) return std::unexpected("already started");
-    store_ = make_demo_store(options.devices.value_or(kDemoDevices), options.tokens);
+    auto store = make_store(options);
+    if (!store) return std::unexpected(store.error());
+    store_ = std::move(*store);
     started_ = std::chrono::steady_clock::now();
     io_.emplace(1);
     acceptor_.emplace(*io_);
@@ -394,16 +398,21 @@ class FakeServer::Impl {
     http::response<http::string_body> res{static_cast<http::status>(reply.status), req.version()};
     if (!reply.content_type.empty()) res.set(http::field::content_type, reply.content_type);
     res.keep_alive(req.keep_alive());
-    res.body() = reply.body;
+    const bool compressible = reply.body.size() > kGzipAbove;
+    const bool gzipped = compressible && accepts_gzip(header(req, http::field::accept_encoding).value_or(""));
+    if (compressible) res.set(http::field::vary, "Accept-Encoding");
+    if (gzipped) res.set(http::field::content_encoding, "gzip");
+    res.body() = gzipped ? gzip(reply.body) : reply.body;
     res.prepare_payload();
+    const std::string& sent = res.body();
     error_code ec;
     if (drop == Drop::Body) {
       // The head promises the whole body, but only its first half comes.
-      res.content_length(std::max<std::size_t>(reply.body.size(), 1));
+      res.content_length(std::max<std::size_t>(sent.size(), 1));
       http::response_serializer<http::string_body> sr(res);
       co_await http::async_write_header(stream, sr, asio::redirect_error(use_awaitable, ec));
       if (!ec) {
-        co_await asio::async_write(stream, asio::buffer(reply.body.data(), reply.body.size() / 2),
+        co_await asio::async_write(stream, asio::buffer(sent.data(), sent.size() / 2),
                                    asio::redirect_error(use_awaitable, ec));
       }
       stream.socket().shutdown(tcp::socket::shutdown_both, ec);
@@ -438,6 +447,7 @@ class FakeServer::Impl {
     write_optional(w, "authorization", header(req, http::field::authorization));
     write_optional(w, "content_type", header(req, http::field::content_type));
     write_optional(w, "user_agent", header(req, http::field::user_agent));
+    write_optional(w, "accept_encoding", header(req, http::field::accept_encoding));
     write_optional(w, "body", req.body().empty() ? std::nullopt : std::optional<std::string_view>(req.body()));
     w.end_object();
     requests_.push_back(w.take());

@@ -23,6 +23,9 @@ struct FakeServerOptions {
   std::vector<std::string> tokens = {"test-token"};
   // That many generated devices instead of the demo twelve.
   std::optional<std::size_t> devices;
+  // A JSON document in the form of `quorin-fake-server dump-seed`: each part
+  // it has replaces that part of the demo data.
+  std::optional<std::string> seed_file;
 };
 
 class FakeServer {

@@ -1,9 +1,12 @@
 #include "dravik_quorin/testing/fake_server/fake_server.hpp"
 
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
@@ -15,6 +18,9 @@
 #include <boost/beast/websocket.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "dravik_quorin/testing/fake_server/seed.hpp"
+#include "dravik_quorin/testing/fake_server/store.hpp"
 
 namespace {
 
@@ -52,6 +58,7 @@ struct Answer {
   unsigned status = 0;
   std::string body;
   std::string content_type;
+  std::string content_encoding;
 };
 
 class FakeServerTest : public ::testing::Test {
@@ -73,11 +80,13 @@ class FakeServerTest : public ::testing::Test {
 
   // None when the connection ends before a whole answer.
   std::optional<Answer> request(http::verb method, std::string target, std::string body = "",
-                                std::optional<std::string> token = "test-token") {
+                                std::optional<std::string> token = "test-token",
+                                std::optional<std::string> accept_encoding = std::nullopt) {
     tcp::socket s = connect();
     http::request<http::string_body> req{method, target, 11};
     req.set(http::field::host, "127.0.0.1");
     if (token) req.set(http::field::authorization, "Bearer " + *token);
+    if (accept_encoding) req.set(http::field::accept_encoding, *accept_encoding);
     if (!body.empty()) req.set(http::field::content_type, "application/json");
     req.body() = std::move(body);
     req.prepare_payload();
@@ -87,7 +96,8 @@ class FakeServerTest : public ::testing::Test {
     beast::error_code ec;
     http::read(s, buffer, res, ec);
     if (ec) return std::nullopt;
-    return Answer{res.result_int(), res.body(), std::string(res[http::field::content_type])};
+    return Answer{res.result_int(), res.body(), std::string(res[http::field::content_type]),
+                  std::string(res[http::field::content_encoding])};
   }
 
   Answer get(std::string target, std::optional<std::string> token = "test-token") {
@@ -117,6 +127,22 @@ class FakeServerTest : public ::testing::Test {
     auto ws = std::make_unique<Ws>(connect());
     ws->handshake("127.0.0.1", "/ws?token=" + token);
     return ws;
+  }
+
+  // A file holding `text`, removed with the test's temporary folder. The
+  // process id keeps cases run side by side in their own processes apart.
+  static std::string seed_file(std::string_view text) {
+    static int n = 0;
+    const std::string path =
+        ::testing::TempDir() + "seed-" + std::to_string(::getpid()) + "-" + std::to_string(++n) + ".json";
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+
+  void start_seeded(std::string_view seed) {
+    FakeServerOptions options;
+    options.seed_file = seed_file(seed);
+    start(std::move(options));
   }
 
   asio::io_context io_;
@@ -282,8 +308,9 @@ TEST_F(FakeServerTest, RequestsLogHoldsEveryRequestButTheControls) {
   open_ws()->close(websocket::close_code::normal);
   const std::vector<std::string> expected = {
       R"({"method":"PUT","target":"/api/scheduler/config?x=1","authorization":"Bearer test-token",)"
-      R"("content_type":"application/json","user_agent":null,"body":"{\"bad\":1}"})",
-      R"({"method":"GET","target":"/api/status","authorization":null,"content_type":null,"user_agent":null,"body":null})",
+      R"("content_type":"application/json","user_agent":null,"accept_encoding":null,"body":"{\"bad\":1}"})",
+      R"({"method":"GET","target":"/api/status","authorization":null,"content_type":null,"user_agent":null,)"
+      R"("accept_encoding":null,"body":null})",
   };
   std::vector<std::string> got = lines("/_fake/requests");
   ASSERT_EQ(got.size(), 3u);
@@ -297,6 +324,42 @@ TEST_F(FakeServerTest, RequestsLogHoldsEveryRequestButTheControls) {
   EXPECT_EQ(server_->requests().size(), 1u);
   server_->clear_requests();
   EXPECT_TRUE(server_->requests().empty());
+}
+
+TEST_F(FakeServerTest, AnswersOverAKilobyteGoGzippedWhereTheRequestTakesGzip) {
+  const Answer plain = get("/api/devices");
+  ASSERT_GT(plain.body.size(), 1024u);
+  EXPECT_EQ(plain.content_encoding, "");
+  struct Case {
+    std::string target;
+    std::string accept;
+    bool gzipped;
+  };
+  const std::vector<Case> cases = {
+      {"/api/devices", "gzip", true},
+      {"/api/devices", "deflate, gzip, br, zstd", true},
+      {"/api/devices", "br,GZip;q=0.5", true},
+      {"/api/devices", "gzip;q=0", false},
+      {"/api/devices", "br, gzip; q=0.000", false},
+      {"/api/devices", "deflate, br, x-gzipped", false},
+      {"/api/devices", "identity", false},
+      {"/api/status", "gzip", false},  // a small body goes as it is
+  };
+  for (const Case& c : cases) {
+    const auto a = request(http::verb::get, c.target, "", "test-token", c.accept);
+    ASSERT_TRUE(a) << c.accept;
+    EXPECT_EQ(a->status, 200u) << c.accept;
+    EXPECT_EQ(a->content_encoding, c.gzipped ? "gzip" : "") << c.accept;
+    if (c.gzipped) {
+      EXPECT_TRUE(a->body.starts_with("\x1f\x8b")) << c.accept;  // a gzip member
+      EXPECT_LT(a->body.size(), plain.body.size() / 4) << c.accept;
+    } else if (c.target == "/api/devices") {
+      EXPECT_EQ(a->body, plain.body) << c.accept;
+    }
+  }
+  // A cut answer is cut in its compressed form.
+  control(http::verb::post, "/_fake/fault", R"({"endpoint":"GET /api/devices","drop":"body"})");
+  EXPECT_FALSE(request(http::verb::get, "/api/devices", "", "test-token", "gzip").has_value());
 }
 
 TEST_F(FakeServerTest, FaultsCanBeSetInProcess) {
@@ -397,7 +460,7 @@ TEST_F(FakeServerTest, DemoDataIsComplete) {
 TEST_F(FakeServerTest, SeveralServersRunAtOnceWithTheirOwnData) {
   auto first = std::move(server_);
   const std::uint16_t first_port = port_;
-  start({.port = 0, .tokens = {"t2", "t3"}, .devices = 10000});
+  start({.port = 0, .tokens = {"t2", "t3"}, .devices = 10000, .seed_file = std::nullopt});
   EXPECT_NE(port_, first_port);
   EXPECT_EQ(server_->base_url(), "http://127.0.0.1:" + std::to_string(port_));
   EXPECT_EQ(occurrences(get("/api/devices", "t3").body, "\"modbus_address\""), 10000u);
@@ -406,6 +469,134 @@ TEST_F(FakeServerTest, SeveralServersRunAtOnceWithTheirOwnData) {
   EXPECT_EQ(get("/api/devices", "test-token").status, 200u);
   first->stop();
   first->stop();
+}
+
+namespace fs = dravik_quorin::testing::fake_server;
+
+constexpr std::string_view kSeedDevice =
+    R"({"id":"0e000000-0000-4000-8000-000000000001","name":"Узел 1","device_type":"tv7","resource_type":"heating",)"
+    R"("connection":{"client":{"host":"10.1.1.1","port":4001}},"modbus_address":1,"serial_number":"12345",)"
+    R"("location":null,"enabled":true,"created_at":"2025-01-01T00:00:00Z","updated_at":"2025-01-01T00:00:00Z"})";
+
+TEST_F(FakeServerTest, DumpedSeedServesTheDemoAnswers) {
+  const std::string dump = fs::dump_seed(fs::make_demo_store(fs::kDemoDevices, {}));
+  std::vector<std::string> keys;
+  for (std::size_t at = dump.find("\n  \""); at != std::string::npos; at = dump.find("\n  \"", at + 1)) {
+    keys.push_back(dump.substr(at + 4, dump.find('"', at + 4) - at - 4));
+  }
+  EXPECT_THAT(keys, ::testing::ElementsAre("devices", "readings", "overrides", "facilities", "schedules",
+                                           "scheduler_config", "scheduler_state", "scheduler_journal", "roles",
+                                           "users", "event_logs", "poll_config", "drivers", "dravik_config"));
+  EXPECT_THAT(dump, HasSubstr(R"(
+    {
+      "id": "a1000000-0000-4000-8000-000000000002",
+      "username": "operator",
+      "display_name": "Оператор смены",
+      "password": "operator123",
+      "role_id": "operator",
+      "created_at": "2025-01-10T09:00:00Z",
+      "updated_at": "2025-01-10T09:00:00Z"
+    })"));
+
+  const std::vector<std::string> targets = {
+      "/api/devices",
+      "/api/facilities",
+      "/api/readings?device_id=de000000-0000-4000-8000-00000000000c&from=2025-01-01T00:00:00Z&to=2025-03-01T00:00:00Z",
+      "/api/readings/recent?limit=30",
+      "/api/devices/reading-status?year=2025&month=2",
+      "/api/archive-status?device_id=" + std::string(kDevice1) + "&year=2025",
+      "/api/schedules",
+      "/api/scheduler/status",
+      "/api/users",
+      "/api/roles",
+      "/api/event-logs",
+      "/api/server/drivers",
+  };
+  std::vector<std::string> demo;
+  for (const std::string& t : targets) demo.push_back(get(t).body);
+  start_seeded(dump);
+  for (std::size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(get(targets[i]).body, demo[i]) << targets[i];
+}
+
+TEST_F(FakeServerTest, PartialSeedReplacesOnlyTheGivenParts) {
+  const std::string roles = get("/api/roles").body;
+  start_seeded(R"({"devices":[)" + std::string(kSeedDevice) + R"(],"facilities":[]})");
+  EXPECT_EQ(get("/api/devices").body, "[" + std::string(kSeedDevice) + "]");
+  EXPECT_EQ(get("/api/facilities").body, "[]");
+  EXPECT_EQ(get("/api/roles").body, roles);
+  EXPECT_THAT(get("/api/auth/me").body, HasSubstr(R"("username":"admin")"));
+  auto login = request(http::verb::post, "/api/auth/login", R"({"username":"operator","password":"operator123"})",
+                       std::nullopt);
+  ASSERT_TRUE(login.has_value());
+  EXPECT_EQ(login->status, 200u);
+}
+
+TEST_F(FakeServerTest, SeededUsersLogInWithTheirPasswordsAndHoldTheTokens) {
+  start_seeded(R"({"users":[{"id":"u-1","username":"ivan","display_name":null,"password":"pw-1",)"
+               R"("role_id":"operator","created_at":"2025-01-01T00:00:00Z","updated_at":"2025-01-01T00:00:00Z"}]})");
+  EXPECT_THAT(get("/api/auth/me").body, HasSubstr(R"("username":"ivan")"));
+  struct Case {
+    std::string body;
+    unsigned status;
+  };
+  const std::vector<Case> cases = {
+      {R"({"username":"ivan","password":"pw-1"})", 200},
+      {R"({"username":"ivan","password":"pw-2"})", 401},
+      {R"({"username":"admin","password":"admin123"})", 401},
+  };
+  for (const Case& c : cases) {
+    auto a = request(http::verb::post, "/api/auth/login", c.body, std::nullopt);
+    ASSERT_TRUE(a.has_value());
+    EXPECT_EQ(a->status, c.status) << c.body;
+  }
+}
+
+TEST_F(FakeServerTest, SeedThatDoesNotReadStopsTheStart) {
+  const std::string missing = ::testing::TempDir() + "no-such-seed.json";
+  struct Case {
+    std::optional<std::string> text;  // none: no file
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, "seed: cannot read " + missing + ": No such file or directory"},
+      {R"({"devices":[{"id":1}]})",
+       "seed: invalid type: integer `1`, expected a formatted UUID string at line 1 column 19"},
+      {R"({"devices":[],"facilitys":[]})", R"(seed: unknown key "facilitys")"},
+      {R"({"facilities":null})", R"(seed: "facilities" is null)"},
+      {"[]", "seed: invalid length 0, expected struct Seed with 14 elements at line 1 column 2"},
+  };
+  for (const Case& c : cases) {
+    FakeServerOptions options;
+    options.seed_file = c.text ? seed_file(*c.text) : missing;
+    FakeServer server;
+    auto port = server.start(options);
+    ASSERT_FALSE(port.has_value()) << c.error;
+    EXPECT_EQ(port.error(), c.error);
+  }
+}
+
+TEST_F(FakeServerTest, SeededReadingsAreWhatTheStatusesCount) {
+  const std::string id = "0e000000-0000-4000-8000-000000000001";
+  const std::string head = R"({"device_id":")" + id + R"(","timestamp":")";
+  const std::string ok = head + R"(2025-02-11T04:00:00Z","data_type":"hourly","values":[{"name":"T1","value":70.5,)"
+                                R"("unit":"°C","raw_value":null,"text_value":null}],"status":"ok"})";
+  const std::string timeout = head + R"(2025-02-10T03:00:00Z","data_type":"hourly","values":[],"status":"timeout"})";
+  const std::string monthly = head + R"(2025-02-01T00:00:00Z","data_type":"monthly","values":[],"status":"ok"})";
+  // Newest first on purpose: the server keeps each device's readings in time order.
+  start_seeded(R"({"devices":[)" + std::string(kSeedDevice) + R"(],"readings":[)" + ok + "," + timeout + "," +
+               monthly + "]}");
+  EXPECT_EQ(get("/api/devices/reading-status?year=2025&month=2").body,
+            R"({"statuses":[{"device_id":")" + id + R"(","hourly_count":2,"hourly_expected":672,"daily_count":2,)"
+            R"("daily_expected":28,"monthly_count":1,"error_count":1,"last_reading_at":"2025-02-11T04:00:00Z"}]})");
+  const std::string status = R"({"device_id":")" + id + R"(","year":2025,"month":2,"data_type":)";
+  EXPECT_EQ(get("/api/archive-status?device_id=" + id + "&year=2025&month=2").body,
+            R"({"statuses":[)" + status + R"("hourly","days":{"10":[3],"11":[4]},"updated_at":"2025-03-01T00:00:00Z"},)" +
+                status + R"("monthly","days":{"1":[0]},"updated_at":"2025-03-01T00:00:00Z"}]})");
+  const std::string month = "&from=2025-02-01T00:00:00Z&to=2025-02-28T00:00:00Z";
+  EXPECT_EQ(get("/api/readings?device_id=" + id + month + "&data_type=hourly").body, "[" + timeout + "," + ok + "]");
+  EXPECT_EQ(get("/api/readings/recent?limit=2").body, "[" + ok + "," + timeout + "]");
+  // The demo devices' readings went with the demo's list.
+  EXPECT_EQ(get("/api/readings?device_id=" + std::string(kDevice1) + month).body, "[]");
 }
 
 }  // namespace

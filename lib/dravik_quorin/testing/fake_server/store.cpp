@@ -239,11 +239,27 @@ models::Reading demo_reading(const wire::Uuid& device, std::size_t index, std::s
   return r;
 }
 
+DeviceReadings DeviceReadings::demo(const wire::Uuid& device, std::size_t index) {
+  DeviceReadings r;
+  r.device_ = device;
+  r.demo_index_ = index;
+  return r;
+}
+
+std::vector<models::Reading>& DeviceReadings::to_change() {
+  if (demo_index_) {
+    kept_.clear();
+    for_each([&](const models::Reading& r) { kept_.push_back(r); });
+    demo_index_.reset();
+  }
+  return kept_;
+}
+
 Store make_demo_store(std::size_t devices, const std::vector<std::string>& admin_tokens) {
   Store s;
   for (std::size_t i = 0; i < devices; ++i) {
     s.devices.push_back(make_device(i));
-    s.reading_index.emplace(s.devices.back().id, i);
+    s.readings.emplace(s.devices.back().id, DeviceReadings::demo(s.devices.back().id, i));
   }
   for (std::size_t i = 0; i < kFacilities.size(); ++i) {
     const FacilityRow& row = kFacilities[i];
@@ -293,7 +309,7 @@ Store make_demo_store(std::size_t devices, const std::vector<std::string>& admin
                      at(kCreated), at(kCreated)});
   s.users.push_back({demo_id(IdKind::User, 2).to_string(), "operator", "Оператор смены", "operator123",
                      "operator", at(kCreated + 3600), at(kCreated + 3600)});
-  for (const std::string& token : admin_tokens) s.tokens[token] = s.users[0].id;
+  s.hand_out_tokens(admin_tokens);
 
   for (std::size_t i = 0; i < 30 && !s.devices.empty(); ++i) s.journal.push_back(make_journal_entry(i, s));
   for (std::size_t i = 0; i < 30 && !s.devices.empty(); ++i) s.events.push_back(make_event(i, s));
@@ -329,6 +345,19 @@ models::Device* Store::find_device(const wire::Uuid& id) {
     if (d.id == id) return &d;
   }
   return nullptr;
+}
+
+const DeviceReadings& Store::readings_of(const wire::Uuid& device) const {
+  static const DeviceReadings kNone;
+  auto it = readings.find(device);
+  return it == readings.end() ? kNone : it->second;
+}
+
+void Store::hand_out_tokens(const std::vector<std::string>& admin_tokens) {
+  tokens.clear();
+  if (users.empty()) return;
+  const User* admin = find_user("admin");
+  for (const std::string& token : admin_tokens) tokens[token] = admin != nullptr ? admin->id : users.front().id;
 }
 
 }  // namespace dravik_quorin::testing::fake_server

@@ -1,14 +1,12 @@
 #pragma once
-// What the fake server holds: the demo data, the same on every run, and what
-// the requests change in it. Readings are computed from the device and the
-// hour rather than stored, so that tens of thousands of devices cost little.
+// What the fake server holds: the demo data, the same on every run (or what
+// a seed put in its place), and what the requests change in it.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dravik_quorin/api/responses.hpp"
@@ -61,12 +59,46 @@ struct User {
   wire::DateTime updated_at;
 };
 
+// The demo reading of the device at generator index `index` for hour `hour`
+// (0 the oldest of the 72).
+models::Reading demo_reading(const wire::Uuid& device, std::size_t index, std::size_t hour);
+wire::DateTime reading_time(std::size_t hour);
+
+// The readings of one device, oldest first. A demo device's come from the
+// generator until a request changes them (keeping the 720,000 of 10,000
+// devices would cost seconds and hundreds of MB at every start); a seed's
+// are kept as they came.
+class DeviceReadings {
+ public:
+  DeviceReadings() = default;
+  static DeviceReadings demo(const wire::Uuid& device, std::size_t index);
+  explicit DeviceReadings(std::vector<models::Reading> kept) : kept_(std::move(kept)) {}
+
+  std::size_t size() const { return demo_index_ ? kReadingHours : kept_.size(); }
+  wire::DateTime time_at(std::size_t i) const { return demo_index_ ? reading_time(i) : kept_[i].timestamp; }
+  models::Reading at(std::size_t i) const { return demo_index_ ? demo_reading(device_, *demo_index_, i) : kept_[i]; }
+  // f(const models::Reading&) for each, oldest first.
+  template <class F>
+  void for_each(F f) const {
+    if (!demo_index_) {
+      for (const models::Reading& r : kept_) f(r);
+      return;
+    }
+    for (std::size_t h = 0; h < kReadingHours; ++h) f(demo_reading(device_, *demo_index_, h));
+  }
+  // The readings to change; from here on they are kept.
+  std::vector<models::Reading>& to_change();
+
+ private:
+  wire::Uuid device_;
+  std::optional<std::size_t> demo_index_;
+  std::vector<models::Reading> kept_;
+};
+
 struct Store {
   std::vector<models::Device> devices;
-  // Per device (by id): which of its reading hours were deleted.
-  std::unordered_map<wire::Uuid, std::set<std::size_t>> deleted_hours;
-  // Devices created during the run have no demo readings.
-  std::unordered_map<wire::Uuid, std::size_t> reading_index;  // device id -> generator index
+  // By device id; devices created during the run have none.
+  std::map<wire::Uuid, DeviceReadings> readings;
   std::vector<models::Facility> facilities;
   std::vector<models::PollSchedule> schedules;
   models::SchedulerConfig scheduler_config;
@@ -89,14 +121,13 @@ struct Store {
   const User* find_user(std::string_view username) const;
   const models::Role* find_role(std::string_view id) const;
   models::Device* find_device(const wire::Uuid& id);
+  // The readings of a device; none for an unknown one.
+  const DeviceReadings& readings_of(const wire::Uuid& device) const;
+  // Gives the bearer tokens to the user admin, else to the first user.
+  void hand_out_tokens(const std::vector<std::string>& admin_tokens);
 };
 
 // The demo data; `devices` generated devices instead of the usual twelve.
 Store make_demo_store(std::size_t devices, const std::vector<std::string>& admin_tokens);
-
-// The demo reading of the device at generator index `index` for hour `hour`
-// (0 the oldest of the 72).
-models::Reading demo_reading(const wire::Uuid& device, std::size_t index, std::size_t hour);
-wire::DateTime reading_time(std::size_t hour);
 
 }  // namespace dravik_quorin::testing::fake_server

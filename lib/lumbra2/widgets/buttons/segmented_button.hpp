@@ -79,6 +79,7 @@ class SegmentedButtonElement final : public WidgetElement {
   [[nodiscard]] std::optional<std::size_t> index_at_x(float x) const;
   [[nodiscard]] const std::vector<float>& widths() const { return widths_; }
   [[nodiscard]] std::size_t selected_index() const { return props_.selected_index; }
+  [[nodiscard]] const std::vector<Segment>& segments() const { return props_.segments; }
   [[nodiscard]] std::optional<std::size_t> hovered_index() const { return hovered_; }
   [[nodiscard]] std::optional<std::size_t> pressed_index() const { return pressed_; }
 

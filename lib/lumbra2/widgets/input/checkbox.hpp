@@ -57,6 +57,7 @@ class CheckboxElement final : public SwitchElement {
   void start_transition_to_current_state() override;
 
   [[nodiscard]] float check_progress() const { return check_progress_; }
+  [[nodiscard]] const std::optional<std::string>& label() const { return label_; }
   [[nodiscard]] const Rect& box_rect() const { return box_rect_; }
   // Fill and border drawn now.
   [[nodiscard]] std::pair<core::Color, core::Color> box_colours() const;

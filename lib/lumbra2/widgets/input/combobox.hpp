@@ -75,6 +75,8 @@ class ComboboxElement final : public WidgetElement {
   void fire_change();
 
   [[nodiscard]] const std::string& text() const { return text_; }
+  [[nodiscard]] const std::vector<DropdownItem>& items() const { return items_; }
+  [[nodiscard]] const std::string& placeholder() const { return placeholder_; }
   [[nodiscard]] std::size_t caret() const { return caret_; }
   [[nodiscard]] const std::vector<std::size_t>& filtered() const { return filtered_; }
   [[nodiscard]] std::optional<std::size_t> highlighted() const { return highlighted_; }

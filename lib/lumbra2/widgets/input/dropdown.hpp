@@ -129,6 +129,7 @@ class DropdownElement final : public WidgetElement {
 
   [[nodiscard]] const std::vector<DropdownItem>& items() const { return items_; }
   [[nodiscard]] const SelectionCell& selection() const { return selection_; }
+  [[nodiscard]] const std::string& placeholder() const { return placeholder_; }
   [[nodiscard]] const PopupStyle& popup() const { return popup_; }
   [[nodiscard]] std::optional<std::size_t> highlighted() const { return highlighted_; }
   [[nodiscard]] float list_scroll() const { return list_scroll_; }

@@ -86,6 +86,7 @@ class MultiselectElement final : public WidgetElement {
   [[nodiscard]] std::vector<Chip> chips() const;
 
   [[nodiscard]] const Selection& selected_items() const { return selected_; }
+  [[nodiscard]] const std::vector<DropdownItem>& items() const { return items_; }
   [[nodiscard]] const std::string& query() const { return query_; }
   [[nodiscard]] std::optional<std::size_t> highlighted() const { return highlighted_; }
   [[nodiscard]] float list_scroll() const { return list_scroll_; }

@@ -92,6 +92,9 @@ class DialogElement final : public OverlayElement {
   void close(EventContext& ctx);
 
   [[nodiscard]] std::optional<std::size_t> hovered_action() const { return hovered_action_; }
+  [[nodiscard]] const std::string& title() const { return title_; }
+  // Empty: no message.
+  [[nodiscard]] const std::string& message() const { return content_; }
 
  protected:
   void style_applied(const zss::ComputedStyle& style) override;

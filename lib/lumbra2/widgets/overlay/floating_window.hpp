@@ -113,6 +113,7 @@ class FloatingWindowElement final : public OverlayElement {
   [[nodiscard]] bool user_sized() const { return user_sized_; }
   [[nodiscard]] bool close_hovered() const { return close_hovered_; }
   [[nodiscard]] bool title_hovered() const { return title_hovered_; }
+  [[nodiscard]] const std::string& title() const { return title_; }
   [[nodiscard]] Size stored_size() const { return stored_; }
 
  protected:
