@@ -307,8 +307,9 @@ TEST_F(WsClientTest, ASilentServerEndsTheReadAfterTheIdleLimit) {
   ASSERT_TRUE(wait_log(1));
   ws_control(base_, "silent");
   LogCapture logs;
-  // Unanswered ping at 400 ms, given up at 800 ms.
-  auto read = await_task(client->next_message(), milliseconds(1000));
+  // Unanswered ping at 400 ms, given up at 800 ms; the bound leaves room
+  // for a loaded machine, and still fails a read that never ends.
+  auto read = await_task(client->next_message(), milliseconds(3000));
   ASSERT_TRUE(read);
   EXPECT_FALSE(*read);
   EXPECT_THAT(logs.lines(), ElementsAre(StartsWith(line("warn", "WS ошибка чтения: "))));

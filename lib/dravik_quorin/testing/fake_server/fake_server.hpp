@@ -17,15 +17,17 @@
 
 namespace dravik_quorin::testing::fake_server {
 
+// The optionals are initialised explicitly so that designated initializers
+// may leave them out without a missing-initializer warning.
 struct FakeServerOptions {
   std::uint16_t port = 0;  // 0: a free port
   // The bearer tokens of the user admin.
   std::vector<std::string> tokens = {"test-token"};
   // That many generated devices instead of the demo twelve.
-  std::optional<std::size_t> devices;
+  std::optional<std::size_t> devices = std::nullopt;
   // A JSON document in the form of `quorin-fake-server dump-seed`: each part
   // it has replaces that part of the demo data.
-  std::optional<std::string> seed_file;
+  std::optional<std::string> seed_file = std::nullopt;
 };
 
 class FakeServer {
