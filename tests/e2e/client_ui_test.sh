@@ -6,45 +6,11 @@
 tool="$1"
 . "$(dirname "$0")/e2elib.sh"
 need import convert
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-built="$(cd "$(dirname "$tool")" && pwd)"
-for b in dravik-quorin quorin-fake-server dravik-quorin-inspect; do
-  if [ ! -x "$built/$b" ]; then
-    echo "FAIL $b is not built in $built"
-    exit 1
-  fi
-done
 e2e_start 1280x1024
-# As in the other real-window tests: the X session leaves unloaded-library
-# blocks that the leak report cannot name.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-# The programs through links of their own, so the demo settings the script
-# writes beside them land in $work, not in the build folder.
-mkdir -p "$work/bin" "$work/config" "$work/cache" "$work/run"
-chmod 700 "$work/run"
-for b in dravik-quorin quorin-fake-server dravik-quorin-inspect; do ln -s "$built/$b" "$work/bin/$b"; done
-export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
-# No desktop bus: tokens stay in memory, no tray host.
-export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
-export LUMBRA_A11Y_DUMP="$work/a11y.txt" NO_COLOR=1
-dump="$work/a11y.txt"
+client_env
 settings="$work/demo-config/dravik-quorin/config.json"
+client_launch
 
-timeout 120 bash "$root/scripts/launch-client.sh" "$work/bin" >"$work/client.out" 2>&1 &
-launcher=$!
-e2e_pids+=($launcher)
-
-# The mirror's lines that no hidden node holds, labels alone.
-visible() {
-  [ -s "$dump" ] || return 1
-  awk '
-    { match($0, /^ */); depth = RLENGTH
-      if (cut >= 0 && depth > cut) next
-      cut = -1
-      if ($0 ~ /[ ,]hidden[ ,]/) { cut = depth; next }
-      print }' "$dump"
-}
 has_label() { visible | grep -qF "\"$1\""; }
 lacks_label() { [ -s "$dump" ] && ! has_label "$1"; }
 # centre LABEL|ROLE: "X Y" of the first visible node with that label (or,

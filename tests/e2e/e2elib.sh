@@ -95,3 +95,50 @@ screen_pixel() {
 
 # pixel_is X Y R,G,B: for wait_for, as the first frame may come after `ready`.
 pixel_is() { [ "$(screen_pixel "$1" "$2")" = "$3" ]; }
+
+# client_env: for a test of the client itself, after e2e_start: the client,
+# the fake server and the inspection tool built beside $tool, run through
+# links in $work/bin, so that the demo settings launch-client.sh writes
+# beside them land in $work, not in the build folder; private config, cache
+# and runtime folders; no desktop bus (tokens stay in memory, no tray host);
+# the accessibility mirror in $dump. Sets $root and $built.
+client_env() {
+  root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+  built="$(cd "$(dirname "$tool")" && pwd)"
+  local b
+  for b in dravik-quorin quorin-fake-server dravik-quorin-inspect; do
+    if [ ! -x "$built/$b" ]; then
+      echo "FAIL $b is not built in $built"
+      exit 1
+    fi
+  done
+  # As in the other real-window tests: the X session leaves unloaded-library
+  # blocks that the leak report cannot name.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+  mkdir -p "$work/bin" "$work/config" "$work/cache" "$work/run"
+  chmod 700 "$work/run"
+  for b in dravik-quorin quorin-fake-server dravik-quorin-inspect; do ln -s "$built/$b" "$work/bin/$b"; done
+  export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" XDG_RUNTIME_DIR="$work/run"
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
+  export LUMBRA_A11Y_DUMP="$work/a11y.txt" NO_COLOR=1
+  dump="$work/a11y.txt"
+}
+
+# client_launch: scripts/launch-client.sh on $work/bin (ended after 120 s at
+# the latest), its output in $work/client.out, its pid in $launcher.
+client_launch() {
+  timeout 120 bash "$root/scripts/launch-client.sh" "$work/bin" >"$work/client.out" 2>&1 &
+  launcher=$!
+  e2e_pids+=($launcher)
+}
+
+# visible: the mirror's lines that no hidden node holds.
+visible() {
+  [ -s "$dump" ] || return 1
+  awk '
+    { match($0, /^ */); depth = RLENGTH
+      if (cut >= 0 && depth > cut) next
+      cut = -1
+      if ($0 ~ /[ ,]hidden[ ,]/) { cut = depth; next }
+      print }' "$dump"
+}

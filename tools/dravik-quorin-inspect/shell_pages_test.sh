@@ -241,7 +241,128 @@ now-offset|now 2025-03-01T10:00:00
 EOF_CASES
 
 # --- the devices page -------------------------------------------------------------------
-# Its cases go here: a seeded server, the saved token, `settle`, the chips,
-# the filter bar, the count, the cards and the table.
+
+# The server again, with six of the demo devices (two of them heating) and
+# their readings; the token saved in the old single-server form. The clock
+# stands in the readings' month, set before the token check (held back a
+# second) asks for that month's statuses. The window is wide enough for the
+# whole filter bar.
+"$fake" dump-seed | python3 -c '
+import json, sys
+d = json.load(sys.stdin)
+keep = [d["devices"][i] for i in (0, 1, 2, 3, 4, 6)]
+ids = {x["id"] for x in keep}
+print(json.dumps({"devices": keep, "readings": [r for r in d["readings"] if r["device_id"] in ids]}))' >"$work/seed.json"
+stop_fake_server
+fake_tmp="$(mktemp -d)"
+start_fake_server --seed "$work/seed.json"
+devices_run() {
+  put "{\"server_url\":\"$url\",\"auth_token\":\"test-token\",\"username\":\"admin\"}"
+  fake_ctl fault '{"endpoint":"GET /api/auth/me","delay_ms":1000,"times":1}'
+  "$tool" shell run --size 1600x900 "$@"
+}
+# The whole dump cut to the page's controls, count and card names.
+devices_page_lines() {
+  devices_run | sed -E '/^window /,/ \.status-bar-version /{/^ *(Chip|Button|Combobox|Dropdown|SegmentedButton|Text \.devices-count|Text \.device-card-name) /!d; s/^ +//}; s/ (caret|scroll|filtered|widths|band|cached)=[^ ]*//g'
+}
+devices_steps='now 2025-02-28T12:00:00Z
+wait session
+settle
+nav devices 2
+settle
+'
+
+# First shown: every device, "Все" chosen, the host and port choices of
+# the whole list, no chip of a filter; the first card with its badges.
+# "Отопление" and a host narrow it to one device; the table shows it.
+fresh devices-list
+check_stdin devices-list 0 'ok
+ok
+ok
+Chip - selected label="Все"
+Chip - label="Отопление" glyph=U+EF55
+Chip - label="ХВС" glyph=U+E798
+Chip - label="ГВС" glyph=U+EB46
+Chip - label="Электричество" glyph=U+EA0B
+Chip - label="Автоматика" glyph=U+E064
+Button .secondary label="Импорт XLS"
+Button .primary label="Добавить"
+Combobox - text="" items=["Карат-307","СКС-3","Взлёт ТСРВ-03x","Взлёт ТСРВ-024","Взлёт ТСРВ-026","Взлёт ТСРВ-042","Взлёт ТСРВ-043","Aswega","ВКТ-7","Эргомера-125","КМ-5","Магика","СПТ941","ТВ7","УВР-Т М2","Dravik Automatic"] placeholder="Тип прибора"
+Dropdown - value="" items=["Клиент","Сервер"] placeholder="Select..."
+Combobox - text="" items=["10.0.0.10","10.0.0.12","10.0.0.14","10.0.0.16",":5001",":5003"] placeholder="IP / Хост"
+Combobox - text="" items=["4001","5001","5003"] placeholder="Порт"
+Dropdown - value="" items=["Без показаний","Частично считанные","Полностью считанные","Со сбоями"] placeholder="Select..."
+Dropdown - value="По имени" items=["По имени","Считанные первые","Несчитанные первые","По сбоям"]
+SegmentedButton - value=0 segments=["Карточки","Таблица"]
+Text .devices-count text="Приборов: 6"
+Text .device-card-name text="ВЗЛЁТ ТСРВ-024 №4"
+Text .device-card-name text="КМ-5 №5"
+Text .device-card-name text="Карат-307 №2"
+Text .device-card-name text="Карат-307 №7"
+Text .device-card-name text="СПТ941 №3"
+Text .device-card-name text="ТВ7 №1"
+Card .device-card
+  Column -
+    Row -
+      Icon .device-card-resource-icon.t-res-cold-water glyph=U+E798
+      Text .device-card-name text="ВЗЛЁТ ТСРВ-024 №4"
+    Row -
+      Icon .t-secondary glyph=U+E1B1
+      Text .device-card-info text="ХВС"
+    Row -
+      Icon .t-secondary glyph=U+EA67
+      Text .device-card-info text="SN-100003"
+    Row -
+      Icon .t-secondary glyph=U+E1B3
+      Text .device-card-info text="Тепловой пункт 2"
+    Row -
+      Icon .t-secondary glyph=U+E894
+      Text .device-card-info text=":5003"
+    Row -
+      Icon .t-secondary glyph=U+E88E
+      Text .device-card-status text="—"
+    Row .reading-indicators
+      DecoratedBox .badge-reading-partial
+        Row -
+          Icon .badge-reading-icon glyph=U+E8B5
+          Text .badge-reading-text text="72/672"
+      DecoratedBox .badge-reading-partial
+        Row -
+          Icon .badge-reading-icon glyph=U+E8DF
+          Text .badge-reading-text text="3/28"
+      DecoratedBox .badge-reading-empty
+        Row -
+          Icon .badge-reading-icon glyph=U+E935
+          Text .badge-reading-text text="0/1"
+      DecoratedBox .badge-reading-error
+        Row -
+          Icon .badge-reading-icon glyph=U+E002
+          Text .badge-reading-text text="2"
+Text .devices-count text="Приборов: 2"
+Text .devices-count text="Приборов: 1"
+Chip - selected label="IP: 10.0.0.12"
+TableView - columns=["Название","№ прибора","Расположение","Потребитель","IP","Статус","Последнее отключение"] rows=1
+  | СПТ941 №3 | SN-100002 |  |  | 10.0.0.12 | — |  |' "${devices_steps}dump
+dump .device-card
+click Chip 2
+dump \"Text[Приборов: 2]\"
+pick Combobox 2 10.0.0.12
+dump \"Text[Приборов: 1]\"
+dump Chip -1
+click SegmentedButton 1 at -10,10
+dump TableView
+" -- devices_page_lines
+
+# A card opens that device: its crumb after the page's own.
+fresh devices-open
+check_stdin devices-open 0 'ok
+ok
+ok
+selected_device de000000-0000-4000-8000-000000000004
+breadcrumbs 2
+  devices "Приборы" U+E1B1 2 -
+  devices "ВЗЛЁТ ТСРВ-024 №4 #SN-100003" U+E1B1 2 de000000-0000-4000-8000-000000000004' "${devices_steps}click .device-card
+show selected_device breadcrumbs
+" -- devices_run
 
 finish

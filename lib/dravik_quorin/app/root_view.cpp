@@ -8,6 +8,7 @@
 #include "dravik_quorin/components/sidebar.hpp"
 #include "dravik_quorin/components/status_bar.hpp"
 #include "dravik_quorin/context/app_ctx.hpp"
+#include "dravik_quorin/pages/devices/devices_page.hpp"
 #include "dravik_quorin/pages/login/login_page.hpp"
 #include "lumbra2/context_provider/context_provider.hpp"
 #include "lumbra2/widget/basic.hpp"
@@ -59,6 +60,14 @@ lumbra2::widgets::navigation::RouterView build_content() {
   auto app = lumbra2::context_provider::use_context<context::AppCtx>();
   lumbra2::widgets::navigation::RouterView view(app.router);
   for (const char* id : {"dashboard", "devices", "facilities", "readings", "schedules", "settings", "admin"}) {
+    if (std::string_view(id) == "devices") {
+      // Built inside a reactive element, which owns the effects the page
+      // creates and ends them when the route changes.
+      view = std::move(view).route(id, [] {
+        return boxed(lumbra2::widgets::containers::Reactive([] { return pages::devices::build_devices_page(); }));
+      });
+      continue;
+    }
     view = std::move(view).route(id, [id] { return placeholder_page(id); });
   }
   return view;

@@ -13,6 +13,7 @@
 #include "dravik_quorin/testing/config_home.hpp"
 #include "dravik_quorin/testing/element_outline.hpp"
 #include "lumbra2/context_provider/context_provider.hpp"
+#include "lumbra2/signal/effect.hpp"
 #include "lumbra2/testing/reactive.hpp"
 #include "lumbra2/testing/widget_fixtures.hpp"
 
@@ -144,15 +145,39 @@ TEST_F(RootViewTest, TheSessionChoosesBetweenLoginAndFrame) {
   EXPECT_EQ(frame(), login);
 }
 
-// Every route has its page, each titled in the current language.
+// Every route but the devices page has its title page, in the current
+// language.
 TEST_F(RootViewTest, EveryRouteShowsItsTitle) {
   log_in();
   for (const std::string& id : context::page_ids()) {
+    if (id == "devices") continue;
     go(id);
     EXPECT_EQ(content(frame()), page(context::page_label(id, i18n::Lang::Ru))) << id;
   }
   app_->lang.set(i18n::Lang::En);
   EXPECT_EQ(content(frame()), page(context::page_label(context::page_ids().back(), i18n::Lang::En)));
+}
+
+TEST_F(RootViewTest, TheDevicesPageWritesItsFiltersOnlyWhileShown) {
+  log_in();
+  go("devices");
+  const std::string devices = frame();
+  EXPECT_THAT(content(devices), HasSubstr("RouterView -\n  Reactive -\n    Padding -\n      DecoratedBox .grow\n"));
+  EXPECT_THAT(devices, HasSubstr("Text .devices-count \"Приборов: 0\""));
+  EXPECT_THAT(home_.read().value_or(""), HasSubstr("\"sort_order\": \"name_asc\""));
+
+  pages::devices::DeviceFilters by_errors;
+  by_errors.sort_order = pages::devices::DeviceSortOrder::ErrorsDesc;
+  app_->device_filters.set(by_errors);
+  lumbra2::signal::drain_and_run_effects();
+  EXPECT_THAT(home_.read().value_or(""), HasSubstr("\"sort_order\": \"errors_desc\""));
+
+  go("dashboard");
+  EXPECT_EQ(content(frame()), page("Dashboard"));
+  app_->device_filters.set(pages::devices::DeviceFilters{});
+  lumbra2::signal::drain_and_run_effects();
+  EXPECT_THAT(home_.read().value_or(""), HasSubstr("\"sort_order\": \"errors_desc\""))
+      << "the page's effect ended with it";
 }
 
 TEST_F(RootViewTest, AnUnknownRouteLeavesTheContentAreaEmpty) {
