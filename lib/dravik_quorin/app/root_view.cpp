@@ -56,19 +56,24 @@ std::unique_ptr<lumbra2::widget::Widget> placeholder_page(std::string_view id) {
   }));
 }
 
+namespace {
+
+// The page of one route; a route without a page of its own shows its title.
+BoxedWidget build_page(std::string_view id) {
+  if (id == "devices") return pages::devices::build_devices_page();
+  return placeholder_page(id);
+}
+
+}  // namespace
+
 lumbra2::widgets::navigation::RouterView build_content() {
   auto app = lumbra2::context_provider::use_context<context::AppCtx>();
   lumbra2::widgets::navigation::RouterView view(app.router);
   for (const char* id : {"dashboard", "devices", "facilities", "readings", "schedules", "settings", "admin"}) {
-    if (std::string_view(id) == "devices") {
-      // Built inside a reactive element, which owns the effects the page
-      // creates and ends them when the route changes.
-      view = std::move(view).route(id, [] {
-        return boxed(lumbra2::widgets::containers::Reactive([] { return pages::devices::build_devices_page(); }));
-      });
-      continue;
-    }
-    view = std::move(view).route(id, [id] { return placeholder_page(id); });
+    // Each page is built inside a reactive element, which owns the effects
+    // the page creates and ends them when the route changes.
+    view = std::move(view).route(
+        id, [id] { return boxed(lumbra2::widgets::containers::Reactive([id] { return build_page(id); })); });
   }
   return view;
 }
