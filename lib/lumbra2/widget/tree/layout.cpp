@@ -45,7 +45,7 @@ Size measure_kind(const MeasureCall& m, const LayoutHint& hint) {
         if constexpr (std::is_same_v<K, H::Center>) return tree::measure_center(m);
         else if constexpr (std::is_same_v<K, H::Column>) return tree::measure_column(m, h);
         else if constexpr (std::is_same_v<K, H::Row>) return tree::measure_row(m, h);
-        else if constexpr (std::is_same_v<K, H::Stack>) return tree::measure_stack(m);
+        else if constexpr (std::is_same_v<K, H::Stack>) return tree::measure_stack(m, h);
         else if constexpr (std::is_same_v<K, H::Padding>) return tree::measure_padding(m, h);
         else if constexpr (std::is_same_v<K, H::Grid>) return tree::measure_grid(m, h);
         else if constexpr (std::is_same_v<K, H::Scroll>) return tree::measure_scroll(m, h);
