@@ -66,8 +66,22 @@ wait_for 10 near 4 400 30,31,34
 check dark-rail 0 near -- colour_near 4 400 30,31,34
 check dark-header 0 near -- colour_near $((sx - 40)) "$sy" 43,45,49
 
-# The theme menu: step left from the header's right end until it opens.
+# The frame fills the window: the status bar lies along its bottom (36 high,
+# its version text inside), the content area above it shows the theme's
+# background down to the bar and at its centre.
 eval "$(xdotool getwindowgeometry --shell "$window")"
+# in_bar Y: whether the window's row Y lies in the status bar.
+in_bar() { [ "$1" -ge $((HEIGHT - 36)) ] && [ "$1" -lt "$HEIGHT" ] && echo yes; }
+frame_fills() {  # frame_fills NAME BG BAR: the colours R,G,B
+  read -r _ vy <<<"$(centre "Версия 0.1.2")"
+  check "$1-version-in-bar" 0 yes -- in_bar "${vy:-0}"
+  check "$1-status-bar" 0 near -- colour_near 100 $((HEIGHT - 18)) "$3"
+  check "$1-above-bar" 0 near -- colour_near 100 $((HEIGHT - 40)) "$2"
+  check "$1-content-centre" 0 near -- colour_near $(((72 + WIDTH) / 2)) $(((50 + HEIGHT - 36) / 2)) "$2"
+}
+frame_fills dark 49,51,56 43,45,49
+
+# The theme menu: step left from the header's right end until it opens.
 x=$((WIDTH - 4))
 while [ "$x" -gt $((WIDTH - 400)) ] && ! has_label "Тёмные"; do
   click_at "$x" 28
@@ -80,6 +94,7 @@ click_at "$x" "$y"
 wait_for 10 near 4 400 235,237,240
 check light-rail 0 near -- colour_near 4 400 235,237,240
 check light-header 0 near -- colour_near $((sx - 40)) "$sy" 255,255,255
+frame_fills light 245,246,250 255,255,255
 check stored-theme 0 '  "theme": "custom",' -- grep '^  "theme": ' "$settings"
 check stored-theme-id 0 '  "active_theme_id": "dravik-light",' -- grep '^  "active_theme_id": ' "$settings"
 

@@ -6,6 +6,7 @@
 // steps and options join without touching the others.
 #include <chrono>
 #include <concepts>
+#include <cstdint>
 #include <cstdio>
 #include <expected>
 #include <algorithm>
@@ -456,6 +457,32 @@ StepResult perm(Run& run, const Step& s) {
   return true;
 }
 
+// The colour the window shows at (X, Y), read back from the frame drawn
+// now: `pixel X Y #RRGGBB`.
+StepResult pixel(Run& run, const Step& s) {
+  auto x = count_of(s.args[0]);
+  if (!x) return std::unexpected(x.error());
+  auto y = count_of(s.args[1]);
+  if (!y) return std::unexpected(y.error());
+  auto& handler = run.loop.handler();
+  handler.render_main_frame();
+  if (!handler.gpu || !handler.gpu->surface) return std::unexpected("no frame was drawn");
+  auto frame = handler.gpu->surface->get_current_texture();
+  if (!frame) return std::unexpected("no frame was drawn");
+  const std::size_t w = handler.gpu->config.width;
+  const std::size_t h = handler.gpu->config.height;
+  if (*x >= w || *y >= h) {
+    return std::unexpected("pixel " + s.args[0] + "," + s.args[1] + " lies outside the window " + std::to_string(w) +
+                           "x" + std::to_string(h));
+  }
+  const std::vector<std::uint8_t> rgba = handler.gpu->device->read_texture(*frame->texture);
+  const std::uint8_t* p = rgba.data() + (*y * w + *x) * 4;
+  char colour[8];
+  std::snprintf(colour, sizeof colour, "#%02X%02X%02X", p[0], p[1], p[2]);
+  run.print("pixel " + s.args[0] + " " + s.args[1] + " " + colour);
+  return true;
+}
+
 namespace win = lumbra2::window;
 
 // Each character as the text a key typed.
@@ -548,6 +575,7 @@ constexpr StepSpec kSteps[] = {
     {"pause", 1, 1, Refs::None, "pause MS", pause},
     {"perm", 0, kAny, Refs::None, "perm CODE...", perm},
     {"show", 1, kAny, Refs::None, "show NAME...", show},
+    {"pixel", 2, 2, Refs::None, "pixel X Y", pixel},
     {"type", 1, 1, Refs::None, "type TEXT", type},
     {"key", 1, 1, Refs::None, "key [MOD+]...NAME", key},
     {"tick", 1, 1, Refs::None, "tick MS", tick},

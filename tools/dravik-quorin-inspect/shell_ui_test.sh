@@ -105,6 +105,35 @@ nav settings 5
 dump
 ' -- bash -c "\"$tool\" shell run | sed 's/^ *//' | grep -E '^(Button .primary|TopAppBar|Sidebar|DecoratedBox .status-bar|Text .page-title)'"
 
+# The frame fills the window whatever the routed page measures: the
+# content area takes all the space between the header and the status bar,
+# the status bar lies along the window's bottom, and the content area's
+# centre shows the theme's background; on the dashboard and on settings,
+# dark and light (chosen in the header's theme menu).
+routed() {  # routed PATH HISTORY INDEX: the lines of one page, from the case's fields
+  printf '%s\n' "DecoratedBox .grow 72,50,$area" "DecoratedBox .content-area 72,50,$area" \
+    "RouterView - 72,50,$area path=\"$1\" history=$2 index=$3" "DecoratedBox .status-bar 72,$bar,36" "pixel $centre $bg"
+}
+while IFS='|' read -r size theme area bar centre bg; do
+  fresh "frame-fills-$size-$theme"
+  steps="session admin"
+  [ "$theme" = light ] && steps+=$'\nclick .theme-menu-btn\nclick .theme-item 10'
+  check_stdin "frame-fills-$size-$theme" 0 "$(routed dashboard '["dashboard"]' 0; routed settings '["dashboard","settings"]' 1)" \
+    "$steps
+dump rects
+pixel $centre
+nav settings 5
+dump rects
+pixel $centre
+" -- bash -c "\"$tool\" shell run --size $size | sed 's/^ *//' |
+      awk '/^DecoratedBox \\.content-area /{print prev} /^(DecoratedBox \\.(content-area|status-bar) |RouterView|pixel)/{print} {prev = \$0}'"
+done <<'EOF_CASES'
+1280x800|dark|1208,714|764,1208|676 407|#313338
+1280x800|light|1208,714|764,1208|676 407|#F5F6FA
+1024x600|dark|952,514|564,952|548 307|#313338
+1024x600|light|952,514|564,952|548 307|#F5F6FA
+EOF_CASES
+
 # Pointer and keys. Typing in the search field saves each edit; the
 # language button cycles; F11 takes the window to full screen.
 fresh header-input

@@ -13,25 +13,26 @@ tree() {  # tree NAME JSON: writes $dir/NAME.json
 }
 
 # Each route change builds the page afresh one frame later; a path without
-# a route shows nothing; the back key steps back and keeps the history.
+# a route shows nothing; the back key steps back and keeps the history. The
+# view takes the whole window, whatever its page measures.
 tree router '{"widget":"RouterView","name":"view",
   "new":[{"router":"app","initial":"dashboard","names":["dashboard","devices"]}],
   "calls":[["route","dashboard",{"type":"box","name":"dash","size":[40,10]}],
            ["route","devices",{"widget":"Probe","name":"dev"}]]}'
 check_stdin router-navigate 0 'view: route "dashboard" 0
 view: route "devices" 1
-RouterView view 0,0,20,20 path="devices" history=["dashboard","devices"] index=1
+RouterView view 0,0,300,200 path="devices" history=["dashboard","devices"] index=1
   Probe dev 0,0,20,20' '0 navigate app "devices"' \
   -- "$tool" widget replay --tree "$dir/router.json" --size 300x200 --dump
 check_stdin router-back 0 'view: route "dashboard" 0
 view: route "devices" 1
 view: route "devices" 1
-RouterView view 0,0,20,20 path="devices" history=["dashboard","devices","readings"] index=1
+RouterView view 0,0,300,200 path="devices" history=["dashboard","devices","readings"] index=1
   Probe dev 0,0,20,20' $'0 navigate app "devices"\n20 navigate app "readings"\n40 back' \
   -- "$tool" widget replay --tree "$dir/router.json" --size 300x200 --dump
 # There and back within one frame: nothing is built again.
 check_stdin router-undone 0 'view: route "dashboard" 0
-RouterView view 0,0,40,10 path="dashboard" history=["dashboard","devices"] index=0
+RouterView view 0,0,300,200 path="dashboard" history=["dashboard","devices"] index=0
   Box dash 0,0,40,10' $'0 navigate app "devices"\n0 back' \
   -- "$tool" widget replay --tree "$dir/router.json" --size 300x200 --dump
 

@@ -35,6 +35,25 @@ main shadow 0,41,62,52 0,0,0,0.15 blur=4 offset=0,1 r=12,12,12,12
 main clip 0,41,62,52' '' -- sh -c "'$tool' widget replay --tree '$dir/page.json' --size 400x400 --draw |
   grep -e '170,8' -e '42%' -e shadow -e 'clip 0,41'"
 
+# Without a width, a bar and a divider in a row are offered an unbounded
+# width: each takes the 100 the row measured for it and draws there, and
+# the box beside it starts at 100.
+tree bar-row '{"widget":"Row","name":"r","children":[
+  {"widget":"ProgressBar","name":"pb","new":[0.5]},{"type":"box","name":"b","size":[10,8]}]}'
+check_stdin bar-in-row 0 'Row r 0,0,110,8
+  ProgressBar pb 0,0,100,8 value=0.5 phase=0
+  Box b 100,0,10,8
+main rect 0,0,100,8 0.7835379,0.79910284,0.83076996,1 r=4,4,4,4
+main rect 0,0,50,8 0.043735027,0.22322798,0.92158204,1 r=4,4,4,4' '' \
+  -- "$tool" widget replay --tree "$dir/bar-row.json" --size 400x400 --dump --draw
+tree divider-row '{"widget":"Row","name":"r","children":[
+  {"widget":"Divider","name":"d"},{"type":"box","name":"b","size":[10,8]}]}'
+check_stdin divider-in-row 0 'Row r 0,0,110,8
+  Divider d 0,3.5,100,1
+  Box b 100,0,10,8
+main rect 0,3.5,100,1 0.7835379,0.79910284,0.83076996,1' '' \
+  -- "$tool" widget replay --tree "$dir/divider-row.json" --size 400x400 --dump --draw
+
 # Two clicks 150 ms apart click twice (the second press is a double
 # click); a release over the close area deletes.
 check_stdin chip-clicks 0 'ch: on_click

@@ -46,6 +46,21 @@ TEST(StackAndLoose, ChildrenAtTheOriginLooseDropsMinima) {
   EXPECT_EQ(l.rect(c), (Rect{0, 0, 30, 30}));
 }
 
+// A filling stack takes every bounded axis whole, whatever its child
+// measures, and offers the child exactly that; an unbounded axis keeps the
+// range offered and the child's size.
+TEST(StackLayout, FillingTakesTheBoundedSpaceAndOffersItExactly) {
+  LayoutTree t;
+  const ElementId stack = t.add(std::nullopt, LayoutHint::Stack{.fill = true});
+  const ElementId child = t.leaf(stack, 50, 20);
+  EXPECT_EQ(t.run(300, 200), (Size{300, 200}));
+  EXPECT_EQ(t[child].seen.back(), (Constraints{300, 200, 300, 300, 200, 200}));
+  EXPECT_EQ(t.rect(child), (Rect{0, 0, 300, 200}));
+
+  EXPECT_EQ(t.run(300, kInf), (Size{300, 20}));
+  EXPECT_EQ(t[child].seen.back(), (Constraints{300, kInf, 300, 300, 0, kInf}));
+}
+
 TEST(PaddingLayout, InsetsAndNeverNegativeChildMaximum) {
   LayoutTree t;
   const ElementId root = t.add(std::nullopt, LayoutHint::Padding{10, 20, 30, 40});

@@ -107,6 +107,10 @@ struct LayoutHint {
     friend bool operator==(const Row&, const Row&) = default;
   };
   struct Stack {
+    // Takes the whole space offered in each bounded axis and lays its
+    // children out under exactly that size (a router view's pages), rather
+    // than the size of its largest child.
+    bool fill = false;
     friend bool operator==(const Stack&, const Stack&) = default;
   };
   // The distances of the kinds that lay their children out inside their

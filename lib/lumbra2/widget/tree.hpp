@@ -320,10 +320,7 @@ class ElementTree : public zss::SelectorMatchContext {
   // The rebuild set after an update of the live element `id`; true when
   // it awaits no rebuild.
   bool keep_registered(ElementId id, const Element& element);
-  // The element in `slot` and then its children, from `widget`. `Release`
-  // (a rebuild's own widgets only) drops each child box the widget owns once
-  // its subtree is matched, while it is still in cache.
-  template <bool Release>
+  // The element in `slot` and then its children, from `widget`.
   void update_subtree_at(std::uint32_t slot, const Widget& widget);
   // What child_scratch_ holds from one level's start (rebuild.cpp).
   struct ScratchChildren;

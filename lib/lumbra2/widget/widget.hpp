@@ -122,8 +122,7 @@ class Widget {
   // The boxed children in order, when the widget keeps them in one list:
   // reconciliation then reads them where they are, with no copy into a
   // list per container. `given` false: ask append_child_widgets. When
-  // given, the list holds exactly what child_widgets answers, and the boxes
-  // are the widget's own: a rebuild empties each one it has matched.
+  // given, the list holds exactly what child_widgets answers.
   struct OwnedChildren {
     std::span<const std::unique_ptr<Widget>> boxes;
     bool given = false;

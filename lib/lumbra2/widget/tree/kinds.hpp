@@ -173,7 +173,7 @@ void position_flex(const PlaceCall& p, const LayoutHint::Flex& h);
 // single.cpp
 Size measure_center(const MeasureCall& m);
 void position_center(const PlaceCall& p);
-Size measure_stack(const MeasureCall& m);
+Size measure_stack(const MeasureCall& m, const LayoutHint::Stack& h);
 Size measure_loose(const MeasureCall& m);
 // Stack, Loose and AnimatedSize put every child at the element's origin.
 void position_at_origin(const PlaceCall& p);

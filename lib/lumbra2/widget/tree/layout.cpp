@@ -45,7 +45,7 @@ Size measure_kind(const MeasureCall& m, const LayoutHint& hint) {
         if constexpr (std::is_same_v<K, H::Center>) return tree::measure_center(m);
         else if constexpr (std::is_same_v<K, H::Column>) return tree::measure_column(m, h);
         else if constexpr (std::is_same_v<K, H::Row>) return tree::measure_row(m, h);
-        else if constexpr (std::is_same_v<K, H::Stack>) return tree::measure_stack(m);
+        else if constexpr (std::is_same_v<K, H::Stack>) return tree::measure_stack(m, h);
         else if constexpr (std::is_same_v<K, H::Padding>) return tree::measure_padding(m, h);
         else if constexpr (std::is_same_v<K, H::Grid>) return tree::measure_grid(m, h);
         else if constexpr (std::is_same_v<K, H::Scroll>) return tree::measure_scroll(m, h);
@@ -421,6 +421,11 @@ Size ElementTree::measure_recursive_by_idx(std::uint32_t slot,
     result = tree::clamp_finite_explicit(size, c, ex.width, ex.height);
     trace(*this, "leaf: {}x{} -> clamped: {}x{}", tree::d1(size.width), tree::d1(size.height),
           tree::d1(result.width), tree::d1(result.height));
+    // An element that took an unbounded axis for its size keeps the size
+    // measured for it instead, so it draws inside its slot.
+    if (element && !(std::isfinite(size.width) && std::isfinite(size.height))) {
+      (void)element->layout(tree::tight(c.parent_width, c.parent_height, result.width, result.height));
+    }
   } else {
     result = measure_kind({*this, *node, c}, hint);
   }

@@ -43,23 +43,9 @@ std::type_index widget_type(const Widget& widget) {
 // The child widgets of one container as reconciliation reads them: the
 // boxes the widget keeps, in place.
 struct BoxedChildren {
-  static constexpr bool kRelease = false;
   std::span<const std::unique_ptr<Widget>> boxes;
   [[nodiscard]] std::size_t size() const { return boxes.size(); }
   [[nodiscard]] const Widget& at(std::size_t i) const { return *boxes[i]; }
-  void matched(std::size_t /*i*/) const {}
-};
-
-// The boxes of a widget the rebuild built and drops afterwards: each is
-// emptied once matched, while its widgets are still in cache, rather than
-// in one cold walk over thousands of them at the end. The widget hands them
-// read-only, but they are its own (owned_children).
-struct ReleasedChildren {
-  static constexpr bool kRelease = true;
-  std::span<const std::unique_ptr<Widget>> boxes;
-  [[nodiscard]] std::size_t size() const { return boxes.size(); }
-  [[nodiscard]] const Widget& at(std::size_t i) const { return *boxes[i]; }
-  void matched(std::size_t i) const { const_cast<std::unique_ptr<Widget>&>(boxes[i]).reset(); }
 };
 
 }  // namespace
@@ -67,12 +53,10 @@ struct ReleasedChildren {
 // The part of the scratch list from `begin`, which grows below this level,
 // so it is indexed afresh.
 struct ElementTree::ScratchChildren {
-  static constexpr bool kRelease = false;
   const std::vector<const Widget*>& list;
   std::size_t begin;
   [[nodiscard]] std::size_t size() const { return list.size() - begin; }
   [[nodiscard]] const Widget& at(std::size_t i) const { return *list[begin + i]; }
-  void matched(std::size_t /*i*/) const {}
 };
 
 bool ElementTree::rebuild_if_needed(ElementId /*root*/) {
@@ -123,7 +107,7 @@ ElementId ElementTree::create_child(ElementId parent, const Widget& widget) {
 }
 
 void ElementTree::rebuild_element(ElementId id) {
-  std::vector<std::unique_ptr<Widget>> widgets = storage.get(id)->element->build_children();
+  const std::vector<std::unique_ptr<Widget>> widgets = storage.get(id)->element->build_children();
   const ElementNode* parent = storage.get(id);
   const std::vector<ElementId> old =
       parent ? std::vector<ElementId>(parent->children_.begin(), parent->children_.end()) : std::vector<ElementId>{};
@@ -136,8 +120,7 @@ void ElementTree::rebuild_element(ElementId id) {
   for (std::size_t i = 0; i < widgets.size(); ++i) {
     const Widget& widget = *widgets[i];
     if (i < old.size() && storage.holds(old_slots[i], old[i]) && takes(storage.node_at(old_slots[i]).type_id, widget)) {
-      update_subtree_at<true>(old_slots[i], widget);
-      widgets[i].reset();
+      update_subtree_at(old_slots[i], widget);
       fresh.push_back(old[i]);
       continue;
     }
@@ -229,7 +212,6 @@ inline bool ElementTree::keep_registered(ElementId id, const Element& element) {
   return !rebuild;
 }
 
-template <bool Release>
 void ElementTree::update_subtree_at(std::uint32_t slot, const Widget& widget) {
   if (!update_at(slot, widget)) return;
   // Whether the element builds its children itself is asked only where
@@ -239,12 +221,7 @@ void ElementTree::update_subtree_at(std::uint32_t slot, const Widget& widget) {
     return (widget_has_children || node.has_children()) && !node.element->manages_own_children();
   };
   if (const Widget::OwnedChildren owned = widget.owned_children(); owned.given) {
-    if (!matches_children(!owned.boxes.empty())) return;
-    if constexpr (Release) {
-      reconcile_at(slot, ReleasedChildren{owned.boxes});
-    } else {
-      reconcile_at(slot, BoxedChildren{owned.boxes});
-    }
+    if (matches_children(!owned.boxes.empty())) reconcile_at(slot, BoxedChildren{owned.boxes});
     return;
   }
   const std::size_t begin = child_scratch_.size();
@@ -281,8 +258,7 @@ void ElementTree::reconcile_at(std::uint32_t slot, const Children& widgets) {
     for (std::size_t i = 0; i < count; ++i) {
       node = storage.at_slot(slot);
       if (!node || node->id != parent || i >= node->child_slots_.size()) return;
-      update_subtree_at<Children::kRelease>(node->child_slots_[i], widgets.at(i));
-      widgets.matched(i);
+      update_subtree_at(node->child_slots_[i], widgets.at(i));
     }
     return;
   }

@@ -44,10 +44,22 @@ void position_center(const PlaceCall& p) {
   }
 }
 
-Size measure_stack(const MeasureCall& m) {
-  const Size k = measure_all(m, m.c);
-  (void)m.node.element->layout(m.c);
-  return {min_num(m.c.max_width, k.width), min_num(m.c.max_height, k.height)};
+Size measure_stack(const MeasureCall& m, const LayoutHint::Stack& h) {
+  const Constraints& c = m.c;
+  if (!h.fill) {
+    const Size k = measure_all(m, c);
+    (void)m.node.element->layout(c);
+    return {min_num(c.max_width, k.width), min_num(c.max_height, k.height)};
+  }
+  // An unbounded axis has no space to fill: there the children keep the
+  // range offered and the stack takes their size.
+  const bool w = std::isfinite(c.max_width);
+  const bool ht = std::isfinite(c.max_height);
+  const Size k = measure_all(m, {w ? c.max_width : c.parent_width, ht ? c.max_height : c.parent_height,
+                                 w ? c.max_width : c.min_width, c.max_width, ht ? c.max_height : c.min_height,
+                                 c.max_height});
+  (void)m.node.element->layout(c);
+  return {w ? c.max_width : min_num(c.max_width, k.width), ht ? c.max_height : min_num(c.max_height, k.height)};
 }
 
 Size measure_loose(const MeasureCall& m) {

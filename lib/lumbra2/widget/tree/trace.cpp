@@ -55,7 +55,7 @@ class Fields {
 };
 
 std::string describe(const LayoutHint::Center&) { return "Center"; }
-std::string describe(const LayoutHint::Stack&) { return "Stack"; }
+std::string describe(const LayoutHint::Stack& h) { return h.fill ? Fields("Stack").add("fill", h.fill).done() : "Stack"; }
 std::string describe(const LayoutHint::HorizontalPages&) { return "HorizontalPages"; }
 std::string describe(const LayoutHint::AnimatedSize&) { return "AnimatedSize"; }
 std::string describe(const LayoutHint::Loose&) { return "Loose"; }

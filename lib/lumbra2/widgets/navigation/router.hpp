@@ -121,7 +121,8 @@ class RouterViewElement final : public WidgetElement {
   // Takes a change of the router's path; true when the shown path changed.
   bool animate(widget::TickDuration dt) override;
   bool wants_animate_tick() const override { return true; }
-  widget::LayoutHint layout_hint() const override { return widget::LayoutHint::Stack{}; }
+  // The page area is the whole space offered, whatever its page measures.
+  widget::LayoutHint layout_hint() const override { return widget::LayoutHint::Stack{.fill = true}; }
   std::string_view element_type_name() const override { return "RouterView"; }
   bool manages_own_children() const override { return true; }
   bool needs_rebuild() const override { return needs_rebuild_; }
