@@ -113,11 +113,13 @@ std::string content(const std::string& tree) {
   return out;
 }
 
+// A title page, inside the reactive element every route's page is built in.
 std::string page(const std::string& title) {
   return "RouterView -\n"
-         "  Padding -\n"
-         "    Reactive -\n"
-         "      Text .page-title \"" + title + "\"\n";
+         "  Reactive -\n"
+         "    Padding -\n"
+         "      Reactive -\n"
+         "        Text .page-title \"" + title + "\"\n";
 }
 
 TEST_F(RootViewTest, TheSessionChoosesBetweenLoginAndFrame) {
