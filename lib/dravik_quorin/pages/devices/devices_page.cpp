@@ -25,6 +25,7 @@
 #include "lumbra2/widgets/buttons/segmented_button.hpp"
 #include "lumbra2/widgets/containers/column.hpp"
 #include "lumbra2/widgets/containers/decorated_box.hpp"
+#include "lumbra2/widgets/containers/flex.hpp"
 #include "lumbra2/widgets/containers/padding.hpp"
 #include "lumbra2/widgets/containers/row.hpp"
 #include "lumbra2/widgets/input/combobox.hpp"
@@ -44,6 +45,7 @@ using lumbra2::widgets::containers::BoxedWidget;
 using lumbra2::widgets::containers::Column;
 using lumbra2::widgets::containers::CrossAxisAlignment;
 using lumbra2::widgets::containers::DecoratedBox;
+using lumbra2::widgets::containers::Flex;
 using lumbra2::widgets::containers::Row;
 using lumbra2::widgets::input::Combobox;
 using lumbra2::widgets::input::Dropdown;
@@ -218,15 +220,21 @@ BoxedWidget filter_bar(const Page& p, const DeviceFilters& filters, const Device
                                 Segment(tr("devices.view.table", lang), "\uf101")})
                    .selected_index(view_mode)
                    .on_change([mode = app.devices_view_mode](std::size_t i) { mode.set(i); });
-  return boxed(centred_row(8)
-                   .child(std::move(type_box))
-                   .child(std::move(connection))
-                   .child(std::move(host))
-                   .child(std::move(port))
-                   .child(std::move(reading))
-                   .child(grow_box())
-                   .child(std::move(sort))
-                   .child(std::move(views)));
+  // The controls flow onto a second line where the content area is too
+  // narrow for all of them (a 1280-pixel window), so that the sort order
+  // and the view switch stay within reach.
+  auto controls = Flex()
+                      .wrap(true)
+                      .gap(8)
+                      .align_items(CrossAxisAlignment::Center)
+                      .child(std::move(type_box))
+                      .child(std::move(connection))
+                      .child(std::move(host))
+                      .child(std::move(port))
+                      .child(std::move(reading))
+                      .child(std::move(sort))
+                      .child(std::move(views));
+  return boxed(styled(DecoratedBox().child(std::move(controls))).class_("grow"));
 }
 
 // The chips of the filters in force, each clearing its own; none without one.
